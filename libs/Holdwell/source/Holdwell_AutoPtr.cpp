@@ -42,17 +42,9 @@ struct PlainCounting
 
     // Detaches and releases: in place, or through the functions. The undone change
     // leaves the count where it was (it lies in m_calledCount), and this pointer's
-    // reference keeps the object alive until the functions release it. The last
-    // reference of a plain object goes without an atomic step: a word of 1 is a count
-    // of 1 without kinds, so nobody else holds the object to count it up or down, and
-    // the acquire load orders this release after theirs.
+    // reference keeps the object alive until the functions release it.
     static void Release(RefObject* object, void* slot)
     {
-        if (object->m_count.load(std::memory_order_acquire) == 1) {
-            object->m_count.store(0, std::memory_order_relaxed);
-            object->Destroy_();
-            return;
-        }
         const std::int32_t word = object->m_count.fetch_sub(1, std::memory_order_acq_rel);
         if (!Called(word)) [[likely]] {
             if (word == 1)

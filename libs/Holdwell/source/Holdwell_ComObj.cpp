@@ -34,7 +34,9 @@ std::uint32_t Increment(std::atomic<std::int32_t>& count)
 // reference goes without an atomic step: while the count is 1 nobody else holds the
 // object, so none can count it up or down, and the acquire load orders this release
 // after theirs. Most objects end so (a set's tags as it is cleared, a made object
-// dropped).
+// dropped). The load costs a release that races others on the same count a second
+// step on its cache line: RefObject's handles, which threads copy and drop at once,
+// keep the single decrement.
 template <class Object>
 std::uint32_t Decrement(Object& self, std::atomic<std::int32_t>& count, std::int32_t parked)
 {

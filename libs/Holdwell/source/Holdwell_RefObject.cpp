@@ -28,12 +28,6 @@ int RefObject::Release_()
 {
     if (m_throughFunctions)
         return ReleaseCalled_();
-    // The last reference goes without an atomic step (see PlainCounting::Release).
-    if (m_count.load(std::memory_order_acquire) == 1) {
-        m_count.store(0, std::memory_order_relaxed);
-        Destroy_();
-        return 0;
-    }
     const int count = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (count == 0)
         Destroy_();
