@@ -329,10 +329,14 @@ ITag* DefinitionSetImpl::AddTagUnlessNamesake_(const TagKeys_& keys, String& id,
     const auto foldedPlace = m_TagsIC.Locate(folded, keys.m_nFoldedHash);
     if (const FoldedTags* found = foldedPlace.Find(0))
         return found->first.Get();
-    m_TagIndex.FillEverywhere(exactPlace, keys.m_Exact, keys.m_nExactHash, tag.Get());
-    m_TagsIC.FillEverywhere(foldedPlace, folded, keys.m_nFoldedHash, FoldedTags{tag, 1});
-    // Last, as the keys are views of the ID: the queue takes the caller's references.
+    ITag* const entered = tag.Get();
+    m_TagIndex.FillEverywhere(exactPlace, keys.m_Exact, keys.m_nExactHash, entered);
+    // The queue takes the caller's references (the ID's units stay where the keys
+    // view them) before the folded entry is made: the tag that the index names is held
+    // whatever fails after.
     QueueTag_(std::move(id), std::move(tag));
+    m_TagsIC.FillEverywhere(foldedPlace, folded, keys.m_nFoldedHash,
+                            FoldedTags{Holdwell::CoPtr<ITag>(entered, true), 1});
     NotifyChanged();
     return nullptr;
 }
