@@ -133,14 +133,14 @@ std::string PlacedRecord(const std::string& xml, bool keepReading, bool runs, in
            WrittenSet(set);
 }
 
-// 300 tags of two labels each, more than one run holds, with faults at places that fall
+// 1,200 tags of two labels each, several times what one run holds, with faults at places that fall
 // on and beside the seams of the runs: a size that is no number, an attribute the
 // format does not know, an element it does not know, a tag ID met twice.
 std::string ManyRuns()
 {
     std::string body = "<kx:ContentInfo><kx:Title>Many\nruns</kx:Title><kx:Abstract> of tags </kx:Abstract>"
                        "</kx:ContentInfo>\n<kx:Tags>\n";
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         const std::string id = "T" + std::to_string(i % 71 == 70 ? i - 1 : i);
         body += "<kx:Tag ID='" + id + "' Size='" + (i % 37 == 5 ? "x" : "80") + "'" +
                 (i % 53 == 7 ? " Unknown='1'" : "") + "><kx:DisplayLabel Language='0x409' Value='Label " +
@@ -178,7 +178,7 @@ TEST(XMLDefReaderRecorded, ElementsInRunsReadAsElementsOneByOne)
                 for (std::size_t at = 0;
                      (at = oneByOne.find("may not have value 'x'", at)) != std::string::npos; ++at)
                     ++sizes;
-                EXPECT_EQ(sizes, 8);
+                EXPECT_EQ(sizes, 33);
                 EXPECT_NE(oneByOne.find("error 10:25: Attribute 'Size'"), std::string::npos);
                 for (const int abortAt : {2, 3}) // at a start tag, at an end tag
                     EXPECT_EQ(PlacedRecord(xml, true, true, abortAt),

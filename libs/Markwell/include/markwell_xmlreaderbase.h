@@ -437,9 +437,11 @@ private:
         std::uint32_t firstItem;
         int count;
     };
-    static constexpr std::size_t kRunEvents = 256;
-    static constexpr std::size_t kRunItems = 1024;
-    static constexpr std::size_t kRunBytes = 16384;
+    // About 180 KB a reader while it reads. Each run switch costs the parser's code and
+    // the reader's their place in the instruction cache again, a few hundred lines.
+    static constexpr std::size_t kRunEvents = 1024;
+    static constexpr std::size_t kRunItems = 4096;
+    static constexpr std::size_t kRunBytes = 65536;
     // The run: its tags, their attributes and the attributes' bytes, in blocks made at
     // the first tag kept and never moved, so that the items' views stay valid.
     struct Run
