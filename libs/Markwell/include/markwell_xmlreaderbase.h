@@ -82,7 +82,11 @@ public:
     // (see ByteEventsOf): whether they do (the default), or each goes to the reader as
     // the parser meets it. The reader sees the same either way; the switch is there to
     // show it.
-    void SetElementRuns(bool runs) { m_bElementRuns = runs; }
+    void SetElementRuns(bool runs)
+    {
+        if (platform::xml::Utf8TagRun* run = m_pByteEvents ? m_pByteEvents->TagRun() : nullptr)
+            run->open = runs;
+    }
 
     void ResetErrorInfo();
 
@@ -209,7 +213,6 @@ private:
     std::unique_ptr<platform::xml::SaxReader> m_pSAXReader;
     bool m_bAborted = false;
     bool m_bCollectErrors = true;
-    bool m_bElementRuns = true;
     // While a run of elements goes to the reader (ByteEventsOf), where the parser stood
     // at the event it is handed: GetLine and GetColumn answer it. -1: no run.
     int m_nRunLine = -1;
@@ -320,7 +323,10 @@ private:
 // runs: the parser goes on through up to kRunEvents of them, each kept with its
 // attributes' bytes and where the parser stood, and the run then goes to the reader's
 // hooks in one go. Run element by element, the parser's code and the reader's push
-// each other out of the instruction cache at every tag; in runs each stays in it.
+// each other out of the instruction cache at every tag; in runs each stays in it. The
+// parser adds most tags to the run itself, without a call for each (the run is the
+// parser's Utf8TagRun, see platform::xml::Utf8Events::TagRun); the calls below keep
+// the others it may hold.
 // The reader sees what it would have seen: the same events in the same order, Line
 // and Column answering each event's place, progress counted the same, and nothing
 // after a hook that stopped the parse. A run goes to the reader before any other event
@@ -340,7 +346,13 @@ class XMLReaderBase::ByteEventsOf final : public Events, public platform::xml::U
     };
 
 public:
-    explicit ByteEventsOf(XMLReaderBase& reader) : Events(reader) {}
+    explicit ByteEventsOf(XMLReaderBase& reader) : Events(reader)
+    {
+        if constexpr (kRuns) {
+            m_Run.open = true; // as the reader base's setting starts
+            SetTagRun(&m_Run);
+        }
+    }
 
     using Events::Characters;
     using Events::EndElement;
@@ -350,7 +362,7 @@ public:
     {
         if constexpr (kRuns) {
             m_Run.Clear(); // a parse that ended in an exception may have left one
-            m_nDepth = m_nLiveDepth = 0;
+            m_Run.depth = m_Run.liveDepth = 0;
             std::fill(std::begin(m_Answers), std::end(m_Answers), Answer());
         }
         Events::StartDocument();
@@ -369,13 +381,13 @@ public:
                       const platform::xml::Utf8Attributes& attributes) override
     {
         if constexpr (kRuns) {
-            ++m_nDepth;
-            if (m_nLiveDepth == 0 && m_Reader.m_bElementRuns && Quiet()) {
+            ++m_Run.depth;
+            if (m_Run.liveDepth == 0 && m_Run.open && Quiet()) {
                 if (!TakesLive(name)) {
                     if (Keep(name, attributes))
                         return;
                 } else {
-                    m_nLiveDepth = m_nDepth;
+                    m_Run.liveDepth = m_Run.depth;
                 }
             }
             if (!Played())
@@ -386,9 +398,9 @@ public:
     void EndElement(const platform::xml::Utf8Name& name) override
     {
         if constexpr (kRuns) {
-            const bool live = m_nLiveDepth != 0 || !m_Reader.m_bElementRuns || !Quiet();
-            if (m_nDepth-- == m_nLiveDepth)
-                m_nLiveDepth = 0;
+            const bool live = m_Run.liveDepth != 0 || !m_Run.open || !Quiet();
+            if (m_Run.depth-- == m_Run.liveDepth)
+                m_Run.liveDepth = 0;
             if (!live)
                 return KeepEnd(name);
             if (!Played())
@@ -400,8 +412,8 @@ public:
     void EndElementWithText(std::string_view text, const platform::xml::Utf8Name& name) override
     {
         if constexpr (kRuns) {
-            if (m_nDepth-- == m_nLiveDepth)
-                m_nLiveDepth = 0;
+            if (m_Run.depth-- == m_Run.liveDepth)
+                m_Run.liveDepth = 0;
         }
         if (!Played())
             return;
@@ -425,40 +437,22 @@ public:
         return taken;
     }
 
+    // The parser adds the tags it may to the run itself (see Utf8Events::TagRun).
+    bool KeepsTag(const platform::xml::Utf8Name& name) override
+    {
+        if constexpr (kRuns)
+            return !TakesLive(name);
+        return false;
+    }
+    bool PlayTagRun() override { return PlayRun(); }
+
 private:
     Reader& Hooks() const { return static_cast<Reader&>(m_Reader); }
 
-    // A tag kept in the run: its name, where the parser stood, and its attributes
-    // (count -1: an end tag).
-    struct RunEvent
-    {
-        const platform::xml::Utf8Name* name;
-        int line, column;
-        std::uint32_t firstItem;
-        int count;
-    };
-    // About 180 KB a reader while it reads. Each run switch costs the parser's code and
-    // the reader's their place in the instruction cache again, a few hundred lines.
-    static constexpr std::size_t kRunEvents = 1024;
-    static constexpr std::size_t kRunItems = 4096;
-    static constexpr std::size_t kRunBytes = 65536;
-    // The run: its tags, their attributes and the attributes' bytes, in blocks made at
-    // the first tag kept and never moved, so that the items' views stay valid.
-    struct Run
-    {
-        std::unique_ptr<RunEvent[]> events;
-        std::unique_ptr<platform::xml::Utf8Attributes::Item[]> items;
-        std::unique_ptr<char[]> bytes;
-        std::size_t eventCount = 0, itemCount = 0, byteCount = 0;
-
-        void Make()
-        {
-            events = std::make_unique<RunEvent[]>(kRunEvents);
-            items = std::make_unique<platform::xml::Utf8Attributes::Item[]>(kRunItems);
-            bytes = std::make_unique<char[]>(kRunBytes);
-        }
-        void Clear() { eventCount = itemCount = byteCount = 0; }
-    };
+    using Run = platform::xml::Utf8TagRun;
+    static constexpr std::size_t kRunEvents = Run::kTags;
+    static constexpr std::size_t kRunItems = Run::kItems;
+    static constexpr std::size_t kRunBytes = Run::kBytes;
     struct Answer
     {
         const platform::xml::Utf8Name* name = nullptr;
@@ -487,11 +481,11 @@ private:
     // large for a run and goes live.
     bool Keep(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes)
     {
-        if (!m_Run.events) [[unlikely]]
+        if (!m_Run.tags) [[unlikely]]
             m_Run.Make();
         const int count = attributes.Count();
         for (;;) {
-            if (m_Run.eventCount < kRunEvents &&
+            if (m_Run.tagCount < kRunEvents &&
                 kRunItems - m_Run.itemCount >= static_cast<std::size_t>(count)) {
                 platform::xml::Utf8Attributes::Item* const items = m_Run.items.get() + m_Run.itemCount;
                 std::size_t used = m_Run.byteCount;
@@ -515,7 +509,7 @@ private:
                     return true;
                 }
             }
-            if (m_Run.eventCount == 0)
+            if (m_Run.tagCount == 0)
                 return false;
             if (!PlayRun())
                 return true;
@@ -525,22 +519,21 @@ private:
     // (where that stopped the parse, the end tag never came).
     void KeepEnd(const platform::xml::Utf8Name& name)
     {
-        if (!m_Run.events) [[unlikely]]
+        if (!m_Run.tags) [[unlikely]]
             m_Run.Make();
-        if (m_Run.eventCount < kRunEvents || PlayRun())
+        if (m_Run.tagCount < kRunEvents || PlayRun())
             Add(name, 0, -1);
     }
     void Add(const platform::xml::Utf8Name& name, std::uint32_t firstItem, int count)
     {
-        const platform::xml::SaxReader::Place place = TagPlace();
-        m_Run.events[m_Run.eventCount++] = RunEvent{&name, place.line, place.column, firstItem, count};
+        m_Run.tags[m_Run.tagCount++] = Run::Tag{&name, TagPlace(), firstItem, count};
     }
     // Hands the run over; false where one of its hooks stopped the parse (the events
     // after it are dropped, as the parser would never have delivered them).
     bool Played()
     {
         if constexpr (kRuns) {
-            if (m_Run.eventCount != 0)
+            if (m_Run.tagCount != 0)
                 return PlayRun();
         }
         return true;
@@ -557,9 +550,9 @@ private:
                 run.Clear();
             }
         } done{m_Reader, m_Run};
-        for (const RunEvent& event : std::span(m_Run.events.get(), m_Run.eventCount)) {
-            m_Reader.m_nRunLine = event.line;
-            m_Reader.m_nRunColumn = event.column;
+        for (const Run::Tag& event : std::span(m_Run.tags.get(), m_Run.tagCount)) {
+            m_Reader.m_nRunLine = event.place.line;
+            m_Reader.m_nRunColumn = event.place.column;
             if (event.count < 0) {
                 if (Guard([&] { Hooks().HandleEndElement(*event.name); }))
                     Ended();
@@ -578,8 +571,6 @@ private:
 
     Run m_Run;
     Answer m_Answers[1 << kAnswerBits];
-    int m_nDepth = 0;     // open elements, of the events the parser delivered
-    int m_nLiveDepth = 0; // of the element taken live with its content; 0: none
 };
 
 } // namespace Markwell

@@ -1,5 +1,5 @@
-// A reader of the parser's bytes: the events of the parse, and the same through the
-// hook table.
+// A reader of the parser's bytes: the events of the parse, the same through the hook
+// table, and the same where its elements come in runs.
 #include "markwell_TestSupport.h"
 
 #include <markwell_xmlhelpers.h>
@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Markwell::XMLView;
+// The room of a run for attribute values.
+constexpr std::size_t kRunBytes = platform::xml::Utf8TagRun::kBytes;
 
 class BytesReader : public Markwell::DirectXMLBytesReader<BytesReader>
 {
@@ -141,6 +144,142 @@ TEST(XMLReaderBytes, ANameIsOneObjectForTheParse)
          {static_cast<const BytesReader*>(&direct), static_cast<const BytesReader*>(&hooked)}) {
         EXPECT_TRUE(reader->oneObjectPerName);
         EXPECT_EQ(7u, reader->objects.size()); // r, c, k:c, d, a, b and xmlns:k
+    }
+}
+
+// A reader that takes its elements in runs but for those it names, whose text it reads
+// (it asks for text at their start, as a reader of their text does). Each event is
+// written down with the place the reader base answers for it.
+class RunReader : public Markwell::DirectXMLBytesReader<RunReader>
+{
+public:
+    RunReader() { SetTextDelivery(kNoText); }
+
+    bool TakesElementLive(const platform::xml::Utf8Name& name) const
+    {
+        return live.count(std::string(name.qName)) != 0;
+    }
+    void HandleStartElement(const platform::xml::Utf8Name& name,
+                            const platform::xml::Utf8Attributes& attributes)
+    {
+        std::string line = Place() + "<" + std::string(name.qName) + " {" + std::string(name.uri) + "}";
+        for (int i = 0; i < attributes.Count(); ++i)
+            line += " " + std::string(attributes.Name(i).qName) + "=" + std::string(attributes.Value(i));
+        log.push_back(line);
+        if (++starts == abortAt)
+            HandleAbort();
+        if (name.qName == "Bad")
+            Markwell::ErrUnrecognizedElement(u"Bad");
+        if (TakesElementLive(name))
+            SetTextDelivery(kAllText);
+    }
+    void HandleEndElement(const platform::xml::Utf8Name& name)
+    {
+        log.push_back(Place() + "</" + std::string(name.qName));
+        if (TakesElementLive(name))
+            SetTextDelivery(kNoText);
+    }
+    void HandleEndElementWithText(std::string_view text, const platform::xml::Utf8Name& name)
+    {
+        HandleCharacters(text);
+        HandleEndElement(name);
+    }
+    void HandleCharacters(std::string_view text) { log.push_back(Place() + "[" + std::string(text) + "]"); }
+
+    std::set<std::string> live;
+    int abortAt = 0; // the start tag whose hook asks for an abort; 0: none
+    int starts = 0;
+    std::vector<std::string> log;
+
+private:
+    std::string Place() const { return std::to_string(GetLine()) + ":" + std::to_string(GetColumn()) + " "; }
+};
+
+// What a read of `xml` hands the reader's hooks, how it ends and what it reports.
+std::string ReadInRuns(RunReader& reader, const std::string& xml, bool runs)
+{
+    reader.SetElementRuns(runs);
+    reader.log.clear();
+    reader.starts = 0;
+    std::string result;
+    const std::string raised = KelmarTest::RaisedTextOr(
+        [&] {
+            result =
+                reader.ReadFromString(Textura::LightStringT<char>(xml.c_str(), static_cast<int>(xml.size())))
+                    ? "read"
+                    : "not read";
+        },
+        "");
+    std::string text = result + (reader.IsAborted() ? " (aborted)" : "") + raised + "\n";
+    for (const std::string& line : reader.log)
+        text += line + "\n";
+    return text;
+}
+
+// A document of more tags, attributes and value bytes than one run holds, beside the
+// tags that a run never takes: more attributes than the parser remembers by position,
+// a namespace declared, values too large for a run, values the parser rewrote
+// (references), values longer than a short copy, and elements read live with kept
+// kinds inside them.
+std::string ManyRuns()
+{
+    // What the i-th element brings where i % every == at: attributes into its start tag,
+    // or elements after it.
+    struct Piece
+    {
+        int every, at;
+        bool inTag;
+        std::string text;
+    };
+    const Piece pieces[] = {{3, 0, true, " b='x&amp;y&#233;'"},
+                            {5, 0, true, " d1='1' d2='2' d3='3' d4='4' d5='5' d6='6'"},
+                            {101, 7, true, " e1='1' e2='2' e3='3' e4='4' e5='5' e6='6' e7='7' e8='8' e9='9'"},
+                            {211, 13, true,
+                             " big='" + std::string(kRunBytes / 2 + 808, 'w') + "' more='" +
+                                 std::string(kRunBytes / 2 + 808, 'z') + "'"},
+                            {97, 11, false, "<k:n xmlns:k='urn:k' k:a='1'><e a='in'/></k:n>"},
+                            {89, 17, false, "<t a='1'>text <e a='inside'/> more</t><u>not read</u>"},
+                            {7, 0, false, "\n  "}};
+    std::string body;
+    for (int i = 0; i < 2800; ++i) {
+        std::string tag =
+            "<e a='" + std::to_string(i) + "' c='" + std::string(static_cast<std::size_t>(i % 90), 'v') + "'";
+        std::string after;
+        for (const Piece& piece : pieces)
+            if (i % piece.every == piece.at)
+                (piece.inTag ? tag : after) += piece.text;
+        body += tag + (i % 2 ? "/>" : "><f g='h'/></e>") + after;
+    }
+    return "<r>\n" + body + "\n</r>";
+}
+
+// Elements in runs reach the hooks as those taken one by one: the same events with the
+// same places, the same ending, errors and aborts, whether a tag goes into the run by the
+// parser itself or by the reader's call, and with the reader's answers asked again for
+// each read (the second read takes other elements live, whose text it reads).
+TEST(XMLReaderBytes, ElementsInRunsReadAsElementsOneByOne)
+{
+    const std::string many = ManyRuns();
+    const std::vector<std::pair<std::string, std::string>> texts{
+        {"many runs", many},
+        {"cut off", many.substr(0, many.size() * 2 / 3)},
+        {"a hook that raises", many.substr(0, many.size() / 2) + "<Bad/>" + many.substr(many.size() / 2)}};
+    for (const auto& [name, xml] : texts) {
+        for (const int abortAt : {0, 300, 301}) {
+            Holdwell::AutoObjectBase<RunReader> inRuns;
+            Holdwell::AutoObjectBase<RunReader> oneByOne;
+            inRuns.abortAt = oneByOne.abortAt = abortAt;
+            for (const char* live : {"t", "u"}) {
+                inRuns.live = oneByOne.live = {live};
+                const std::string expected = ReadInRuns(oneByOne, xml, false);
+                EXPECT_EQ(ReadInRuns(inRuns, xml, true), expected)
+                    << name << ", abort at " << abortAt << ", " << live;
+                if (name == "many runs" && abortAt == 0) {
+                    EXPECT_NE(expected.find(std::string(live) == "t" ? "[text ]" : "[not read]"),
+                              std::string::npos);
+                }
+            }
+        }
     }
 }
 

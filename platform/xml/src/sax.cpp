@@ -81,6 +81,10 @@ struct QualifiedName
     mutable const void* nextLocal = nullptr;
     mutable const void* nextUri = nullptr;
     mutable const QualifiedName* next = nullptr;
+    // Whether the handler keeps start tags of this name in its run (see
+    // Utf8Events::TagRun), as it answered in the parse of this number (0: never).
+    mutable std::uint64_t answeredIn = 0;
+    mutable bool kept = false;
 };
 
 // Converted names by the parser's interned strings. During a parse the parser
@@ -179,6 +183,19 @@ public:
     RememberedAttributeName(int index, const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
     {
         return Known<BeforeInline>(1 + index, prefix, local, uri);
+    }
+    // The same, the name that the position had before the last one left where it is,
+    // without the stores of a swap: where two kinds of element take turns (a field and
+    // its label), each keeps its slot and every attribute is found by loads alone.
+    [[gnu::always_inline]] const QualifiedName& TurnAttributeName(int index, const xmlChar* prefix,
+                                                                  const xmlChar* local, const xmlChar* uri)
+    {
+        const int position = 1 + index;
+        if (const Slot& last = m_last[position]; Holds(last, prefix, local, uri))
+            return *last.name;
+        if (const Slot& before = m_before[position]; Holds(before, prefix, local, uri))
+            return *before.name;
+        return Remember(position, prefix, local, uri);
     }
     // The name the position of an attribute that remembers its names holds last, when it
     // is this one; null for any other (RememberedAttributeName then finds it).
@@ -779,6 +796,32 @@ struct SaxReader::Impl
     static constexpr std::size_t kHeldPieces = 16;
     HeldPiece heldPieces[kHeldPieces];
     std::size_t heldPieceCount = 0; // of heldPieces
+    // The parses of this reader so far, the running one included: the number under which
+    // a name keeps the handler's answer (QualifiedName::answeredIn).
+    std::uint64_t parses = 0;
+    // Whether a tag may go into the handler's run without a call (see Utf8Events::TagRun),
+    // but for its name and its room. Of a handler of bytes.
+    bool Keeping(const Utf8TagRun& run) const
+    {
+        return run.open && run.liveDepth == 0 && run.tags && joinedUnits == 0 &&
+               handler.GetTextDelivery() == TextDelivery::None && !utf8->HoldsStartTags();
+    }
+    // Whether the handler keeps start tags of `name`; false also where asking raised,
+    // which stopped the parse.
+    bool Keeps(const QualifiedName& name)
+    {
+        if (name.answeredIn != parses) [[unlikely]]
+            Answer(name);
+        return name.kept;
+    }
+    [[gnu::noinline]] void Answer(const QualifiedName& name)
+    {
+        bool kept = false;
+        Call([&] { kept = utf8->KeepsTag(name.utf8); });
+        name.kept = kept;
+        name.answeredIn = parses;
+    }
+
     // While an event that was held back goes to the handler, Line and Column answer
     // where the parser stood when it met the event.
     bool replaying = false;
@@ -1454,7 +1497,118 @@ StartElementBytes(Impl::Entered& impl, const xmlChar* localname, const xmlChar* 
     impl->Call([&] { impl->utf8->StartElement(name, list); });
 }
 
-// The start tag for a handler of bytes.
+// A start tag that goes by the call to a handler of bytes that keeps tags in a run, out
+// of line for the callback below: such a handler keeps them as a rule.
+[[gnu::noinline]] void StartElementCalled(Impl::Entered& impl, const xmlChar* localname,
+                                          const xmlChar* prefix, const xmlChar* uri, int nbNamespaces,
+                                          const xmlChar** namespaces, int nbAttributes,
+                                          const xmlChar** attributes)
+{
+    StartElementBytes<true>(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
+}
+
+// Adds the start tag to the run, which has room for its attributes: false, having
+// changed nothing, where their values do not fit. The values are counted towards the
+// expansion bound; a tag beyond it never came (true).
+[[gnu::always_inline]] inline bool KeepStartTagIn(Impl& impl, Utf8TagRun& run, const QualifiedName& name,
+                                                  int nbAttributes, const xmlChar** attributes)
+{
+    // The items and values go in beyond the run's counts, which take them only once all
+    // are in.
+    NameCache& names = impl.names;
+    Utf8Attributes::Item* item = run.items.get() + run.itemCount;
+    const std::size_t first = run.byteCount;
+    std::size_t used = first;
+    for (int i = 0; i < nbAttributes; ++i, ++item) {
+        const xmlChar* const* a = attributes + 5 * i;
+        const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
+        if (Utf8TagRun::kBytes - used < n) [[unlikely]]
+            return false;
+        char* const copy = run.bytes.get() + used;
+        if (n > kFewBytes) [[unlikely]]
+            std::memcpy(copy, a[3], n);
+        else
+            CopyFew(copy, a[3], n);
+        used += n;
+        *item = {&names.TurnAttributeName(i, a[1], a[0], a[2]).utf8, std::string_view(copy, n)};
+    }
+    if (!impl.Delivered(used - first))
+        return true;
+    ++run.depth;
+    run.tags[run.tagCount++] = {&name.utf8, Impl::PlaceOf(impl.ctxt),
+                                static_cast<std::uint32_t>(run.itemCount), nbAttributes};
+    run.itemCount += static_cast<std::size_t>(nbAttributes);
+    run.byteCount = used;
+    return true;
+}
+
+// What handing the run over did: emptied it, stopped the parse (the tag under way never
+// came), or left it as it was (the tag comes by the call).
+enum class PlayedEnum
+{
+    Emptied,
+    Stopped,
+    Left
+};
+// Hands the handler's run over, where it has no room for the next tag.
+[[gnu::noinline]] PlayedEnum PlayTagRun(Impl& impl, const Utf8TagRun& run)
+{
+    bool played = false;
+    impl.Call([&] { played = impl.utf8->PlayTagRun(); });
+    if (!played || impl.stopped)
+        return PlayedEnum::Stopped;
+    return run.tagCount == 0 ? PlayedEnum::Emptied : PlayedEnum::Left;
+}
+
+// A start tag that the handler keeps in its run, added to it without a call (see
+// Utf8Events::TagRun), its values counted towards the expansion bound: true where it
+// was, or where it went beyond the bound or a hook stopped the parse first, so that it
+// never came; false, having changed nothing the calls see, for a tag that they take
+// (also one with more attributes than the name cache remembers, or of another
+// dictionary, or too large for an empty run). A function of its own, which keeps its loop
+// in registers.
+[[gnu::noinline]] bool KeepStartTag(Impl& impl, const xmlChar* localname, const xmlChar* prefix,
+                                    const xmlChar* uri, int nbNamespaces, int nbAttributes,
+                                    const xmlChar** attributes)
+{
+    Utf8TagRun* const run = impl.utf8->TagRun();
+    NameCache& names = impl.names;
+    if (!run || nbNamespaces != 0 || !names.RemembersAttributes(nbAttributes) || !impl.Keeping(*run))
+        return false;
+    const QualifiedName& name = names.StartName<true>(prefix, localname, uri);
+    if (!impl.Keeps(name))
+        return impl.stopped;
+    for (;;) {
+        if (run->tagCount < Utf8TagRun::kTags &&
+            Utf8TagRun::kItems - run->itemCount >= static_cast<std::size_t>(nbAttributes) &&
+            KeepStartTagIn(impl, *run, name, nbAttributes, attributes))
+            return true;
+        if (run->tagCount == 0)
+            return false;
+        if (const PlayedEnum played = PlayTagRun(impl, *run); played != PlayedEnum::Emptied)
+            return played == PlayedEnum::Stopped;
+    }
+}
+
+// An end tag that the handler keeps in its run, added to it without a call, the run
+// handed over first where it is full: true where it was, or where a hook stopped the
+// parse first; false, having done nothing, for one that the calls take.
+[[gnu::always_inline]] inline bool KeepEndTag(Impl& impl, const QualifiedName& name)
+{
+    Utf8TagRun* const run = impl.utf8->TagRun();
+    if (!run || !impl.Keeping(*run))
+        return false;
+    if (run->tagCount == Utf8TagRun::kTags) [[unlikely]] {
+        if (const PlayedEnum played = PlayTagRun(impl, *run); played != PlayedEnum::Emptied)
+            return played == PlayedEnum::Stopped;
+    }
+    --run->depth;
+    run->tags[run->tagCount++] = {&name.utf8, Impl::PlaceOf(impl.ctxt), 0, -1};
+    return true;
+}
+
+// The start tag for a handler of bytes (Kept: one that keeps tags in a run).
+template <bool Kept>
 void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                          int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
                          const xmlChar** attributes)
@@ -1463,8 +1617,14 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
         Impl::Entered impl{ctx};
         if (!impl || !impl->DeliverJoined())
             return;
-        StartElementBytes<true>(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
-                                attributes);
+        if constexpr (Kept) {
+            if (!KeepStartTag(*impl, localname, prefix, uri, nbNamespaces, nbAttributes, attributes))
+                StartElementCalled(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                                   attributes);
+        } else {
+            StartElementBytes<true>(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                                    attributes);
+        }
     }
     ReaderOf(ctx).TextAsked();
 }
@@ -1631,8 +1791,8 @@ template <bool Bytes>
 }
 
 // The end tag, for a handler of either kind of event (Holding: of bytes, one that may
-// hold start tags back).
-template <bool Bytes, bool Holding>
+// hold start tags back; Kept: of bytes, one that keeps tags in a run).
+template <bool Bytes, bool Holding, bool Kept = false>
 [[gnu::always_inline]] inline void EndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix,
                                                 const xmlChar* uri)
 {
@@ -1644,7 +1804,12 @@ template <bool Bytes, bool Holding>
         if (impl->held && impl->EndHeld())
             return;
     }
-    DeliverEndTag<Bytes>(*impl, impl->names.EndName(prefix, localname, uri));
+    const QualifiedName& name = impl->names.EndName(prefix, localname, uri);
+    if constexpr (Kept) {
+        if (KeepEndTag(*impl, name))
+            return;
+    }
+    DeliverEndTag<Bytes>(*impl, name);
 }
 
 // Whether the text is XML white space alone. The layout between elements is a line
@@ -1776,6 +1941,12 @@ template <bool Bytes>
 void OnEndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
     EndElementOf<Bytes, false>(ctx, localname, prefix, uri);
+    ReaderOf(ctx).TextAsked();
+}
+// The end tag for a handler of bytes that keeps tags in a run.
+void OnEndElementKept(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    EndElementOf<true, false, true>(ctx, localname, prefix, uri);
     ReaderOf(ctx).TextAsked();
 }
 // Any end tag of a handler that may hold start tags back, out of line for the callback below.
@@ -1931,10 +2102,18 @@ void InstallCallbacks(xmlParserCtxtPtr parser, Utf8Events* utf8)
     sax->unparsedEntityDecl = xmlSAX2UnparsedEntityDecl;
     sax->startDocument = OnStartDocument;
     sax->endDocument = OnEndDocument;
-    // A handler of bytes that may hold start tags back has callbacks of its own.
+    // A handler of bytes that may hold start tags back has callbacks of its own, and so
+    // has one that keeps tags in a run (made with the handler, before its first parse).
     const bool holding = utf8 && utf8->MayHoldStartTags();
-    sax->startElementNs = holding ? OnStartElementHolding<true> : utf8 ? OnStartElementBytes : OnStartElement;
-    sax->endElementNs = holding ? OnEndElementHolding : utf8 ? OnEndElementOf<true> : OnEndElementOf<false>;
+    const bool kept = utf8 && !holding && utf8->TagRun();
+    sax->startElementNs = holding ? OnStartElementHolding<true>
+                          : kept  ? OnStartElementBytes<true>
+                          : utf8  ? OnStartElementBytes<false>
+                                  : OnStartElement;
+    sax->endElementNs = holding ? OnEndElementHolding
+                        : kept  ? OnEndElementKept
+                        : utf8  ? OnEndElementOf<true>
+                                : OnEndElementOf<false>;
     sax->characters = holding ? OnCharactersHolding<true> : OnCharacters;
     sax->ignorableWhitespace = sax->characters;
     sax->cdataBlock = sax->characters;
@@ -2045,6 +2224,7 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
 
     ctxt = parser;
     current = nullptr;
+    ++parses;
     stopped = failed = aborted = false;
     handlerError = nullptr;
     readError = nullptr;

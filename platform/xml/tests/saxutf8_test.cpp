@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -448,6 +449,158 @@ TEST(SaxReaderBytes, AReaderAfterAnotherOnItsThreadReadsAsTheFirst)
                 }).join();
                 EXPECT_EQ(after, alone);
             }
+    }
+}
+
+// A handler that keeps tags in a run, as a reader of runs does: every tag but those of
+// "open" elements and what lies inside them, which it takes as they come, asking for
+// their text; outside them it asks for the text `outside`. Its tag calls keep nothing:
+// each hands the run over first, and each tag of the run is written down as if it had
+// come by the call, with the place kept for it. Text is written down as it comes: no tag
+// may wait in the run while the handler takes text. With `runs` false it has no run and
+// every tag comes by the call.
+class RunRecorder : public ISaxHandler, public Utf8Events
+{
+public:
+    using ISaxHandler::Characters;
+    using ISaxHandler::EndElement;
+    using ISaxHandler::EndElementWithText;
+    using ISaxHandler::StartElement;
+
+    RunRecorder(bool runs, TextDelivery outside) : m_outside(outside)
+    {
+        SetTextDelivery(outside);
+        m_run.open = true;
+        if (runs) {
+            m_run.Make();
+            SetTagRun(&m_run);
+        }
+    }
+    std::vector<std::string> events;
+    std::size_t kept = 0; // of the tags, those that came in the run
+    SaxReader* reader = nullptr;
+
+    bool KeepsTag(const Utf8Name& name) override { return name.qName != "open"; }
+    bool PlayTagRun() override
+    {
+        Play();
+        return true;
+    }
+    void StartElement(const Utf8Name& name, const Utf8Attributes& attributes) override
+    {
+        Play();
+        ++m_run.depth;
+        if (name.qName == "open" && m_run.liveDepth == 0)
+            m_run.liveDepth = m_run.depth;
+        Start(name, attributes, reader->CurrentPlace());
+    }
+    void EndElement(const Utf8Name& name) override
+    {
+        Play();
+        if (m_run.depth-- == m_run.liveDepth)
+            m_run.liveDepth = 0;
+        End(name, reader->CurrentPlace());
+    }
+    void Characters(std::string_view text) override
+    {
+        Add("text:" + std::string(text), reader->CurrentPlace());
+    }
+    void EndElementWithText(std::string_view text, const Utf8Name& name) override
+    {
+        Characters(text);
+        EndElement(name);
+    }
+    void EndDocument() override
+    {
+        Play();
+        Add("end, depth " + std::to_string(m_run.depth), reader->CurrentPlace());
+    }
+    void Error(const ErrorInfo& error) override
+    {
+        Play();
+        Add("error:" + U8(error.message), {error.line, error.column});
+    }
+
+private:
+    void Play()
+    {
+        for (const Utf8TagRun::Tag& tag : std::span(m_run.tags.get(), m_run.tagCount)) {
+            if (tag.count < 0)
+                End(*tag.name, tag.place);
+            else
+                Start(*tag.name, Utf8Attributes(m_run.items.get() + tag.firstItem, tag.count), tag.place);
+        }
+        kept += m_run.tagCount;
+        m_run.Clear();
+    }
+    void Start(const Utf8Name& name, const Utf8Attributes& attributes, SaxReader::Place place)
+    {
+        std::string tag = "<" + std::string(name.qName) + " {" + std::string(name.uri) + "}";
+        for (int i = 0; i < attributes.Count(); ++i)
+            tag += " " + std::string(attributes.Name(i).qName) + "=" + std::string(attributes.Value(i));
+        Add(tag, place);
+        if (name.qName == "open")
+            SetTextDelivery(TextDelivery::All);
+    }
+    void End(const Utf8Name& name, SaxReader::Place place)
+    {
+        Add("</" + std::string(name.qName), place);
+        if (name.qName == "open")
+            SetTextDelivery(m_outside);
+    }
+    void Add(const std::string& line, SaxReader::Place place)
+    {
+        events.push_back(line + " @" + std::to_string(place.line) + ":" + std::to_string(place.column));
+    }
+    TextDelivery m_outside;
+    Utf8TagRun m_run;
+};
+
+std::vector<std::string> RunEvents(RunRecorder& recorder, const std::string& document)
+{
+    SaxReader reader(recorder);
+    recorder.reader = &reader;
+    for (int parse = 0; parse < 2; ++parse) { // the second with the names of the first
+        recorder.events.clear();
+        const ParseResult result = reader.ParseMemory(document, InputEncoding::Utf8);
+        recorder.events.push_back("status " + std::to_string(static_cast<int>(result.status)));
+    }
+    return recorder.events;
+}
+
+// The tags that the reader adds to a handler's run itself are those the calls would have
+// brought, each with its place, its attributes and their values: beside tags of every
+// kind that the reader leaves to the calls (a namespace declared, more attributes than it
+// remembers, values larger than the run's room, an element taken live with its text),
+// with runs that fill up and are handed over, in a document that ends well and in one
+// that ends in an error; none where the handler takes text. The depth that the reader
+// counts with the tags it adds is the depth the calls count.
+TEST(SaxReaderBytes, TagsKeptInARunAreTheTagsOfTheCalls)
+{
+    std::string body;
+    for (int i = 0; i < 1600; ++i) {
+        body += "<e a='" + std::to_string(i) + "' b='x&amp;y&#233;&#x10000;' c='" +
+                std::string(static_cast<std::size_t>(i % 80), 'v') + "'";
+        if (i % 9 == 0)
+            body += " d1='1' d2='2' d3='3' d4='4' d5='5' d6='6' d7='7' d8='8'";
+        if (i % 97 == 5)
+            body += " big='" + std::string(Utf8TagRun::kBytes + 616, 'w') + "'";
+        body += i % 2 ? "/>" : "><f g=''/></e>";
+        if (i % 53 == 7)
+            body += "<k:n xmlns:k='urn:k' k:a='1'><e a='in'/></k:n>";
+        if (i % 61 == 3)
+            body += "<open a='1'>text <e a='inside'/> more</open>";
+        body += i % 7 ? "" : "\n  ";
+    }
+    for (const std::string& document : {"<r>\n" + body + "\n</r>", "<r>" + body + "<e a='1'></r>"}) {
+        for (const TextDelivery outside : {TextDelivery::None, TextDelivery::NoBlanks, TextDelivery::All}) {
+            RunRecorder inRuns(true, outside);
+            RunRecorder byCalls(false, outside);
+            EXPECT_EQ(RunEvents(inRuns, document), RunEvents(byCalls, document));
+            if (outside == TextDelivery::None) {
+                EXPECT_GT(inRuns.kept, 1000u); // two parses of over a thousand tags, most kept
+            }
+        }
     }
 }
 

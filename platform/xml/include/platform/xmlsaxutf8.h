@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,43 @@ private:
     int m_count = 0;
 };
 
+// Start and end tags that a handler of bytes keeps, to hand them to its own code later
+// in one go (see Utf8Events::TagRun): each with its name, where the parser stood at it
+// and its attributes, their values copied into the run's bytes. The blocks are made at
+// the first tag kept and never moved, so that the items' views stay valid.
+struct Utf8TagRun
+{
+    struct Tag
+    {
+        const Utf8Name* name;
+        SaxReader::Place place;
+        std::uint32_t firstItem;
+        int count; // of its attributes; -1: an end tag
+    };
+    // About 180 KB a handler while it reads. Each run handed over costs the parser's code
+    // and the handler's their place in the instruction cache again, a few hundred lines.
+    static constexpr std::size_t kTags = 1024;
+    static constexpr std::size_t kItems = 4096;
+    static constexpr std::size_t kBytes = 65536;
+
+    std::unique_ptr<Tag[]> tags;
+    std::unique_ptr<Utf8Attributes::Item[]> items;
+    std::unique_ptr<char[]> bytes;
+    std::size_t tagCount = 0, itemCount = 0, byteCount = 0;
+    // Open elements, of the events the parser delivered, and the depth of the element
+    // that the handler takes as the parser meets it, with everything inside (0: none).
+    int depth = 0, liveDepth = 0;
+    bool open = false; // whether the handler keeps tags at all
+
+    void Make()
+    {
+        tags = std::make_unique<Tag[]>(kTags);
+        items = std::make_unique<Utf8Attributes::Item[]>(kItems);
+        bytes = std::make_unique<char[]>(kBytes);
+    }
+    void Clear() { tagCount = itemCount = byteCount = 0; }
+};
+
 class Utf8Events
 {
 public:
@@ -106,10 +144,32 @@ public:
                      static_cast<std::uint64_t>(static_cast<std::uint32_t>(place.column)) << 32;
     }
 
+    // The run of a handler that keeps tags (null: none). A reader that was made, or first
+    // parsed, after the handler set it adds a tag to it itself, without a StartElement or
+    // EndElement call, where the handler would keep the tag just so: the run is open and
+    // made, no element that the handler takes live is open, the handler takes no text and
+    // may hold no start tag back (MayHoldStartTags and HoldsStartTags false), no text
+    // waits to be delivered, the tag declares no namespace, and, for a start tag, the
+    // handler keeps its name (KeepsTag). Where the run has no room left for the tag, its
+    // attributes and their values, the reader hands the run over first (PlayTagRun). The
+    // depth counts the tags added so. Every other tag comes by the calls, which add it to
+    // the run or not as the handler decides.
+    Utf8TagRun* TagRun() const { return m_tagRun; }
+    void SetTagRun(Utf8TagRun* run) { m_tagRun = run; }
+    // Whether the start tags of this name are kept (see TagRun) while no element taken
+    // live is open; asked once per name object and parse, as a name's answer is the same
+    // for the whole parse.
+    virtual bool KeepsTag(const Utf8Name& name) { return false; }
+    // The run handed over where it has no room for the next tag: the handler takes its
+    // tags and empties it. False where that stopped the parse (the tag then never came);
+    // a run left as it was has the tag come by the call.
+    virtual bool PlayTagRun() { return true; }
+
 protected:
     ~Utf8Events() = default;
 
 private:
+    Utf8TagRun* m_tagRun = nullptr;
     bool m_holdStartTags = false;
     bool m_mayHoldStartTags = false;
     // The line in the low half, the column in the high one: one word, stored and loaded
