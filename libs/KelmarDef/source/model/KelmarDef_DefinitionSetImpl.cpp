@@ -458,10 +458,13 @@ void DefinitionSetImpl::Clear()
     m_IndexDefs.clear();
     m_DelimiterRules.clear();
     m_BlockDefs.clear();
-    ReleaseSegments(m_Segments, this);
+    // The tables let the tags go before the segments go: a tag that field definitions
+    // hold then ends with the last of them, while the lines that one's leaving has just
+    // read are still in the cache, not in a pass of its own over tags gone cold.
     m_TagIndex.Clear();
     ClearTagOrder_();
     m_TagsIC.Clear();
+    ReleaseSegments(m_Segments, this);
     m_EnumTypes.clear();
     updatable->Changed();
 }
