@@ -6,9 +6,9 @@
 // lie side by side in memory, and spare the heap a block each.
 //
 // A chunk goes back when the last block carved from it is released, on whatever
-// thread: a thread counts the blocks it releases from one chunk and settles them when
-// it releases a block of another chunk or ends, so the last chunk a thread released
-// from may wait until then. The thread keeps carving from its chunk across batches
+// thread: a thread counts the blocks it releases from the last two chunks it released
+// from and settles a chunk's when it has released from two others since or ends, so
+// those two chunks may wait until then. The thread keeps carving from its chunk across batches
 // until it is full. A block kept long keeps its chunk alive: a batch is for things
 // that die together. Batches nest. Under AddressSanitizer nothing is carved, so that
 // a use after release is reported.
@@ -95,7 +95,8 @@ inline constexpr std::size_t kChunkBytes = std::size_t(16) << 10;
 // `bytes` (a multiple of kCarveAlign) from a new chunk, the thread's being full; null
 // where the thread has ended or no chunk is left.
 void* CarveFromNewChunk(std::size_t bytes);
-// A carved block released from another chunk than the last one.
+// A carved block released from another chunk than the last one (it may be the one
+// before).
 void ReleaseCarvedSlowly(void* chunk) noexcept;
 
 } // namespace Private

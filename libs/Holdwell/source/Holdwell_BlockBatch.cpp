@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 namespace Holdwell {
 
@@ -34,8 +35,11 @@ constexpr bool kCarve = !kAddressSanitizer;
 // when the last block is released, and whoever brings it there frees the chunk.
 // Releases are counted the same way: a thread counts the blocks it releases from
 // one chunk, the blocks of a set being released in the order they were made, and
-// takes them off the chunk's count in one step when it releases a block of another
-// chunk or ends. Until then the chunk may stay, however few of its blocks live.
+// takes them off the chunk's count in one step when it leaves that chunk or ends.
+// It counts for two chunks at once, the last two it released from: a set's objects and
+// the texts they own were often carved apart (the tags before the fields that hold
+// them), and their releases take turns between the two chunks. Until it settles, a
+// chunk may stay, however few of its blocks live.
 //
 // Blocks are aligned to 8 bytes, as every value, property set and text block is (no
 // payload is wider aligned than a pointer or a 64-bit number): a block of 24 bytes, a
@@ -65,6 +69,15 @@ enum CarvingStage : int
 };
 
 constinit thread_local int t_stage __attribute__((tls_model("initial-exec"))) = kUnused;
+
+// The chunk released from before the one in t_carving, with the blocks released from it
+// and not yet taken off its count.
+struct EarlierRelease
+{
+    void* chunk;
+    std::int64_t released;
+};
+constinit thread_local EarlierRelease t_earlier __attribute__((tls_model("initial-exec"))) = {};
 
 // The free chunks and the region's untouched rest. The free chunks with their pages
 // are taken first; beyond kWarmChunks of them a chunk given back returns its pages
@@ -160,9 +173,14 @@ void LeaveChunk(CarvingState& state) noexcept
     }
 }
 
-// Takes the blocks the thread released off their chunk's count.
+// Takes the blocks the thread released off their chunks' counts.
 void SettleReleases(CarvingState& state) noexcept
 {
+    if (auto* chunk = static_cast<Chunk*>(t_earlier.chunk)) {
+        const std::int64_t released = t_earlier.released;
+        t_earlier = {};
+        ReleaseFromChunk(chunk, released);
+    }
     if (auto* chunk = static_cast<Chunk*>(state.releasing)) {
         state.releasing = nullptr;
         ReleaseFromChunk(chunk, state.released);
@@ -218,7 +236,18 @@ void ReleaseCarvedSlowly(void* chunkBlock) noexcept
         return;
     }
     CarvingState& state = t_carving;
-    SettleReleases(state);
+    EarlierRelease& earlier = t_earlier;
+    if (chunk == earlier.chunk) {
+        earlier.chunk = state.releasing;
+        std::swap(earlier.released, state.released);
+        state.releasing = chunk;
+        state.released += 1;
+        return;
+    }
+    // The earlier of the two settles; the one counted so far becomes the earlier.
+    if (auto* settling = static_cast<Chunk*>(earlier.chunk))
+        ReleaseFromChunk(settling, earlier.released);
+    earlier = {state.releasing, state.released};
     state.releasing = chunk;
     state.released = 1;
 }
