@@ -25,6 +25,7 @@
 #include <vosk_Iterators.h>
 #include <vosk_Trees.h>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -85,7 +86,8 @@ public:
     void AttachedToPointer_(void*) final {}
     void DetachedFromPointer_(void*) final {}
 
-    Holdwell::ThreadMutex* GetThreadMutex() const { return &m_Mutex; }
+    // The same mutex at every call, enabled when the field definition is thread-safe.
+    Holdwell::ThreadMutex* GetThreadMutex() const;
 
     // ---- identity
     Ptr Self();
@@ -407,7 +409,10 @@ private:
     // The side block, or an empty one that stands for it while there is none.
     const Side& SideOrEmpty_() const;
 
-    mutable Holdwell::ThreadMutex m_Mutex;
+    // Made at the first call of GetThreadMutex: the library itself never locks a field
+    // definition, and a set holds tens of thousands, each of which a mutex in place
+    // made 40 bytes larger to make, walk and release.
+    mutable std::atomic<Holdwell::ThreadMutex*> m_pMutex{nullptr};
     Holdwell::CoPtr<ITag> m_pTag;
     const TagImpl* m_pTagImpl = nullptr; // m_pTag when it is one of the library's own
     // The ID hash of m_pTagImpl, kept with it (and by the tag when its ID changes): the

@@ -819,6 +819,28 @@ TEST(FieldDef, ConcurrencyLockedReaders)
     EXPECT_EQ(0, failures.load());
 }
 
+// The mutex is made when first asked for: threads asking at once all get the one that
+// stays, enabled as the field definition is thread-safe, and a lock taken on it holds.
+TEST(FieldDef, ConcurrencyTheMutexIsOneAndFollowsTheThreadSafety)
+{
+    for (const bool threadSafe : {false, true}) {
+        const FieldDefPtr field = Field(u"A", threadSafe);
+        std::vector<Holdwell::ThreadMutex*> seen(8, nullptr);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < seen.size(); ++t)
+            threads.emplace_back([&, t] { seen[t] = field->GetThreadMutex(); });
+        for (auto& thread : threads)
+            thread.join();
+        Holdwell::ThreadMutex* const mutex = field->GetThreadMutex();
+        for (Holdwell::ThreadMutex* each : seen)
+            EXPECT_EQ(mutex, each) << threadSafe;
+        EXPECT_EQ(threadSafe, mutex->IsEnabled());
+        mutex->Acquire();
+        EXPECT_EQ(threadSafe ? 1 : 0, field->GetThreadMutex()->GetLockCount());
+        mutex->Release();
+    }
+}
+
 TEST(FieldDef, FieldPaths)
 {
     const DefinitionSetPtr set = CreateDefinitionSet(false);

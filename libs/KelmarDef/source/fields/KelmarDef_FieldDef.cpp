@@ -137,10 +137,11 @@ bool FieldDefTreeTraits::Equal(const FieldDef* a, const FieldDef* b)
 
 // ---- construction and identity --------------------------------------------------------------
 
-FieldDef::FieldDef(bool threadSafe) : Loomer::MTRefObject(threadSafe), m_Mutex(threadSafe) {}
+FieldDef::FieldDef(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
 
 FieldDef::~FieldDef()
 {
+    delete m_pMutex.load(std::memory_order_acquire);
     if (m_pTagImpl)
         m_pTagImpl->RemoveHolder_(this);
     if (!m_pSide)
@@ -163,6 +164,18 @@ FieldDef::~FieldDef()
     // So may an index entry, which its section holds.
     for (const Holdwell::AutoPtr<IndexEntry>& entry : m_pSide->m_IndexEntries)
         entry->FieldGone_(this);
+}
+
+Holdwell::ThreadMutex* FieldDef::GetThreadMutex() const
+{
+    Holdwell::ThreadMutex* mutex = m_pMutex.load(std::memory_order_acquire);
+    if (mutex)
+        return mutex;
+    // Threads that ask at once each make one; the first to enter its own wins.
+    auto made = std::make_unique<Holdwell::ThreadMutex>(MTRefObject::IsThreadSafe());
+    if (m_pMutex.compare_exchange_strong(mutex, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return made.release();
+    return mutex;
 }
 
 FieldDef::Side& FieldDef::Side_()
