@@ -59,7 +59,6 @@ public:
     void Swap(HashListIndexT& other) noexcept
     {
         m_pSlots.swap(other.m_pSlots);
-        std::swap(m_nSlots, other.m_nSlots);
         std::swap(m_nShift, other.m_nShift);
         std::swap(m_nCount, other.m_nCount);
     }
@@ -80,7 +79,7 @@ public:
         }
     }
     // Whether the index is kept (see the file comment).
-    bool IsMade() const { return m_nSlots != 0; }
+    bool IsMade() const { return m_pSlots != nullptr; }
     // Makes the index of `count` items, from `first` on along their links. Raises,
     // changing nothing, when the slots cannot be made.
     void Make(Item* first, std::size_t count)
@@ -92,13 +91,13 @@ public:
         SetSlots(slots);
         for (Item* item = first; item; item = item->m_pNext)
             Place(Hash(item->m_Value), item);
-        m_nCount = count;
+        m_nCount = static_cast<std::uint32_t>(count);
     }
     // An item whose element is not indexed yet. Raises, changing nothing, when the
     // slots cannot grow.
     void Add(Item* item)
     {
-        if ((m_nCount + 1) * 2 > m_nSlots)
+        if ((std::size_t{m_nCount} + 1) * 2 > Slots())
             Grow();
         Place(Hash(item->m_Value), item);
         ++m_nCount;
@@ -134,7 +133,7 @@ public:
     void RemoveAll() noexcept
     {
         m_pSlots.reset();
-        m_nSlots = 0;
+        m_nShift = 64;
         m_nCount = 0;
     }
 
@@ -152,7 +151,9 @@ private:
         VOSK_ASSERT(hashValue >= 0, "hashValue >= 0", kHashListsFile, __LINE__);
         return static_cast<std::size_t>(hashValue);
     }
-    std::size_t Mask() const { return m_nSlots - 1; }
+    // The slots' count follows from the shift: none at 64.
+    std::size_t Slots() const { return m_nShift == 64 ? 0 : std::size_t{1} << (64 - m_nShift); }
+    std::size_t Mask() const { return Slots() - 1; }
     // The first slot searched for a hash: the top bits of the product (Fibonacci
     // hashing), as many as the slots' count has.
     std::size_t Home(std::size_t hash) const
@@ -162,8 +163,7 @@ private:
     }
     void SetSlots(std::size_t slots)
     {
-        m_nSlots = slots;
-        m_nShift = 64 - static_cast<unsigned>(std::countr_zero(static_cast<std::uint64_t>(slots)));
+        m_nShift = 64 - static_cast<std::uint32_t>(std::countr_zero(static_cast<std::uint64_t>(slots)));
     }
     void Place(std::size_t hash, Item* item)
     {
@@ -174,10 +174,10 @@ private:
     }
     void Grow()
     {
-        const std::size_t slots = m_nSlots == 0 ? 8 : m_nSlots * 2;
+        const std::size_t oldSlots = Slots();
+        const std::size_t slots = oldSlots == 0 ? 8 : oldSlots * 2;
         std::unique_ptr<Slot[]> old(new Slot[slots]);
         old.swap(m_pSlots);
-        const std::size_t oldSlots = m_nSlots;
         SetSlots(slots);
         for (std::size_t i = 0; i < oldSlots; ++i) {
             if (old[i].item)
@@ -185,10 +185,11 @@ private:
         }
     }
 
+    // Every tree node holds an index for its children, mostly never made: it takes two
+    // words, the slots' count kept as the shift alone.
     std::unique_ptr<Slot[]> m_pSlots; // a power of two of them, or none
-    std::size_t m_nSlots = 0;
-    unsigned m_nShift = 64; // 64 - log2(m_nSlots)
-    std::size_t m_nCount = 0;
+    std::uint32_t m_nShift = 64;      // 64 - log2 of the slots' count; 64 without slots
+    std::uint32_t m_nCount = 0;
 };
 
 } // namespace Private
@@ -283,8 +284,9 @@ public:
         return *this;
     }
     // Members go in reverse order: the list (with every element) first, then the
-    // index with its item pointers, which touch nothing.
-    virtual ~HashListT() = default;
+    // index with its item pointers, which touch nothing. Not virtual: nothing derives
+    // from a hash list, and every tree node holds one.
+    ~HashListT() = default;
 
     void Swap(HashListT& other) noexcept
     {

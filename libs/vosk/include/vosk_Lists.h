@@ -235,7 +235,8 @@ public:
         Swap(copy);
         return *this;
     }
-    virtual ~ListT() { RemoveAll(); }
+    // Not virtual: nothing derives from a list, and every tree node holds one.
+    ~ListT() { RemoveAll(); }
 
     void Swap(ListT& other) noexcept { Links::Swap(other); }
 
