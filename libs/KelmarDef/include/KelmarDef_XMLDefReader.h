@@ -46,6 +46,7 @@ class DefinitionSetImpl;
 namespace Private {
 struct XMLDefElement;
 struct FieldDefQueue;
+class XMLDefAttributeMemo;
 } // namespace Private
 namespace PathPanelMask {
 class XMLPPLReaderImpl;
@@ -262,6 +263,14 @@ public:
     // and at the end of a read, also one that fails.
     void EnterQueuedFieldDefs_();
 
+    // The entries the attribute names found in the running parse, for the start being
+    // read when its names are the parser's, which stay for the parse; null for a start
+    // tag made up for one call (DoStartElement), whose names the next may replace.
+    Private::XMLDefAttributeMemo* GetAttributeMemo_()
+    {
+        return m_pStartName ? m_pAttributeMemo.get() : nullptr;
+    }
+
     // What a section keeps for the length of one read (pending references, IDs seen):
     // made empty on first use, dropped by Reset.
     template <class State>
@@ -317,6 +326,7 @@ private:
     bool m_bDefThreadSafe = false;           // m_pDefImpl's, which it keeps from its start
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_ReadStates;
     std::unique_ptr<Private::FieldDefQueue> m_pFieldDefQueue;
+    std::unique_ptr<Private::XMLDefAttributeMemo> m_pAttributeMemo; // emptied by Reset
     // Set while a field definition waits: the one test of every element's start and end.
     bool m_bFieldDefsWaiting = false;
 

@@ -2,6 +2,8 @@
 #include "files/KelmarDef_XMLDefReaderElements.h"
 
 #include <KelmarDef_ChangeStamp.h>
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_Tag.h>
 #include <Textura_NumberText.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/NestedEntities.h>
@@ -316,6 +318,166 @@ TEST(XMLDefReaderFrame, NestedEntitiesThatExpandTooFarFailWithTheParsersError)
 
 // The integer attributes (languages, counts) read as Textura's reader with automatic
 // radix reads them, the plain decimal and "0x" forms that are read directly included.
+// The parser hands one name object for every occurrence of a name in a parse, and an
+// element's attributes are found by it after the name's first time. The names here come
+// in many orders and subsets, and kinds share some at other places of their lists
+// ("DisplayType" is a tag's fourth name and a field definition's third): in one
+// document every element reads as it reads alone, where each of its names is new.
+TEST(XMLDefReader, AttributesFoundByTheirNameObjectsReadAsByTheirText)
+{
+    const std::string tags[] = {
+        "ID='T0' Type='Integer' Size='5' DisplayType='Memo'",
+        "DisplayType='ComboBox' ComboBoxStyle='Simple' ID='T1' Type='Integer'",
+        "Size='7' ReadOnly='true' ID='T2'",
+        "ID='T3'",
+        "ReadOnly='true' Size='9' Type='Float' ID='T4' IgnoreCRLF='Yes'",
+        "ThesaurusName='Places' AllowEditing='no' ID='T5' DisplayType='Memo'",
+    };
+    const std::string fields[] = {
+        "Tag='T1' ReadOnly='true' MaxOccurs='3'",
+        "DisplayType='Memo' Tag='T2'",
+        "MaxOccurs='2' DisplayType='ComboBox' ComboBoxStyle='Simple' Tag='T3'",
+        "Tag='T4'",
+        "AllowEditing='no' Tag='T5' Required='true'",
+    };
+    const std::string labels[] = {
+        "<kx:DisplayLabel Language='0x407' Value='Eins'/>",
+        "<kx:DisplayLabel Value='Two' Language='0x409'/><kx:DisplayLabel Language='0x407' Value='Zwei'/>",
+        "",
+    };
+    const auto label = [&](std::size_t i) { return labels[i % std::size(labels)]; };
+    const auto tag = [&](std::size_t i) { return "<kx:Tag " + tags[i] + ">" + label(i) + "</kx:Tag>"; };
+    const auto field = [&](std::size_t i) {
+        return "<kx:FieldDef " + fields[i] + ">" + label(i + 1) + "</kx:FieldDef>";
+    };
+    const auto segment = [](const std::string& id, const std::string& fieldDefs) {
+        return "<kx:Segment ID='" + id + "' KeyTag='T0'><kx:FieldDefs>" + fieldDefs +
+               "</kx:FieldDefs></kx:Segment>";
+    };
+    const auto read = [](const std::string& body, const DefinitionSetPtr& into) {
+        Holdwell::AutoObjectBase<XMLDefReader> reader(false);
+        return ReadFailure(reader, Document(body), into);
+    };
+    std::string plainTags;
+    for (std::size_t i = 0; i < std::size(tags); ++i)
+        plainTags += "<kx:Tag ID='T" + std::to_string(i) + "'/>";
+
+    std::string allTags, allFields;
+    for (std::size_t i = 0; i < std::size(tags); ++i)
+        allTags += tag(i);
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        allFields += field(i);
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    ASSERT_EQ("read", read("<kx:Tags>" + allTags + "</kx:Tags><kx:Segments>" + segment("S1", allFields) +
+                               segment("S2", allFields) + "</kx:Segments>",
+                           set));
+
+    for (std::size_t i = 0; i < std::size(tags); ++i) {
+        const DefinitionSetPtr alone = CreateDefinitionSet(false);
+        ASSERT_EQ("read", read("<kx:Tags>" + tag(i) + "</kx:Tags>", alone));
+        const Textura::StringT<char16_t> id = S(U16("T" + std::to_string(i)));
+        TagPtr expected, together;
+        ASSERT_TRUE(alone->FindTag(id, expected));
+        ASSERT_TRUE(set->FindTag(id, together));
+        EXPECT_EQ(Written(*expected), Written(*together)) << tags[i];
+    }
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        const DefinitionSetPtr alone = CreateDefinitionSet(false);
+        ASSERT_EQ("read", read("<kx:Tags>" + plainTags + "</kx:Tags><kx:Segments>" + segment("S1", field(i)) +
+                                   "</kx:Segments>",
+                               alone));
+        const std::string id = "T" + std::to_string(i + 1);
+        FieldDefPtr expected;
+        ASSERT_TRUE(alone->FindFieldDef(S(U16("/S1/" + id)), expected));
+        for (const std::string segmentID : {"S1", "S2"}) {
+            FieldDefPtr together;
+            ASSERT_TRUE(set->FindFieldDef(S(U16("/" + segmentID + "/" + id)), together));
+            EXPECT_EQ(Written(*expected), Written(*together)) << fields[i] << " in " << segmentID;
+        }
+    }
+
+    // A name that no list holds is refused at every element, also beside names that
+    // were found by their objects.
+    ReportingReader reporting;
+    reporting.KeepReading();
+    reporting.Read(Document("<kx:Tags>\n<kx:Tag ID='A' Colour='red'/>\n<kx:Tag Colour='blue' ID='B'/>\n"
+                            "<kx:Tag ID='C' Size='3' Colour='red'/></kx:Tags>"),
+                   CreateDefinitionSet(false));
+    const std::string refused = ": Unrecognized attribute 'Colour' of 'kx:Tag' element.";
+    std::vector<std::string> refusals; // without the reports that follow from each
+    for (const std::string& error : reporting.errors) {
+        if (error.find(refused) != std::string::npos)
+            refusals.push_back(error);
+    }
+    EXPECT_EQ((std::vector<std::string>{"3" + refused, "4" + refused, "5" + refused}), refusals);
+}
+
+// Names made for the reader by hand, in the parser's form: each object stays as it is
+// until the test gives it another name.
+struct HandName
+{
+    std::string qName, localName, uri;
+    std::u16string qName16, localName16, uri16;
+
+    void Set(const std::string& q, const std::string& space = "")
+    {
+        qName = q;
+        localName = q.substr(q.find(':') + 1);
+        uri = space;
+        qName16 = U16(qName);
+        localName16 = U16(localName);
+        uri16 = U16(uri);
+    }
+    platform::xml::Utf8Name Bytes() const { return {qName, localName, uri, qName16, localName16, uri16}; }
+};
+
+// A later parse may hand a name object of the last one's address with another name: what
+// an attribute name found in one parse is forgotten at its end.
+TEST(XMLDefReader, ANameObjectOfTheLastParseIsFoundByItsTextAgain)
+{
+    Holdwell::AutoObjectBase<XMLDefReader> reader(false);
+    XMLDefReaderImpl& impl = reader.GetContentHandler();
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    impl.SetDefinitionSet(set);
+    HandName root, tags, tag, declaration, name, attribute;
+    root.Set("kx:DefinitionSet", NameSpace());
+    tags.Set("kx:Tags", NameSpace());
+    tag.Set("kx:Tag", NameSpace());
+    declaration.Set("xmlns:kx");
+    name.Set("Name");
+    const platform::xml::Utf8Name rootName = root.Bytes(), tagsName = tags.Bytes(), tagName = tag.Bytes(),
+                                  declarationName = declaration.Bytes(), nameName = name.Bytes();
+    const std::string space = NameSpace();
+    const platform::xml::Utf8Attributes::Item rootItems[] = {{&declarationName, space}, {&nameName, "Set"}};
+    const platform::xml::Utf8Attributes none;
+
+    // The tag's one attribute has this name object in every parse.
+    platform::xml::Utf8Name attributeName;
+
+    // One parse: the root, "kx:Tags" and a tag with one attribute.
+    const auto parse = [&](const std::string& text, const std::string& value) {
+        attribute.Set(text);
+        attributeName = attribute.Bytes();
+        const platform::xml::Utf8Attributes::Item tagItems[] = {{&attributeName, value}};
+        const std::string raised = KelmarTest::RaisedTextOr(
+            [&] {
+                impl.StartElementBytes(rootName, platform::xml::Utf8Attributes(rootItems, 2));
+                impl.StartElementBytes(tagsName, none);
+                impl.StartElementBytes(tagName, platform::xml::Utf8Attributes(tagItems, 1));
+                impl.EndElementBytes(tagName);
+                impl.EndElementBytes(tagsName);
+                impl.EndElementBytes(rootName);
+            },
+            "read");
+        impl.Reset(); // as the end of every parse
+        return raised;
+    };
+    EXPECT_EQ("read", parse("ID", "A"));
+    EXPECT_EQ(1, set->GetTagCount());
+    EXPECT_EQ("Unrecognized attribute 'Colour' of 'kx:Tag' element.", parse("Colour", "red"));
+    EXPECT_EQ(1, set->GetTagCount());
+}
+
 // The byte comparison of element names answers as memcmp for every length around the
 // word sizes it uses, for equal texts and for texts that differ in any one byte (also
 // in the high bit), each text standing in a larger buffer as the parser's names do.

@@ -55,7 +55,7 @@ const XMLDefAttributes::List kLabelAttributes(kLabelNames);
 XMLDefStarted StartDisplayLabel(XMLDefReaderImpl& reader, const XMLDefElement& element,
                                 const XMLDefAttributeList& attributes)
 {
-    const XMLDefAttributes a(element.name, attributes, kLabelAttributes);
+    const XMLDefAttributes a(element.name, attributes, kLabelAttributes, reader);
     SetOnParent<&XMLDefElement::setDisplayLabel>(reader, a, true);
     return {};
 }

@@ -216,6 +216,77 @@ private:
     static void Add(const XMLDefElement& element);
 };
 
+// The entries that the parser's attribute names found in the lasting lists
+// (XMLDefAttributes::List), by the name object's address: within a parse the parser
+// hands one object for every occurrence of a name, so a name is compared with a
+// list's names by its text once per list and parse. A later parse may put another
+// name at the same address, and a start tag made up for one call holds names that
+// the next one's may replace: the reader empties the memo at the end of every parse
+// and lends it only to a start tag with the parser's own names.
+class XMLDefAttributeMemo
+{
+public:
+    // An open table of name objects with their entries, at most half full, so that a
+    // probe always ends at a free slot.
+    class Table
+    {
+    public:
+        // The entry `name` found, or -1 with `slot` the free slot that Add fills.
+        int Find(const void* name, std::size_t& slot) const
+        {
+            for (slot = SlotOf(name); m_Names[slot]; slot = (slot + 1) % kSlots) {
+                if (m_Names[slot] == name)
+                    return m_Entries[slot];
+            }
+            return -1;
+        }
+        // Past the half, a name is found by its text every time.
+        void Add(std::size_t slot, const void* name, std::size_t entry)
+        {
+            if (m_nUsed == kSlots / 2)
+                return;
+            m_Names[slot] = name;
+            m_Entries[slot] = static_cast<std::uint8_t>(entry);
+            ++m_nUsed;
+        }
+        void Clear()
+        {
+            if (m_nUsed == 0)
+                return;
+            m_Names.fill(nullptr);
+            m_nUsed = 0;
+        }
+
+    private:
+        static constexpr std::size_t kSlots = 64;
+        // The parser's name objects lie a few hundred bytes apart: the product's high
+        // bits spread them, where the low bits of the address would share slots.
+        static std::size_t SlotOf(const void* name)
+        {
+            return static_cast<std::size_t>(
+                (reinterpret_cast<std::uintptr_t>(name) * std::uint64_t{0x9E3779B97F4A7C15}) >> 58);
+        }
+
+        std::array<const void*, kSlots> m_Names{};
+        std::array<std::uint8_t, kSlots> m_Entries{};
+        std::size_t m_nUsed = 0;
+    };
+
+    // The lists numbered past these search by the text every time.
+    static constexpr std::size_t kLists = 8;
+
+    // Null for a list without a table.
+    Table* Of(std::size_t list) { return list < kLists ? &m_Tables[list] : nullptr; }
+    void Clear()
+    {
+        for (Table& table : m_Tables)
+            table.Clear();
+    }
+
+private:
+    std::array<Table, kLists> m_Tables;
+};
+
 // The attributes of one element: views of the parser's UTF-8 values, each converted
 // only when a section asks for it, and then straight into what the section wants (a
 // number read from the bytes, a string widened once). A value that is empty counts as
@@ -253,6 +324,7 @@ public:
 
         const char16_t* const* m_pNames;
         std::size_t m_nCount;
+        std::size_t m_nMemo; // the list's table in a reader's XMLDefAttributeMemo
         Slots m_Slots{};
         // The names' lengths: a parser's name is compared only with the names of its
         // length, as blocks of units.
@@ -262,7 +334,9 @@ public:
     // Every attribute must be one of `known`, else the unrecognized-attribute error.
     XMLDefAttributes(const char16_t* element, const XMLDefAttributeList& attributes,
                      std::initializer_list<const char16_t*> known);
-    XMLDefAttributes(const char16_t* element, const XMLDefAttributeList& attributes, const List& known);
+    // The entries are looked up in the reader's memo of the running parse first.
+    XMLDefAttributes(const char16_t* element, const XMLDefAttributeList& attributes, const List& known,
+                     XMLDefReaderImpl& reader);
     // Takes the attributes among `wanted` and ignores the others.
     static XMLDefAttributes Lenient(const char16_t* element, const XMLDefAttributeList& attributes,
                                     std::initializer_list<const char16_t*> wanted);
@@ -319,9 +393,11 @@ public:
 
 private:
     XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names);
-    // Takes each given attribute into its entry; the unrecognized-attribute error for one
-    // not listed.
-    void Take(const XMLDefAttributeList& attributes);
+    // Takes each given attribute into its entry, found in `memo` (if any) by the name
+    // object or else by the name's text; the unrecognized-attribute error for one not
+    // listed.
+    void Take(const XMLDefAttributeList& attributes, XMLDefAttributeMemo::Table* memo = nullptr);
+    std::size_t EntryOf_(std::u16string_view name) const;
     // The UTF-16 form of `bytes` in this object's room.
     Markwell::XMLView Widened_(std::string_view bytes) const;
     // etAllow or etForbid for a boolean; etGroupsAllowedToEdit with `groups` filled.

@@ -15,6 +15,7 @@
 #include <platform/codepage.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -215,6 +216,10 @@ bool SameName(const char16_t* a, const char16_t* b)
 XMLDefAttributes::List::List(const char16_t* const* names, std::size_t count)
     : m_pNames(names), m_nCount(count)
 {
+    // Numbered as they are made: mostly while the library loads, but a list made at its
+    // first use may be made on any thread.
+    static std::atomic<std::size_t> lists{0};
+    m_nMemo = lists.fetch_add(1, std::memory_order_relaxed);
     if (m_nCount > kLinear)
         LayOutSlots(names, count, m_Slots);
     for (std::size_t i = 0; i < count; ++i) {
@@ -235,11 +240,12 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_lis
 }
 
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, const XMLDefAttributeList& attributes,
-                                   const List& known)
+                                   const List& known, XMLDefReaderImpl& reader)
     : m_Element(element), m_nCount(known.m_nCount), m_pNames(known.m_pNames),
       m_pSlots(known.m_nCount > kLinear ? known.m_Slots.data() : nullptr), m_pLengths(known.m_Lengths.data())
 {
-    Take(attributes);
+    XMLDefAttributeMemo* const memo = reader.GetAttributeMemo_();
+    Take(attributes, memo ? memo->Of(known.m_nMemo) : nullptr);
 }
 
 XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
@@ -309,26 +315,44 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, const XMLDefAttribut
     Take(attributes);
 }
 
-void XMLDefAttributes::Take(const XMLDefAttributeList& attributes)
+void XMLDefAttributes::Take(const XMLDefAttributeList& attributes, XMLDefAttributeMemo::Table* memo)
 {
     const int count = attributes.Count();
     for (int i = 0; i < count; ++i) {
-        // The names' UTF-16 forms are the parser's, made once per name and parse.
-        const std::u16string_view wanted = attributes.Name(i).qName16;
-        std::size_t e = 0;
-        if (m_pLengths) {
-            while (e < m_nCount &&
-                   !(m_pLengths[e] == wanted.size() && SameUnits(m_pNames[e], wanted.data(), wanted.size())))
-                ++e;
+        const platform::xml::Utf8Name& name = attributes.Name(i);
+        std::size_t e;
+        if (memo) {
+            std::size_t slot;
+            const int found = memo->Find(&name, slot);
+            if (found >= 0) {
+                e = static_cast<std::size_t>(found);
+            } else {
+                e = EntryOf_(name.qName16);
+                memo->Add(slot, &name, e); // only a listed name: the error comes every time
+            }
         } else {
-            while (e < m_nCount && !IsName(m_pNames[e], wanted))
-                ++e;
+            e = EntryOf_(name.qName16);
         }
-        if (e == m_nCount)
-            Markwell::ErrUnrecognizedAttribute(
-                m_Element, Markwell::XMLView(wanted.data(), static_cast<int>(wanted.size())));
         SetText(e, attributes.Value(i));
     }
+}
+
+// By the name's UTF-16 form, which the parser makes once per name.
+std::size_t XMLDefAttributes::EntryOf_(std::u16string_view name) const
+{
+    std::size_t e = 0;
+    if (m_pLengths) {
+        while (e < m_nCount &&
+               !(m_pLengths[e] == name.size() && SameUnits(m_pNames[e], name.data(), name.size())))
+            ++e;
+    } else {
+        while (e < m_nCount && !IsName(m_pNames[e], name))
+            ++e;
+    }
+    if (e == m_nCount)
+        Markwell::ErrUnrecognizedAttribute(m_Element,
+                                           Markwell::XMLView(name.data(), static_cast<int>(name.size())));
+    return e;
 }
 
 int FindAttribute(const XMLDefAttributeList& attributes, std::u16string_view qName)
@@ -705,7 +729,8 @@ void XMLDefTokenStack::ErrDepth_()
 }
 
 XMLDefReaderImpl::XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader)
-    : XMLReaderImplBase(reader), m_pFieldDefQueue(std::make_unique<Private::FieldDefQueue>())
+    : XMLReaderImplBase(reader), m_pFieldDefQueue(std::make_unique<Private::FieldDefQueue>()),
+      m_pAttributeMemo(std::make_unique<Private::XMLDefAttributeMemo>())
 {}
 
 namespace Private {
@@ -813,6 +838,7 @@ void XMLDefReaderImpl::Reset()
     m_TokenStack.Empty();
     m_IgnoredStack.Empty();
     m_ReadStates.clear();
+    m_pAttributeMemo->Clear();
     Private::FieldDefQueue& queue = *m_pFieldDefQueue;
     queue.parked.clear(); // after the tokens that may have been lent them
     queue.tags.Clear();

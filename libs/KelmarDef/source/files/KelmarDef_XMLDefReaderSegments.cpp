@@ -404,7 +404,7 @@ XMLDefStarted StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& eleme
                             const XMLDefAttributeList& attributes)
 {
     const FieldPlace place = PlaceOf(element, reader);
-    const XMLDefAttributes a(element.name, attributes, kFieldDefAttributes);
+    const XMLDefAttributes a(element.name, attributes, kFieldDefAttributes, reader);
     // The tag is found by the parser's text; the string is made only for the paths
     // that keep or report it.
     const LightString tagText = a.Text(u"Tag");

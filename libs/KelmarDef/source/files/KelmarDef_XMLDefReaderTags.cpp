@@ -92,7 +92,7 @@ const XMLDefAttributes::List kTagAttributes(kTagNames);
 XMLDefStarted StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
                        const XMLDefAttributeList& attributes)
 {
-    const XMLDefAttributes a(element.name, attributes, kTagAttributes);
+    const XMLDefAttributes a(element.name, attributes, kTagAttributes, reader);
     // The tag and its ID live as long as the set, as its labels do: carved beside them
     // from a block batch's chunks instead of taking a heap block each.
     String id;
