@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Markwell {
@@ -131,7 +132,7 @@ public:
     AllowEditingTypeEnum GetAllowEditing() const override { return m_AllowEditing; }
     ComboBoxStyleEnum GetComboBoxStyle() const override { return m_ComboBoxStyle; }
     Textura::StringT<char16_t> GetDisplayHint(unsigned long lcid) const override;
-    int GetDisplayHintCount() const override { return m_Hints.Count(); }
+    int GetDisplayHintCount() const override { return SideOrEmpty_().hints.Count(); }
     vosk::IteratorT_<LanguageText> GetDisplayHintsIterator() const override;
     Textura::StringT<char16_t> GetDisplayLabel(unsigned long lcid) const override;
     int GetDisplayLabelCount() const override { return m_Labels.Count(); }
@@ -151,12 +152,12 @@ public:
     static const TagImpl* Of(const ITag* tag);
     Holdwell::CoPtr<IListSource> GetListSource(unsigned long lcid) override;
     Holdwell::CoPtrC<IListSource> GetListSource(unsigned long lcid) const override;
-    int GetListSourceCount() const override { return static_cast<int>(m_ListSources.size()); }
+    int GetListSourceCount() const override { return static_cast<int>(SideOrEmpty_().listSources.size()); }
     bool GetIgnoreCRLF() const override { return m_bIgnoreCRLF; }
     vosk::IteratorT_<LanguageListSource> GetListSourcesIterator() const override;
     int GetSize() const override { return m_nSize; }
     FieldTypeEnum GetType() const override { return m_Type; }
-    Textura::StringT<char16_t> GetThesaurusName() const override { return m_ThesaurusName; }
+    Textura::StringT<char16_t> GetThesaurusName() const override { return SideOrEmpty_().thesaurusName; }
     bool IsEditingAllowed(const Holdwell::CoPtrC<IUserInfoProvider>& user) const override;
     void SetAllowEditing(AllowEditingTypeEnum value) override;
     void SetComboBoxStyle(ComboBoxStyleEnum value) override { m_ComboBoxStyle = value; }
@@ -175,11 +176,11 @@ public:
     void SetListSource(unsigned long lcid, const Holdwell::CoPtr<IListSource>& source) override;
     void SetSize(int size) override;
     void SetType(const FieldTypeEnum& type) override { m_Type = type; }
-    void SetThesaurusName(const Textura::StringT<char16_t>& name) override { m_ThesaurusName = name; }
+    void SetThesaurusName(const Textura::StringT<char16_t>& name) override;
     void WriteXML(Markwell::XMLWriteStream& stream) const override;
 
     // The groups allowed to edit, in the order they were given.
-    std::vector<Textura::StringT<char16_t>> GetGroupsAllowedToEdit() const { return m_Groups; }
+    std::vector<Textura::StringT<char16_t>> GetGroupsAllowedToEdit() const { return SideOrEmpty_().groups; }
 
     // The field definitions that hold the tag, told when its ID changes: each enters
     // when it takes the tag and leaves when it lets it go (the last holder takes its
@@ -204,14 +205,24 @@ private:
     FieldTypeEnum m_Type = ttText;
     int m_nSize = 0;
     AllowEditingTypeEnum m_AllowEditing = etAllow;
-    std::vector<Textura::StringT<char16_t>> m_Groups;
     LanguageTexts m_Labels;
-    LanguageTexts m_Hints;
     DisplayTypeEnum m_DisplayType = dtUndefined;
     ComboBoxStyleEnum m_ComboBoxStyle = stDropDownList;
-    std::map<unsigned long, Holdwell::CoPtr<IListSource>> m_ListSources;
-    Textura::StringT<char16_t> m_ThesaurusName;
     bool m_bIgnoreCRLF = false;
+    // What few tags have, apart: a set holds thousands of tags, each of which these
+    // made 144 bytes larger to make, walk and release.
+    struct Side
+    {
+        std::vector<Textura::StringT<char16_t>> groups; // in the order given
+        LanguageTexts hints;
+        std::map<unsigned long, Holdwell::CoPtr<IListSource>> listSources;
+        Textura::StringT<char16_t> thesaurusName;
+    };
+    // The side block, made when there is none.
+    Side& Side_();
+    // The side block, or an empty one that stands for it while there is none.
+    const Side& SideOrEmpty_() const;
+    std::unique_ptr<Side> m_pSide; // null while none of its members was set
 };
 
 } // namespace KelmarDef

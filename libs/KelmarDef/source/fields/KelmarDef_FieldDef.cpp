@@ -7,6 +7,7 @@
 #include "support/KelmarDef_Assert.h"
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_Resources.h"
+#include "support/KelmarDef_SideBlock.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 #include "support/KelmarDef_TreePlace.h"
 
@@ -180,15 +181,12 @@ Holdwell::ThreadMutex* FieldDef::GetThreadMutex() const
 
 FieldDef::Side& FieldDef::Side_()
 {
-    if (!m_pSide)
-        m_pSide = std::make_unique<Side>();
-    return *m_pSide;
+    return Private::MadeSide(m_pSide);
 }
 
 const FieldDef::Side& FieldDef::SideOrEmpty_() const
 {
-    static const Side empty;
-    return m_pSide ? *m_pSide : empty;
+    return Private::SideOrEmpty(m_pSide);
 }
 
 void* FieldDef::operator new(std::size_t size)

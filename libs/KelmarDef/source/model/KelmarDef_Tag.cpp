@@ -1,5 +1,6 @@
 #include "model/KelmarDef_DefinitionSetImpl.h"
 #include "support/KelmarDef_Ordinal.h"
+#include "support/KelmarDef_SideBlock.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 
 #include <KelmarDef_Carved.h>
@@ -169,14 +170,24 @@ int TagImpl::CompareIDPrefix(const Text& prefix) const
                           prefix.Length());
 }
 
+TagImpl::Side& TagImpl::Side_()
+{
+    return Private::MadeSide(m_pSide);
+}
+
+const TagImpl::Side& TagImpl::SideOrEmpty_() const
+{
+    return Private::SideOrEmpty(m_pSide);
+}
+
 Text TagImpl::GetDisplayHint(unsigned long lcid) const
 {
-    return m_Hints.Get(lcid);
+    return SideOrEmpty_().hints.Get(lcid);
 }
 
 vosk::IteratorT_<LanguageText> TagImpl::GetDisplayHintsIterator() const
 {
-    return Private::Snapshot(m_Hints);
+    return Private::Snapshot(SideOrEmpty_().hints);
 }
 
 Text TagImpl::GetDisplayLabel(unsigned long lcid) const
@@ -191,8 +202,9 @@ vosk::IteratorT_<LanguageText> TagImpl::GetDisplayLabelsIterator() const
 
 Holdwell::CoPtr<IListSource> TagImpl::GetListSource(unsigned long lcid)
 {
-    const auto it = m_ListSources.find(lcid);
-    return it == m_ListSources.end() ? Holdwell::CoPtr<IListSource>() : it->second;
+    const auto& sources = SideOrEmpty_().listSources;
+    const auto it = sources.find(lcid);
+    return it == sources.end() ? Holdwell::CoPtr<IListSource>() : it->second;
 }
 
 Holdwell::CoPtrC<IListSource> TagImpl::GetListSource(unsigned long lcid) const
@@ -203,7 +215,7 @@ Holdwell::CoPtrC<IListSource> TagImpl::GetListSource(unsigned long lcid) const
 vosk::IteratorT_<LanguageListSource> TagImpl::GetListSourcesIterator() const
 {
     std::vector<LanguageListSource> items;
-    for (const auto& [lcid, source] : m_ListSources)
+    for (const auto& [lcid, source] : SideOrEmpty_().listSources)
         items.emplace_back(lcid, source);
     return Private::Snapshot(std::move(items));
 }
@@ -216,7 +228,7 @@ bool TagImpl::IsEditingAllowed(const Holdwell::CoPtrC<IUserInfoProvider>& user) 
         return false;
     for (auto groups = user->GetUserGroups(); !groups.AtEnd(); groups.Next()) {
         const Text group = groups.c_At();
-        for (const Text& allowed : m_Groups) {
+        for (const Text& allowed : SideOrEmpty_().groups) {
             if (OrdinalCompare(group, allowed) == 0)
                 return true;
         }
@@ -229,12 +241,15 @@ void TagImpl::SetAllowEditing(AllowEditingTypeEnum value)
     if (value == m_AllowEditing)
         return;
     m_AllowEditing = value;
-    m_Groups.clear();
+    if (m_pSide)
+        m_pSide->groups.clear();
 }
 
 void TagImpl::SetDisplayHint(unsigned long lcid, const Text& hint)
 {
-    m_Hints.Set(lcid, hint);
+    if (hint.IsEmpty() && !m_pSide)
+        return; // removes nothing
+    Side_().hints.Set(lcid, hint);
 }
 
 void TagImpl::SetDisplayLabel(unsigned long lcid, const Text& label)
@@ -244,7 +259,9 @@ void TagImpl::SetDisplayLabel(unsigned long lcid, const Text& label)
 
 void TagImpl::SetDisplayHint(unsigned long lcid, Text&& hint)
 {
-    m_Hints.Set(lcid, std::move(hint));
+    if (hint.IsEmpty() && !m_pSide)
+        return; // removes nothing
+    Side_().hints.Set(lcid, std::move(hint));
 }
 
 void TagImpl::SetDisplayLabel(unsigned long lcid, Text&& label)
@@ -255,17 +272,27 @@ void TagImpl::SetDisplayLabel(unsigned long lcid, Text&& label)
 void TagImpl::SetGroupsAllowedToEdit(const vosk::IteratorT_<Text>& groups)
 {
     m_AllowEditing = etGroupsAllowedToEdit;
-    m_Groups.clear();
+    std::vector<Text>& held = Side_().groups;
+    held.clear();
     for (vosk::IteratorT_<Text> it(groups); !it.AtEnd(); it.Next())
-        m_Groups.push_back(it.c_At());
+        held.push_back(it.c_At());
 }
 
 void TagImpl::SetListSource(unsigned long lcid, const Holdwell::CoPtr<IListSource>& source)
 {
-    if (source.IsNull())
-        m_ListSources.erase(lcid);
-    else
-        m_ListSources[lcid] = source;
+    if (source.IsNull()) {
+        if (m_pSide)
+            m_pSide->listSources.erase(lcid);
+    } else {
+        Side_().listSources[lcid] = source;
+    }
+}
+
+void TagImpl::SetThesaurusName(const Text& name)
+{
+    if (name.IsEmpty() && !m_pSide)
+        return;
+    Side_().thesaurusName = name;
 }
 
 void TagImpl::SetSize(int size)
@@ -285,11 +312,12 @@ void TagImpl::WriteXML(Markwell::XMLWriteStream& stream) const
         stream.WriteAttribute(u"Size", m_nSize);
     if (m_bIgnoreCRLF)
         stream.WriteAttribute(u"IgnoreCRLF", true);
-    stream.WriteAttributeIfNotEmpty(u"ThesaurusName", m_ThesaurusName);
+    const Side& side = SideOrEmpty_();
+    stream.WriteAttributeIfNotEmpty(u"ThesaurusName", side.thesaurusName);
     if (m_AllowEditing == etForbid) {
         stream.WriteAttribute(u"AllowEditing", false);
     } else if (m_AllowEditing == etGroupsAllowedToEdit) {
-        std::vector<Text> sorted = m_Groups; // the stored list keeps its order
+        std::vector<Text> sorted = side.groups; // the stored list keeps its order
         std::sort(sorted.begin(), sorted.end(),
                   [](const Text& a, const Text& b) { return OrdinalCompare(a, b) < 0; });
         Text groups(u"GROUPS(");
@@ -311,13 +339,13 @@ void TagImpl::WriteXML(Markwell::XMLWriteStream& stream) const
         stream.WriteAttribute(u"Value", label);
         stream.EndWriteElement(u"kx:DisplayLabel");
     }
-    for (const auto& [lcid, hint] : m_Hints) {
+    for (const auto& [lcid, hint] : side.hints) {
         stream.BeginWriteElement(u"kx:DisplayHint", false);
         stream.WriteAttributeHex(u"Language", static_cast<int>(lcid));
         stream.WriteAttribute(u"Value", hint);
         stream.EndWriteElement(u"kx:DisplayHint");
     }
-    for (const auto& entry : m_ListSources)
+    for (const auto& entry : side.listSources)
         entry.second->WriteXML(stream);
     stream.EndWriteElement(u"kx:Tag");
 }
