@@ -1,4 +1,5 @@
 #include "KelmarDef_TestSupport.h"
+#include "model/KelmarDef_TextTable.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 
 #include <kelmar/testing/Files.h>
@@ -93,7 +94,7 @@ TEST(Tag, FoldedIDHashFollowsTheID)
     const TagPtr tag = CreateTag(false);
     const TagImpl* const impl = TagImpl::Of(tag.Get());
     ASSERT_NE(nullptr, impl);
-    const auto folded = [](std::u16string_view text) { return std::hash<std::u16string_view>()(text); };
+    const auto folded = [](std::u16string_view text) { return TextTableT<FieldDef*>::Hash(text); };
     tag->SetID(u"Title");
     EXPECT_EQ(folded(u"title"), impl->GetFoldedIDHash_());
     tag->SetID(u"Other");

@@ -119,6 +119,52 @@ TEST(TextTable, RoomMadeBeforeARunAnswersAsGrowingOneByOne)
     }
 }
 
+// Keys of every length from none to past two hash rounds, each beside the keys that
+// differ from it in one unit (a letter, or a unit with both bytes set): a short key is
+// hashed and compared a word at a time, the words overlapping for a length that is not
+// a multiple, so a unit that neither word reads, or one read at the wrong place, makes
+// two of these keys one. Each is found through views at every alignment of a longer
+// text, and stays found while its neighbours leave.
+TEST(TextTable, TellsApartKeysThatDifferInOneUnitAtAnyLengthAndAlignment)
+{
+    using Table = TextTableT<const int*>;
+    for (std::size_t length = 0; length <= 36; ++length) {
+        std::vector<std::u16string> keys{std::u16string(length, u'k')};
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char16_t unit : {u'K', char16_t(0xd76b)}) {
+                keys.push_back(keys[0]);
+                keys.back()[at] = unit;
+            }
+        }
+        std::vector<int> objects(keys.size());
+        Table table;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            ASSERT_TRUE(table.Insert(keys[i], &objects[i])) << length << " key " << i;
+        ASSERT_EQ(keys.size(), table.Size()) << length;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            for (std::size_t offset = 0; offset < 4; ++offset) {
+                const std::u16string text = std::u16string(offset, u'x') + keys[i] + u"yyyy";
+                const std::u16string_view view(text.data() + offset, keys[i].size());
+                ASSERT_EQ(Table::Hash(keys[i]), Table::Hash(view)) << length << " key " << i;
+                const int* const* found = table.Find(view);
+                ASSERT_TRUE(found) << length << " key " << i << " offset " << offset;
+                EXPECT_EQ(&objects[i], *found);
+            }
+        }
+        for (std::size_t i = 1; i < keys.size(); i += 2)
+            ASSERT_TRUE(table.Erase(keys[i])) << length << " key " << i;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const int* const* found = table.Find(keys[i]);
+            if (i % 2) {
+                EXPECT_EQ(nullptr, found) << length << " key " << i;
+                continue;
+            }
+            ASSERT_TRUE(found) << length << " key " << i;
+            EXPECT_EQ(&objects[i], *found);
+        }
+    }
+}
+
 // A value that counts its deaths and checks, as it dies, that its table already holds
 // nothing (a table's values may die with the table in use).
 class Watcher

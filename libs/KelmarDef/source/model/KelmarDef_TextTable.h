@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -191,10 +192,53 @@ public:
             GrowTo(size);
     }
 
-    static std::size_t Hash(std::u16string_view key) { return std::hash<std::u16string_view>()(key); }
+    // The tables' own hash: nothing walks a table in its order, so it need not be
+    // std::hash, which is a call and a loop for every look-up. A key of up to eight
+    // units (most IDs) is read as two words, overlapping for fewer, and mixed by two
+    // multiplications; a longer one sixteen bytes a round, the last round overlapping.
+    static std::size_t Hash(std::u16string_view key)
+    {
+        const char* p = reinterpret_cast<const char*>(key.data());
+        const std::size_t bytes = key.size() * sizeof(char16_t);
+        std::uint64_t seed = kSeed ^ bytes;
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        if (bytes > 16) {
+            std::size_t left = bytes;
+            for (; left > 16; left -= 16, p += 16)
+                seed = Mix(Load<std::uint64_t>(p) ^ kSpread, Load<std::uint64_t>(p + 8) ^ seed);
+            a = Load<std::uint64_t>(p + left - 16);
+            b = Load<std::uint64_t>(p + left - 8);
+        } else if (bytes >= 8) {
+            a = Load<std::uint64_t>(p);
+            b = Load<std::uint64_t>(p + bytes - 8);
+        } else if (bytes >= 4) {
+            a = Load<std::uint32_t>(p);
+            b = Load<std::uint32_t>(p + bytes - 4);
+        } else if (bytes == 2) {
+            a = Load<std::uint16_t>(p);
+        }
+        return static_cast<std::size_t>(Mix(kSpread ^ bytes, Mix(a ^ kSpread, b ^ seed)));
+    }
 
 private:
     static constexpr std::size_t kInline = 8;
+    static constexpr std::uint64_t kSeed = 0xa076'1d64'78bd'642fu;
+    static constexpr std::uint64_t kSpread = 0xe703'7ed1'a0b4'28dbu;
+    template <class W>
+    static std::uint64_t Load(const char* p)
+    {
+        W word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+    // The full product folded: every bit of either factor reaches the low bits.
+    static std::uint64_t Mix(std::uint64_t x, std::uint64_t y)
+    {
+        using Wide = unsigned __int128;
+        const Wide product = static_cast<Wide>(x) * y;
+        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+    }
     struct Slot
     {
         std::uint32_t hash = 0;
@@ -214,7 +258,21 @@ private:
     }
     bool Holds(const Slot& slot, std::u16string_view key, std::uint32_t hash) const
     {
-        return slot.hash == hash && slot.length == key.size() && KeyOf(slot) == key;
+        if (slot.hash != hash || slot.length != key.size())
+            return false;
+        const std::size_t bytes = key.size() * sizeof(char16_t);
+        const char* const held = reinterpret_cast<const char*>(KeyOf(slot).data());
+        const char* const wanted = reinterpret_cast<const char*>(key.data());
+        if (key.size() > kInline)
+            return std::memcmp(held, wanted, bytes) == 0;
+        // A short key as two words that overlap for fewer units, as Hash reads it.
+        if (bytes >= 8)
+            return ((Load<std::uint64_t>(held) ^ Load<std::uint64_t>(wanted)) |
+                    (Load<std::uint64_t>(held + bytes - 8) ^ Load<std::uint64_t>(wanted + bytes - 8))) == 0;
+        if (bytes >= 4)
+            return ((Load<std::uint32_t>(held) ^ Load<std::uint32_t>(wanted)) |
+                    (Load<std::uint32_t>(held + bytes - 4) ^ Load<std::uint32_t>(wanted + bytes - 4))) == 0;
+        return bytes == 0 || Load<std::uint16_t>(held) == Load<std::uint16_t>(wanted);
     }
     void SetKey(Slot& slot, std::u16string_view key, std::uint32_t hash)
     {
