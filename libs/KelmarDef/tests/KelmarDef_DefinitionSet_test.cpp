@@ -112,6 +112,34 @@ TEST(DefinitionSet, TagsWhoseIDsDifferInCase)
     EXPECT_EQ(2, set->GetTagIDCount(u"Title"));
 }
 
+// The folded key of a look-up folds ASCII four units at a time and the rest, from the
+// first unit beyond ASCII on, by the full folding: it equals the full folding of the
+// whole text at every length (the last four overlapping those before them, a text
+// longer than the inline room) and wherever a unit beyond ASCII stands, the capitals'
+// neighbours '@', '[', '`' and '{' unchanged.
+TEST(DefinitionSet, FoldedKeyForALookUpIsTheFullFolding)
+{
+    const std::u16string ascii = u"@AZ[`az{0~\x7fTag_Seg.Q";
+    for (std::size_t length = 0; length <= 70; ++length) {
+        std::u16string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += ascii[(i * 7) % ascii.size()];
+        std::vector<std::u16string> texts{text};
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char16_t unit :
+                 {char16_t(0x80), char16_t(0xc4), char16_t(0x130), char16_t(0x1e9e), char16_t(0xff21)}) {
+                texts.push_back(text);
+                texts.back()[at] = unit;
+            }
+        }
+        for (const std::u16string& each : texts) {
+            const Textura::LightStringT<char16_t> id(each.c_str(), static_cast<int>(each.size()));
+            EXPECT_EQ(FoldedKey(id), std::u16string(FoldedView(id).View()))
+                << "length " << length << ", text " << &each - texts.data();
+        }
+    }
+}
+
 // The count of an ID ignoring case and the tag that answers for it, where they part: a
 // tag of a present ID counts without being held, and a tag renamed in the set (which
 // is not told) can take the place of a removed one under the ID it has now.

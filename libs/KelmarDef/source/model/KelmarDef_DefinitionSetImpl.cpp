@@ -18,6 +18,8 @@
 #include <platform/typename.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 namespace KelmarDef {
 
@@ -97,6 +99,22 @@ vosk::IteratorT_<T> Values(const Map& map)
     return Private::Snapshot(std::move(items));
 }
 
+// Four units that are all ASCII, folded at once in one word; false, writing nothing,
+// when one is not. A unit below 0x80 plus 0x80 - 'A' reaches 0x80 from 'A' on, and plus
+// 0x80 - ('Z' + 1) from past 'Z' on, without a carry into the next unit.
+bool FoldAsciiQuad(const char16_t* from, char16_t* to)
+{
+    std::uint64_t units;
+    std::memcpy(&units, from, sizeof units);
+    if (units & 0xff80'ff80'ff80'ff80u)
+        return false;
+    const std::uint64_t fromA = units + 0x003f'003f'003f'003fu;
+    const std::uint64_t pastZ = units + 0x0025'0025'0025'0025u;
+    units += ((fromA & ~pastZ) & 0x0080'0080'0080'0080u) >> 2; // 'a' - 'A' for each capital
+    std::memcpy(to, &units, sizeof units);
+    return true;
+}
+
 } // namespace
 
 std::u16string FoldedKey(const Textura::LightStringT<char16_t>& text)
@@ -123,6 +141,13 @@ FoldedView::FoldedView(const Textura::LightStringT<char16_t>& text)
     // with another character goes through the full folding.
     const char16_t* const from = text.c_str();
     std::size_t i = 0;
+    if (n >= 4) {
+        while (i + 4 <= n && FoldAsciiQuad(from + i, target + i))
+            i += 4;
+        // The last units as the last quad, which overlaps units folded already.
+        if (i < n && i + 4 > n && FoldAsciiQuad(from + n - 4, target + n - 4))
+            i = n;
+    }
     for (; i < n && from[i] < 0x80; ++i)
         target[i] = static_cast<char16_t>(
             static_cast<unsigned>(from[i] - u'A') < 26u ? from[i] + (u'a' - u'A') : from[i]);
