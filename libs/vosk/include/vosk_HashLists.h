@@ -40,6 +40,9 @@
 
 namespace vosk {
 
+template <class T, class Traits, class Items>
+class HashListT;
+
 namespace Private {
 
 inline constexpr const char kHashListsFile[] = "vosk_HashLists";
@@ -61,6 +64,7 @@ public:
         m_pSlots.swap(other.m_pSlots);
         std::swap(m_nShift, other.m_nShift);
         std::swap(m_nCount, other.m_nCount);
+        std::swap(m_bListMade, other.m_bListMade);
     }
 
     // The item whose element equals the key; null when none.
@@ -163,7 +167,7 @@ private:
     }
     void SetSlots(std::size_t slots)
     {
-        m_nShift = 64 - static_cast<std::uint32_t>(std::countr_zero(static_cast<std::uint64_t>(slots)));
+        m_nShift = static_cast<std::uint8_t>(64 - std::countr_zero(static_cast<std::uint64_t>(slots)));
     }
     void Place(std::size_t hash, Item* item)
     {
@@ -185,17 +189,19 @@ private:
         }
     }
 
+    template <class, class, class>
+    friend class vosk::HashListT;
+
     // Every tree node holds an index for its children, mostly never made: it takes two
-    // words, the slots' count kept as the shift alone.
+    // words, the slots' count kept as the shift alone, and the second word's spare
+    // bytes keep the hash list's own flag.
     std::unique_ptr<Slot[]> m_pSlots; // a power of two of them, or none
-    std::uint32_t m_nShift = 64;      // 64 - log2 of the slots' count; 64 without slots
     std::uint32_t m_nCount = 0;
+    std::uint8_t m_nShift = 64;       // 64 - log2 of the slots' count; 64 without slots
+    mutable bool m_bListMade = false; // the hash list's (see the file comment); stays on RemoveAll
 };
 
 } // namespace Private
-
-template <class T, class Traits, class Items>
-class HashListT;
 
 template <class T, class Traits, class Items = ListHeapItemsT<T>>
 class HashListIteratorT : public Private::BiIteratorImplT<HashListIteratorT<T, Traits, Items>, T>
@@ -290,9 +296,8 @@ public:
 
     void Swap(HashListT& other) noexcept
     {
-        m_Index.Swap(other.m_Index);
+        m_Index.Swap(other.m_Index); // with the list's flag
         m_List.Swap(other.m_List);
-        std::swap(m_bListMade, other.m_bListMade);
     }
 
     int GetCount() const { return m_List.GetCount(); }
@@ -496,14 +501,14 @@ private:
     }
     void CheckList(int line) const
     {
-        VOSK_ASSERT(m_bListMade, "!m_pList.IsEmpty()", Private::kHashListsFile, line);
+        VOSK_ASSERT(m_Index.m_bListMade, "!m_pList.IsEmpty()", Private::kHashListsFile, line);
     }
     // Once made, the list is only read here: a hash list that readers share is
     // written at its first use alone, as when the list was a block of its own.
     const List& EnsureList() const
     {
-        if (!m_bListMade)
-            m_bListMade = true;
+        if (!m_Index.m_bListMade)
+            m_Index.m_bListMade = true;
         return m_List;
     }
     List& EnsureList() { return const_cast<List&>(std::as_const(*this).EnsureList()); }
@@ -527,9 +532,8 @@ private:
     typename List::Item* FirstItem_() const { return m_List.GetFirstIterator().GetItem_(); }
     const typename List::Item* FirstItem() const { return FirstItem_(); }
 
-    Index m_Index;
+    Index m_Index; // also keeps whether the list counts as made (see the file comment)
     List m_List;
-    mutable bool m_bListMade = false; // see the file comment
 };
 
 // Appends to one hash list: a value already present moves to the end.

@@ -222,7 +222,7 @@ public:
         if (!tree)
             return;
         tree->Added(Self());
-        if (!m_bWalkStep)
+        if (!m_OwnItem.m_bWalkStep)
             WalkPreOrder_(false, [tree](Node* node) { node->AddedTo(tree); });
     }
     virtual void AddToCompleted(Tree* tree)
@@ -230,7 +230,7 @@ public:
         if (!tree)
             return;
         tree->AddCompleted(Self());
-        if (!m_bWalkStep)
+        if (!m_OwnItem.m_bWalkStep)
             WalkPreOrder_(false, [tree](Node* node) { node->AddToCompleted(tree); });
     }
     virtual void AddingTo(Tree* tree)
@@ -238,7 +238,7 @@ public:
         if (!tree)
             return;
         tree->Adding(Self());
-        if (!m_bWalkStep)
+        if (!m_OwnItem.m_bWalkStep)
             WalkPreOrder_(false, [tree](Node* node) { node->AddingTo(tree); });
     }
 
@@ -279,7 +279,7 @@ public:
     {
         if (!tree)
             return;
-        if (!m_bWalkStep)
+        if (!m_OwnItem.m_bWalkStep)
             WalkPostOrder_(false, [tree](Node* node) { node->RemovedFrom(tree); });
         tree->Removed(Self());
     }
@@ -287,7 +287,7 @@ public:
     {
         if (!tree)
             return;
-        if (!m_bWalkStep)
+        if (!m_OwnItem.m_bWalkStep)
             WalkPostOrder_(false, [tree](Node* node) { node->RemoveFromCompleted(tree); });
         tree->RemoveCompleted(Self());
     }
@@ -295,7 +295,7 @@ public:
     {
         if (!tree)
             return;
-        if (!m_bWalkStep)
+        if (!m_OwnItem.m_bWalkStep)
             WalkPostOrder_(false, [tree](Node* node) { node->RemovingFrom(tree); });
         tree->Removing(Self());
     }
@@ -835,9 +835,9 @@ private:
         {
             TreeNodeT* node;
             bool was;
-            ~Mark() { node->m_bWalkStep = was; }
-        } mark{node, node->m_bWalkStep};
-        node->m_bWalkStep = true;
+            ~Mark() { node->m_OwnItem.m_bWalkStep = was; }
+        } mark{node, node->m_OwnItem.m_bWalkStep};
+        node->m_OwnItem.m_bWalkStep = true;
         hook(node->Self());
     }
     template <class F>
@@ -939,13 +939,17 @@ private:
     // Kept as the base: a parent is reached while it dies, when its Node part is gone.
     Tree* m_pTree = nullptr;
     TreeNodeT* m_pParent = nullptr;
-    int m_nLevel = 0;
     ChildList m_Children;
+    int m_nLevel = 0;
     int m_nSubtreeCount = 1;
-    bool m_bWalkStep = false; // set while a walk calls one of the node's subtree hooks
     // The node's item in the list that holds it (see TreeNodeItemsT); its element is
-    // empty while no list does.
-    typename TreeNodeItemsT<T>::NodeItem m_OwnItem{{nullptr, nullptr, NodePtr()}, true};
+    // empty while no list does. The node's walk mark takes the item's padding: a member
+    // of a class derived from the item goes where the item's own members end.
+    struct OwnItem : TreeNodeItemsT<T>::NodeItem
+    {
+        bool m_bWalkStep = false; // set while a walk calls one of the node's subtree hooks
+    };
+    OwnItem m_OwnItem{{{nullptr, nullptr, NodePtr()}, true}};
 };
 
 template <class T>
