@@ -122,6 +122,11 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* block) noexcept;
 
+    TagImpl();
+    TagImpl(const TagImpl&) = delete; // the holders are this tag's alone
+    TagImpl& operator=(const TagImpl&) = delete;
+    ~TagImpl() override;
+
     int CompareID(const Textura::LightStringT<char16_t>& id) const override;
     int CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const override;
     int CompareID(const Textura::StringT<char16_t>& id) const override;
@@ -183,11 +188,14 @@ public:
     std::vector<Textura::StringT<char16_t>> GetGroupsAllowedToEdit() const { return SideOrEmpty_().groups; }
 
     // The field definitions that hold the tag, told when its ID changes: each enters
-    // when it takes the tag and leaves when it lets it go (the last holder takes its
-    // place). Each knows its place, so that leaving costs no search.
+    // when it takes the tag and leaves when it lets it go. Each knows its place, so that
+    // leaving costs no search, and a place stays put while its holder stays: leaving
+    // touches the tag and the leaving field definition alone, never another holder (a
+    // set's clear lets its field definitions go one after another, and a tag's other
+    // holders lie elsewhere, out of the cache).
     void AddHolder_(FieldDef* field) const;
     void RemoveHolder_(FieldDef* field) const;
-    // The holders, in their places.
+    // The holders, in the order they came.
     std::vector<FieldDef*> GetHolders_() const;
 
 protected:
@@ -195,12 +203,22 @@ protected:
 
 private:
     // The ID with its hash, and the holders: what a field definition taking the tag
-    // reads lies in the tag's first bytes. Most tags have one holder, kept in place;
-    // the others follow in the vector (place i in m_Holders[i - 1]).
+    // reads lies in the tag's first bytes. Places 0 and 1 are in the tag, places 2 on
+    // in the block m_pPlaces (place i at m_pPlaces[i - 2]; its room follows from
+    // m_nPlaces, and it is there whenever m_nPlaces is not 0). A holder that leaves
+    // leaves a hole (null) where it was; a new holder takes the place after the last
+    // used one. The holes go when the places outnumber twice the holders by more than
+    // a first block's room (the holders then move up in their order, each told its new
+    // place), and all at once when the last holder leaves: a tag of a few holders never
+    // moves one.
     Textura::StringT<char16_t> m_ID;
     int m_nIDHash = Textura::StringT<char16_t>().GetHashValue();
-    mutable FieldDef* m_pFirstHolder = nullptr; // not owned: it holds the tag
-    mutable std::vector<FieldDef*> m_Holders;   // not owned: each holds the tag
+    mutable FieldDef* m_pInlinePlaces[2] = {}; // not owned: each holds the tag
+    mutable FieldDef** m_pPlaces = nullptr;    // not owned: each holds the tag
+    mutable unsigned m_nPlaces = 0;            // used places of the block, holes included
+    mutable unsigned m_nHolders = 0;           // holders in all places
+    // The holders moved up into the first places; the block made to fit what is left.
+    void CompactHolders_() const;
     mutable std::atomic<std::size_t> m_nFoldedIDHash{0}; // 0: not made yet
     FieldTypeEnum m_Type = ttText;
     int m_nSize = 0;

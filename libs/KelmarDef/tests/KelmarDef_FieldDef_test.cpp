@@ -596,6 +596,52 @@ TEST(FieldDef, ATagRenamesTheFieldsStillHoldingIt)
     }
 }
 
+// The same for a tag held by many: most of them let it go, some take it again and
+// more go, and the rename still reaches each field definition that holds it.
+TEST(FieldDef, ATagHeldByManyRenamesTheFieldsStillHoldingItAfterMostLeave)
+{
+    constexpr int kFields = 40;
+    const SegmentPtr segment = Segment(u"S");
+    const TagPtr tag = Tag(u"OLD"), other = Tag(u"OTHER");
+    std::vector<FieldDefPtr> fields, groups;
+    for (int i = 0; i < kFields; ++i) {
+        groups.push_back(Field(u"G" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
+                               std::u16string(1, static_cast<char16_t>(u'0' + i % 10))));
+        fields.push_back(FieldDef::Create(false));
+        fields.back()->SetTag(tag);
+        groups.back()->AddChild(fields.back());
+        segment->AddFieldDef(groups.back());
+    }
+    std::vector<bool> holds(kFields, true);
+    const auto leave = [&](int i) {
+        if (i % 3 == 0) {
+            fields[i]->SetTag(other);
+        } else {
+            fields[i]->Detach();
+            fields[i].Reset();
+        }
+        holds[i] = false;
+    };
+    for (int i = 0; i < 30; ++i)
+        leave(i);
+    for (const int i : {0, 27, 9}) {
+        fields[i]->SetTag(tag);
+        holds[i] = true;
+    }
+    for (const int i : {35, 9, 31})
+        leave(i);
+    tag->SetID(u"NEW");
+    for (int i = 0; i < kFields; ++i) {
+        FieldDefPtr found, old;
+        EXPECT_EQ(holds[i], groups[i]->FindChildFieldDef(S(u"NEW"), found)) << i;
+        EXPECT_EQ(!fields[i].IsNull() && !holds[i], groups[i]->FindChildFieldDef(S(u"OTHER"), old)) << i;
+        EXPECT_FALSE(groups[i]->FindChildFieldDef(S(u"OLD"), old)) << i;
+        if (holds[i]) {
+            EXPECT_EQ(fields[i].Get(), found.Get()) << i;
+        }
+    }
+}
+
 // The top level is walked in place: the iterator keeps what it walks, a clone walks on
 // its own, and both give the tree's order.
 TEST(FieldDef, TheTopLevelIteratorWalksTheTreeInPlace)

@@ -105,6 +105,72 @@ TEST(Tag, FoldedIDHashFollowsTheID)
     EXPECT_EQ(folded(u"thirdone"), impl->GetFoldedIDHash_());
 }
 
+// The field definitions holding a tag, as it knows them, are the ones still holding it
+// in the order they took it, whatever order the others let it go in and however many
+// there were; those that take it again come last. A field lets go by ending or by
+// taking another tag; the tag outlives them.
+TEST(Tag, HoldersInTheOrderTheyCameThroughRemovals)
+{
+    struct Case
+    {
+        const char* name;
+        int count;
+        std::vector<int> leave;  // by index of arrival, in this order
+        std::vector<int> rejoin; // of those that left by another tag, in this order
+    };
+    std::vector<int> oldestFirst(40), newestFirst(40), allButEveryFifth, scattered;
+    for (int i = 0; i < 40; ++i) {
+        oldestFirst[i] = i;
+        newestFirst[i] = 39 - i;
+        if (i % 5 != 0)
+            allButEveryFifth.push_back(i);
+        scattered.push_back(i * 17 % 40);
+    }
+    const std::vector<Case> cases = {
+        {"the first of three", 3, {0}, {}},
+        {"the middle one of three", 3, {1}, {}},
+        {"the last of three", 3, {2}, {}},
+        {"all of five, oldest first, two again", 5, {0, 1, 2, 3, 4}, {3, 1}},
+        {"all of five, newest first", 5, {4, 3, 2, 1, 0}, {}},
+        {"all of forty, oldest first, three again", 40, oldestFirst, {7, 30, 0}},
+        {"all of forty, newest first", 40, newestFirst, {}},
+        {"all of forty but every fifth, one again", 40, allButEveryFifth, {9}},
+        {"all of forty, scattered, all again", 40, scattered, newestFirst},
+        {"thirty of forty, newest first, two again",
+         40,
+         {newestFirst.begin(), newestFirst.begin() + 30},
+         {12, 38}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TagPtr tag = CreateTag(false), other = CreateTag(false);
+        const TagImpl* const impl = TagImpl::Of(tag.Get());
+        std::vector<FieldDefPtr> fields;
+        for (int i = 0; i < c.count; ++i) {
+            fields.push_back(FieldDef::Create(false));
+            fields.back()->SetTag(tag);
+        }
+        std::vector<const FieldDef*> expected;
+        for (const FieldDefPtr& field : fields)
+            expected.push_back(field.Get());
+        for (const int i : c.leave) {
+            std::erase(expected, fields[i].Get());
+            if (i % 2 == 0)
+                fields[i]->SetTag(other);
+            else
+                fields[i].Reset(); // gone: the tag must not reach it
+        }
+        for (const int i : c.rejoin) {
+            if (fields[i].IsNull())
+                continue;
+            fields[i]->SetTag(tag);
+            expected.push_back(fields[i].Get());
+        }
+        const std::vector<FieldDef*> holders = impl->GetHolders_();
+        EXPECT_EQ(expected, std::vector<const FieldDef*>(holders.begin(), holders.end()));
+    }
+}
+
 TEST(Tag, LabelsHintsAndListSourcesPerLanguage)
 {
     const TagPtr tag = CreateTag(true);

@@ -11,7 +11,10 @@
 #include <markwell_xmlwritestream.h>
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <typeinfo>
+#include <utility>
 
 namespace KelmarDef {
 
@@ -73,7 +76,7 @@ std::size_t TagImpl::GetFoldedIDHash_() const
 
 void TagImpl::SetID(const Text& id)
 {
-    if (!m_pFirstHolder) {
+    if (m_nHolders == 0) {
         m_ID = id;
         m_nIDHash = m_ID.GetHashValue();
         m_nFoldedIDHash.store(0, std::memory_order_relaxed);
@@ -89,48 +92,124 @@ void TagImpl::SetID(const Text& id)
     });
 }
 
+namespace {
+
+// The room of a holder block for `used` places: at first a block's worth (a tag of a set
+// is mostly held a few times over, and one of up to ten holders never grows its block),
+// then doubled whenever it is full. The used places grow one by one and shrink only as
+// the holders move up, which makes the block to fit again, or when the last holder
+// leaves, which keeps a first block and drops a larger one: the room follows from them.
+constexpr unsigned kFirstPlaceRoom = 8;
+
+unsigned PlaceRoom(unsigned used)
+{
+    return used <= kFirstPlaceRoom ? kFirstPlaceRoom : std::bit_ceil(used);
+}
+
+// A block for the holders of the tag at `tag`. A carved tag's block is carved too,
+// batch or not: it lives and goes as the tag does, and a set that goes gives it back
+// with its chunk instead of a call into the heap.
+void* NewPlaceBlock(const void* tag, std::size_t bytes)
+{
+    if (Holdwell::IsCarvedBlock(tag)) {
+        const Holdwell::BlockBatch batch;
+        return Private::NewCarvedObject(bytes);
+    }
+    return Private::NewCarvedObject(bytes);
+}
+
+// A holder block of `room` places with the first `used` of `from` (which goes).
+FieldDef** MovedPlaces(const void* tag, FieldDef** from, unsigned used, unsigned room)
+{
+    auto* places = static_cast<FieldDef**>(NewPlaceBlock(tag, room * sizeof(FieldDef*)));
+    if (from) {
+        std::copy_n(from, used, places);
+        Private::DeleteCarvedObject(from);
+    }
+    return places;
+}
+
+} // namespace
+
+TagImpl::TagImpl()
+{
+    // A file's tag, made in a batch, takes its first block at once, beside itself: the
+    // holders that come later (field definitions, carved between other objects) then
+    // leave the block where the tag's own release goes when the set is cleared.
+    if (Holdwell::InBlockBatch())
+        m_pPlaces = MovedPlaces(this, nullptr, 0, kFirstPlaceRoom);
+}
+
+TagImpl::~TagImpl()
+{
+    if (m_pPlaces)
+        Private::DeleteCarvedObject(m_pPlaces);
+}
+
 void TagImpl::AddHolder_(FieldDef* field) const
 {
-    if (!m_pFirstHolder) {
-        field->m_nHolderIndex = 0;
-        m_pFirstHolder = field;
+    ++m_nHolders;
+    if (m_nPlaces == 0 && !m_pInlinePlaces[1]) {
+        // Place 0 is used exactly when another holder is there (else the list is empty).
+        const unsigned index = m_nHolders == 1 ? 0 : 1;
+        m_pInlinePlaces[index] = field;
+        field->m_nHolderIndex = index;
         return;
     }
-    // A tag of a set is mostly held a few times over: the second holder makes room for
-    // eight at once instead of the vector growing by doubling from one (four blocks to
-    // take and free for a tag held six times).
-    if (m_Holders.capacity() == 0)
-        m_Holders.reserve(8);
-    field->m_nHolderIndex = static_cast<unsigned>(m_Holders.size() + 1);
-    m_Holders.push_back(field);
+    if (!m_pPlaces || m_nPlaces == PlaceRoom(m_nPlaces))
+        m_pPlaces = MovedPlaces(this, m_pPlaces, m_nPlaces, m_pPlaces ? 2 * m_nPlaces : kFirstPlaceRoom);
+    m_pPlaces[m_nPlaces++] = field;
+    field->m_nHolderIndex = m_nPlaces + 1;
 }
 
 void TagImpl::RemoveHolder_(FieldDef* field) const
 {
     const unsigned index = field->m_nHolderIndex;
-    FieldDef** place = index == 0                 ? &m_pFirstHolder
-                       : index <= m_Holders.size() ? &m_Holders[index - 1]
-                                                   : nullptr;
+    FieldDef** place = index < 2               ? &m_pInlinePlaces[index]
+                       : index - 2 < m_nPlaces ? &m_pPlaces[index - 2]
+                                               : nullptr;
     if (!place || *place != field)
         return;
-    if (m_Holders.empty()) {
-        m_pFirstHolder = nullptr;
+    *place = nullptr;
+    if (--m_nHolders == 0) {
+        if (PlaceRoom(m_nPlaces) != kFirstPlaceRoom)
+            Private::DeleteCarvedObject(std::exchange(m_pPlaces, nullptr));
+        m_nPlaces = 0;
         return;
     }
-    FieldDef* last = m_Holders.back();
-    *place = last;
-    last->m_nHolderIndex = index;
-    m_Holders.pop_back();
+    if (2 + m_nPlaces > 2 * m_nHolders + kFirstPlaceRoom)
+        CompactHolders_();
+}
+
+void TagImpl::CompactHolders_() const
+{
+    // Each move is paid for by the removals since the last compaction, which made more
+    // holes than there are holders left.
+    unsigned next = 0;
+    const auto keep = [&next, this](FieldDef*& from) {
+        if (FieldDef* holder = std::exchange(from, nullptr)) {
+            holder->m_nHolderIndex = next;
+            (next < 2 ? m_pInlinePlaces[next] : m_pPlaces[next - 2]) = holder;
+            ++next;
+        }
+    };
+    for (FieldDef*& place : m_pInlinePlaces)
+        keep(place);
+    for (unsigned i = 0; i < m_nPlaces; ++i)
+        keep(m_pPlaces[i]);
+    const unsigned used = next > 2 ? next - 2 : 0;
+    if (PlaceRoom(used) != PlaceRoom(m_nPlaces))
+        m_pPlaces = MovedPlaces(this, m_pPlaces, used, PlaceRoom(used));
+    m_nPlaces = used;
 }
 
 std::vector<FieldDef*> TagImpl::GetHolders_() const
 {
     std::vector<FieldDef*> holders;
-    if (!m_pFirstHolder)
-        return holders;
-    holders.reserve(m_Holders.size() + 1);
-    holders.push_back(m_pFirstHolder);
-    holders.insert(holders.end(), m_Holders.begin(), m_Holders.end());
+    holders.reserve(m_nHolders);
+    const auto held = [](const FieldDef* holder) { return holder != nullptr; };
+    std::copy_if(std::begin(m_pInlinePlaces), std::end(m_pInlinePlaces), std::back_inserter(holders), held);
+    std::copy_if(m_pPlaces, m_pPlaces + m_nPlaces, std::back_inserter(holders), held);
     return holders;
 }
 
