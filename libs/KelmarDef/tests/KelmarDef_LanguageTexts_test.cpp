@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -13,6 +14,18 @@ namespace {
 
 using String = LanguageTexts::String;
 using Listing = std::vector<std::pair<unsigned long, std::u16string>>;
+
+std::u16string Wide(const String& text)
+{
+    return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
+}
+
+// A text that names its language.
+std::u16string Text(unsigned long lcid)
+{
+    const std::string digits = std::to_string(lcid);
+    return u"T" + std::u16string(digits.begin(), digits.end());
+}
 
 Listing Listed(const LanguageTexts& texts)
 {
@@ -77,3 +90,111 @@ TEST(LanguageTexts, KeepsACopyThatLaterStoresLeaveAlone)
 }
 
 } // namespace
+
+namespace {
+
+// The languages a test sets, the largest one that an unsigned long holds among them.
+constexpr unsigned long kLast = ~0UL;
+
+// A language set to a text of its own, or removed by an empty text.
+struct Step
+{
+    unsigned long lcid;
+    bool set = true;
+};
+
+LanguageTexts Made(const std::vector<Step>& steps)
+{
+    LanguageTexts texts;
+    for (const Step& step : steps)
+        texts.Set(step.lcid, step.set ? String(Text(step.lcid).c_str()) : String());
+    return texts;
+}
+
+} // namespace
+
+// Removing each held text in turn, by an empty text, out of lists of one to five made
+// in several orders, the largest language among them; setting a held language again
+// replaces its text in place.
+TEST(LanguageTexts, KeepsAscendingOrderOverRemovalsAtEveryPlaceAndRepeatedSettings)
+{
+    const std::vector<unsigned long> languages = {0x407, 0x409, 0x40C, 0x816, kLast};
+    for (std::size_t n = 1; n <= languages.size(); ++n) {
+        std::vector<unsigned long> order(languages.begin(), languages.begin() + static_cast<long>(n));
+        for (const bool reversed : {false, true}) {
+            if (reversed)
+                std::reverse(order.begin(), order.end());
+            for (std::size_t removed = 0; removed < n; ++removed) {
+                LanguageTexts texts;
+                for (const unsigned long lcid : order)
+                    texts.Set(lcid, String(Text(lcid).c_str()));
+                texts.Set(order[removed], String(u"again"));
+                ASSERT_EQ(u"again", Wide(texts.Get(order[removed])));
+                texts.Set(order[removed], String());
+
+                Listing expected;
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (languages[i] != order[removed])
+                        expected.emplace_back(languages[i], Text(languages[i]));
+                }
+                ASSERT_EQ(expected, Listed(texts)) << n << " " << reversed << " " << removed;
+                ASSERT_EQ(nullptr, texts.Find(order[removed]));
+                ASSERT_EQ(static_cast<int>(n - 1), texts.Count());
+            }
+        }
+    }
+}
+
+// Every form the texts can take (none, one inline, a block holding none, one or
+// several, the largest language alone) copied and moved into a new holder and over
+// a holder of every form: each gets the source's texts, a moved-from holder is left
+// empty and usable, and a copy goes its own way after.
+TEST(LanguageTexts, CopiesAndMovesOfEveryFormHoldTheSameTexts)
+{
+    const std::vector<std::pair<const char*, std::vector<Step>>> forms = {
+        {"none", {}},
+        {"one", {{0x409}}},
+        {"one removed", {{0x409}, {0x409, false}}},
+        {"two", {{0x409}, {0x407}}},
+        {"two less one", {{0x409}, {0x407}, {0x409, false}}},
+        {"two less both", {{0x409}, {0x407}, {0x409, false}, {0x407, false}}},
+        {"five", {{0x816}, {0x409}, {0x40C}, {0x407}, {0x410}}},
+        {"largest alone", {{kLast}}},
+        {"largest and one", {{0x409}, {kLast}}},
+    };
+    for (const auto& [name, steps] : forms) {
+        SCOPED_TRACE(name);
+        const LanguageTexts source = Made(steps);
+        const Listing held = Listed(source);
+
+        LanguageTexts copy(source);
+        EXPECT_EQ(held, Listed(copy));
+        copy.Set(0x401, String(u"own"));
+        copy.Set(0x409, String());
+        EXPECT_EQ(held, Listed(source));
+
+        LanguageTexts from = Made(steps);
+        LanguageTexts moved(std::move(from));
+        EXPECT_EQ(held, Listed(moved));
+        EXPECT_TRUE(from.IsEmpty());
+        from.Set(0x407, String(u"again"));
+        EXPECT_EQ((Listing{{0x407, u"again"}}), Listed(from));
+
+        for (const auto& [otherName, otherSteps] : forms) {
+            SCOPED_TRACE(otherName);
+            LanguageTexts assigned = Made(otherSteps);
+            assigned = source;
+            EXPECT_EQ(held, Listed(assigned));
+
+            LanguageTexts moveAssigned = Made(otherSteps);
+            LanguageTexts taken = Made(steps);
+            moveAssigned = std::move(taken);
+            EXPECT_EQ(held, Listed(moveAssigned));
+            EXPECT_TRUE(taken.IsEmpty());
+        }
+
+        LanguageTexts self = Made(steps);
+        self = *&self;
+        EXPECT_EQ(held, Listed(self));
+    }
+}
