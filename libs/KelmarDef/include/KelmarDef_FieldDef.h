@@ -4,6 +4,7 @@
 // which a segment holds its field definitions.
 #pragma once
 
+#include <KelmarDef_ByteEnum.h>
 #include <KelmarDef_ChangeStamp.h>
 #include <KelmarDef_ConditionExpressions.h>
 #include <KelmarDef_Enums.h>
@@ -422,10 +423,10 @@ private:
     LanguageTexts m_Labels;
     FieldDef* m_pMaster = nullptr; // not owned; the master clears it when it goes
     std::unique_ptr<Side> m_pSide; // null while none of its members was changed
-    ComboBoxStyleEnum m_ComboBoxStyle = stDropDownList;
-    DisplayTypeEnum m_DisplayType = dtUndefined;
-    AllowEditingTypeEnum m_AllowEditing = etUndefined;
     int m_nMaxOccurs = -1;
+    Private::ByteEnumT<ComboBoxStyleEnum> m_ComboBoxStyle{stDropDownList};
+    Private::ByteEnumT<DisplayTypeEnum> m_DisplayType{dtUndefined};
+    Private::ByteEnumT<AllowEditingTypeEnum> m_AllowEditing{etUndefined};
     bool m_bConcatenateValues = false;
     bool m_bRootSqlDest = true;
     bool m_bSqlDestIgnoreParent = false;

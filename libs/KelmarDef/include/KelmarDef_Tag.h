@@ -4,6 +4,7 @@
 // definitions refer to them.
 #pragma once
 
+#include <KelmarDef_ByteEnum.h>
 #include <KelmarDef_Enums.h>
 #include <KelmarDef_LanguageTexts.h>
 #include <KelmarDef_ListSources.h>
@@ -213,6 +214,11 @@ private:
     // moves one.
     Textura::StringT<char16_t> m_ID;
     int m_nIDHash = Textura::StringT<char16_t>().GetHashValue();
+    // What a field definition falls back to, a byte each in the word the hash leaves.
+    Private::ByteEnumT<FieldTypeEnum> m_Type{ttText};
+    Private::ByteEnumT<AllowEditingTypeEnum> m_AllowEditing{etAllow};
+    Private::ByteEnumT<DisplayTypeEnum> m_DisplayType{dtUndefined};
+    Private::ByteEnumT<ComboBoxStyleEnum> m_ComboBoxStyle{stDropDownList};
     mutable FieldDef* m_pInlinePlaces[2] = {}; // not owned: each holds the tag
     mutable FieldDef** m_pPlaces = nullptr;    // not owned: each holds the tag
     mutable unsigned m_nPlaces = 0;            // used places of the block, holes included
@@ -220,15 +226,11 @@ private:
     // The holders moved up into the first places; the block made to fit what is left.
     void CompactHolders_() const;
     mutable std::atomic<std::size_t> m_nFoldedIDHash{0}; // 0: not made yet
-    FieldTypeEnum m_Type = ttText;
     int m_nSize = 0;
-    AllowEditingTypeEnum m_AllowEditing = etAllow;
-    LanguageTexts m_Labels;
-    DisplayTypeEnum m_DisplayType = dtUndefined;
-    ComboBoxStyleEnum m_ComboBoxStyle = stDropDownList;
     bool m_bIgnoreCRLF = false;
+    LanguageTexts m_Labels;
     // What few tags have, apart: a set holds thousands of tags, each of which these
-    // made 144 bytes larger to make, walk and release.
+    // made 128 bytes larger to make, walk and release.
     struct Side
     {
         std::vector<Textura::StringT<char16_t>> groups; // in the order given
