@@ -372,6 +372,11 @@ public:
     // mask, whose events go on to the mask reader, and an element whose entry reads
     // its text.
     bool TakesElementLive(const platform::xml::Utf8Name& name) const;
+    // The tags of a run, which never stand in a mask: a mask and all inside it come live.
+    void HandleRunStartElement(const platform::xml::Utf8Name& name,
+                               const platform::xml::Utf8Attributes& attributes);
+    void HandleRunEndElement(const platform::xml::Utf8Name& name);
+    void EndOfRun() noexcept { DeliverTextAsNeeded_(); }
 
 private:
     template <class Parse>

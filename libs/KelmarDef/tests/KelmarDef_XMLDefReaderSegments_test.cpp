@@ -649,12 +649,12 @@ TEST(XMLDefReaderSegments, GenerationRules)
     EXPECT_EQ(written, Reread(written));
 }
 
-// The script text of the first rule of field A.
-std::string ScriptOf(const std::string& script)
+// The script text of the first rule of field A, whose `labels` stand before its rules.
+std::string ScriptOf(const std::string& script, const std::string& labels = "")
 {
     const DefinitionSetPtr set = CreateDefinitionSet(false);
-    const Outcome outcome = Read(FieldsOfS("<kx:FieldDef Tag='A'><kx:GenerationRules>" + script +
-                                           "</kx:GenerationRules></kx:FieldDef>"),
+    const Outcome outcome = Read(FieldsOfS("<kx:FieldDef Tag='A'>" + labels + "<kx:GenerationRules>" +
+                                           script + "</kx:GenerationRules></kx:FieldDef>"),
                                  set);
     if (!outcome.error.empty())
         return outcome.error;
@@ -681,6 +681,19 @@ TEST(XMLDefReaderSegments, ScriptTextIsReadWholeAndTrimmedOnce)
     longCode.pop_back();
     EXPECT_EQ(longCode, ScriptOf("<kx:Script Language='VBScript'> <![CDATA[" + longCode + "]]></kx:Script>"));
     EXPECT_EQ("", ScriptOf("<kx:Script Language='VBScript'>   </kx:Script>"));
+}
+
+// The tags before a script come to the reader in runs, several of them handed over full
+// on the way: the script's text, which comes as the parser meets it, is read whole after
+// them all the same.
+TEST(XMLDefReaderSegments, AScriptAfterLongRunsOfTagsIsReadWhole)
+{
+    std::string labels;
+    for (int i = 0; i < 1500; ++i)
+        labels += "<kx:DisplayLabel Language='0x" + std::to_string(401 + i % 8) + "' Value='L" +
+                  std::to_string(i) + "'/>\n";
+    EXPECT_EQ("If a < b Then s = 1",
+              ScriptOf("<kx:Script Language='VBScript'>If a &lt; b Then s = 1</kx:Script>", labels));
 }
 
 TEST(XMLDefReaderSegments, AMultiLineScriptSurvivesRewritesUnchanged)

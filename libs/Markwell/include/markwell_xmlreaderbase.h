@@ -344,6 +344,17 @@ class XMLReaderBase::ByteEventsOf final : public Events, public platform::xml::U
             reader.TakesElementLive(name)
             } -> std::convertible_to<bool>;
     };
+    // A reader may take the tags of a run by hooks of their own: no tag of a run is of an
+    // element it takes live, nor inside one. What the reader asks of the parser after its
+    // events (the text it takes) is then asked once, when the run is over (EndOfRun, which
+    // must not throw), from the state the run left: no text comes while a run plays.
+    static constexpr bool kRunHooks = requires(Reader & reader, const platform::xml::Utf8Name& name,
+                                               const platform::xml::Utf8Attributes& attributes)
+    {
+        reader.HandleRunStartElement(name, attributes);
+        reader.HandleRunEndElement(name);
+        reader.EndOfRun();
+    };
 
 public:
     explicit ByteEventsOf(XMLReaderBase& reader) : Events(reader)
@@ -542,31 +553,45 @@ private:
     {
         struct Done
         {
-            XMLReaderBase& reader;
-            Run& run;
+            ByteEventsOf& events;
             ~Done()
             {
-                reader.m_nRunLine = -1;
-                run.Clear();
+                events.m_Reader.m_nRunLine = -1;
+                events.m_Run.Clear();
+                if constexpr (kRunHooks)
+                    events.Hooks().EndOfRun();
             }
-        } done{m_Reader, m_Run};
+        } done{*this};
         for (const Run::Tag& event : std::span(m_Run.tags.get(), m_Run.tagCount)) {
             m_Reader.m_nRunLine = event.place.line;
             m_Reader.m_nRunColumn = event.place.column;
             if (event.count < 0) {
-                if (Guard([&] { Hooks().HandleEndElement(*event.name); }))
+                if (Guard([&] { EndOfRunTag(*event.name); }))
                     Ended();
                 else if (m_Reader.m_bAborted)
                     return false;
             } else {
                 const platform::xml::Utf8Attributes attributes(m_Run.items.get() + event.firstItem,
                                                                event.count);
-                if (!Guard([&] { Hooks().HandleStartElement(*event.name, attributes); }) &&
-                    m_Reader.m_bAborted)
+                if (!Guard([&] { StartOfRunTag(*event.name, attributes); }) && m_Reader.m_bAborted)
                     return false;
             }
         }
         return true;
+    }
+    void StartOfRunTag(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes)
+    {
+        if constexpr (kRunHooks)
+            Hooks().HandleRunStartElement(name, attributes);
+        else
+            Hooks().HandleStartElement(name, attributes);
+    }
+    void EndOfRunTag(const platform::xml::Utf8Name& name)
+    {
+        if constexpr (kRunHooks)
+            Hooks().HandleRunEndElement(name);
+        else
+            Hooks().HandleEndElement(name);
     }
 
     Run m_Run;

@@ -206,6 +206,26 @@ void XMLDefReader::HandleStartElement(const platform::xml::Utf8Name& name,
                                      Markwell::XMLAttributesPtr(&list));
 }
 
+// The text delivery, which depends on the open elements alone, is set at the run's end
+// (EndOfRun). A mask current all the same (its depth gone wrong) takes the tag the
+// general way.
+void XMLDefReader::HandleRunStartElement(const platform::xml::Utf8Name& name,
+                                         const platform::xml::Utf8Attributes& attributes)
+{
+    if (MaskCurrent_()) [[unlikely]]
+        return HandleStartElement(name, attributes);
+    m_pContentHandler->StartElementBytes(name, attributes);
+}
+
+void XMLDefReader::HandleRunEndElement(const platform::xml::Utf8Name& name)
+{
+    if (MaskCurrent_()) [[unlikely]]
+        return HandleEndElement(name);
+    m_pContentHandler->EndElementBytes(name);
+    if (m_pContentHandler->GetCompletionStatus() == 2) [[unlikely]]
+        HandleAbort();
+}
+
 void XMLDefReader::HandleCharacters(std::string_view text)
 {
     // Text comes only where it is read (DeliverTextAsNeeded_): it is widened for it.
