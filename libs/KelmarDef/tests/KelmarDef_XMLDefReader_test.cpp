@@ -412,6 +412,73 @@ TEST(XMLDefReader, AttributesFoundByTheirNameObjectsReadAsByTheirText)
     EXPECT_EQ((std::vector<std::string>{"3" + refused, "4" + refused, "5" + refused}), refusals);
 }
 
+// A start tag of the very names of the one before, in their order, takes its texts as
+// that one's entries say: each tag below, read among the others in one parse, is read
+// as when it stands alone, whatever shape came before it; and a name that no list holds
+// is refused also where the names before it are those of the last start tag.
+TEST(XMLDefReader, AStartTagOfTheLastOnesNamesReadsAsByItsNames)
+{
+    const std::string labels[] = {
+        "Language='0x407' Value='A'",
+        "Language='0x409' Value='B'", // the names of the last
+        "Value='C' Language='0x407'", // the same names in another order
+        "Value='D' Language='0x409'",
+        "Value='E'",
+        "Language='0x409'", // as many names, another one: the entry goes
+        "Language='0x407' Value='F' Abbreviation='f'",
+        "Language='0x407' Value=''", // empty counts as absent
+        "Language='0x407' Value='G'",
+        "Language='0x409' Value='H'",
+    };
+    const std::string tags[] = {
+        "ID='T0' Type='Integer' Size='5' DisplayType='Memo'",
+        "ID='T1' Type='Integer' Size='6' DisplayType='Edit'",
+        "ID='T2' Size='7' Type='Float' DisplayType='Memo'",
+        "ID='T3' Type='Float' Size='8' DisplayType='Memo' ReadOnly='true'", // more than a shape keeps
+        "ID='T4' Type='Float' Size='9' DisplayType='Memo' ReadOnly='false'",
+        "ID='T5' Type='Integer'",
+        "ID='T6' Type='Integer'",
+        "Type='Integer' ID='T7'",
+        "ID='T8' Type='Integer'",
+        "ID='T9' Size='3'",
+    };
+    const auto tag = [&](std::size_t i) {
+        return "<kx:Tag " + tags[i] + "><kx:DisplayLabel " + labels[i] + "/></kx:Tag>";
+    };
+    const auto read = [](const std::string& tagElements, const DefinitionSetPtr& into) {
+        Holdwell::AutoObjectBase<XMLDefReader> reader(false);
+        return ReadFailure(reader, Document("<kx:Tags>" + tagElements + "</kx:Tags>"), into);
+    };
+    std::string all;
+    for (std::size_t i = 0; i < std::size(tags); ++i)
+        all += tag(i);
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    ASSERT_EQ("read", read(all + all, set)); // the second time each follows its own shape
+    for (std::size_t i = 0; i < std::size(tags); ++i) {
+        const DefinitionSetPtr alone = CreateDefinitionSet(false);
+        ASSERT_EQ("read", read(tag(i), alone));
+        const Textura::StringT<char16_t> id = S(U16("T" + std::to_string(i)));
+        TagPtr expected, together;
+        ASSERT_TRUE(alone->FindTag(id, expected));
+        ASSERT_TRUE(set->FindTag(id, together));
+        EXPECT_EQ(Written(*expected), Written(*together)) << tags[i] << " / " << labels[i];
+    }
+
+    ReportingReader reporting;
+    reporting.KeepReading();
+    reporting.Read(Document("<kx:Tags>\n<kx:Tag ID='A' Size='3'/>\n<kx:Tag ID='B' Colour='red'/>\n"
+                            "<kx:Tag ID='C' Size='3'/>\n<kx:Tag ID='D' Size='3' Colour='red'/>\n"
+                            "<kx:Tag ID='E'/>\n<kx:Tag Colour='red'/></kx:Tags>"),
+                   CreateDefinitionSet(false));
+    const std::string refused = ": Unrecognized attribute 'Colour' of 'kx:Tag' element.";
+    std::vector<std::string> refusals;
+    for (const std::string& error : reporting.errors) {
+        if (error.find(refused) != std::string::npos)
+            refusals.push_back(error);
+    }
+    EXPECT_EQ((std::vector<std::string>{"4" + refused, "6" + refused, "8" + refused}), refusals);
+}
+
 // Names made for the reader by hand, in the parser's form: each object stays as it is
 // until the test gives it another name.
 struct HandName
@@ -557,6 +624,37 @@ TEST(XMLDefReader, IntegerAttributesReadFromTheParsersBytesAsFromTheirUtf16Form)
         int value = -12345;
         EXPECT_EQ(expectedRead, Private::ReadXMLInt(std::string_view(bytes), value)) << "text " << i;
         EXPECT_EQ(expected, value) << "text " << i;
+    }
+}
+
+// A language is read as the integer reader reads its bytes, also where the reading of
+// "0x" and hexadecimal digits gives up: past seven digits, at the characters beside the
+// digits and letters (and those one bit from them), at a byte beyond ASCII.
+TEST(XMLDefReader, LanguagesReadAsTheIntegerReaderReadsThem)
+{
+    const char* const texts[] = {"0x409",       "0x407",      "0xFfA0",
+                                 "0xfffffff",   "0x7fffffff", "0x80000000",
+                                 "0x100000000", "0x",         "0x0",
+                                 "0xA",         "0xf",        "0x12g",
+                                 "0x12G",       "0x@",        "0x`",
+                                 "0x/",         "0x:",        "0x[",
+                                 "0x{",         "0x 1",       "0x-1",
+                                 "0X409",       "0x409 ",     "x409",
+                                 "00x1",        "0x\xC3\xA9", "0x4\xEF\xBC\x91",
+                                 "1033",        "",           "de"};
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        const std::string bytes = texts[i];
+        int read = -12345;
+        const bool expectedRead = Private::ReadXMLInt(std::string_view(bytes), read);
+        const unsigned long expected = expectedRead ? static_cast<std::uint32_t>(read) : 77ul;
+        platform::xml::Utf8Name name;
+        name.qName16 = u"Language";
+        const platform::xml::Utf8Attributes::Item items[] = {{&name, bytes}};
+        const Private::XMLDefAttributes a(u"kx:DisplayLabel", platform::xml::Utf8Attributes(items, 1),
+                                          {u"Language"});
+        unsigned long language = 77;
+        EXPECT_EQ(expectedRead, a.ReadLanguage(u"Language", language)) << "text " << i;
+        EXPECT_EQ(expected, language) << "text " << i;
     }
 }
 

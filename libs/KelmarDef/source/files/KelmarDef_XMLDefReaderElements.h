@@ -45,6 +45,7 @@
 #include <platform/typename.h>
 #include <platform/xmlsaxutf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -251,10 +252,39 @@ public:
         }
         void Clear()
         {
+            m_nShape = 0;
+            m_nShapeGiven = 0;
             if (m_nUsed == 0)
                 return;
             m_Names.fill(nullptr);
             m_nUsed = 0;
+        }
+
+        // The elements read by one list mostly give the same names in the same order:
+        // the last start tag's names and their entries, when it gave up to kShape
+        // attributes, each of another entry, and all were listed. A start tag of just
+        // these name objects in this order is taken without a probe for each (a start
+        // tag of none needs no shape).
+        static constexpr std::size_t kShape = 4;
+        bool SameShape(const XMLDefAttributeList& attributes) const
+        {
+            const int count = attributes.Count();
+            if (count != m_nShape)
+                return false;
+            for (int i = 0; i < count; ++i) {
+                if (&attributes.Name(i) != m_ShapeNames[static_cast<std::size_t>(i)])
+                    return false;
+            }
+            return true;
+        }
+        std::size_t ShapeEntry(int i) const { return m_ShapeEntries[static_cast<std::size_t>(i)]; }
+        std::uint32_t ShapeGiven() const { return m_nShapeGiven; }
+        void SetShape(const void* const* names, const std::uint8_t* entries, int count, std::uint32_t given)
+        {
+            std::copy(names, names + count, m_ShapeNames.begin());
+            std::copy(entries, entries + count, m_ShapeEntries.begin());
+            m_nShape = count;
+            m_nShapeGiven = given;
         }
 
     private:
@@ -270,6 +300,10 @@ public:
         std::array<const void*, kSlots> m_Names{};
         std::array<std::uint8_t, kSlots> m_Entries{};
         std::size_t m_nUsed = 0;
+        std::array<const void*, kShape> m_ShapeNames{};
+        std::array<std::uint8_t, kShape> m_ShapeEntries{};
+        int m_nShape = 0; // 0: no shape (or one of no attributes, which needs none)
+        std::uint32_t m_nShapeGiven = 0;
     };
 
     // The lists numbered past these search by the text every time.
@@ -342,7 +376,7 @@ public:
                                     std::initializer_list<const char16_t*> wanted);
     XMLDefAttributes(const XMLDefAttributes& other);
     XMLDefAttributes& operator=(const XMLDefAttributes&) = delete;
-    ~XMLDefAttributes();
+    ~XMLDefAttributes() = default;
 
     bool Has(const char16_t* name) const { return !Bytes(name).empty(); }
     // Empty when absent.
@@ -395,8 +429,9 @@ private:
     XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names);
     // Takes each given attribute into its entry, found in `memo` (if any) by the name
     // object or else by the name's text; the unrecognized-attribute error for one not
-    // listed.
-    void Take(const XMLDefAttributeList& attributes, XMLDefAttributeMemo::Table* memo = nullptr);
+    // listed. The start tag's shape is noted in `memo` for the next one.
+    [[gnu::noinline]] void Take(const XMLDefAttributeList& attributes,
+                                XMLDefAttributeMemo::Table* memo = nullptr);
     std::size_t EntryOf_(std::u16string_view name) const;
     // The UTF-16 form of `bytes` in this object's room.
     Markwell::XMLView Widened_(std::string_view bytes) const;

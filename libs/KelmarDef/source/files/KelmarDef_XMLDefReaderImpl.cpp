@@ -245,7 +245,18 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, const XMLDefAttribut
       m_pSlots(known.m_nCount > kLinear ? known.m_Slots.data() : nullptr), m_pLengths(known.m_Lengths.data())
 {
     XMLDefAttributeMemo* const memo = reader.GetAttributeMemo_();
-    Take(attributes, memo ? memo->Of(known.m_nMemo) : nullptr);
+    XMLDefAttributeMemo::Table* const table = memo ? memo->Of(known.m_nMemo) : nullptr;
+    if (!table || !table->SameShape(attributes)) {
+        Take(attributes, table);
+        return;
+    }
+    // A fresh object, the entries all different: each text goes in as it is.
+    const int count = attributes.Count();
+    for (int i = 0; i < count; ++i)
+        new (reinterpret_cast<std::string_view*>(m_Texts) + table->ShapeEntry(i))
+            std::string_view(attributes.Value(i));
+    m_nGiven = table->ShapeGiven();
+    m_nGivenCount = count;
 }
 
 XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
@@ -266,8 +277,6 @@ XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
             new (reinterpret_cast<std::string_view*>(m_Texts) + i) std::string_view(other.TextAt(i));
     }
 }
-
-XMLDefAttributes::~XMLDefAttributes() = default;
 
 void XMLDefAttributes::LayOutSlots(const char16_t* const* names, std::size_t count, Slots& slots)
 {
@@ -318,6 +327,9 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, const XMLDefAttribut
 void XMLDefAttributes::Take(const XMLDefAttributeList& attributes, XMLDefAttributeMemo::Table* memo)
 {
     const int count = attributes.Count();
+    using Table = XMLDefAttributeMemo::Table;
+    const void* shapeNames[Table::kShape];
+    std::uint8_t shapeEntries[Table::kShape];
     for (int i = 0; i < count; ++i) {
         const platform::xml::Utf8Name& name = attributes.Name(i);
         std::size_t e;
@@ -330,11 +342,17 @@ void XMLDefAttributes::Take(const XMLDefAttributeList& attributes, XMLDefAttribu
                 e = EntryOf_(name.qName16);
                 memo->Add(slot, &name, e); // only a listed name: the error comes every time
             }
+            if (static_cast<std::size_t>(i) < Table::kShape) {
+                shapeNames[i] = &name;
+                shapeEntries[i] = static_cast<std::uint8_t>(e);
+            }
         } else {
             e = EntryOf_(name.qName16);
         }
         SetText(e, attributes.Value(i));
     }
+    if (memo && static_cast<std::size_t>(count) <= Table::kShape && m_nGivenCount == count)
+        memo->SetShape(shapeNames, shapeEntries, count, m_nGiven);
 }
 
 // By the name's UTF-16 form, which the parser makes once per name.
@@ -443,8 +461,31 @@ XMLDefAttributes::String XMLDefAttributes::Required(const char16_t* name) const
 
 bool XMLDefAttributes::ReadLanguage(const char16_t* name, unsigned long& out) const
 {
+    const std::string_view bytes = Bytes(name);
+    // Nearly every language is "0x" and a few hexadecimal digits: read so here, as the
+    // plain forms of ReadXMLInt (up to seven digits) without its general frame.
+    const std::size_t length = bytes.size();
+    if (length > 2 && length <= 9 && bytes[0] == '0' && bytes[1] == 'x') {
+        std::uint32_t value = 0;
+        std::size_t i = 2;
+        for (; i < length; ++i) {
+            const unsigned unit = static_cast<unsigned char>(bytes[i]);
+            unsigned digit = unit - '0';
+            if (digit > 9) {
+                digit = (unit | 0x20u) - 'a';
+                if (digit > 5)
+                    break;
+                digit += 10;
+            }
+            value = value * 16 + digit;
+        }
+        if (i == length) {
+            out = value;
+            return true;
+        }
+    }
     int value = 0;
-    if (!ReadXMLInt(Bytes(name), value))
+    if (!ReadXMLInt(bytes, value))
         return false;
     out = static_cast<std::uint32_t>(value);
     return true;
