@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace KelmarDef;
@@ -346,8 +347,13 @@ TEST(XMLDefReaderSegments, AttributeNamesMatchOnlyWhole)
 // same reports at the same lines, and a read that fails leaves the same segments.
 TEST(XMLDefReaderSegments, FieldsThatWaitToEnterReadAsFieldsEnteredAtOnce)
 {
+    // Tags whose IDs fold beyond ASCII, or are longer than the keys kept in place (on the
+    // stack as they fold, in a table's slot).
+    const std::string longID = "Long" + std::string(70, 'Q');
     std::string tags = "<kx:Tag ID='K'/><kx:Tag ID='A'/><kx:Tag ID='B'/><kx:Tag ID='C'/>"
-                       "<kx:Tag ID='G'/><kx:Tag ID='M'/><kx:Tag ID='N' Type='Integer'/>";
+                       "<kx:Tag ID='G'/><kx:Tag ID='M'/><kx:Tag ID='N' Type='Integer'/>"
+                       "<kx:Tag ID='\xC3\x84rger'/><kx:Tag ID='" +
+                       longID + "'/>";
     // A segment with more tags than the reader's first table of them holds.
     std::string many;
     for (int i = 0; i < 300; ++i) {
@@ -403,7 +409,36 @@ TEST(XMLDefReaderSegments, FieldsThatWaitToEnterReadAsFieldsEnteredAtOnce)
     {
         std::string written;
         std::vector<std::string> errors, warnings;
+        std::string found; // the look-ups by tag ID, exact and ignoring case
         bool operator==(const Read&) const = default;
+    };
+    const std::u16string longWide(longID.begin(), longID.end());
+    const std::u16string lookedUp[] = {
+        u"A",    u"a",          u"b",          u"C", u"g", u"k",     u"t7",
+        u"T299", u"\u00c4rger", u"\u00e4RGER", u"X", u"Z", longWide, u"long" + longWide.substr(4)};
+    // Each look-up's field as the top level's index, or as its tag ID below it.
+    const auto lookUps = [&lookedUp](const DefinitionSetPtr& set) {
+        std::string found;
+        for (auto it = set->GetSegmentsIterator(); !it.AtEnd(); it.Next()) {
+            const SegmentPtr segment = it.c_At();
+            std::vector<const FieldDef*> roots;
+            for (auto root = segment->GetRootFieldDefsIterator(); !root.AtEnd(); root.Next())
+                roots.push_back(root.c_At().Get());
+            const auto name = [&roots](bool held, const FieldDefPtr& field) {
+                if (!held)
+                    return std::string("-");
+                const auto at = std::find(roots.begin(), roots.end(), field.Get());
+                return at != roots.end() ? std::to_string(at - roots.begin()) : Narrowed(field->GetTagID());
+            };
+            for (const std::u16string& id : lookedUp) {
+                FieldDefPtr field;
+                found += name(segment->FindRootFieldDefIC(S(id), field), field) + " ";
+                found += name(segment->FindFieldDefIC(S(id), field), field) + " ";
+                found += name(segment->FindRootFieldDef(S(id), field), field) + " ";
+                found += name(segment->FindFieldDef(S(id), field), field) + "\n";
+            }
+        }
+        return found;
     };
     const auto read = [&](bool twins, const std::string& segments, bool keepReading) {
         ReportingReader reader;
@@ -419,9 +454,14 @@ TEST(XMLDefReaderSegments, FieldsThatWaitToEnterReadAsFieldsEnteredAtOnce)
         }
         for (auto it = set->GetSegmentsIterator(); !it.AtEnd(); it.Next())
             result.written += Unix(Written(*it.c_At()));
+        result.found = lookUps(set);
         return result;
     };
     std::vector<std::string> all(std::begin(cases), std::end(cases));
+    // Keys folded beyond ASCII and long ones among short ones, in two segments.
+    all.push_back(segment("S", "<kx:FieldDef Tag='\xC3\x84rger'/>\n<kx:FieldDef Tag='" + longID +
+                                   "'/>\n<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='B'/>") +
+                  "\n" + segment("T", "<kx:FieldDef Tag='" + longID + "'/>\n<kx:FieldDef Tag='C'/>"));
     all.push_back(segment("S", many + "<kx:FieldDef Tag='T7'/>\n<kx:FieldDef Tag='T299'/>"));
     for (const std::string& c : all) {
         for (const bool keepReading : {false, true}) {
@@ -429,8 +469,17 @@ TEST(XMLDefReaderSegments, FieldsThatWaitToEnterReadAsFieldsEnteredAtOnce)
             EXPECT_EQ(atOnce.written, waiting.written) << c << "\nerrors kept: " << keepReading;
             EXPECT_EQ(atOnce.errors, waiting.errors) << c << "\nerrors kept: " << keepReading;
             EXPECT_EQ(atOnce.warnings, waiting.warnings) << c << "\nerrors kept: " << keepReading;
+            EXPECT_EQ(atOnce.found, waiting.found) << c << "\nerrors kept: " << keepReading;
         }
     }
+    // The look-ups of the waiting fields beyond ASCII and under long keys, in the set's
+    // order of the segments (T: Long..., C; S: Ärger, Long..., A, B) and of the keys above.
+    const std::string none = "- - - -\n";
+    const std::string inT = none + none + none + "1 1 1 1\n" + none + none + none + none + none + none +
+                            none + none + "0 0 0 0\n0 0 - -\n";
+    const std::string inS = "2 2 2 2\n2 2 - -\n3 3 - -\n" + none + none + none + none + none +
+                            "0 0 0 0\n0 0 - -\n" + none + none + "1 1 1 1\n1 1 - -\n";
+    EXPECT_EQ(inT + inS, read(false, all[all.size() - 2], false).found);
     // The reports of the first case, as the fields entered at once give them.
     const Read first = read(false, cases[0], false);
     EXPECT_TRUE(first.errors.empty());
