@@ -223,8 +223,6 @@ private:
     mutable FieldDef** m_pPlaces = nullptr;    // not owned: each holds the tag
     mutable unsigned m_nPlaces = 0;            // used places of the block, holes included
     mutable unsigned m_nHolders = 0;           // holders in all places
-    // The holders moved up into the first places; the block made to fit what is left.
-    void CompactHolders_() const;
     mutable std::atomic<std::size_t> m_nFoldedIDHash{0}; // 0: not made yet
     int m_nSize = 0;
     bool m_bIgnoreCRLF = false;
@@ -238,6 +236,8 @@ private:
         std::map<unsigned long, Holdwell::CoPtr<IListSource>> listSources;
         Textura::StringT<char16_t> thesaurusName;
     };
+    // The holders moved up into the first places; the block made to fit what is left.
+    void CompactHolders_() const;
     // The side block, made when there is none.
     Side& Side_();
     // The side block, or an empty one that stands for it while there is none.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <iterator>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 
@@ -111,10 +112,9 @@ unsigned PlaceRoom(unsigned used)
 // with its chunk instead of a call into the heap.
 void* NewPlaceBlock(const void* tag, std::size_t bytes)
 {
-    if (Holdwell::IsCarvedBlock(tag)) {
-        const Holdwell::BlockBatch batch;
-        return Private::NewCarvedObject(bytes);
-    }
+    std::optional<Holdwell::BlockBatch> batch;
+    if (Holdwell::IsCarvedBlock(tag))
+        batch.emplace();
     return Private::NewCarvedObject(bytes);
 }
 
