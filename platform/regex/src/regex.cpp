@@ -10,6 +10,13 @@ namespace {
 constexpr std::uint32_t kMatchLimit = 10'000'000;
 constexpr std::uint32_t kDepthLimit = 100'000;
 
+// A pattern is compiled for PCRE2's JIT at this match. The JIT's compile of a short
+// pattern costs as much as some sixty matches without it (2.3 us against 40 ns, and 15 ns
+// a match after), so a pattern matched a few times, as a RegExp made for one test, never
+// pays for it, and one matched again and again, as a condition over many documents,
+// soon gains.
+constexpr std::uint32_t kJitAtMatch = 64;
+
 // The options that make PCRE2 read a pattern as VBScript does (ECMAScript-like).
 constexpr std::uint32_t kVBScriptOptions =
     PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF;
@@ -17,6 +24,16 @@ constexpr std::uint32_t kVBScriptOptions =
 PCRE2_SPTR16 Units(std::u16string_view s)
 {
     return reinterpret_cast<PCRE2_SPTR16>(s.data());
+}
+
+// Whether the pattern was compiled for the JIT. One with a back reference stays with
+// the interpreter: the JIT reads a repeated reference to a group that took no part,
+// which matches the empty string here, as no match ("(a)|\1+").
+bool JitCompiled(pcre2_code* code)
+{
+    std::uint32_t references = 0;
+    return pcre2_pattern_info(code, PCRE2_INFO_BACKREFMAX, &references) == 0 && references == 0 &&
+           pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
 }
 
 } // namespace
@@ -27,6 +44,8 @@ struct Pattern::State
     pcre2_match_data* matchData = nullptr;
     pcre2_match_context* context = nullptr;
     std::uint32_t groups = 0;
+    std::uint32_t matches = 0; // up to kJitAtMatch
+    bool jit = false;          // the JIT's code is there
     int lastResult = PCRE2_ERROR_NOMATCH;
 
     ~State()
@@ -75,7 +94,16 @@ void Pattern::Reset() noexcept
 MatchStatus Pattern::Match(std::u16string_view subject, std::size_t start)
 {
     State& s = *m_state;
+    if (s.matches < kJitAtMatch && ++s.matches == kJitAtMatch) [[unlikely]]
+        s.jit = JitCompiled(s.code); // else the interpreter goes on
     s.lastResult = pcre2_match(s.code, Units(subject), subject.size(), start, 0, s.matchData, s.context);
+    // The JIT counts the match limit its own way and ignores the depth limit for a
+    // stack of its own, which a deep match can fill: where it gives up, the interpreter
+    // decides, so that a limit is reached where it always was.
+    if (s.jit && (s.lastResult == PCRE2_ERROR_MATCHLIMIT || s.lastResult == PCRE2_ERROR_JIT_STACKLIMIT))
+        [[unlikely]]
+        s.lastResult =
+            pcre2_match(s.code, Units(subject), subject.size(), start, PCRE2_NO_JIT, s.matchData, s.context);
     if (s.lastResult >= 0)
         return MatchStatus::Matched;
     if (s.lastResult == PCRE2_ERROR_NOMATCH)

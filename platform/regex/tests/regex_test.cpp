@@ -31,27 +31,30 @@ std::string Spans(Pattern& pattern, std::u16string_view subject, std::size_t sta
     return out;
 }
 
+struct Reading
+{
+    const char16_t* pattern;
+    Options options;
+    const char16_t* subject;
+    const char* spans;
+};
+const Reading kReadings[] = {
+    {u"a$", {}, u"a\n", "no match"},         // $ only at the very end
+    {u"a$", {false, true}, u"a\nb", "0+1"},  // ... unless multiline
+    {u"\\u0041\\x42", {}, u"xAB", "1+2"},    // \u and \x as in JavaScript
+    {u"[]a", {}, u"a[]a", "no match"},       // [] is an empty class
+    {u"[^]", {}, u"\n", "0+1"},              // [^] any unit
+    {u"(a)?\\1b", {}, u"b", "0+1 -"},        // an unset group matches empty
+    {u"(a)|\\1+", {}, u"b", "0+0 -"},        // ... also repeated
+    {u"abc", {true, false}, u"xABC", "1+3"}, // ignoring case
+    {u"(a)|(b)", {}, u"cb", "1+1 - 1+1"},    // the group that took no part
+    {u".", {}, u"\U0001F600", "0+1"},        // code units, not code points
+    {u"^\\d{4}$", {}, u"20245", "no match"},
+};
+
 TEST(Regex, PatternsReadAsVBScriptReadsThem)
 {
-    const struct
-    {
-        const char16_t* pattern;
-        Options options;
-        const char16_t* subject;
-        const char* spans;
-    } cases[] = {
-        {u"a$", {}, u"a\n", "no match"},         // $ only at the very end
-        {u"a$", {false, true}, u"a\nb", "0+1"},  // ... unless multiline
-        {u"\\u0041\\x42", {}, u"xAB", "1+2"},    // \u and \x as in JavaScript
-        {u"[]a", {}, u"a[]a", "no match"},       // [] is an empty class
-        {u"[^]", {}, u"\n", "0+1"},              // [^] any unit
-        {u"(a)?\\1b", {}, u"b", "0+1 -"},        // an unset group matches empty
-        {u"abc", {true, false}, u"xABC", "1+3"}, // ignoring case
-        {u"(a)|(b)", {}, u"cb", "1+1 - 1+1"},    // the group that took no part
-        {u".", {}, u"\U0001F600", "0+1"},        // code units, not code points
-        {u"^\\d{4}$", {}, u"20245", "no match"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kReadings) {
         Pattern pattern;
         ASSERT_EQ(pattern.Compile(c.pattern, c.options), CompileStatus::Compiled);
         EXPECT_EQ(Spans(pattern, c.subject), c.spans) << std::string(c.pattern, c.pattern + 4);
@@ -75,6 +78,34 @@ TEST(Regex, PatternsReadAsVBScriptReadsThem)
         pcre2_match_data_free(data);
         pcre2_code_free(code);
     }
+}
+
+// A pattern matched many times goes on in PCRE2's JIT: every match reads as the first,
+// far beyond the match at which it goes there.
+TEST(Regex, PatternsMatchedOftenReadAsAtFirst)
+{
+    for (const auto& c : kReadings) {
+        Pattern pattern;
+        ASSERT_EQ(pattern.Compile(c.pattern, c.options), CompileStatus::Compiled);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(Spans(pattern, c.subject), c.spans)
+                << std::string(c.pattern, c.pattern + 4) << " #" << i;
+    }
+
+    // A deep match that fills the JIT's stack still matches, within the depth limit.
+    Pattern deep;
+    ASSERT_EQ(deep.Compile(u"^(a|b)*$"), CompileStatus::Compiled);
+    const std::u16string as(20'000, u'a');
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(deep.Match(i % 2 ? std::u16string_view(as) : u"ab"), MatchStatus::Matched) << i;
+
+    // Catastrophic backtracking still ends at the match limit, and the pattern matches on.
+    Pattern hostile;
+    ASSERT_EQ(hostile.Compile(u"^(a+)+$"), CompileStatus::Compiled);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(hostile.Match(u"aaa"), MatchStatus::Matched);
+    EXPECT_EQ(hostile.Match(std::u16string(40, u'a') + u"b"), MatchStatus::LimitReached);
+    EXPECT_EQ(Spans(hostile, u"aa"), "0+2 0+2");
 }
 
 TEST(Regex, MatchingFromAnOffsetAndAgain)

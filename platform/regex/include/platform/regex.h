@@ -3,6 +3,7 @@
 // and a back reference to a group that took no part matching the empty string.
 // Matching works on UTF-16 code units. Match and depth limits bound the work that a
 // hostile pattern can cause: a match that reaches them fails instead of running on.
+// A pattern matched many times goes on in PCRE2's JIT, with the same results.
 //
 // A Pattern keeps the state of its last match, so one thread at a time matches with
 // it; Compile and Reset must not run during a match.
