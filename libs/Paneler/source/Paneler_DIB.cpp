@@ -263,8 +263,7 @@ const void* DIB::CopyFromDIB_(const Bitmap& bitmap, const Palette& palette, bool
     if (h->IsBitFields())
         std::memcpy(block.data() + 40, section.dsBitfields, 12);
     // The header is the section's own format, so its pixels are the section's bytes
-    // as they stand (GetDIBits gives the same, less exactly for colour indexes that
-    // repeat a colour); GetDIBits fills the colour table.
+    // as they stand (GetDIBits gives the same); GetDIBits fills the colour table.
     const UINT lines = UINT(std::abs(h->biHeight));
     auto* info = reinterpret_cast<platform::BITMAPINFO*>(block.data());
     if (h->biBitCount <= 8)

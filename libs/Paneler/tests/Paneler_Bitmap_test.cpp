@@ -311,6 +311,49 @@ TEST(Bitmap, CopiesKeepThePixelsAndTheKind)
     EXPECT_EQ(2, compatibleDdb.GetWidth());
 }
 
+// A two-colour section whose colours are not black and white, nor far apart, keeps
+// its table and its pixel bytes through the file form and the DIB copy, and the
+// comparison tells it from one that differs in a colour.
+TEST(Bitmap, TwoColourSectionsKeepTheirColours)
+{
+    const std::string rows("\x5A\0\0\0\xC3\0\0\0", 8); // bottom row, top row
+    const auto file = [&](std::uint32_t second) {
+        std::string f = File(
+            [](auto& h) {
+                h.biWidth = 8;
+                h.biBitCount = 1;
+            },
+            0);
+        const std::uint32_t table[] = {0x010203, second}; // RGBQUADs: 0x00RRGGBB little-endian
+        f.append(reinterpret_cast<const char*>(table), sizeof table);
+        return f + rows;
+    };
+    Bitmap bitmap;
+    ReadBitmap(bitmap, file(0x080F20));
+    ASSERT_TRUE(bitmap.IsDIB());
+
+    const KelmarTest::TemporaryFolder dir("paneler-two-colours");
+    const std::u16string path = dir.Path("two.bmp").u16string();
+    bitmap.StoreToFile(path.c_str());
+    const std::string stored = KelmarTest::ReadFile(dir.Path("two.bmp"));
+    ASSERT_EQ(14u + 40 + 8 + 8, stored.size());
+    EXPECT_EQ(62u, U32(stored, 10));
+    EXPECT_EQ(0x010203u, U32(stored, 54));
+    EXPECT_EQ(0x080F20u, U32(stored, 58));
+    EXPECT_EQ(rows, stored.substr(62));
+
+    Bitmap copy;
+    copy.CopyDIBFromDIB(bitmap);
+    ASSERT_TRUE(copy.IsDIB());
+    EXPECT_NE(bitmap.GetHandle(), copy.GetHandle());
+    EXPECT_EQ(stored, Written(copy));
+    EXPECT_TRUE(copy.BinaryEqual(bitmap));
+
+    Bitmap other;
+    ReadBitmap(other, file(0x080F21));
+    EXPECT_FALSE(other.BinaryEqual(bitmap));
+}
+
 TEST(Bitmap, DescribedSectionsHaveStandardColourTables)
 {
     const struct

@@ -446,11 +446,15 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMA
     DibFormat f;
     f.bpp = h.biBitCount;
     auto* table = reinterpret_cast<std::uint8_t*>(info) + h.biSize;
+    // A section asked for its own colour-table format answers its own table and
+    // bytes: mapped through the picture, two entries of one colour (or a table
+    // other than black and white at one bit) would lose which index a pixel holds.
+    const bool ownTable = b->dib && b->bpp == f.bpp && f.bpp <= 8;
     if (f.bpp <= 8) {
-        if (f.bpp == 1)
-            colours = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-        else if (b->dib && b->bpp == f.bpp)
+        if (ownTable)
             colours = b->colours;
+        else if (f.bpp == 1)
+            colours = {{0, 0, 0, 0}, {255, 255, 255, 0}};
         else
             colours = f.bpp == 4 ? DefaultPalette16() : DefaultPalette256();
         colours.resize(std::size_t(1) << f.bpp);
@@ -476,8 +480,13 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMA
         if (line >= b->height || line >= outHeight)
             break;
         int y = outTopDown ? line : b->height - 1 - line;
-        const auto* in = reinterpret_cast<const std::uint32_t*>(b->image.constScanLine(y));
         std::uint8_t* row = out + stride * i;
+        if (ownTable) {
+            std::memcpy(row, b->bits + b->stride * std::size_t(b->topDown ? y : b->height - 1 - y), stride);
+            ++copied;
+            continue;
+        }
+        const auto* in = reinterpret_cast<const std::uint32_t*>(b->image.constScanLine(y));
         if (f.bpp <= 8)
             std::memset(row, 0, stride);
         for (int x = 0; x < width; ++x)

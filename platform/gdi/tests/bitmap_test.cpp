@@ -288,6 +288,66 @@ TEST(GdiBitmaps, ColourTablesAndNearestColours)
     DeleteDC(dc);
 }
 
+// A two-colour section asked for one bit a pixel answers its own table and its own
+// bytes, in either row order of the section and of the answer: neither mapped to
+// black and white nor to the nearer of two entries, which would lose the pattern
+// of two close colours or of two entries of one colour.
+TEST(GdiBitmaps, OneBitSectionsAnswerTheirOwnTableAndBits)
+{
+    struct Info
+    {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+    };
+    const struct
+    {
+        RGBQUAD first, second;
+    } tables[] = {
+        {{3, 2, 1, 0}, {32, 15, 8, 0}}, // (1, 2, 3) and (8, 15, 32), both nearer black
+        {{9, 9, 9, 0}, {9, 9, 9, 0}},   // one colour twice
+    };
+    // 10 pixels wide, three rows, top row first: the bits of each row's first two bytes.
+    const std::uint8_t kRows[3][2] = {{0xA5, 0x40}, {0x0F, 0x80}, {0xF0, 0x00}};
+    for (const auto& t : tables) {
+        for (const bool sectionTopDown : {false, true}) {
+            for (const bool answerTopDown : {false, true}) {
+                SCOPED_TRACE(testing::Message() << int(t.second.rgbRed) << " section top-down "
+                                                << sectionTopDown << " answer top-down " << answerTopDown);
+                Info own{};
+                own.header = Header(10, sectionTopDown ? -3 : 3, 1).bmiHeader;
+                own.colours[0] = t.first;
+                own.colours[1] = t.second;
+                void* bits = nullptr;
+                HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&own), DIB_RGB_COLORS,
+                                               &bits, nullptr, 0);
+                ASSERT_NE(dib, nullptr);
+                auto* section = static_cast<std::uint8_t*>(bits);
+                for (int y = 0; y < 3; ++y) // rows of 4 bytes
+                    std::memcpy(section + 4 * (sectionTopDown ? y : 2 - y), kRows[y], 2);
+
+                Info asked{};
+                asked.header = Header(10, answerTopDown ? -3 : 3, 1).bmiHeader;
+                std::uint8_t answer[12];
+                std::memset(answer, 0xEE, sizeof answer);
+                HDC screen = GetDC(nullptr);
+                EXPECT_EQ(GetDIBits(screen, dib, 0, 3, answer, reinterpret_cast<BITMAPINFO*>(&asked),
+                                    DIB_RGB_COLORS),
+                          3);
+                ReleaseDC(nullptr, screen);
+                EXPECT_EQ(0, std::memcmp(&asked.colours[0], &t.first, 4));
+                EXPECT_EQ(0, std::memcmp(&asked.colours[1], &t.second, 4));
+                for (int y = 0; y < 3; ++y) {
+                    const std::uint8_t* row = answer + 4 * (answerTopDown ? y : 2 - y);
+                    EXPECT_EQ((std::vector<int>{row[0], row[1]}),
+                              (std::vector<int>{kRows[y][0], kRows[y][1]}))
+                        << "row " << y;
+                }
+                DeleteObject(dib);
+            }
+        }
+    }
+}
+
 // Small formats are drawn through a 32-bit picture of four bytes a pixel, which counts
 // towards the limit: 17,000 x 17,000 pixels fit in 36 MB at one bit but need 1.08 GiB
 // as the picture. A size whose picture fits is made.
