@@ -67,10 +67,12 @@ struct ParaProps
     WORD numbering = 0;
 };
 
+// What a group saves at "{" and its "}" restores.
 struct State
 {
     Dest dest = Dest::Text;
     CharProps chars;
+    ParaProps para;
     int uc = 1;
     bool field = false;
 };
@@ -208,9 +210,12 @@ public:
             if (c == '}') {
                 if (m_stack.empty())
                     continue;
+                // The group that began the text is closed: the input ends here, and the
+                // last paragraph, which has no \par, takes the properties in force
+                // within that group, so it is not popped.
+                if (m_stack.size() == 1)
+                    break;
                 Pop();
-                if (m_stack.empty())
-                    break; // the group that began the text is closed: the input ends here
                 continue;
             }
             if (c == '\\') {
@@ -246,6 +251,9 @@ private:
         m_state = m_stack.back();
         m_stack.pop_back();
         m_skip = 0;
+        // A numbering group ({\*\pn ...}) describes the paragraph it stands in.
+        if (inner.dest == Dest::Pn && m_state.dest != Dest::Pn)
+            m_state.para.numbering = inner.para.numbering;
         if (inner.dest == Dest::FieldInst && m_state.dest != Dest::FieldInst && m_state.field) {
             FlushFieldBytes();
             m_state.chars.href = LinkOf(m_fieldInst);
@@ -431,7 +439,7 @@ private:
         if (w == "listoverridetable")
             return Destination(Dest::ListOverride);
         if (w == "pn") {
-            m_para.numbering = PFN_ARABIC;
+            m_state.para.numbering = PFN_ARABIC;
             return Destination(Dest::Pn);
         }
         if (IsSkippedDestination(w) || ignorable) {
@@ -528,38 +536,38 @@ private:
         } else if (w == "nosupersub") {
             ch.script = 0;
         } else if (w == "pard") {
-            m_para = ParaProps();
+            m_state.para = ParaProps();
         } else if (w == "ql") {
-            m_para.alignment = PFA_LEFT;
+            m_state.para.alignment = PFA_LEFT;
         } else if (w == "qc") {
-            m_para.alignment = PFA_CENTER;
+            m_state.para.alignment = PFA_CENTER;
         } else if (w == "qr") {
-            m_para.alignment = PFA_RIGHT;
+            m_state.para.alignment = PFA_RIGHT;
         } else if (w == "qj") {
-            m_para.alignment = PFA_JUSTIFY;
+            m_state.para.alignment = PFA_JUSTIFY;
         } else if (w == "li") {
-            m_para.left = ClampParaMeasure(n);
+            m_state.para.left = ClampParaMeasure(n);
         } else if (w == "ri") {
-            m_para.right = ClampParaMeasure(n);
+            m_state.para.right = ClampParaMeasure(n);
         } else if (w == "fi") {
-            m_para.first = ClampParaMeasure(n);
+            m_state.para.first = ClampParaMeasure(n);
         } else if (w == "sb") {
-            m_para.before = ClampParaMeasure(n);
+            m_state.para.before = ClampParaMeasure(n);
         } else if (w == "sa") {
-            m_para.after = ClampParaMeasure(n);
+            m_state.para.after = ClampParaMeasure(n);
         } else if (w == "sl") {
-            m_para.spacing = ClampParaMeasure(n);
+            m_state.para.spacing = ClampParaMeasure(n);
         } else if (w == "slmult") {
-            m_para.spacingMultiple = n;
+            m_state.para.spacingMultiple = n;
         } else if (w == "tx") {
-            if (m_para.tabs.size() < std::size_t(MAX_TAB_STOPS) && n >= 0)
-                m_para.tabs.push_back(n);
+            if (m_state.para.tabs.size() < std::size_t(MAX_TAB_STOPS) && n >= 0)
+                m_state.para.tabs.push_back(n);
         } else if (w == "ls") {
             const auto list = m_lsToList.find(n);
             const auto nfc = list == m_lsToList.end() ? m_listNfc.end() : m_listNfc.find(list->second);
-            m_para.numbering = nfc == m_listNfc.end() ? PFN_BULLET : NumberingOfNfc(nfc->second);
+            m_state.para.numbering = nfc == m_listNfc.end() ? PFN_BULLET : NumberingOfNfc(nfc->second);
         } else if (w == "pnlvlblt") {
-            m_para.numbering = PFN_BULLET;
+            m_state.para.numbering = PFN_BULLET;
         }
     }
 
@@ -673,17 +681,17 @@ private:
     void PnWord(std::string_view w)
     {
         if (w == "pnlvlblt")
-            m_para.numbering = PFN_BULLET;
+            m_state.para.numbering = PFN_BULLET;
         else if (w == "pnlvlbody" || w == "pndec")
-            m_para.numbering = PFN_ARABIC;
+            m_state.para.numbering = PFN_ARABIC;
         else if (w == "pnucltr")
-            m_para.numbering = PFN_UCLETTER;
+            m_state.para.numbering = PFN_UCLETTER;
         else if (w == "pnlcltr")
-            m_para.numbering = PFN_LCLETTER;
+            m_state.para.numbering = PFN_LCLETTER;
         else if (w == "pnucrm")
-            m_para.numbering = PFN_UCROMAN;
+            m_state.para.numbering = PFN_UCROMAN;
         else if (w == "pnlcrm")
-            m_para.numbering = PFN_LCROMAN;
+            m_state.para.numbering = PFN_LCROMAN;
     }
 
     // A byte of text in the current font's code page.
@@ -828,28 +836,29 @@ private:
 
     void ApplyPara()
     {
+        const ParaProps& para = m_state.para;
         PARAFORMAT2 pf{};
         pf.cbSize = sizeof pf;
         pf.dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_OFFSET | PFM_RIGHTINDENT | PFM_TABSTOPS |
                     PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_LINESPACING;
-        pf.wAlignment = m_para.alignment;
+        pf.wAlignment = para.alignment;
         // RTF: \li the other lines, \fi the first against them; here the first line's
         // indent and the others' offset against it.
         pf.dxStartIndent =
-            int(std::clamp<std::int64_t>(std::int64_t(m_para.left) + m_para.first, INT_MIN / 2, INT_MAX / 2));
-        pf.dxOffset = int(std::clamp<std::int64_t>(-std::int64_t(m_para.first), INT_MIN / 2, INT_MAX / 2));
-        pf.dxRightIndent = m_para.right;
-        pf.cTabCount = SHORT(m_para.tabs.size());
-        for (std::size_t i = 0; i < m_para.tabs.size(); ++i)
-            pf.rgxTabs[i] = m_para.tabs[i];
-        pf.dySpaceBefore = m_para.before;
-        pf.dySpaceAfter = m_para.after;
-        pf.dyLineSpacing = m_para.spacing;
-        pf.bLineSpacingRule = BYTE(m_para.spacing == 0 ? 0 : m_para.spacing < 0 ? 4 : 3);
+            int(std::clamp<std::int64_t>(std::int64_t(para.left) + para.first, INT_MIN / 2, INT_MAX / 2));
+        pf.dxOffset = int(std::clamp<std::int64_t>(-std::int64_t(para.first), INT_MIN / 2, INT_MAX / 2));
+        pf.dxRightIndent = para.right;
+        pf.cTabCount = SHORT(para.tabs.size());
+        for (std::size_t i = 0; i < para.tabs.size(); ++i)
+            pf.rgxTabs[i] = para.tabs[i];
+        pf.dySpaceBefore = para.before;
+        pf.dySpaceAfter = para.after;
+        pf.dyLineSpacing = para.spacing;
+        pf.bLineSpacingRule = BYTE(para.spacing == 0 ? 0 : para.spacing < 0 ? 4 : 3);
         QTextBlockFormat bf = m_cursor.blockFormat();
         ApplyParaFormat(pf, bf);
         m_cursor.setBlockFormat(bf);
-        SetNumbering(m_cursor.block(), m_para.numbering);
+        SetNumbering(m_cursor.block(), para.numbering);
     }
 
     void Paragraph()
@@ -888,7 +897,6 @@ private:
     int m_listLevels = 0;
     int m_listFirstNfc = 0;
     int m_overrideList = 0;
-    ParaProps m_para;
     bool m_paragraphUsed = false;
     std::string m_bytes;
     std::uint32_t m_bytesCodePage = 1252;

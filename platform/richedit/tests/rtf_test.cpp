@@ -542,3 +542,74 @@ TEST(RichEditRtf, WrittenTextReadsBackInItsFontsCodePage)
         EXPECT_EQ(c.runs, ReadRuns(out, again)) << out;
     }
 }
+
+// A group's end restores the paragraph properties of its start, as it does the
+// character properties; the last paragraph, which has no \par, takes those in force
+// at the end of the text. The writer's output of each reads back to the same
+// formats and is written again byte for byte.
+TEST(RichEditRtf, ParagraphPropertiesEndWithTheirGroup)
+{
+    struct Para
+    {
+        WORD alignment;
+        LONG start;
+        WORD numbering = 0;
+    };
+    const struct
+    {
+        const char* rtf;
+        std::vector<std::pair<int, Para>> paras; // paragraph index, its format
+    } cases[] = {
+        {R"({\rtf1 {\qc\li720 d\par}e\par f})",
+         {{0, {PFA_CENTER, 720}}, {1, {PFA_LEFT, 0}}, {2, {PFA_LEFT, 0}}}},
+        {R"({\rtf1 {\qc d}\par e})", {{1, {PFA_LEFT, 0}}}},
+        {R"({\rtf1 c\par{\qj d\par}e})", {{0, {PFA_LEFT, 0}}, {1, {PFA_JUSTIFY, 0}}, {2, {PFA_LEFT, 0}}}},
+        // A formatted paragraph written as a group by another program, then text
+        // without a \pard of its own.
+        {R"({\rtf1 {\pard\qc\li360 Title\par}Body\par More})",
+         {{0, {PFA_CENTER, 360}}, {1, {PFA_LEFT, 0}}, {2, {PFA_LEFT, 0}}}},
+        // Properties given outside any inner group hold to the end.
+        {R"({\rtf1 a\par\qr\li240 b})", {{0, {PFA_LEFT, 0}}, {1, {PFA_RIGHT, 240}}}},
+        // A numbering group describes its paragraph, and those after it until \pard.
+        {R"({\rtf1 \pard{\*\pn\pnlvlblt{\pntxtb\'b7}}a\par b\par\pard c})",
+         {{0, {PFA_LEFT, 0, PFN_BULLET}}, {1, {PFA_LEFT, 0, PFN_BULLET}}, {2, {PFA_LEFT, 0, 0}}}},
+    };
+    const auto check = [](const RichTest::Fixture& f, const char* rtf,
+                          const std::vector<std::pair<int, Para>>& paras, const char* pass) {
+        const std::u16string text = f.Text();
+        std::vector<LONG> starts{0};
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\r')
+                starts.push_back(LONG(i + 1));
+        }
+        for (const auto& [index, p] : paras) {
+            ASSERT_LT(std::size_t(index), starts.size()) << pass << " " << rtf;
+            f.Select(starts[std::size_t(index)], starts[std::size_t(index)]);
+            PARAFORMAT2 pf{};
+            pf.cbSize = sizeof pf;
+            f.Send(EM_GETPARAFORMAT, 0, &pf);
+            EXPECT_EQ(p.alignment, pf.wAlignment) << pass << " " << rtf << " paragraph " << index;
+            EXPECT_EQ(p.start, pf.dxStartIndent) << pass << " " << rtf << " paragraph " << index;
+            EXPECT_EQ(p.numbering, pf.wNumbering) << pass << " " << rtf << " paragraph " << index;
+        }
+    };
+    for (const auto& c : cases) {
+        RichTest::Fixture f;
+        StreamIn(f, c.rtf, SF_RTF);
+        check(f, c.rtf, c.paras, "read");
+        const std::string out = StreamOut(f, SF_RTF);
+        RichTest::Fixture again;
+        StreamIn(again, out, SF_RTF);
+        EXPECT_EQ(f.Text(), again.Text()) << out;
+        check(again, c.rtf, c.paras, "again");
+        EXPECT_EQ(out, StreamOut(again, SF_RTF)) << c.rtf;
+    }
+
+    // The formats fixture's own writing reads back byte for byte.
+    RichTest::Fixture f(ES_MULTILINE, 400, 200);
+    StreamIn(f, DataFile("formats.rtf"), SF_RTF);
+    const std::string out = StreamOut(f, SF_RTF);
+    RichTest::Fixture again(ES_MULTILINE, 400, 200);
+    StreamIn(again, out, SF_RTF);
+    EXPECT_EQ(out, StreamOut(again, SF_RTF));
+}
