@@ -75,15 +75,55 @@ void SendDestroy(HWND hwnd)
     }
 }
 
-void SendNcDestroy(HWND hwnd)
+// Takes a window out of the table, its descendants first (those made during its
+// WM_NCDESTROY go with it unasked): from here on its handle is invalid.
+void Remove(HWND hwnd)
 {
     Wnd* w = FindQuiet(hwnd);
     if (!w)
         return;
-    const auto children = w->children;
-    for (HWND c : children)
-        SendNcDestroy(c);
-    Send(hwnd, WM_NCDESTROY);
+    for (HWND c : std::vector<HWND>(w->children))
+        Remove(c);
+    std::unique_ptr<Wnd> gone;
+    {
+        std::lock_guard lock(gMutex);
+        const auto it = gWindows.find(hwnd);
+        if (it == gWindows.end())
+            return;
+        gone = std::move(it->second);
+        gWindows.erase(it);
+    }
+    Unlink(*gone);
+    for (HWND& top : gTopLevels) {
+        Wnd* t = FindQuiet(top);
+        if (t && t->owner == hwnd)
+            t->owner = nullptr;
+    }
+    // Children went first, so each widget goes before its parent's.
+    DestroyWidget(*gone);
+    ReleaseSurface(*gone);
+    --gone->cls->windows;
+    DiscardWindow(hwnd);
+}
+
+// WM_NCDESTROY children first, each window removed at the end of its own: a parent
+// hears it last, when its children are no windows any more. Once a procedure has
+// raised (`error`), the rest are removed without messages.
+void SendNcDestroy(HWND hwnd, std::exception_ptr& error)
+{
+    Wnd* w = FindQuiet(hwnd);
+    if (!w)
+        return;
+    for (HWND c : std::vector<HWND>(w->children))
+        SendNcDestroy(c, error);
+    if (!error) {
+        try {
+            Send(hwnd, WM_NCDESTROY);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    Remove(hwnd);
 }
 
 // The whole destruction of a window and its descendants.
@@ -111,35 +151,10 @@ bool Destroy(HWND hwnd)
         ShowWidget(*w, false, false);
     try {
         SendDestroy(hwnd);
-        SendNcDestroy(hwnd);
     } catch (...) {
         error = std::current_exception();
     }
-    tree.clear();
-    CollectTree(hwnd, tree);
-    // Children first, so that each widget goes before its parent's.
-    std::reverse(tree.begin(), tree.end());
-    for (HWND h : tree) {
-        std::unique_ptr<Wnd> gone;
-        {
-            std::lock_guard lock(gMutex);
-            const auto it = gWindows.find(h);
-            if (it == gWindows.end())
-                continue;
-            gone = std::move(it->second);
-            gWindows.erase(it);
-        }
-        Unlink(*gone);
-        for (HWND& top : gTopLevels) {
-            Wnd* t = FindQuiet(top);
-            if (t && t->owner == h)
-                t->owner = nullptr;
-        }
-        DestroyWidget(*gone);
-        ReleaseSurface(*gone);
-        --gone->cls->windows;
-        DiscardWindow(h);
-    }
+    SendNcDestroy(hwnd, error);
     if (error)
         std::rethrow_exception(error);
     return true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -117,6 +118,66 @@ TEST_F(WindowsTest, DestructionTellsParentsFirstAndChildrenLast)
     EXPECT_EQ(GetFocus(), nullptr);
     EXPECT_FALSE(SendMessageW(child, WM_USER, 0, 0));
     EXPECT_EQ(GetLastError(), platform::err::InvalidWindowHandle);
+}
+
+// Each handle goes at the end of its own WM_NCDESTROY: a window hears it while it
+// is still one, and a parent hears it when its children are gone, so that what it
+// sends them then reaches no procedure.
+TEST_F(WindowsTest, EachWindowGoesAtTheEndOfItsOwnNcDestroy)
+{
+    const HWND top = Popup(u"T", 0, 0, 300, 200);
+    const HWND child = Child(top, 0, 0, 50, 50);
+    const HWND grandchild = Child(child, 0, 0, 10, 10);
+    struct Seen
+    {
+        HWND during;
+        HWND of;
+        bool window;
+        LRESULT answer;
+        DWORD error;
+    };
+    std::vector<Seen> seen;
+    HWND firstChild = top;
+    Rec().log.clear();
+    Rec().answer = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER)
+            return 1;
+        if (m != WM_NCDESTROY)
+            return std::nullopt;
+        for (HWND of : {top, child, grandchild}) {
+            const bool window = IsWindow(of) != 0;
+            SetLastError(0);
+            const LRESULT answer = SendMessageW(of, WM_USER, 0, 0);
+            seen.push_back({hwnd, of, window, answer, GetLastError()});
+        }
+        if (hwnd == top)
+            firstChild = GetWindow(top, GW_CHILD);
+        return std::nullopt;
+    };
+    ASSERT_TRUE(DestroyWindow(top));
+    Rec().answer = nullptr;
+    const DWORD gone = platform::err::InvalidWindowHandle;
+    const auto expect = [&](HWND during, HWND of, bool window) {
+        const auto it = std::find_if(seen.begin(), seen.end(),
+                                     [&](const Seen& s) { return s.during == during && s.of == of; });
+        ASSERT_NE(it, seen.end());
+        EXPECT_EQ(it->window, window);
+        EXPECT_EQ(it->answer, window ? 1 : 0);
+        EXPECT_EQ(it->error, window ? 0u : gone);
+    };
+    for (HWND of : {top, child, grandchild})
+        expect(grandchild, of, true);
+    expect(child, top, true);
+    expect(child, child, true);
+    expect(child, grandchild, false);
+    expect(top, top, true);
+    expect(top, child, false);
+    expect(top, grandchild, false);
+    EXPECT_EQ(firstChild, nullptr);
+    // Only the windows that still existed got the message.
+    EXPECT_EQ(Messages(grandchild, {WM_USER}).size(), 1u);
+    EXPECT_EQ(Messages(child, {WM_USER}).size(), 2u);
+    EXPECT_EQ(Messages(top, {WM_USER}).size(), 3u);
 }
 
 LRESULT gLastSeen = 0;
