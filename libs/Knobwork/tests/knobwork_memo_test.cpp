@@ -206,4 +206,29 @@ TEST_F(MemoTest, SwitchingWordWrapRecreatesTheWindowWithTextAndSelection)
     EXPECT_EQ(memo->GetHandle(), kept);
 }
 
+// A memo reports each text it is given once, by itself: its multi-line window sends
+// no EN_CHANGE for the WM_SETTEXT that carries the text.
+TEST_F(MemoTest, EachTextGivenIsOneChange)
+{
+    struct Counter
+    {
+        int changes = 0;
+        void Change(Knobwork::Control*) { ++changes; }
+    } counter;
+    Held memo;
+    memo->OnChange = Knobwork::Bind(&counter, &Counter::Change);
+    memo->SetBounds(10, 10, 200, 80);
+    memo->CreateWnd(popup);
+    WinTest::Rec().log.clear();
+    for (const char16_t* text : {u"eins", u"zwei\r\ndrei", u"zwei\r\ndrei", u""})
+        memo->SetText(text);
+    EXPECT_EQ(counter.changes, 3); // the same text again is no change
+    int notices = 0;
+    for (const WinTest::Msg& m : WinTest::Rec().log) {
+        if (m.hwnd == popup.hwnd && m.message == WM_COMMAND && HIWORD(m.wParam) == EN_CHANGE)
+            ++notices;
+    }
+    EXPECT_EQ(notices, 0);
+}
+
 } // namespace

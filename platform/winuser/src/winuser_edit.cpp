@@ -831,7 +831,9 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         e.firstLine = e.scrollX = 0;
         e.canUndo = e.typing = false;
         Redraw(w, e);
-        NotifyChange(w);
+        // A multi-line edit leaves text it is given unnotified (its owner knows it).
+        if (!Multi(w))
+            NotifyChange(w);
         return 1;
     case EM_GETSEL:
         if (wParam)

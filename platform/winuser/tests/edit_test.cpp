@@ -169,6 +169,57 @@ TEST_F(EditTest, ReplacingTheSelectionCanBeUndoneOnlyWhenAsked)
     EXPECT_EQ(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0), 3);
 }
 
+// A multi-line edit does not notify WM_SETTEXT (a single-line one does); its typed,
+// pasted and replaced changes it notifies as every edit does.
+TEST_F(EditTest, MultiLineEditsLeaveSetTextUnnotified)
+{
+    const std::vector<WORD> notified{EN_UPDATE, EN_CHANGE};
+    struct Case
+    {
+        const char* name;
+        DWORD style;
+        std::function<void(HWND)> change;
+        const char16_t* text;
+        bool notifies;
+    };
+    const Case cases[] = {
+        {"multi-line WM_SETTEXT", ES_MULTILINE,
+         [](HWND edit) { SendMessageW(edit, WM_SETTEXT, 0, LPARAM(u"new\r\ntext")); }, u"new\r\ntext", false},
+        {"multi-line typing", ES_MULTILINE,
+         [](HWND edit) {
+             SetFocus(edit);
+             SendMessageW(edit, EM_SETSEL, 3, 3);
+             Rec().log.clear();
+             Type("m");
+         },
+         u"abcm", true},
+        {"multi-line WM_PASTE", ES_MULTILINE,
+         [](HWND edit) {
+             PutClipboard(u"p");
+             SendMessageW(edit, EM_SETSEL, 0, 0);
+             Rec().log.clear();
+             SendMessageW(edit, WM_PASTE, 0, 0);
+         },
+         u"pabc", true},
+        {"multi-line EM_REPLACESEL", ES_MULTILINE,
+         [](HWND edit) {
+             SendMessageW(edit, EM_SETSEL, 1, 2);
+             SendMessageW(edit, EM_REPLACESEL, 1, LPARAM(u"X"));
+         },
+         u"aXc", true},
+        {"single-line WM_SETTEXT", ES_AUTOHSCROLL,
+         [](HWND edit) { SendMessageW(edit, WM_SETTEXT, 0, LPARAM(u"new")); }, u"new", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned edit(Make(c.style, u"abc", 200, 60));
+        Rec().log.clear();
+        c.change(edit);
+        EXPECT_EQ(Text(edit), c.text);
+        EXPECT_EQ(Notices(edit), c.notifies ? notified : std::vector<WORD>{});
+    }
+}
+
 TEST_F(EditTest, MultiLineEditCountsLinesBetweenCrLf)
 {
     Owned edit(Make(ES_MULTILINE | ES_AUTOVSCROLL, u"a\r\nbb\r\nc", 200, 80));
