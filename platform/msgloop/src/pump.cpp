@@ -4,6 +4,7 @@
 #include "platform/assert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <poll.h>
 #include <vector>
@@ -39,19 +40,29 @@ bool IsCallersFilter(HWND hwnd, const Queue* caller)
     return !hwnd || QueueOf(hwnd).get() == caller;
 }
 
+std::atomic<GeneratedMessageSource> g_generated{nullptr};
+
 // Runs sent messages and posted callables until the look finds a message, the
-// quit message or nothing.
-Item Next(Queue& queue, const msgloop::Filter& filter, bool remove, bool stopAtQuit)
+// quit message or nothing. With `generated` the window layer's source is asked
+// between what is queued and the timer ticks.
+Item Next(Queue& queue, const msgloop::Filter& filter, bool remove, bool stopAtQuit, bool generated)
 {
+    const GeneratedMessageSource source = generated ? g_generated.load() : nullptr;
     for (;;) {
-        Item item = queue.Take(filter, remove, stopAtQuit);
+        Item item = queue.Take(filter, remove, stopAtQuit, source == nullptr);
         if (item.kind == Item::Sent) {
             msgloop::RunSent(item.sent);
         } else if (item.kind == Item::Task) {
             const auto task = std::move(item.task);
             task();
-        } else {
+        } else if (item.kind != Item::None || !source) {
             return item;
+        } else if (MSG msg; source(filter.hwnd, filter.min, filter.max, &msg)) {
+            item.kind = Item::Message;
+            item.msg = msg;
+            return item;
+        } else {
+            return queue.TakeDueTick(filter, remove);
         }
     }
 }
@@ -68,7 +79,7 @@ int GetMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filte
     }
     const msgloop::Filter filter{hwnd, filterMin, filterMax};
     for (;;) {
-        const Item item = Next(*queue, filter, true, false);
+        const Item item = Next(*queue, filter, true, false, true);
         if (item.kind != Item::None) {
             *msg = item.msg;
             return item.kind == Item::Quit ? 0 : 1;
@@ -84,7 +95,8 @@ bool PeekMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t fil
     Queue* queue = CurrentQueue();
     if (!queue || !IsCallersFilter(hwnd, queue))
         return false;
-    const Item item = Next(*queue, {hwnd, filterMin, filterMax}, (removeMessage & PM_REMOVE) != 0, false);
+    const Item item =
+        Next(*queue, {hwnd, filterMin, filterMax}, (removeMessage & PM_REMOVE) != 0, false, true);
     if (item.kind == Item::None)
         return false;
     *msg = item.msg;
@@ -112,6 +124,11 @@ LRESULT DispatchMessage(const MSG* msg)
     return window->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
+void SetGeneratedMessageSource(GeneratedMessageSource source)
+{
+    g_generated.store(source);
+}
+
 void PostQuitMessage(int exitCode)
 {
     if (Queue* queue = CurrentQueue())
@@ -124,7 +141,7 @@ bool ProcessMessages()
     if (!queue)
         return true;
     for (;;) {
-        const Item item = Next(*queue, {}, true, true);
+        const Item item = Next(*queue, {}, true, true, false);
         if (item.kind == Item::None)
             return true;
         if (item.kind == Item::Quit)

@@ -144,7 +144,7 @@ void Queue::PostQuit(int exitCode)
     Changed();
 }
 
-Item Queue::Take(const Filter& filter, bool remove, bool stopAtQuit)
+Item Queue::Take(const Filter& filter, bool remove, bool stopAtQuit, bool ticks)
 {
     std::lock_guard lock(mutex_);
     Item item;
@@ -181,11 +181,10 @@ Item Queue::Take(const Filter& filter, bool remove, bool stopAtQuit)
         return item;
     }
 
-    const auto now = Clock::now();
     if (quit_ && filter.PassesQuit()) {
         item.kind = Item::Quit;
         item.msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<std::intptr_t>(quitCode_)), 0,
-                       TickCount(now)};
+                       TickCount(Clock::now())};
         if (remove && !stopAtQuit) {
             quit_ = false;
             Changed();
@@ -193,13 +192,30 @@ Item Queue::Take(const Filter& filter, bool remove, bool stopAtQuit)
         return item;
     }
 
+    if (ticks)
+        DueTick_(filter, remove, item);
+    return item;
+}
+
+Item Queue::TakeDueTick(const Filter& filter, bool remove)
+{
+    std::lock_guard lock(mutex_);
+    Item item;
+    item.changes = changes_;
+    if (alive_)
+        DueTick_(filter, remove, item);
+    return item;
+}
+
+void Queue::DueTick_(const Filter& filter, bool remove, Item& item)
+{
+    const auto now = Clock::now();
     if (Timer* timer = DueTimer_(filter, now)) {
         item.kind = Item::Message;
         item.msg = Tick_(*timer, now, remove);
         if (remove)
             Changed();
     }
-    return item;
 }
 
 void Queue::WaitForChange(const Filter& filter, std::uint64_t changes)

@@ -106,8 +106,11 @@ public:
     bool Withdraw(const std::shared_ptr<SentMessage>& sent);
     void PostQuit(int exitCode);
 
-    // The next item passing the filter. `stopAtQuit` leaves the quit message queued.
-    Item Take(const Filter& filter, bool remove, bool stopAtQuit);
+    // The next item passing the filter. `stopAtQuit` leaves the quit message queued;
+    // without `ticks` the timers are left for TakeDueTick.
+    Item Take(const Filter& filter, bool remove, bool stopAtQuit, bool ticks = true);
+    // The tick of the due timer passing the filter with the earliest deadline.
+    Item TakeDueTick(const Filter& filter, bool remove);
     // Waits until the queue changes after the look that gave `changes`, or until the
     // nearest timer passing the filter is due.
     void WaitForChange(const Filter& filter, std::uint64_t changes);
@@ -161,6 +164,7 @@ private:
     Timer* FindTimer_(HWND hwnd, std::uintptr_t idEvent);
     Timer* DueTimer_(const Filter& filter, Clock::time_point now);
     static MSG Tick_(Timer& timer, Clock::time_point now, bool remove);
+    void DueTick_(const Filter& filter, bool remove, Item& item);
 
     const std::uint32_t threadId_;
     int fd_ = -1;

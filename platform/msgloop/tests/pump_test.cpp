@@ -1,5 +1,6 @@
 #include "msgloop_test_util.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <sys/eventfd.h>
@@ -106,6 +107,78 @@ TEST(GetMessage, TheQuitMessageComesAfterEverythingPostedAndProcessMessagesStops
         EXPECT_EQ(WM_QUIT, msg.message);
         EXPECT_EQ(3u, msg.wParam);
         EXPECT_TRUE(ProcessMessages());
+    });
+}
+
+// A source of generated messages as the window layer's WM_PAINT: one message of
+// one window of one thread while `pending`, for filters that take it.
+struct Generated
+{
+    static inline std::atomic<std::uint32_t> thread{0};
+    static inline HWND window = nullptr;
+    static inline bool pending = false;
+    static inline int asked = 0;
+    static constexpr std::uint32_t kMessage = 0x000F; // WM_PAINT
+
+    static bool Source(HWND hwnd, std::uint32_t min, std::uint32_t max, MSG* msg)
+    {
+        if (GetCurrentThreadId() != thread.load())
+            return false;
+        ++asked;
+        if (!pending || (hwnd && hwnd != window) || ((min || max) && (kMessage < min || kMessage > max)))
+            return false;
+        *msg = MSG{window, kMessage, 0, 0, 0};
+        return true;
+    }
+};
+
+// Between the posted messages (and the quit message) and the timer ticks, GetMessage
+// and PeekMessage take what the window layer generates; ProcessMessages never asks.
+TEST(GeneratedMessages, ComeAfterWhatIsPostedAndBeforeTheTicks)
+{
+    OnOwnThread([] {
+        Recorder r;
+        HWND a = CreateMessageWindow(r.Proc("a"));
+        Generated::thread = GetCurrentThreadId();
+        Generated::window = a;
+        Generated::pending = true;
+        Generated::asked = 0;
+        SetGeneratedMessageSource(&Generated::Source);
+        struct Reset
+        {
+            ~Reset() { SetGeneratedMessageSource(nullptr); }
+        } reset;
+
+        ASSERT_TRUE(SetTimer(a, 7, 10));
+        PostMessage(a, WM_USER, 1, 0);
+        PostMessage(a, WM_USER, 2, 0);
+        std::this_thread::sleep_for(30ms); // the tick is due
+        MSG msg;
+        ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ("a:1024:1", Describe(msg, a, nullptr));
+        EXPECT_EQ(0, Generated::asked); // not while something is posted
+        ASSERT_EQ(1, GetMessage(&msg, nullptr, 0, 0));
+        EXPECT_EQ("a:1024:2", Describe(msg, a, nullptr));
+        // The generated message stands, taken out or not, and keeps the tick back.
+        for (const std::uint32_t remove : {PM_NOREMOVE, PM_REMOVE, PM_REMOVE}) {
+            ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, remove));
+            EXPECT_EQ("a:15:0", Describe(msg, a, nullptr));
+        }
+        ASSERT_EQ(1, GetMessage(&msg, a, 0, 0));
+        EXPECT_EQ("a:15:0", Describe(msg, a, nullptr));
+        // A filter that leaves it out sees the tick.
+        ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+        EXPECT_EQ("a:275:7", Describe(msg, a, nullptr));
+        // ProcessMessages delivers the tick without asking.
+        const int asked = Generated::asked;
+        EXPECT_TRUE(ProcessMessages());
+        EXPECT_EQ(asked, Generated::asked);
+        EXPECT_EQ((std::vector<std::string>{"a:275:7"}), r.seen);
+        // Without it the look goes on to the ticks and then finds nothing.
+        Generated::pending = false;
+        EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        KillTimer(a, 7);
+        DestroyWindow(a);
     });
 }
 

@@ -135,7 +135,8 @@ void PaintNow(Wnd& w); // WM_NCPAINT and WM_PAINT when due
 void DefNcPaint(Wnd& w);
 void DefEraseBackground(Wnd& w, HDC hdc);
 void InstallSurfaceHook();
-HWND NextPaintWindow(); // a window of the thread waiting for WM_PAINT
+// A window of the thread waiting for WM_PAINT (within: it or one of its descendants).
+HWND NextPaintWindow(HWND within = nullptr);
 void ReleaseSurface(Wnd& w);
 
 // Input (winuser_input).

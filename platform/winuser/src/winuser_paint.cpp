@@ -299,9 +299,13 @@ void InstallSurfaceHook()
     (void)installed;
 }
 
-HWND NextPaintWindow()
+HWND NextPaintWindow(HWND within)
 {
     HWND found = nullptr;
+    if (within) {
+        CollectPaint(within, found);
+        return found;
+    }
     for (HWND top : TopLevels())
         CollectPaint(top, found);
     return found;

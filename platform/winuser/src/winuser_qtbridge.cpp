@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <atomic>
 #include <poll.h>
 #include <unistd.h>
 
@@ -176,30 +178,101 @@ void Guarded(const std::function<void()>& work)
     }
 }
 
-// Delivers the calling thread's queue while Qt's loop runs.
+// Delivers the calling thread's queue while Qt's loop runs, in the order of a
+// GetMessage loop: sent, posted and input messages, WM_PAINT, the timer ticks. A pass
+// paints each window once: one that its WM_PAINT leaves invalid is painted again by
+// the next pass, and Qt's loop runs in between.
 void OnQueue()
 {
     if (gWaiting)
         return; // the waiting pump takes it; Qt's loop returns to it now
     Guarded([] {
-        if (ProcessMessages())
-            return;
-        // WM_QUIT: the loop of RunEventLoop ends with it; any other loop leaves it
-        // queued for the program's own message loop.
-        if (gLoop && gLoop->property("kelmarQuitLoop").toBool()) {
-            MSG quit;
-            platform::PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-            gLoop->exit(int(quit.wParam));
-        } else if (gNotifier) {
-            gNotifier->setEnabled(false);
+        std::vector<HWND> painted;
+        MSG msg;
+        while (platform::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // The loop of RunEventLoop ends with it; any other loop leaves it
+                // queued for the program's own message loop.
+                if (gLoop && gLoop->property("kelmarQuitLoop").toBool()) {
+                    gLoop->exit(int(msg.wParam));
+                } else {
+                    platform::PostQuitMessage(int(msg.wParam));
+                    if (gNotifier)
+                        gNotifier->setEnabled(false);
+                }
+                return;
+            }
+            if (msg.message == WM_PAINT) {
+                if (std::find(painted.begin(), painted.end(), msg.hwnd) != painted.end())
+                    return;
+                painted.push_back(msg.hwnd);
+                if (Wnd* w = FindQuiet(msg.hwnd); w && (w->hasUpdate || w->frameDirty)) {
+                    PaintNow(*w); // WM_NCPAINT for the frame, WM_PAINT for the client area
+                    continue;
+                }
+            }
+            DispatchMessageW(&msg);
         }
     });
+}
+
+bool gPassDue = false;  // a pass for painting is queued in Qt's loop
+bool gPassLeft = false; // one came while a pump of ours waited, which looks through its own filter
+
+// A window waits for painting, which the queue's descriptor does not tell: Qt's loop
+// runs a pass of the queue soon (GetMessageW and PeekMessageW look themselves).
+void PassForPaint()
+{
+    if (gPassDue)
+        return;
+    gPassDue = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            gPassDue = false;
+            if (gWaiting)
+                gPassLeft = true;
+            else
+                OnQueue();
+        },
+        Qt::QueuedConnection);
+}
+
+// A pump of ours returns: a pass for painting that came while it waited is queued
+// again for the loop that takes the queue after it (the pump's filter may have left
+// the painting out).
+void PassLeftAgain()
+{
+    if (!gWaiting && gPassLeft) {
+        gPassLeft = false;
+        PassForPaint();
+    }
+}
+
+std::atomic<std::uint32_t> gUiThread{0};
+
+// WM_PAINT for the looks into the user-interface thread's queue, once nothing posted
+// is waiting: the first window (parents before their children, within the filter
+// window when there is one) whose frame or client area waits to be painted.
+bool PaintMessage(HWND hwnd, std::uint32_t min, std::uint32_t max, MSG* msg)
+{
+    if (GetCurrentThreadId() != gUiThread.load(std::memory_order_relaxed))
+        return false;
+    if ((min || max) && (WM_PAINT < min || WM_PAINT > max))
+        return false;
+    const HWND target = NextPaintWindow(hwnd);
+    if (!target)
+        return false;
+    *msg = MSG{target, WM_PAINT, 0, 0, DWORD(GetMessageTime())};
+    return true;
 }
 
 void InstallNotifier()
 {
     if (gNotifier)
         return;
+    gUiThread = GetCurrentThreadId();
+    SetGeneratedMessageSource(&PaintMessage);
     const int fd = GetMessageQueueDescriptor();
     PLATFORM_ASSERT(fd >= 0, kFile);
     gNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
@@ -259,16 +332,16 @@ protected:
         return result;
     }
 
+    // Shows the window's surface as it stands. WM_PAINT comes from the queue in its
+    // order, never from here: Qt paints when it likes, in the middle of a pump that
+    // asks for other messages only.
     void paintEvent(QPaintEvent*) override
     {
         const HWND hwnd = hwnd_;
-        if (!hwnd)
+        Wnd* w = hwnd ? FindQuiet(hwnd) : nullptr;
+        if (!w || w->messageOnly)
             return;
-        if (Wnd* w = FindQuiet(hwnd))
-            Guarded([w] { PaintNow(*w); });
-        Wnd* w = FindQuiet(hwnd);
-        if (!w || !w->surface)
-            return;
+        EnsureSurface(*w);
         if (!gReadDc)
             gReadDc = CreateCompatibleDC(nullptr);
         QImage image(w->surfaceWidth, w->surfaceHeight, QImage::Format_RGB32);
@@ -490,8 +563,11 @@ void ShowWidget(Wnd& w, bool show, bool activate)
 
 void UpdateWidget(Wnd& w)
 {
-    if (w.widget)
-        w.widget->update();
+    if (!w.widget)
+        return;
+    if (w.hasUpdate || w.frameDirty)
+        PassForPaint();
+    w.widget->update();
 }
 
 void RaiseWidget(Wnd& w)
@@ -583,27 +659,6 @@ namespace platform {
 
 using namespace winuser;
 
-namespace {
-
-bool PaintPasses(HWND hwnd, UINT min, UINT max)
-{
-    (void)hwnd;
-    return (!min && !max) || (min <= WM_PAINT && WM_PAINT <= max);
-}
-
-bool NextPaint(MSG* msg, HWND hwnd, UINT min, UINT max)
-{
-    if (!PaintPasses(hwnd, min, max))
-        return false;
-    const HWND target = NextPaintWindow();
-    if (!target || (hwnd && target != hwnd && !IsChild(hwnd, target)))
-        return false;
-    *msg = MSG{target, WM_PAINT, 0, 0, DWORD(GetMessageTime())};
-    return true;
-}
-
-} // namespace
-
 int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
 {
     if (!OnUiThread()) {
@@ -613,10 +668,10 @@ int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
     for (;;) {
         RaiseKept();
         Rearm();
-        if (platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE))
+        if (platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) {
+            PassLeftAgain();
             return msg->message == WM_QUIT ? 0 : 1;
-        if (NextPaint(msg, hwnd, filterMin, filterMax))
-            return 1;
+        }
         ++gWaiting;
         try {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -649,9 +704,9 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
         --gWaiting;
         RaiseKept();
     }
-    if (platform::PeekMessage(msg, hwnd, filterMin, filterMax, removeMessage))
-        return 1;
-    return NextPaint(msg, hwnd, filterMin, filterMax) ? 1 : 0;
+    const bool got = platform::PeekMessage(msg, hwnd, filterMin, filterMax, removeMessage);
+    PassLeftAgain();
+    return got ? 1 : 0;
 }
 
 LRESULT DispatchMessageW(const MSG* msg)

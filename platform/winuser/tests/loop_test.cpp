@@ -87,6 +87,99 @@ TEST_F(LoopTest, GetMessageLetsQtPaintAndAnswersPendingPaints)
     EXPECT_EQ(msg.wParam, 3u);
 }
 
+// The order of a Windows queue: posted (and input) messages, then WM_PAINT, then
+// WM_TIMER, whether the loop peeks or gets; Qt's painting in between sends nothing.
+TEST_F(LoopTest, PaintComesAfterPostedMessagesAndBeforeTimers)
+{
+    for (const bool peek : {true, false}) {
+        SCOPED_TRACE(peek ? "PeekMessageW" : "GetMessageW");
+        Rec().log.clear();
+        PostMessageW(top_, WM_USER + 1, 0, 0);
+        InvalidateRect(top_, nullptr, 0);
+        ASSERT_TRUE(SetTimer(top_, 1, 1));
+        PostMessageW(top_, WM_USER + 2, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        MSG msg;
+        while (!Seen(top_, WM_TIMER) && Clock::now() < end) {
+            if (peek ? PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != 0
+                     : GetMessageW(&msg, nullptr, 0, 0) > 0)
+                DispatchMessageW(&msg);
+        }
+        KillTimer(top_, 1);
+        EXPECT_EQ(Messages(top_, {WM_USER + 1, WM_USER + 2, WM_PAINT, WM_TIMER}),
+                  (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_PAINT, WM_TIMER}));
+    }
+}
+
+// A pump that peeks for other messages only leaves the window's painting waiting,
+// even though Qt paints (from the window's surface) meanwhile.
+TEST_F(LoopTest, APeekForOtherMessagesPaintsNothing)
+{
+    InvalidateRect(top_, nullptr, 0);
+    MSG msg;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(PeekMessageW(&msg, top_, WM_USER + 3, WM_USER + 3, PM_NOREMOVE));
+    EXPECT_TRUE(Messages(top_, {WM_PAINT}).empty());
+    RECT r;
+    EXPECT_TRUE(GetUpdateRect(top_, &r, 0));
+    ASSERT_TRUE(PeekMessageW(&msg, top_, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_PAINT));
+    EXPECT_EQ(msg.hwnd, top_.hwnd);
+    // Back in Qt's loop, the window is painted.
+    EXPECT_TRUE(PumpUntil(top_, WM_PAINT));
+}
+
+// A timer that is due again whenever its handler returns (which invalidates the
+// window) still leaves room for painting between its ticks, in a GetMessageW loop
+// and in Qt's loop alike.
+TEST_F(LoopTest, AnAlwaysDueTimerLeavesRoomForPainting)
+{
+    for (const bool qt : {false, true}) {
+        SCOPED_TRACE(qt ? "winuser::ProcessEvents" : "GetMessageW");
+        Rec().log.clear();
+        Rec().answer = [](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m == WM_TIMER) {
+                InvalidateRect(hwnd, nullptr, 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(15)); // past the interval
+                return 0;
+            }
+            return std::nullopt;
+        };
+        ASSERT_TRUE(SetTimer(top_, 2, 0));
+        const auto ticks = [&] { return Messages(top_, {WM_TIMER}).size(); };
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        MSG msg;
+        while (ticks() < 4 && Clock::now() < end) {
+            if (qt)
+                Pump(5);
+            else if (GetMessageW(&msg, nullptr, 0, 0) > 0)
+                DispatchMessageW(&msg);
+        }
+        KillTimer(top_, 2);
+        Rec().answer = nullptr;
+        const std::vector<UINT> seen = Messages(top_, {WM_TIMER, WM_PAINT});
+        ASSERT_GE(ticks(), 4u);
+        for (std::size_t i = 1; i < seen.size(); ++i)
+            EXPECT_FALSE(seen[i - 1] == WM_TIMER && seen[i] == WM_TIMER)
+                << "two ticks without a paint at " << i;
+    }
+}
+
+// A window pumped only through Qt's loop (as the tests' Pump does) is painted by it,
+// after the messages posted before and after the window became invalid.
+TEST_F(LoopTest, QtsLoopPaintsAfterThePostedMessages)
+{
+    PostMessageW(top_, WM_USER + 1, 0, 0);
+    InvalidateRect(top_, nullptr, 0);
+    PostMessageW(top_, WM_USER + 2, 0, 0);
+    ASSERT_TRUE(PumpUntil(top_, WM_PAINT));
+    EXPECT_EQ(Messages(top_, {WM_USER + 1, WM_USER + 2, WM_PAINT}),
+              (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_PAINT}));
+    RECT r;
+    EXPECT_FALSE(GetUpdateRect(top_, &r, 0));
+}
+
 TEST_F(LoopTest, GetMessageLetsQtDeliverItsOwnEventsWhileItWaits)
 {
     // Only a Qt timer, run by Qt's loop, posts the message GetMessageW waits for.

@@ -8,7 +8,9 @@
 //      owner itself waits in SendMessage to another thread;
 //   2. posted messages and posted callables, first in, first out;
 //   3. the quit message (PostQuitMessage), once nothing posted is left;
-//   4. timer ticks: a due timer yields one WM_TIMER however long the thread did not
+//   4. for GetMessage and PeekMessage, the messages the window layer generates (its
+//      WM_PAINT, see SetGeneratedMessageSource), once nothing of 1 to 3 is left;
+//   5. timer ticks: a due timer yields one WM_TIMER however long the thread did not
 //      pump, earliest deadline first; its next deadline counts from its last one,
 //      or from the moment of delivery when whole intervals were missed.
 // Nothing is delivered unless the owner thread pumps. Handlers always run on the
@@ -128,6 +130,19 @@ HWND CreateLayerWindow(WindowProc proc, std::function<bool(HWND hwnd)> destroy);
 // False with 1400 for an invalid handle, 5 for another thread's window.
 bool DiscardWindow(HWND hwnd);
 
+// For the window layer that generates messages of its own (platform/winuser's
+// WM_PAINT): GetMessage and PeekMessage ask `source` once nothing posted and no quit
+// message passes their filter, before they look at the timers. It answers a message
+// for a window of the calling thread that passes the filter (the window and range as
+// the caller gave them), or false. What it answers is not taken out of anything: it
+// stands until the layer's own state changes (a window's WM_PAINT until the window
+// is validated), so PM_REMOVE and PM_NOREMOVE see it alike. ProcessMessages and
+// DispatchTimerTick do not ask. Set once, before other threads pump (null removes
+// it); it is asked on every thread and answers for the calling thread only.
+using GeneratedMessageSource = bool (*)(HWND hwnd, std::uint32_t filterMin, std::uint32_t filterMax,
+                                        MSG* msg);
+void SetGeneratedMessageSource(GeneratedMessageSource source);
+
 // --- Posting and sending ---
 
 // Queues a message for the window's owner thread; a null window posts a thread
@@ -176,9 +191,9 @@ LRESULT DispatchMessage(const MSG* msg);
 // Queues the quit message for the calling thread.
 void PostQuitMessage(int exitCode);
 // Delivers everything the queue holds (thread messages and ticks without a
-// procedure are dropped), stopping before the quit message, which stays queued for
-// the thread's main loop. False when it stopped at the quit message (an event loop
-// that embeds the queue should then end).
+// procedure are dropped; no generated message is asked for), stopping before the
+// quit message, which stays queued for the thread's main loop. False when it stopped at the quit message (an
+// event loop that embeds the queue should then end).
 bool ProcessMessages();
 // The breath: delivers the pending tick of this one timer of the calling thread,
 // when it is due, and nothing else, not even messages other threads are waiting to

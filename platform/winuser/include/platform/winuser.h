@@ -17,9 +17,15 @@
 // focus window as WM_KEYDOWN/WM_KEYUP (WM_SYS... while Alt is held) followed by the
 // WM_CHAR (WM_SYSCHAR) of what the key typed on platform/keyboard's layout.
 //
+// WM_PAINT comes from the queue as on Windows: sent, posted and input messages
+// first, then WM_PAINT for a visible window with an update region or a frame to
+// draw (parents before children; only to a look whose filter takes WM_PAINT), then
+// WM_TIMER. Qt's own painting shows the surfaces as they stand and sends nothing.
+//
 // The Qt application lives on the user-interface thread, the thread that made the
 // first window. While Qt's event loop runs there, it delivers that thread's msgloop
-// queue; while GetMessageW or PeekMessageW wait there, Qt delivers its events. An
+// queue in the same order, painting the windows that wait for it; while GetMessageW
+// or PeekMessageW wait there, Qt delivers its events. An
 // exception a window procedure raises while Qt delivers an event is kept and raised
 // from the pump call of this layer that was running (GetMessageW, PeekMessageW,
 // winuser::ProcessEvents, winuser::RunEventLoop), never through Qt.
