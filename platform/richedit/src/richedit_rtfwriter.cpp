@@ -170,7 +170,8 @@ private:
             Number(props, "\\cf", Colour(f.foreground().color()));
         if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
             Number(props, "\\highlight", Colour(f.background().color()));
-        const int offset = f.intProperty(kPropOffset);
+        // Twips to half points, rounded, in 64 bits: an offset may be at the end of its range.
+        const long long offset = f.intProperty(kPropOffset);
         if (offset > 0)
             Number(props, "\\up", (offset + 5) / 10);
         else if (offset < 0)

@@ -543,6 +543,24 @@ TEST(RichEditRtf, WrittenTextReadsBackInItsFontsCodePage)
     }
 }
 
+// Offsets at the end of their range are written as the largest the reader takes,
+// and read back to the same text and the same RTF.
+TEST(RichEditRtf, ExtremeOffsetsAreWrittenWithoutOverflow)
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    ASSERT_TRUE(richedit::ReadRtf(cursor, R"({\rtf1 \fs2147483647\up2147483647 a\dn2147483647 b})",
+                                  richedit::DefaultCharFormat()));
+    const std::string out = richedit::WriteRtf(doc, 0, richedit::TextLength(doc));
+    EXPECT_NE(std::string::npos, out.find("\\up214748365 a")) << out;
+    EXPECT_NE(std::string::npos, out.find("\\dn214748365 b")) << out;
+    QTextDocument again;
+    QTextCursor back(&again);
+    ASSERT_TRUE(richedit::ReadRtf(back, out, richedit::DefaultCharFormat()));
+    EXPECT_EQ(u"ab", richedit::PlainText(again, 0, richedit::TextLength(again)));
+    EXPECT_EQ(out, richedit::WriteRtf(again, 0, richedit::TextLength(again)));
+}
+
 // A group's end restores the paragraph properties of its start, as it does the
 // character properties; the last paragraph, which has no \par, takes those in force
 // at the end of the text. The writer's output of each reads back to the same
