@@ -126,31 +126,41 @@ function(kelmar_program name)
     kelmar_version_record(${name})
 endfunction()
 
-# kelmar_platform(<name> [SOURCES <files...>] [PLATFORM <stand-ins...>] [PACKAGES <targets...>])
+# kelmar_platform(<name> [SOURCES <files...>] [PLATFORM <stand-ins...>] [PACKAGES <targets...>]
+#                 [LINKS <deliverables...>])
 # Declares the stand-in platform_<name> in platform/<name>: a shared library, or a
 # header-only interface target when it has no sources. Headers live in the folder itself.
+# LINKS is for the class-library stand-ins alone (KELMAR_PLATFORM_CLASS_LIBRARY), and
+# names only what KELMAR_PLATFORM_CLASS_LIBRARY_LINKS allows them.
 function(kelmar_platform name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;PLATFORM;PACKAGES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;PLATFORM;PACKAGES;LINKS" ${ARGN})
     set(target platform_${name})
     set_property(GLOBAL APPEND PROPERTY KELMAR_PLATFORM_TARGETS ${target})
+    foreach(dep IN LISTS ARG_LINKS)
+        if(NOT name IN_LIST KELMAR_PLATFORM_CLASS_LIBRARY OR NOT dep IN_LIST KELMAR_PLATFORM_CLASS_LIBRARY_LINKS)
+            message(FATAL_ERROR "${target} may not link ${dep}: a platform stand-in builds on no library of the system")
+        endif()
+    endforeach()
     list(TRANSFORM ARG_PLATFORM PREPEND platform_)
     if(ARG_SOURCES)
         add_library(${target} SHARED ${ARG_SOURCES})
         target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-        target_link_libraries(${target} PUBLIC ${ARG_PLATFORM} PRIVATE ${ARG_PACKAGES})
+        target_link_libraries(${target} PUBLIC ${ARG_PLATFORM} ${ARG_LINKS} PRIVATE ${ARG_PACKAGES})
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
-        target_link_libraries(${target} INTERFACE ${ARG_PLATFORM})
+        target_link_libraries(${target} INTERFACE ${ARG_PLATFORM} ${ARG_LINKS})
     endif()
 endfunction()
 
 # The platform stand-ins are the lowest layer: none may link a deliverable of the system,
-# not even from its own CMakeLists.txt past kelmar_platform. Run once at the end of the
-# configuration, when every target's links are known.
+# not even from its own CMakeLists.txt past kelmar_platform, with the one exception that
+# cmake/KelmarLinks.cmake writes down (the class-library stand-ins may link Faulter and
+# Textura). Run once at the end of the configuration, when every target's links are known.
 function(kelmar_check_platform_links)
     get_property(targets GLOBAL PROPERTY KELMAR_PLATFORM_TARGETS)
     foreach(target IN LISTS targets)
+        string(REGEX REPLACE "^platform_" "" name ${target})
         set(links)
         foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
             get_target_property(value ${target} ${property})
@@ -161,6 +171,9 @@ function(kelmar_check_platform_links)
         foreach(link IN LISTS links)
             # A private link of a static library shows in the interface as $<LINK_ONLY:...>.
             string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+            if(name IN_LIST KELMAR_PLATFORM_CLASS_LIBRARY AND link IN_LIST KELMAR_PLATFORM_CLASS_LIBRARY_LINKS)
+                continue()
+            endif()
             if(link IN_LIST KELMAR_DELIVERABLES)
                 message(FATAL_ERROR "${target} links ${link}: a platform stand-in builds on no library of the system")
             endif()

@@ -69,6 +69,13 @@ set(KELMAR_LINKS_Wordhoard Chronel Faulter Holdwell KelmarThes Lexmoor Markwell 
 set(KELMAR_LINKS_ZEPT Chronel Faulter Holdwell Loomtrace Streams Textura)
 set(KELMAR_DELIVERABLES Actwell Argvane Askwell Chronel Faulter Folderpost Hivemark Holdwell KelmarDB KelmarDef KelmarDoc KelmarFile KelmarIdx KelmarIdxStream KelmarLtm kelmar-server KelmarNetBase KelmarNetCli KelmarNetSrv KelmarScript KelmarSecurity KelmarSecurityBackend KelmarSecurityTransport KelmarStorage KelmarThes KelmarUser KelmarUserBackend KelmarUserTransport kmdbctl kmdefctl kmdocctl KmDocPageCtl KmEnhancedCtls KmFieldCtl KmFileCtl KmGrids KmIdxCtl KmNetCtl KmScriptCtl Knobwork Laddera Ledgerly Lexmoor Loomer Loomtrace Markwell OvActions OvDbCtl OvGrids OvRegCtl OvRichViewEditCtl OvVCLX Paneler Pathwise Remotix SorvadaXML Squeezel Streams Suiteporter Tablora Textura Vexbind Wirely Wordhoard ZEPT)
 
+# The one written exception to the platform's layering: the class-library stand-ins
+# (platform/vcl and those built on it) sit above the system's error and text libraries,
+# as the class library sat above the runtime of the original, and may link these two,
+# nothing else of the system (kelmar_platform's LINKS).
+set(KELMAR_PLATFORM_CLASS_LIBRARY vcl designer richview)
+set(KELMAR_PLATFORM_CLASS_LIBRARY_LINKS Faulter Textura)
+
 # The project's own stand-in for the outside template and COM helper library.
 set(KELMAR_LINKS_vosk Faulter Holdwell Textura Streams)
 list(APPEND KELMAR_DELIVERABLES vosk)

@@ -1,0 +1,13 @@
+// The class library's core classes: objects and their class records, events,
+// persistent objects, components, the class registry, string lists and collections.
+#pragma once
+
+#include "platform/vcl/vcl_classinfo.h"
+#include "platform/vcl/vcl_collections.h"
+#include "platform/vcl/vcl_component.h"
+#include "platform/vcl/vcl_events.h"
+#include "platform/vcl/vcl_object.h"
+#include "platform/vcl/vcl_persistent.h"
+#include "platform/vcl/vcl_registry.h"
+#include "platform/vcl/vcl_strings.h"
+#include "platform/vcl/vcl_sysutils.h"

@@ -1,0 +1,33 @@
+// The class library's string types and the text functions of its run-time unit that
+// the component core needs: comparisons and identifiers.
+//
+// Names of classes, components, properties, methods and identifiers are ASCII
+// identifiers, compared ignoring ASCII case (CompareText, SameText) and never
+// linguistically. Texts the user reads are compared by the user locale's collation
+// (AnsiCompareText, AnsiCompareStr), as string lists do.
+#pragma once
+
+#include <Textura_String.h>
+
+namespace Vcl {
+
+// Narrow text holds Windows-1252 bytes; wide text UTF-16 units.
+using AnsiString = Textura::StringT<char>;
+using WideString = Textura::StringT<char16_t>;
+
+// <0, 0 or >0: the texts compared byte by byte with 'a'..'z' taken as 'A'..'Z'.
+int CompareText(Textura::LightStringT<char> a, Textura::LightStringT<char> b);
+bool SameText(Textura::LightStringT<char> a, Textura::LightStringT<char> b);
+
+// The user locale's collation, ignoring case or with it.
+int AnsiCompareText(Textura::LightStringT<char> a, Textura::LightStringT<char> b);
+int AnsiCompareStr(Textura::LightStringT<char> a, Textura::LightStringT<char> b);
+bool AnsiSameText(Textura::LightStringT<char> a, Textura::LightStringT<char> b);
+
+// Byte for byte: the texts are the same.
+bool SameBytes(Textura::LightStringT<char> a, Textura::LightStringT<char> b);
+
+// An ASCII letter or "_" followed by letters, digits and "_".
+bool IsValidIdent(Textura::LightStringT<char> text);
+
+} // namespace Vcl

@@ -1,0 +1,45 @@
+// The stand-in's string table: the class library's English texts with their German
+// translations, compiled into the stand-in's own module.
+#pragma once
+
+#include "platform/vcl/vcl_sysutils.h"
+
+#include <Textura_Resources.h>
+
+namespace Vcl::Private_ {
+
+enum ResourceId : unsigned
+{
+    IDS_OPERATION_ABORTED = 1001,
+    IDS_OS_ERROR,
+    IDS_UNKNOWN_OS_ERROR,
+    IDS_ASSIGN_ERROR,
+    IDS_READ_ONLY_PROPERTY,
+    IDS_INVALID_PROPERTY_VALUE,
+    IDS_INVALID_PROPERTY_ELEMENT,
+    IDS_UNKNOWN_PROPERTY,
+    IDS_INVALID_PROPERTY_TYPE,
+    IDS_INVALID_NAME,
+    IDS_DUPLICATE_NAME,
+    IDS_CLASS_NOT_FOUND,
+    IDS_DUPLICATE_CLASS,
+    IDS_LIST_INDEX_ERROR,
+    IDS_DUPLICATE_STRING,
+    IDS_SORTED_LIST_ERROR,
+    IDS_INVALID_CAST,
+};
+
+// The text in the current language.
+AnsiString ResText(ResourceId id);
+
+// Raises E with the text of `id`, formatted with the arguments when there are any.
+template <class E, class... A>
+[[noreturn]] void ErrRes(ResourceId id, const A&... args)
+{
+    if constexpr (sizeof...(A) == 0)
+        throw E(ResText(id));
+    else
+        throw E(AnsiString::_Format(ResText(id).c_str(), args...));
+}
+
+} // namespace Vcl::Private_

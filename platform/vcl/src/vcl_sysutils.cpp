@@ -1,0 +1,67 @@
+#include "platform/vcl/vcl_sysutils.h"
+
+#include <Textura_Compare.h>
+
+namespace Vcl {
+namespace {
+
+unsigned char AsciiUpper(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+bool IsIdentStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+} // namespace
+
+int CompareText(Textura::LightStringT<char> a, Textura::LightStringT<char> b)
+{
+    const int n = a.Length() < b.Length() ? a.Length() : b.Length();
+    for (int i = 0; i < n; ++i) {
+        const int d = AsciiUpper(a[i]) - AsciiUpper(b[i]);
+        if (d != 0)
+            return d;
+    }
+    return a.Length() - b.Length();
+}
+
+bool SameText(Textura::LightStringT<char> a, Textura::LightStringT<char> b)
+{
+    return a.Length() == b.Length() && CompareText(a, b) == 0;
+}
+
+int AnsiCompareText(Textura::LightStringT<char> a, Textura::LightStringT<char> b)
+{
+    return Textura::StrCompareIC(a.c_str(), a.Length(), b.c_str(), b.Length());
+}
+
+int AnsiCompareStr(Textura::LightStringT<char> a, Textura::LightStringT<char> b)
+{
+    return Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length());
+}
+
+bool AnsiSameText(Textura::LightStringT<char> a, Textura::LightStringT<char> b)
+{
+    return AnsiCompareText(a, b) == 0;
+}
+
+bool SameBytes(Textura::LightStringT<char> a, Textura::LightStringT<char> b)
+{
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+}
+
+bool IsValidIdent(Textura::LightStringT<char> text)
+{
+    if (text.IsEmpty() || !IsIdentStart(text[0]))
+        return false;
+    for (int i = 1; i < text.Length(); ++i)
+        if (!IsIdentStart(text[i]) && !(text[i] >= '0' && text[i] <= '9'))
+            return false;
+    return true;
+}
+
+} // namespace Vcl

@@ -1,0 +1,145 @@
+// Collections: item IDs, order, the update protocol, errors, name paths and
+// assignment.
+#include "vcl_test_classes.h"
+
+#include <gtest/gtest.h>
+
+namespace VclTest {
+namespace {
+
+using namespace Vcl;
+using Lines = std::vector<std::string>;
+
+class CollectionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Log().clear(); }
+
+    std::vector<int> Ids() const
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < columns_->Count(); ++i)
+            ids.push_back(columns_->Items(i)->ID());
+        return ids;
+    }
+
+    TOwnedPtr<TTestComponent> form_ = CreateOwned<TTestComponent>(nullptr);
+    TTestGrid* grid_ = Create<TTestGrid>(form_.get());
+    TTestCollection* columns_ = grid_->Columns();
+};
+
+TEST_F(CollectionsTest, IdsAreNeverReused)
+{
+    for (int i = 0; i < 3; ++i)
+        columns_->Add();
+    EXPECT_EQ(Log(), (Lines{"added 0", "update null", "added 1", "update null", "added 2", "update null"}));
+    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2}));
+
+    Log().clear();
+    columns_->Delete(1);
+    EXPECT_EQ(Log(), (Lines{"deleting 1", "extracting 1", "update null"}));
+    EXPECT_EQ(columns_->Add()->ID(), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(columns_->FindItemID(2), columns_->Items(1));
+    EXPECT_EQ(columns_->FindItemID(1), nullptr);
+    EXPECT_EQ(columns_->Items(0)->ClassType(), TTestItem::ClassInfo());
+}
+
+TEST_F(CollectionsTest, MovingAnItemReordersAndUpdatesAll)
+{
+    for (int i = 0; i < 3; ++i)
+        columns_->Add();
+    Log().clear();
+    columns_->Items(2)->SetIndex(0);
+    EXPECT_EQ(Ids(), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(Log(), (Lines{"update null"}));
+    EXPECT_EQ(Raised([&] { columns_->Items(0)->SetIndex(3); }), "EListError: List index out of bounds (3)");
+    EXPECT_EQ(Ids(), (std::vector<int>{2, 0, 1}));
+
+    TCollectionItem* inserted = columns_->Insert(1);
+    EXPECT_EQ(inserted->Index(), 1);
+    EXPECT_EQ(Ids(), (std::vector<int>{2, 3, 0, 1}));
+}
+
+TEST_F(CollectionsTest, ChangesInsideUpdatesWaitForTheOutermostEnd)
+{
+    auto* item = static_cast<TTestItem*>(columns_->Add());
+    columns_->Add();
+    Log().clear();
+    item->SetCaption("a");
+    EXPECT_EQ(Log(), (Lines{"update 0"}));
+
+    Log().clear();
+    columns_->BeginUpdate();
+    columns_->BeginUpdate();
+    item->SetCaption("b");
+    columns_->Add();
+    columns_->Items(2)->SetIndex(0);
+    columns_->EndUpdate();
+    EXPECT_EQ(Log(), (Lines{"added 2"}));
+    columns_->EndUpdate();
+    EXPECT_EQ(Log(), (Lines{"added 2", "update null"}));
+    // An unmatched EndUpdate does nothing.
+    Log().clear();
+    columns_->EndUpdate();
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Raised([&] { columns_->Items(3); }), "EListError: List index out of bounds (3)");
+    EXPECT_EQ(Raised([&] { columns_->Delete(-1); }), "EListError: List index out of bounds (-1)");
+}
+
+TEST_F(CollectionsTest, NamePathsNameTheOwnersProperty)
+{
+    grid_->SetName("Grid1");
+    columns_->Add();
+    columns_->Add();
+    EXPECT_EQ(Str(columns_->GetNamePath()), "Grid1.Columns");
+    EXPECT_EQ(Str(columns_->Items(1)->GetNamePath()), "Grid1.Columns[1]");
+    EXPECT_EQ(Str(columns_->Items(1)->DisplayName()), "TTestItem");
+    EXPECT_EQ(columns_->GetOwner(), grid_);
+    EXPECT_EQ(columns_->Items(0)->GetOwner(), columns_);
+    // A collection nobody names by a property, and an item outside any.
+    TCollection loose(TTestItem::ClassInfo());
+    EXPECT_EQ(Str(loose.GetNamePath()), "TCollection");
+    auto orphan = CreateOwned<TTestItem>(nullptr);
+    EXPECT_EQ(Str(orphan->GetNamePath()), "TTestItem");
+    EXPECT_EQ(orphan->Index(), -1);
+}
+
+TEST_F(CollectionsTest, AssignCopiesEveryItemInOneUpdate)
+{
+    TTestCollection source(nullptr);
+    for (const char* caption : {"x", "", "z"})
+        static_cast<TTestItem*>(source.Add())->SetCaption(caption);
+    columns_->Add();
+    Log().clear();
+    columns_->Assign(&source);
+    EXPECT_EQ(Log(), (Lines{"extracting 0", "added 1", "added 2", "added 3", "update null"}));
+    ASSERT_EQ(columns_->Count(), 3);
+    EXPECT_EQ(Str(static_cast<TTestItem*>(columns_->Items(0))->Caption()), "x");
+    EXPECT_EQ(Str(static_cast<TTestItem*>(columns_->Items(2))->Caption()), "z");
+    EXPECT_EQ(Raised([&] { columns_->Assign(grid_); }),
+              "EConvertError: Cannot assign a TTestGrid to a TTestCollection");
+}
+
+TEST_F(CollectionsTest, ItemsMoveBetweenCollectionsOfTheirClass)
+{
+    TTestCollection other(nullptr);
+    other.Add();
+    TCollectionItem* item = columns_->Add();
+    Log().clear();
+    item->SetCollection(&other);
+    EXPECT_EQ(Log(), (Lines{"extracting 0", "update null", "added 1", "update null"}));
+    EXPECT_EQ(columns_->Count(), 0);
+    EXPECT_EQ(item->Collection(), &other);
+    EXPECT_EQ(item->ID(), 1);
+
+    TCollection plain(TCollectionItem::ClassInfo());
+    TCollectionItem* base = plain.Add();
+    EXPECT_EQ(Raised([&] { base->SetCollection(&other); }), "EListError: Invalid property value");
+    EXPECT_EQ(base->Collection(), &plain);
+    EXPECT_EQ(Raised([&] { Create<TCollectionItem>(&other); }), "EListError: Invalid property value");
+    EXPECT_EQ(other.Count(), 2);
+}
+
+} // namespace
+} // namespace VclTest
