@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void ErrListIndex(int index)
 {
-    Private_::ErrRes<EListError>(Private_::IDS_LIST_INDEX_ERROR, index);
+    Private::ErrRes<EListError>(Private::IDS_LIST_INDEX_ERROR, index);
 }
 
 } // namespace
@@ -51,7 +51,7 @@ void TCollectionItem::AfterConstruction()
     if (!m_collection)
         return;
     if (!InheritsFrom(m_collection->ItemClass()))
-        Private_::ErrRes<EListError>(Private_::IDS_INVALID_PROPERTY_VALUE);
+        Private::ErrRes<EListError>(Private::IDS_INVALID_PROPERTY_VALUE);
     m_announced = true;
     m_collection->Notify(this, cnAdded);
     m_collection->Changed();
@@ -80,7 +80,7 @@ void TCollectionItem::SetCollection(TCollection* collection)
     if (collection == m_collection)
         return;
     if (collection && !InheritsFrom(collection->ItemClass()))
-        Private_::ErrRes<EListError>(Private_::IDS_INVALID_PROPERTY_VALUE);
+        Private::ErrRes<EListError>(Private::IDS_INVALID_PROPERTY_VALUE);
     if (m_collection)
         Leave_();
     if (collection) {
@@ -198,7 +198,7 @@ void TCollection::Clear()
 {
     if (m_items.empty())
         return;
-    Private_::WithinUpdate(*this, [&] {
+    Private::WithinUpdate(*this, [&] {
         while (!m_items.empty())
             m_items.back()->Free();
     });
@@ -227,7 +227,7 @@ TCollectionItem* TCollection::FindItemID(int id) const
 void TCollection::Assign(TPersistent* source)
 {
     if (auto* collection = dynamic_cast<TCollection*>(source)) {
-        Private_::WithinUpdate(*this, [&] {
+        Private::WithinUpdate(*this, [&] {
             Clear();
             for (int i = 0; i < collection->Count(); ++i)
                 Add()->Assign(collection->Items(i));

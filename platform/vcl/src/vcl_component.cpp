@@ -117,10 +117,13 @@ void TComponent::DestroyComponents()
     const TComponentState inlineDesign = {csDesigning, csInline};
     while (!m_components.empty()) {
         TComponent* component = m_components.back();
-        if (component->m_state.Contains(csFreeNotification) || (m_state * inlineDesign) == inlineDesign)
+        if (component->m_state.Contains(csFreeNotification) || (m_state * inlineDesign) == inlineDesign) {
             RemoveComponent(component);
-        else
+        } else {
+            // Quietly, but no published field of this component keeps pointing at it.
+            component->SetReference_(false);
             Remove_(component);
+        }
         component->Free();
     }
 }
@@ -128,7 +131,7 @@ void TComponent::DestroyComponents()
 TComponent* TComponent::Components(int index) const
 {
     if (index < 0 || index >= ComponentCount())
-        Private_::ErrRes<EListError>(Private_::IDS_LIST_INDEX_ERROR, index);
+        Private::ErrRes<EListError>(Private::IDS_LIST_INDEX_ERROR, index);
     return m_components[static_cast<std::size_t>(index)];
 }
 
@@ -172,7 +175,7 @@ void TComponent::InsertComponent(TComponent* component)
     // A name taken here keeps the component where it is: two owned components of one
     // name would make FindComponent and the form's fields ambiguous.
     if (!component->m_name.IsEmpty() && FindComponent(component->m_name))
-        Private_::ErrRes<EComponentError>(Private_::IDS_DUPLICATE_NAME, component->m_name);
+        Private::ErrRes<EComponentError>(Private::IDS_DUPLICATE_NAME, component->m_name);
     if (component->m_owner)
         component->m_owner->RemoveComponent(component);
     Insert_(component);
@@ -209,7 +212,7 @@ void TComponent::SetName(const AnsiString& name)
     if (SameBytes(m_name, name))
         return;
     if (!name.IsEmpty() && !IsValidIdent(name))
-        Private_::ErrRes<EComponentError>(Private_::IDS_INVALID_NAME, name);
+        Private::ErrRes<EComponentError>(Private::IDS_INVALID_NAME, name);
     if (m_owner)
         m_owner->ValidateRename(this, m_name, name);
     else
@@ -223,7 +226,7 @@ void TComponent::ValidateRename(TComponent* component, const AnsiString& current
                                 const AnsiString& newName)
 {
     if (component && !SameText(currentName, newName) && component->m_owner == this && FindComponent(newName))
-        Private_::ErrRes<EComponentError>(Private_::IDS_DUPLICATE_NAME, newName);
+        Private::ErrRes<EComponentError>(Private::IDS_DUPLICATE_NAME, newName);
 }
 
 void TComponent::SetReference_(bool enable)

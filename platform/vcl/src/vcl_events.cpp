@@ -4,7 +4,7 @@
 
 namespace Vcl {
 
-namespace Private_ {
+namespace Private {
 
 void ErrSignature(const std::type_info& wanted, const std::type_info* given)
 {
@@ -13,7 +13,7 @@ void ErrSignature(const std::type_info& wanted, const std::type_info* given)
     Faulter::ThrowAssertException(text.c_str(), "vcl_events", __LINE__);
 }
 
-} // namespace Private_
+} // namespace Private
 
 TMethod MethodAddress(TObject* object, Textura::LightStringT<char> name)
 {

@@ -8,7 +8,7 @@
 #include <platform/syserror.h>
 
 namespace Vcl {
-namespace Private_ {
+namespace Private {
 namespace {
 
 constexpr platform::ResourceString kStrings[] = {
@@ -45,7 +45,7 @@ AnsiString ResText(ResourceId id)
     return Textura::_LoadResStrFromModuleA(PLATFORM_THIS_MODULE(), id);
 }
 
-} // namespace Private_
+} // namespace Private
 
 Exception::Exception(AnsiString message, int helpContext)
     : m_message(static_cast<AnsiString&&>(message)), m_helpContext(helpContext)
@@ -58,7 +58,7 @@ const char* Exception::what() const noexcept
 
 void Abort()
 {
-    Private_::ErrRes<EAbort>(Private_::IDS_OPERATION_ABORTED);
+    Private::ErrRes<EAbort>(Private::IDS_OPERATION_ABORTED);
 }
 
 AnsiString SysErrorMessage(std::uint32_t code)
@@ -75,9 +75,9 @@ void RaiseLastOSError()
 
 void RaiseLastOSError(std::uint32_t code)
 {
-    EOSError error(code != 0 ? AnsiString::_Format(Private_::ResText(Private_::IDS_OS_ERROR).c_str(),
+    EOSError error(code != 0 ? AnsiString::_Format(Private::ResText(Private::IDS_OS_ERROR).c_str(),
                                                    static_cast<int>(code), SysErrorMessage(code))
-                             : Private_::ResText(Private_::IDS_UNKNOWN_OS_ERROR));
+                             : Private::ResText(Private::IDS_UNKNOWN_OS_ERROR));
     error.SetErrorCode(code);
     throw error;
 }

@@ -67,7 +67,7 @@ bool InheritsFrom(TClass cls, TClass ancestor)
     return false;
 }
 
-namespace Private_ {
+namespace Private {
 
 void Constructed(TObject* object, TClass expected, bool owned)
 {
@@ -93,6 +93,6 @@ void ErrInvalidCast()
     ErrRes<EInvalidCast>(IDS_INVALID_CAST);
 }
 
-} // namespace Private_
+} // namespace Private
 
 } // namespace Vcl

@@ -31,8 +31,8 @@ void TPersistent::AssignTo(TPersistent* dest)
 
 void TPersistent::AssignError(TPersistent* source)
 {
-    Private_::ErrRes<EConvertError>(Private_::IDS_ASSIGN_ERROR,
-                                    source ? source->ClassName() : AnsiString("nil"), ClassName());
+    Private::ErrRes<EConvertError>(Private::IDS_ASSIGN_ERROR,
+                                   source ? source->ClassName() : AnsiString("nil"), ClassName());
 }
 
 AnsiString TPersistent::GetNamePath()

@@ -43,7 +43,7 @@ void Register(Registry& registry, TClass cls)
         if (std::find(registry.classes.begin(), registry.classes.end(), cls) != registry.classes.end())
             break;
         if (Find(registry, cls->Name))
-            Private_::ErrRes<EFilerError>(Private_::IDS_DUPLICATE_CLASS, AnsiString(cls->Name));
+            Private::ErrRes<EFilerError>(Private::IDS_DUPLICATE_CLASS, AnsiString(cls->Name));
         chain.push_back(cls);
         if (cls == TPersistent::ClassInfo())
             break;
@@ -84,7 +84,7 @@ TClass FindClass(Textura::LightStringT<char> name)
 {
     if (TClass cls = GetClass(name))
         return cls;
-    Private_::ErrRes<EClassNotFound>(Private_::IDS_CLASS_NOT_FOUND, AnsiString(name));
+    Private::ErrRes<EClassNotFound>(Private::IDS_CLASS_NOT_FOUND, AnsiString(name));
 }
 
 void RegisterComponents(const AnsiString& page, std::initializer_list<TClass> classes)

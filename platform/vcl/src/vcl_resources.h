@@ -6,7 +6,7 @@
 
 #include <Textura_Resources.h>
 
-namespace Vcl::Private_ {
+namespace Vcl::Private {
 
 enum ResourceId : unsigned
 {
@@ -42,4 +42,4 @@ template <class E, class... A>
         throw E(AnsiString::_Format(ResText(id).c_str(), args...));
 }
 
-} // namespace Vcl::Private_
+} // namespace Vcl::Private

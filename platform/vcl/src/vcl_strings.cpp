@@ -65,7 +65,7 @@ int TStrings::AddObject(const AnsiString& s, TObject* object)
 
 void TStrings::AddStrings(TStrings* strings)
 {
-    Private_::WithinUpdate(*this, [&] {
+    Private::WithinUpdate(*this, [&] {
         for (int i = 0; i < strings->GetCount(); ++i)
             AddObject(strings->Get(i), strings->GetObject(i));
     });
@@ -74,7 +74,7 @@ void TStrings::AddStrings(TStrings* strings)
 void TStrings::Assign(TPersistent* source)
 {
     if (auto* strings = dynamic_cast<TStrings*>(source)) {
-        Private_::WithinUpdate(*this, [&] {
+        Private::WithinUpdate(*this, [&] {
             Clear();
             AddStrings(strings);
         });
@@ -106,7 +106,7 @@ void TStrings::InsertObject(int index, const AnsiString& s, TObject* object)
 
 void TStrings::Exchange(int index1, int index2)
 {
-    Private_::WithinUpdate(*this, [&] {
+    Private::WithinUpdate(*this, [&] {
         TObject* object = GetObject(index1);
         const AnsiString s = Get(index1);
         Put(index1, Get(index2));
@@ -120,7 +120,7 @@ void TStrings::Move(int currentIndex, int newIndex)
 {
     if (currentIndex == newIndex)
         return;
-    Private_::WithinUpdate(*this, [&] {
+    Private::WithinUpdate(*this, [&] {
         const AnsiString s = Get(currentIndex);
         TObject* object = GetObject(currentIndex);
         Delete(currentIndex);
@@ -179,7 +179,7 @@ AnsiString TStrings::GetTextStr() const
 
 void TStrings::SetTextStr(const AnsiString& text)
 {
-    Private_::WithinUpdate(*this, [&] {
+    Private::WithinUpdate(*this, [&] {
         Clear();
         const int length = text.Length();
         int i = 0;
@@ -219,7 +219,7 @@ AnsiString TStrings::CommaText() const
 // comma; a comma at the very end adds an empty item.
 void TStrings::SetCommaText(const AnsiString& text)
 {
-    Private_::WithinUpdate(*this, [&] {
+    Private::WithinUpdate(*this, [&] {
         Clear();
         const int length = text.Length();
         int i = 0;
@@ -294,7 +294,7 @@ void TStrings::SetValues(const AnsiString& name, const AnsiString& value)
 
 void TStrings::ErrListIndex(int index)
 {
-    Private_::ErrRes<EStringListError>(Private_::IDS_LIST_INDEX_ERROR, index);
+    Private::ErrRes<EStringListError>(Private::IDS_LIST_INDEX_ERROR, index);
 }
 
 // ---- TStringList ---------------------------------------------------------------------
@@ -348,7 +348,7 @@ int TStringList::AddObject(const AnsiString& s, TObject* object)
         if (m_duplicates == dupIgnore)
             return index;
         if (m_duplicates == dupError)
-            Private_::ErrRes<EStringListError>(Private_::IDS_DUPLICATE_STRING);
+            Private::ErrRes<EStringListError>(Private::IDS_DUPLICATE_STRING);
     }
     InsertItem(index, s, object);
     return index;
@@ -388,7 +388,7 @@ void TStringList::Insert(int index, const AnsiString& s)
 void TStringList::InsertObject(int index, const AnsiString& s, TObject* object)
 {
     if (m_sorted)
-        Private_::ErrRes<EStringListError>(Private_::IDS_SORTED_LIST_ERROR);
+        Private::ErrRes<EStringListError>(Private::IDS_SORTED_LIST_ERROR);
     if (index < 0 || index > GetCount())
         ErrListIndex(index);
     InsertItem(index, s, object);
@@ -416,7 +416,7 @@ TObject* TStringList::GetObject(int index) const
 void TStringList::Put(int index, const AnsiString& s)
 {
     if (m_sorted)
-        Private_::ErrRes<EStringListError>(Private_::IDS_SORTED_LIST_ERROR);
+        Private::ErrRes<EStringListError>(Private::IDS_SORTED_LIST_ERROR);
     CheckIndex(index);
     Changing();
     m_items[static_cast<std::size_t>(index)].string = s;

@@ -8,7 +8,7 @@
 
 namespace Vcl {
 
-using Private_::ErrRes;
+using Private::ErrRes;
 
 namespace {
 
@@ -16,7 +16,7 @@ const TPropInfo* FindPropInfo(TObject* instance, Textura::LightStringT<char> nam
 {
     const TPropInfo* prop = GetPropInfo(instance, name);
     if (!prop)
-        ErrRes<EPropertyError>(Private_::IDS_UNKNOWN_PROPERTY, AnsiString(name));
+        ErrRes<EPropertyError>(Private::IDS_UNKNOWN_PROPERTY, AnsiString(name));
     return prop;
 }
 
@@ -29,18 +29,18 @@ TTypeKind KindOf(const TPropInfo* prop)
 void CheckKind(const TPropInfo* prop, std::initializer_list<TTypeKind> kinds)
 {
     if (std::find(kinds.begin(), kinds.end(), KindOf(prop)) == kinds.end())
-        ErrRes<EPropertyError>(Private_::IDS_INVALID_PROPERTY_TYPE, prop->PropType->TypeName());
+        ErrRes<EPropertyError>(Private::IDS_INVALID_PROPERTY_TYPE, prop->PropType->TypeName());
 }
 
 void CheckWritable(const TPropInfo* prop)
 {
     if (!prop->Set)
-        ErrRes<EPropertyError>(Private_::IDS_READ_ONLY_PROPERTY);
+        ErrRes<EPropertyError>(Private::IDS_READ_ONLY_PROPERTY);
 }
 
 [[noreturn]] void ErrInvalidValue()
 {
-    ErrRes<EPropertyError>(Private_::IDS_INVALID_PROPERTY_VALUE);
+    ErrRes<EPropertyError>(Private::IDS_INVALID_PROPERTY_VALUE);
 }
 
 // The bits a set of the type can hold.
@@ -81,7 +81,7 @@ void PutOrdinal(TObject* instance, const TPropInfo* prop, std::int64_t value)
 
 [[noreturn]] void ErrElement(Textura::LightStringT<char> identifier)
 {
-    ErrRes<EPropertyConvertError>(Private_::IDS_INVALID_PROPERTY_ELEMENT, AnsiString(identifier));
+    ErrRes<EPropertyConvertError>(Private::IDS_INVALID_PROPERTY_ELEMENT, AnsiString(identifier));
 }
 
 } // namespace
@@ -236,11 +236,31 @@ void SetSetProp(TObject* instance, Textura::LightStringT<char> name, Textura::Li
 
 // ---- strings -------------------------------------------------------------------------
 
-AnsiString GetStrProp(TObject* instance, const TPropInfo* prop)
+namespace {
+
+// A string property of either width, read or written in the width S; the other width
+// converts through code page 1252.
+template <class S>
+S GetString(TObject* instance, const TPropInfo* prop)
 {
     CheckKind(prop, {tkLString, tkWString});
     const TPropValue value = prop->Get(instance);
-    return KindOf(prop) == tkLString ? value.Str() : AnsiString(value.WStr());
+    return KindOf(prop) == tkLString ? S(value.Str()) : S(value.WStr());
+}
+
+template <class S>
+void SetString(TObject* instance, const TPropInfo* prop, const S& value)
+{
+    CheckKind(prop, {tkLString, tkWString});
+    Put(instance, prop,
+        KindOf(prop) == tkLString ? TPropValue(AnsiString(value)) : TPropValue(WideString(value)));
+}
+
+} // namespace
+
+AnsiString GetStrProp(TObject* instance, const TPropInfo* prop)
+{
+    return GetString<AnsiString>(instance, prop);
 }
 
 AnsiString GetStrProp(TObject* instance, Textura::LightStringT<char> name)
@@ -250,8 +270,7 @@ AnsiString GetStrProp(TObject* instance, Textura::LightStringT<char> name)
 
 void SetStrProp(TObject* instance, const TPropInfo* prop, const AnsiString& value)
 {
-    CheckKind(prop, {tkLString, tkWString});
-    Put(instance, prop, KindOf(prop) == tkLString ? TPropValue(value) : TPropValue(WideString(value)));
+    SetString(instance, prop, value);
 }
 
 void SetStrProp(TObject* instance, Textura::LightStringT<char> name, const AnsiString& value)
@@ -261,9 +280,7 @@ void SetStrProp(TObject* instance, Textura::LightStringT<char> name, const AnsiS
 
 WideString GetWideStrProp(TObject* instance, const TPropInfo* prop)
 {
-    CheckKind(prop, {tkLString, tkWString});
-    const TPropValue value = prop->Get(instance);
-    return KindOf(prop) == tkWString ? value.WStr() : WideString(value.Str());
+    return GetString<WideString>(instance, prop);
 }
 
 WideString GetWideStrProp(TObject* instance, Textura::LightStringT<char> name)
@@ -273,8 +290,7 @@ WideString GetWideStrProp(TObject* instance, Textura::LightStringT<char> name)
 
 void SetWideStrProp(TObject* instance, const TPropInfo* prop, const WideString& value)
 {
-    CheckKind(prop, {tkLString, tkWString});
-    Put(instance, prop, KindOf(prop) == tkWString ? TPropValue(value) : TPropValue(AnsiString(value)));
+    SetString(instance, prop, value);
 }
 
 void SetWideStrProp(TObject* instance, Textura::LightStringT<char> name, const WideString& value)

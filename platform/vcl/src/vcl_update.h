@@ -2,7 +2,7 @@
 // failure of EndUpdate itself (a change handler) is never raised during unwinding.
 #pragma once
 
-namespace Vcl::Private_ {
+namespace Vcl::Private {
 
 template <class T, class F>
 void WithinUpdate(T& target, F&& body)
@@ -17,4 +17,4 @@ void WithinUpdate(T& target, F&& body)
     target.EndUpdate();
 }
 
-} // namespace Vcl::Private_
+} // namespace Vcl::Private

@@ -314,6 +314,14 @@ TEST_F(ComponentTest, APublishedFieldFollowsTheComponentOfItsName)
     TComponent* plain = Make(form.get(), "btnOk");
     EXPECT_EQ(form->btnOk, nullptr);
     EXPECT_EQ(form->FindComponent("btnOk"), plain);
+    // The form's own destructor runs after its components went: the field is clear.
+    plain->SetName("");
+    Create<TTestButton>(form.get())->SetName("btnOk");
+    ASSERT_NE(form->btnOk, nullptr);
+    form->SetName("Form1");
+    Log().clear();
+    form.reset();
+    EXPECT_EQ(Log().back(), "~Form1");
 }
 
 TEST_F(ComponentTest, AReferenceIsClearedWhenItsComponentGoes)

@@ -262,6 +262,11 @@ TClass TTestForm::ClassType() const
     return ClassInfo();
 }
 
+TTestForm::~TTestForm()
+{
+    Record("~" + Str(Name()) + (btnOk ? " with btnOk" : ""));
+}
+
 void TTestForm::btnOkClick(TObject* Sender)
 {
     Record("btnOkClick from " + Str(static_cast<TComponent*>(Sender)->Name()));

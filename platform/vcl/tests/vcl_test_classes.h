@@ -180,6 +180,8 @@ class TTestForm : public Vcl::TComponent
 {
 public:
     explicit TTestForm(Vcl::TComponent* owner) : TComponent(owner) {}
+    // Records "~<name>", and " with btnOk" while the field still points somewhere.
+    ~TTestForm() override;
 
     static Vcl::TClass ClassInfo();
     Vcl::TClass ClassType() const override;

@@ -225,7 +225,7 @@ struct TPropDefault
 };
 inline constexpr TPropDefault NoDefault{};
 
-namespace Private_ {
+namespace Private {
 template <class T>
 struct IsSet : std::false_type
 {};
@@ -247,14 +247,14 @@ struct IsOwningPointer<std::unique_ptr<T, D>> : std::true_type
 template <class T>
 struct IsOwningPointer<TOwnedPtr<T>> : std::true_type
 {};
-} // namespace Private_
+} // namespace Private
 
 template <class T>
 constexpr TPropDefault Default(T value)
 {
     if constexpr (std::is_enum_v<T>)
         return {true, static_cast<std::int64_t>(value)};
-    else if constexpr (Private_::IsSet<T>::value)
+    else if constexpr (Private::IsSet<T>::value)
         return {true, static_cast<std::int64_t>(value.Bits())};
     else
         return {true, static_cast<std::int64_t>(value)};
@@ -266,7 +266,7 @@ inline bool StoredFalse(TObject*)
     return false;
 }
 
-namespace Private_ {
+namespace Private {
 
 // What a field or member function of a class reads or takes.
 template <class M>
@@ -383,14 +383,14 @@ bool Stored(TObject* instance)
     return (static_cast<typename Member<decltype(M)>::Class*>(instance)->*M)();
 }
 
-} // namespace Private_
+} // namespace Private
 
 template <auto M>
-inline constexpr TPropGetter Read = &Private_::Get<M>;
+inline constexpr TPropGetter Read = &Private::Get<M>;
 template <auto M>
-inline constexpr TPropSetter Write = &Private_::Put<M>;
+inline constexpr TPropSetter Write = &Private::Put<M>;
 template <auto M>
-inline constexpr TStoredProc StoredBy = &Private_::Stored<M>;
+inline constexpr TStoredProc StoredBy = &Private::Stored<M>;
 
 struct TPropInfo
 {
@@ -414,7 +414,7 @@ struct TFieldInfo
     void (*Set)(TObject* instance, TObject* value); // the value is of FieldClass or null
 };
 
-namespace Private_ {
+namespace Private {
 template <auto M>
 TObject* GetField(TObject* instance)
 {
@@ -426,13 +426,13 @@ void SetField(TObject* instance, TObject* value)
     using Traits = Member<decltype(M)>;
     static_cast<typename Traits::Class*>(instance)->*M = static_cast<typename Traits::Value>(value);
 }
-} // namespace Private_
+} // namespace Private
 
 template <auto M>
 constexpr TFieldInfo Field(const char* name)
 {
-    using T = std::remove_pointer_t<typename Private_::Member<decltype(M)>::Value>;
-    return {name, &T::ClassInfo, &Private_::GetField<M>, &Private_::SetField<M>};
+    using T = std::remove_pointer_t<typename Private::Member<decltype(M)>::Value>;
+    return {name, &T::ClassInfo, &Private::GetField<M>, &Private::SetField<M>};
 }
 
 // A published method, found by name for binding events (OnClick = btnOkClick).
@@ -443,7 +443,7 @@ struct TMethodInfo
     TMethodCode (*Code)();
 };
 
-namespace Private_ {
+namespace Private {
 template <class M>
 struct MethodTraits;
 template <class C, class R, class... A>
@@ -457,12 +457,12 @@ TMethodCode Code()
     using Erased = typename TEvent<typename MethodTraits<decltype(M)>::Signature>::Member;
     return EraseCode(static_cast<Erased>(M));
 }
-} // namespace Private_
+} // namespace Private
 
 template <auto M>
 constexpr TMethodInfo Method(const char* name)
 {
-    return {name, &typeid(typename Private_::MethodTraits<decltype(M)>::Signature), &Private_::Code<M>};
+    return {name, &typeid(typename Private::MethodTraits<decltype(M)>::Signature), &Private::Code<M>};
 }
 
 // An interface the class answers through GetInterface: its id and its face on an
@@ -473,18 +473,18 @@ struct TInterfaceEntry
     IUnknown* (*Face)(TObject* instance);
 };
 
-namespace Private_ {
+namespace Private {
 template <class C, class I>
 IUnknown* Face(TObject* instance)
 {
     return static_cast<I*>(static_cast<C*>(instance));
 }
-} // namespace Private_
+} // namespace Private
 
 template <class C, class I>
 constexpr TInterfaceEntry Interface()
 {
-    return {&uuidT<I>::uuid, &Private_::Face<C, I>};
+    return {&uuidT<I>::uuid, &Private::Face<C, I>};
 }
 
 // ---- the class record --------------------------------------------------------------

@@ -33,7 +33,7 @@ struct TMethod
     }
 };
 
-namespace Private_ {
+namespace Private {
 [[noreturn]] void ErrSignature(const std::type_info& wanted, const std::type_info* given);
 
 // A member function of TObject's classes without its signature, and back: the bits of
@@ -51,7 +51,7 @@ Member RestoreCode(TMethodCode code) noexcept
     static_assert(sizeof(Member) == sizeof(TMethodCode));
     return std::bit_cast<Member>(code);
 }
-} // namespace Private_
+} // namespace Private
 
 template <class Signature>
 class TEvent;
@@ -76,7 +76,7 @@ public:
     TObject* Data() const noexcept { return m_data; }
     Member Code() const noexcept { return m_code; }
 
-    TMethod ToMethod() const noexcept { return {Private_::EraseCode(m_code), m_data, &typeid(Signature)}; }
+    TMethod ToMethod() const noexcept { return {Private::EraseCode(m_code), m_data, &typeid(Signature)}; }
     // The empty method gives the empty event; a method of another signature is a
     // Faulter assertion.
     static TEvent FromMethod(const TMethod& method)
@@ -85,9 +85,9 @@ public:
         if (!method.Assigned())
             return event;
         if (!method.Signature || *method.Signature != typeid(Signature))
-            Private_::ErrSignature(typeid(Signature), method.Signature);
+            Private::ErrSignature(typeid(Signature), method.Signature);
         event.m_data = method.Data;
-        event.m_code = Private_::RestoreCode<Member>(method.Code);
+        event.m_code = Private::RestoreCode<Member>(method.Code);
         return event;
     }
 

@@ -37,13 +37,13 @@ struct TClassInfo;
 using TClass = const TClassInfo*;
 class TObject;
 
-namespace Private_ {
+namespace Private {
 // Runs AfterConstruction of a new object (freeing it and passing the failure on when
 // that raises) and checks, as Faulter assertions, that the object answers with its
 // class's own record and, for Create, that something owns it.
 void Constructed(TObject* object, TClass expected, bool owned);
 [[noreturn]] void ErrInvalidCast();
-} // namespace Private_
+} // namespace Private
 
 // A set of an enumeration of at most 32 values: bit n for value n, so that
 // [akLeft, akBottom] of (akLeft, akTop, akRight, akBottom) is 9.
@@ -122,7 +122,7 @@ public:
     void Free();
 
 private:
-    friend void Private_::Constructed(TObject*, TClass, bool);
+    friend void Private::Constructed(TObject*, TClass, bool);
 
     // True when something other than a TOwnedPtr ends the object: a component's owner,
     // an item's collection.
@@ -178,7 +178,7 @@ template <class T, class... A>
 T* Create(A&&... args)
 {
     T* object = new T(std::forward<A>(args)...);
-    Private_::Constructed(object, T::ClassInfo(), true);
+    Private::Constructed(object, T::ClassInfo(), true);
     return object;
 }
 
@@ -187,7 +187,7 @@ template <class T, class... A>
 TOwnedPtr<T> CreateOwned(A&&... args)
 {
     T* object = new T(std::forward<A>(args)...);
-    Private_::Constructed(object, T::ClassInfo(), false);
+    Private::Constructed(object, T::ClassInfo(), false);
     return TOwnedPtr<T>(object);
 }
 
@@ -209,7 +209,7 @@ T* As(TObject* object)
         return nullptr;
     if (T* cast = dynamic_cast<T*>(object))
         return cast;
-    Private_::ErrInvalidCast();
+    Private::ErrInvalidCast();
 }
 
 } // namespace Vcl
