@@ -187,6 +187,10 @@ TEST_F(ComponentTest, AfterConstructionSeesTheMostDerivedDefault)
     Log().clear();
     byName->Free();
     EXPECT_EQ(Log(), (Lines{"before destruction: destroying yes, default height 21", "R hears remove "}));
+    // Made by name without owner, it is the caller's.
+    TOwnedPtr<TComponent> unowned(TTestDerived::ClassInfo()->CreateComponent(nullptr));
+    EXPECT_EQ(unowned->Owner(), nullptr);
+    EXPECT_EQ(static_cast<TTestDerived*>(unowned.get())->Height(), 21);
 }
 
 TEST_F(ComponentTest, ProgrammingErrorsOfTheFactoryAreAssertions)

@@ -492,16 +492,18 @@ constexpr TInterfaceEntry Interface()
 using TComponentFactory = TComponent* (*)(TComponent* owner);
 using TItemFactory = TCollectionItem* (*)(TCollection* collection);
 
-// The factories of the records of classes that can be made by name.
+// The factories of the records of classes that can be made by name. Made with an
+// owner (a collection), the object belongs to it; made with none, to the caller, who
+// takes it into a TOwnedPtr.
 template <class T>
 TComponent* ComponentFactory(TComponent* owner)
 {
-    return Create<T>(owner);
+    return owner ? Create<T>(owner) : CreateOwned<T>(nullptr).release();
 }
 template <class T>
 TCollectionItem* ItemFactory(TCollection* collection)
 {
-    return Create<T>(collection);
+    return collection ? Create<T>(collection) : CreateOwned<T>(nullptr).release();
 }
 
 struct TClassInfo
