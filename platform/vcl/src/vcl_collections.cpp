@@ -57,7 +57,7 @@ void TCollectionItem::AfterConstruction()
     m_collection->Changed();
 }
 
-void TCollectionItem::EndFree_()
+void TCollectionItem::Destroy()
 {
     if (m_collection)
         Leave_();

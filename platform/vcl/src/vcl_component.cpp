@@ -76,7 +76,7 @@ void TComponent::BeginFree_()
     Destroying();
 }
 
-void TComponent::EndFree_()
+void TComponent::Destroy()
 {
     Teardown_(true);
 }

@@ -55,7 +55,7 @@ void TObject::Free()
 {
     BeginFree_();
     BeforeDestruction();
-    EndFree_();
+    Destroy();
     delete this;
 }
 

@@ -98,6 +98,33 @@ TEST_F(ComponentTest, DestructionFollowsTheClassLibrarysOrder)
     EXPECT_EQ(Log(), (Lines{"~X"}));
 }
 
+// A class's Destroy runs before its base's part: what it owns is still there, as in
+// a destructor of the class library before it calls the inherited one.
+class TTestDestroyer : public TTestComponent
+{
+public:
+    using TTestComponent::TTestComponent;
+
+protected:
+    void Destroy() override
+    {
+        Record("Destroy " + Str(Name()) + " owns " + std::to_string(ComponentCount()) +
+               (ComponentCount() ? " " + Str(Components(0)->Name()) : ""));
+        TTestComponent::Destroy();
+        Record("Destroy " + Str(Name()) + " owns " + std::to_string(ComponentCount()));
+    }
+};
+
+TEST_F(ComponentTest, DestroyOverridesSeeWhatTheComponentOwnsUntilTheyCallTheBase)
+{
+    TOwnedPtr<TTestDestroyer> root = CreateOwned<TTestDestroyer>(nullptr);
+    root->SetName("R");
+    Make(root.get(), "K");
+    Log().clear();
+    root.reset();
+    EXPECT_EQ(Log(), (Lines{"Destroy R owns 1 K", "~K", "Destroy R owns 0", "~R"}));
+}
+
 TEST_F(ComponentTest, APartnerThatWasRemovedHearsNothing)
 {
     OwnerTree tree;

@@ -59,12 +59,13 @@ protected:
     // Tells the collection of a change of this item, or with `allItems` of all of them.
     void Changed(bool allItems);
     virtual AnsiString GetDisplayName();
+    // Leaves the collection.
+    void Destroy() override;
 
 private:
     friend class TCollection;
 
     bool HasOwner_() const override { return m_collection != nullptr; }
-    void EndFree_() override;
     // Out of the collection; the collection hears of it only when it heard of the item.
     void Leave_();
 

@@ -19,12 +19,14 @@
 // Destruction (Free), in the class library's order while the whole object exists:
 //   1. the component and every component it owns, depth first, are marked
 //      csDestroying (Destroying), and BeforeDestruction runs;
-//   2. every listed partner gets Notification(this, opRemove), last listed first;
-//   3. the owned components go, last first: one marked csFreeNotification leaves
+//   2. Destroy, down the class chain: each class's own part first, then TComponent's
+//      steps 3 to 5;
+//   3. every listed partner gets Notification(this, opRemove), last listed first;
+//   4. the owned components go, last first: one marked csFreeNotification leaves
 //      through RemoveComponent (so its siblings hear of it), the others leave the
 //      list quietly; each is then freed;
-//   4. the owner's RemoveComponent(this);
-//   5. the destructors run.
+//   5. the owner's RemoveComponent(this);
+//   6. the C++ destructors run.
 //
 // Identity. QueryInterface answers IUnknown and IInterfaceComponentReference with
 // faces of the component itself (and whatever the class records of a derived class
@@ -183,13 +185,14 @@ protected:
     // another owned component has.
     virtual void ValidateRename(TComponent* component, const AnsiString& currentName,
                                 const AnsiString& newName);
+    // Notifies the partners, destroys the owned components and leaves the owner.
+    void Destroy() override;
 
 private:
     bool HasOwner_() const override { return m_owner != nullptr; }
     void BeginFree_() override;
-    void EndFree_() override;
 
-    // Steps 2 to 4 of destruction; `notify` is false for a component whose
+    // Steps 3 to 5 of destruction; `notify` is false for a component whose
     // construction failed, which leaves its owner without a word.
     void Teardown_(bool notify);
     void Insert_(TComponent* component);

@@ -15,12 +15,16 @@
 //
 // Ending objects. Free runs, while the whole object still exists, the class
 // library's destruction protocol: the object is marked as going, BeforeDestruction
-// runs, then the class library's own part of destruction (a component notifies its
-// partners, destroys what it owns and leaves its owner; an item leaves its
-// collection); only then is the object deleted. So every override a notification
-// reaches is still the most derived one. A destructor body runs after that: work
-// that needs what the object owns belongs in BeforeDestruction. new and delete of
-// these objects appear only inside the factories and Free.
+// runs, then the virtual Destroy, the class library's destructor: an override does
+// its own part and calls its base's Destroy last, and the base classes' part comes
+// at the end of the chain (a component notifies its partners, destroys what it owns
+// and leaves its owner; an item leaves its collection). Only then is the object
+// deleted. So every override a notification reaches is still the most derived one,
+// and a class's Destroy still sees what it owns, as a destructor of the class
+// library does before it calls the inherited one. A C++ destructor body runs after
+// all that, when what the object owned is gone: it only releases the object's own
+// members. new and delete of these objects appear only inside the factories and
+// Free.
 #pragma once
 
 #include "platform/vcl/vcl_sysutils.h"
@@ -121,6 +125,11 @@ public:
     // owner or a TOwnedPtr still holds without that holder letting go.
     void Free();
 
+protected:
+    // The class library's destructor (see the top of this file): overrides do their
+    // part, then call their base's Destroy last.
+    virtual void Destroy() {}
+
 private:
     friend void Private::Constructed(TObject*, TClass, bool);
 
@@ -128,10 +137,8 @@ private:
     // an item's collection.
     virtual bool HasOwner_() const { return false; }
 
-    // Free's steps around BeforeDestruction: marking the object as going, and the class
-    // library's part of destruction that needs the whole object.
+    // Free's step before BeforeDestruction: marking the object as going.
     virtual void BeginFree_() {}
-    virtual void EndFree_() {}
 };
 
 bool InheritsFrom(TClass cls, TClass ancestor);
