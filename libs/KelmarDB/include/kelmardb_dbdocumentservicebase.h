@@ -47,6 +47,7 @@
 namespace Tablora {
 class DBCommand;
 struct IColumnDef;
+class Transaction;
 } // namespace Tablora
 
 namespace KelmarDB {
@@ -213,6 +214,12 @@ protected:
     // The same kept as the values to bind.
     void AppendDetailDeletes_(class DetailRows& deletes, const DocumentDefPtrC& documentDef,
                               const DocKey& key);
+    // The INSERT of a new document's master row; a key that is stored already raises
+    // "Document with key='...' already exists in database.\r\nPlease check your
+    // selected KeyRange" (the save's own transaction rolled back), any other failure
+    // the database's error.
+    void InsertMasterRow_(const MasterTableSaveStatement& statement, Tablora::Transaction& transaction,
+                          const DocumentDefPtrC& documentDef, const DocKey& key);
     // The display label written to DOCTITLE (length budget 60).
     String DocumentTitle_(const class DBDocument& document) const;
     // "Could not retrieve document lock state:\r\nDocument with Key='...' is not

@@ -1,6 +1,7 @@
 // Saving and rolling back on the PostgreSQL server that scripts/pg-fixture starts:
-// failed saves, a save killed half way and a failed rollback leave every row as
-// it was, and a document saved through one session is found by another.
+// failed saves, a new document of a stored key, a save killed half way and a failed
+// rollback leave every row as it was, and a document saved through one session is
+// found by another.
 #include "kelmardb_pgdatabase.h"
 #include "kelmardb_savetesting.h"
 
@@ -30,6 +31,12 @@ TEST_F(SaveOnPostgreSQL, FailedSavesChangeNothing)
 {
     ASSERT_TRUE(connection) << "the PostgreSQL fixture has not started";
     CheckFailedSavesChangeNothing(connection);
+}
+
+TEST_F(SaveOnPostgreSQL, ANewDocumentOfAStoredKeyIsRefusedWithTheStoresText)
+{
+    ASSERT_TRUE(connection) << "the PostgreSQL fixture has not started";
+    CheckANewDocumentOfAStoredKeyIsRefusedWithTheStoresText(connection);
 }
 
 TEST_F(SaveOnPostgreSQL, ASaveKilledBetweenTheMasterRowAndTheDetailRowsChangesNothing)

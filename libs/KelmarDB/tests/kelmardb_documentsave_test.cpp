@@ -246,6 +246,11 @@ TEST_F(SaveTest, FailedSavesChangeNothing)
     CheckFailedSavesChangeNothing(connection);
 }
 
+TEST_F(SaveTest, ANewDocumentOfAStoredKeyIsRefusedWithTheStoresText)
+{
+    CheckANewDocumentOfAStoredKeyIsRefusedWithTheStoresText(connection);
+}
+
 TEST_F(SaveTest, ASaveKilledBetweenTheMasterRowAndTheDetailRowsChangesNothing)
 {
     CheckKilledSaveChangesNothing(connection, [&] { return Open(); });

@@ -475,6 +475,33 @@ inline void CheckFailedSavesChangeNothing(const Holdwell::CoPtr<Tablora::IConnec
     }
 }
 
+// A new document whose key is stored already is refused with the store's own text
+// naming the key, whether its insert ran alone (BARE) or in a transaction with its
+// detail rows (SAVE); the stored rows stay as they were and the document stays new.
+inline void CheckANewDocumentOfAStoredKeyIsRefusedWithTheStoresText(
+    const Holdwell::CoPtr<Tablora::IConnection>& connection)
+{
+    RunScript(*connection, "savetables.sql");
+    SaveSession s(connection, SaveDefinitions(), u"U-KIM");
+    for (const char16_t* type : {u"BARE", u"SAVE"}) {
+        SCOPED_TRACE(Text(type));
+        const bool detail = type == std::u16string_view(u"SAVE");
+        const auto make = [&](const char16_t* title, const char16_t* place) {
+            return detail ? s.Make(type, 4, title, {place}) : s.Make(type, 4, title);
+        };
+        make(u"First", u"Alpha")->Save(Markwell::XMLUTF8);
+        const Strings before = StoredState(*connection);
+        const Strings bare = Rows(*connection, u"SELECT DOCKEY, BLOBLEN FROM KDBSAVE_BARE ORDER BY DOCKEY");
+        const PersistentDocumentPtr twin = make(u"Second", u"Beta");
+        EXPECT_EQ(KelmarTest::RaisedText([&] { twin->Save(Markwell::XMLUTF8); }),
+                  "Document with key='" + Text(twin->GetKey().GetText()) +
+                      "' already exists in database.\r\nPlease check your selected KeyRange");
+        EXPECT_TRUE(twin->IsNew());
+        EXPECT_EQ(StoredState(*connection), before);
+        EXPECT_EQ(Rows(*connection, u"SELECT DOCKEY, BLOBLEN FROM KDBSAVE_BARE ORDER BY DOCKEY"), bare);
+    }
+}
+
 // A save killed (SIGKILL) between the master UPDATE and the detail inserts leaves
 // the stored rows as they were. The child saves through a connection of its own and
 // is held by the statement handler right after the master statement ran.

@@ -130,9 +130,12 @@ TEST_F(SaveRequestsTest, EachKindWritesOrRefusesAsItsStoreSays)
         // Sent unchanged, the stored deed is written all the same: a snapshot of the
         // row before, a new change date.
         {"SaveDocument", "dsPublished", DocumentXml(stored), stored, true, "3", "Charter of the mill", 1, ""},
-        // The key is stored: the insert fails and the row stays as it was.
+        // The key is stored: the insert fails with the store's text and the row stays
+        // as it was.
         {"SaveNewDocument", "dsNew", Replaced(DocumentXml(stored), "Charter of the mill", "Other"), stored,
-         false, "3", "Charter of the mill", 1, "UNIQUE constraint failed: KNS_DEEDS.DOCKEY"},
+         false, "3", "Charter of the mill", 1,
+         "Document with key='" + stored +
+             "' already exists in database.\r\nPlease check your selected KeyRange"},
         // The deed's type is not one of the property definition set.
         {"SavePropertyDocument", "dsNew", Replaced(DocumentXml(stored), "Charter of the mill", "Other"),
          stored, false, "3", "Charter of the mill", 1, "Block type 'DOC' is not defined."},

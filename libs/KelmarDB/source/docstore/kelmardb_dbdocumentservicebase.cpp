@@ -1,4 +1,5 @@
 #include "docstore/kelmardb_masterrow.h"
+#include "session/kelmardb_resources.h"
 #include "session/kelmardb_serviceowner.h"
 
 #include <kelmardb_batchprocessors.h>
@@ -749,7 +750,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
             !deletes.IsEmpty() || !inserts.IsEmpty())
             transaction.StartTransaction();
         m_pMasterCommands->ExecuteRows(connection, deletes);
-        statement.ExecuteInsertCommand(*m_pMasterCommands);
+        InsertMasterRow_(statement, transaction, documentDef, key);
         m_pMasterCommands->ExecuteRows(connection, inserts);
         document->SetIsNew(false);
         if (transaction.GetState() == 1)
@@ -768,6 +769,38 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
 
     InvalidateDocumentLockInfo(key);
     DoAfterSaveDocument(persistent);
+}
+
+// A new document whose key is stored already fails the insert on the table's key.
+// The store answers that with its own text, the same on every database, and looks
+// for the row only after a failure, so that a new document costs no query more. A
+// transaction of the save's own is rolled back first: PostgreSQL answers no query in
+// a transaction whose statement failed (inside a caller's transaction the look-up
+// then fails, and the database's own error goes on).
+void DBDocumentServiceBase::InsertMasterRow_(const MasterTableSaveStatement& statement,
+                                             Tablora::Transaction& transaction,
+                                             const DocumentDefPtrC& documentDef, const DocKey& key)
+{
+    Faulter::ExceptionInfoPtr failure;
+    Faulter::SafeExecuteCall([&] { statement.ExecuteInsertCommand(*m_pMasterCommands); }, failure);
+    if (failure.IsNull())
+        return;
+    if (!failure->IsAbortException()) {
+        bool exists = false;
+        Faulter::ExceptionInfoPtr unanswered;
+        Faulter::SafeExecuteCall(
+            [&] {
+                transaction.Rollback();
+                exists = DocumentExists(documentDef, key, false);
+            },
+            unanswered);
+        if (exists)
+            Faulter::ThrowException(Private::LoadStringW(Private::IDS_COULD_NOT_CREATE_DOC_EXISTS,
+                                                         "IDS_COULD_NOT_CREATE_DOC_EXISTS")
+                                        .c_str(),
+                                    String(key.GetText()).SQuote());
+    }
+    Faulter::ThrowInformativeException(failure);
 }
 
 void DBDocumentServiceBase::ErrLockRowMissing(const DocKey& key, const String& table)
