@@ -499,7 +499,7 @@ TEST(WirelyHttpServer, ConcurrencyABusyServerAnswersCode10AndTheBusyText)
     EXPECT_EQ(0u, handler->Calls());
 }
 
-TEST(WirelyHttpServer, ConcurrencyConnectionsBeyondTheCapGetTheBusyAnswerAtOnce)
+TEST(WirelyHttpServer, ConcurrencyConnectionsBeyondTheCapGetTheBusyAnswerWhileTheCapHolds)
 {
     HttpServerLimits limits;
     limits.MaxConnections = 2;
@@ -523,6 +523,89 @@ TEST(WirelyHttpServer, ConcurrencyConnectionsBeyondTheCapGetTheBusyAnswerAtOnce)
     EXPECT_EQ("done", BodyOf(ReadUntilEnd(b)));
     ::close(a);
     ::close(b);
+}
+
+// A client that gets its answer and connects again may come before the thread that
+// served it has left: as many clients as the cap, each sending request after
+// request, are never told that the server is full.
+TEST(WirelyHttpServer, ConcurrencyAsManyClientsAsTheCapAreNeverToldTheServerIsFull)
+{
+    HttpServerLimits limits;
+    limits.MaxConnections = 3;
+    Running running(limits);
+    const HandlerPtr handler = NewHandler(Answer("served"));
+    running.Attach(handler);
+    std::atomic<int> served{0};
+    std::atomic<int> busy{0};
+    // As the framework's client does: the answer is read to its length, and the
+    // connection closed without waiting for the server to close it.
+    const auto exchange = [&] {
+        const int fd = ConnectLoopback(running.port);
+        SendText(fd, kRequest);
+        std::string answer;
+        char buffer[4096];
+        for (;;) {
+            const std::size_t head = answer.find("\r\n\r\n");
+            const std::size_t field = answer.find("Content-Length: ");
+            if (head != std::string::npos && field < head &&
+                answer.size() >= head + 4 + std::stoul(answer.substr(field + 16)))
+                break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        return answer;
+    };
+    std::vector<std::thread> clients;
+    for (int c = 0; c < limits.MaxConnections; ++c)
+        clients.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string answer = exchange();
+                if (BodyOf(answer) == "served")
+                    ++served;
+                else if (HasLine(answer, "X-Exception-Code: 10"))
+                    ++busy;
+            }
+        });
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(busy.load(), 0);
+    EXPECT_EQ(served.load(), 200 * limits.MaxConnections);
+}
+
+// A server that takes no requests (its owner stops) answers with the refusal set for
+// it; one that is only full stays busy.
+TEST(WirelyHttpServer, ConcurrencyANotAcceptingServerAnswersItsRefusalAndAFullOneStaysBusy)
+{
+    HttpServerLimits limits;
+    limits.MaxConnections = 1;
+    Running running(limits);
+    Gate gate;
+    const HandlerPtr handler = NewHandler([&](HttpRequest&, HttpResponse& response) {
+        gate.Arrive();
+        response.SetBody("done");
+        return httpHandled;
+    });
+    running.Attach(handler);
+    running.server->SetRefusalAnswer(21, "Stopping.\r\nCome back later");
+    const int held = ConnectLoopback(running.port);
+    SendText(held, kRequest);
+    ASSERT_TRUE(gate.WaitArrived(1));
+    const std::string full = Exchange(running.port, kRequest);
+    EXPECT_TRUE(HasLine(full, "X-Exception-Code: 10")) << full;
+
+    running.server->SetAcceptRequests(false);
+    const std::string refused = Exchange(running.port, kRequest);
+    EXPECT_EQ(0u, refused.rfind("HTTP/1.0 500 Internal Server Error\r\n", 0)) << refused;
+    EXPECT_TRUE(HasLine(refused, "X-Content-Kind: Http-Response-Exception")) << refused;
+    EXPECT_TRUE(HasLine(refused, "X-Exception-Code: 21")) << refused;
+    EXPECT_EQ("Stopping.\r\nCome back later", BodyOf(refused));
+    gate.Open();
+    EXPECT_EQ("done", BodyOf(ReadUntilEnd(held)));
+    ::close(held);
+    EXPECT_EQ(1u, handler->Calls());
 }
 
 TEST(WirelyHttpServer, ConcurrencySilentAndStalledClientsAreClosedAfterTheirTimeOuts)

@@ -7,14 +7,16 @@
 // "Accept-Encoding" and "X-Accept-Encoding" "identity;deflate"); the connection is
 // closed after each:
 //
-//   case                          status                          "X-Content-Kind"           body
-//   body encoding not supported   415 Unsupported Media Type      Http-Error-Response        empty
-//   no handler took the request   500 Internal Server Error       Http-Response-Exception    "Request not
-//   handled" a handler or the server threw 500 Internal Server Error       Http-Response-Exception    the
-//   message busy (not accepting, or full) 500 Internal Server Error       Http-Response-Exception    text
-//   1010
+//   case                          status  "X-Content-Kind"         body
+//   body encoding not supported   415     Http-Error-Response      empty
+//   no handler took the request   500     Http-Response-Exception  "Request not handled"
+//   a handler or the server threw 500     Http-Response-Exception  the message
+//   full, or not accepting        500     Http-Response-Exception  text 1010 (busy), or the
+//                                                                  refusal's (SetRefusalAnswer)
 //
-// An exception answer carries "X-Exception-Code" when its code is not 0 (10 for busy).
+// (415 Unsupported Media Type, 500 Internal Server Error.)
+// An exception answer carries "X-Exception-Code" when its code is not 0 (10 for busy,
+// the refusal's own code).
 // Bodies are deflated for requests whose "X-Accept-Encoding" holds "deflate" (not for
 // a peer on the loopback interface when the limits say so).
 #pragma once
@@ -73,7 +75,10 @@ protected:
 // Bounds of the server's connections. Times are milliseconds; 0 means no bound.
 struct HttpServerLimits
 {
-    int MaxConnections = 512;  // response threads at once; a connection beyond gets the busy answer
+    // Response threads at once. A connection beyond gets the busy answer when no place
+    // has come free within half a second (a client that read its answer may connect
+    // again before the thread that served it has left).
+    int MaxConnections = 512;
     int HeaderTimeout = 30000; // from the start of a request to the end of its headers
     int IdleTimeout = 30000; // each receive of a body, and the wait for a repeated connection's next request
     int SendTimeout = 30000; // each send
@@ -96,8 +101,13 @@ struct IHttpServer : IUnknown
     // The listener's creation port; -1 when not started.
     virtual int GetPort() = 0;
     virtual bool IsRunning() = 0;
-    // false: every new connection gets the busy answer; running connections go on.
+    // false: every new connection gets the refusal answer (below); running connections
+    // go on.
     virtual void SetAcceptRequests(bool accept) = 0;
+    // What a connection refused while requests are not accepted is answered: the
+    // exception answer with `code` (not 0) and `message`; code 0, as at the start: the
+    // busy answer. A connection refused for a full server always gets the busy answer.
+    virtual void SetRefusalAnswer(int code, const Textura::StringT<char>& message) = 0;
     // Stops a running listener, listens on `port` (on all local IPv4 addresses, or only
     // on `bindAddress` when that is not empty) and accepts requests. A failure to bind
     // is raised and leaves the server stopped.

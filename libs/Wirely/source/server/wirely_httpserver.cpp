@@ -37,6 +37,10 @@ constexpr int kIdleSliceMs = 100;
 // then makes no thread per connection.
 constexpr int kParkMs = 1000;
 constexpr std::size_t kMaxParked = 16;
+// A connection that finds the server full waits this long for a place before it gets
+// the busy answer: a client that has read its answer may connect again before the
+// thread that served it has left, and is no client beyond the cap.
+constexpr auto kFullGrace = std::chrono::milliseconds(500);
 
 class ResponseThread;
 using ResponseThreadPtr = Holdwell::CoPtr<ResponseThread>;
@@ -56,6 +60,13 @@ public:
 
     // The connection event, on the listener's accept thread under its lock.
     void OnAccept(Holdwell::CoPtr<INetSocket> socket) override;
+    // Serves the connection on a response thread when the server takes requests and
+    // has room; otherwise false (the socket untouched) or, with `refuse`, queued for
+    // its refusal.
+    bool Admit(Holdwell::CoPtr<INetSocket>& socket, bool refuse);
+    // Waits until the server has room for one more connection (true), or until
+    // `deadline`, the end of its listening or a termination request of `self`.
+    bool AwaitRoom(std::chrono::steady_clock::time_point deadline, const ResponseThread& self);
 
     // Removes `thread` from the table; the idle event is signalled when it empties.
     void Leave(const ResponseThread& thread);
@@ -67,10 +78,25 @@ public:
     bool Unpark(ResponseThread& thread);
     // The server starts or stops listening; parked threads end when it stops.
     void SetListening(bool listening);
-    // The next connection waiting for the busy answer, or none: then the refusal thread
-    // `self` has left the table, in the same step, so that the next busy connection
-    // starts a new one.
-    Holdwell::CoPtr<INetSocket> NextRefused(ResponseThread& self);
+    // A connection waiting for its refusal, with the answer it gets: code 0 is the
+    // busy answer, any other the exception answer with the code and the message.
+    struct Refused
+    {
+        Holdwell::CoPtr<INetSocket> socket;
+        int code = 0;
+        Str message;
+        // Refused for a full server, at this time: it may be served after all.
+        bool full = false;
+        std::chrono::steady_clock::time_point at;
+    };
+    // The next connection waiting for its refusal, or none (an empty socket): then the
+    // refusal thread `self` has left the table, in the same step, so that the next
+    // refused connection starts a new one.
+    Refused NextRefused(ResponseThread& self);
+    // The connection the refusal thread `self` answers now, so that ShutAll reaches it;
+    // one refused for a full server that has stopped taking requests meanwhile gets
+    // the refusal answer.
+    void AnswerRefused(ResponseThread& self, Refused& refused);
 
     // Calls every listener of the server, under the server lock; none once the server
     // is gone.
@@ -107,6 +133,12 @@ public:
         if (!accept)
             ReleaseParked_();
     }
+    void SetRefusalAnswer(int code, const Str& message)
+    {
+        Lock lock(&m_Lock, kUnit, __LINE__);
+        m_nRefusalCode = code;
+        m_sRefusalMessage = message;
+    }
     void SetEventOwner(IUnknown* owner) { m_pEventOwner = owner; }
     Holdwell::ThreadMutex* GetLock() { return &m_Lock; }
 
@@ -133,7 +165,10 @@ private:
     vosk::HashMapT<std::uint32_t, ResponseThreadPtr> m_Threads;
     int m_nConnectionThreads = 0;               // entries serving a connection
     ResponseThread* m_pRefusalThread = nullptr; // in the table while set
-    std::deque<Holdwell::CoPtr<INetSocket>> m_Refused;
+    std::deque<Refused> m_Refused;
+    // The answer of a connection refused while requests are not accepted (0: busy).
+    int m_nRefusalCode = 0;
+    Str m_sRefusalMessage;
     // Threads between connections, not in the table; the last parked is handed the next
     // connection. Only while listening.
     std::vector<ResponseThreadPtr> m_Parked;
@@ -245,6 +280,11 @@ private:
 
 void ServerCore::OnAccept(Holdwell::CoPtr<INetSocket> socket)
 {
+    Admit(socket, true);
+}
+
+bool ServerCore::Admit(Holdwell::CoPtr<INetSocket>& socket, bool refuse)
+{
     // The socket is switched to blocking mode by its thread (ServerConnection::Prepare),
     // so that the accept thread does no more than it must for each connection.
     HttpServerLimits limits;
@@ -252,8 +292,9 @@ void ServerCore::OnAccept(Holdwell::CoPtr<INetSocket> socket)
         Lock lock(&m_Lock, kUnit, __LINE__);
         const int cap = m_Limits.MaxConnections;
         if (!m_bAcceptRequests || (cap > 0 && m_nConnectionThreads >= cap)) {
-            Refuse_(std::move(socket));
-            return;
+            if (refuse)
+                Refuse_(std::move(socket));
+            return false;
         }
         ++m_nConnectionThreads; // the place is kept while the thread is made without the lock
         limits = m_Limits;
@@ -271,7 +312,7 @@ void ServerCore::OnAccept(Holdwell::CoPtr<INetSocket> socket)
                 --m_nConnectionThreads;
                 throw;
             }
-            return;
+            return true;
         }
     }
     // Making a thread takes long enough that response threads would queue for the lock.
@@ -289,6 +330,24 @@ void ServerCore::OnAccept(Holdwell::CoPtr<INetSocket> socket)
     Lock lock(&m_Lock, kUnit, __LINE__);
     Enter_(thread);
     thread->Resume();
+    return true;
+}
+
+bool ServerCore::AwaitRoom(std::chrono::steady_clock::time_point deadline, const ResponseThread& self)
+{
+    for (;;) {
+        {
+            Lock lock(&m_Lock, kUnit, __LINE__);
+            const int cap = m_Limits.MaxConnections;
+            if (!m_bAcceptRequests || !m_bListening)
+                return false;
+            if (cap <= 0 || m_nConnectionThreads < cap)
+                return true;
+        }
+        if (self.TerminateRequested() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void ServerCore::Refuse_(Holdwell::CoPtr<INetSocket> socket)
@@ -298,7 +357,12 @@ void ServerCore::Refuse_(Holdwell::CoPtr<INetSocket> socket)
     // connection at once (the socket's last reference goes here).
     if (static_cast<int>(m_Refused.size()) >= m_Limits.MaxBusyQueue)
         return;
-    m_Refused.push_back(std::move(socket));
+    // Only a server that takes no requests at all answers with its refusal; a full
+    // one is busy.
+    if (!m_bAcceptRequests)
+        m_Refused.push_back(Refused{std::move(socket), m_nRefusalCode, m_sRefusalMessage});
+    else
+        m_Refused.push_back(Refused{std::move(socket), 0, Str(), true, std::chrono::steady_clock::now()});
     if (m_pRefusalThread)
         return;
     const ResponseThreadPtr thread(
@@ -369,7 +433,7 @@ void ServerCore::Leave(const ResponseThread& thread)
         m_Idle.Set();
 }
 
-Holdwell::CoPtr<INetSocket> ServerCore::NextRefused(ResponseThread& self)
+ServerCore::Refused ServerCore::NextRefused(ResponseThread& self)
 {
     Lock lock(&m_Lock, kUnit, __LINE__);
     self.SetConnection(nullptr);
@@ -378,12 +442,21 @@ Holdwell::CoPtr<INetSocket> ServerCore::NextRefused(ResponseThread& self)
         Leave(self);
         return {};
     }
-    Holdwell::CoPtr<INetSocket> socket = std::move(m_Refused.front());
+    Refused refused = std::move(m_Refused.front());
     m_Refused.pop_front();
+    return refused;
+}
+
+void ServerCore::AnswerRefused(ResponseThread& self, Refused& refused)
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    if (refused.full && !m_bAcceptRequests) {
+        refused.code = m_nRefusalCode;
+        refused.message = m_sRefusalMessage;
+    }
     const int busy = m_Limits.BusyTimeout;
     self.SetConnection(Holdwell::CoPtr<ServerConnection>(
-        new Holdwell::UnknownImplT<ServerConnection>(socket, busy, busy, busy)));
-    return socket;
+        new Holdwell::UnknownImplT<ServerConnection>(refused.socket, busy, busy, busy)));
 }
 
 void ServerCore::Deliver(const std::function<void(IHttpServerEvents&)>& call)
@@ -521,15 +594,32 @@ void ResponseThread::ServeConnection_()
 
 void ResponseThread::ServeRefused_()
 {
-    while (m_pCore->NextRefused(*this)) {
+    for (;;) {
+        ServerCore::Refused refused = m_pCore->NextRefused(*this);
+        if (!refused.socket)
+            return;
+        // A place that comes free serves the connection after all; a new connection
+        // may take it first, and the wait goes on.
+        bool taken = false;
+        while (!taken && refused.full && m_pCore->AwaitRoom(refused.at + kFullGrace, *this)) {
+            Faulter::ExceptionInfoPtr failed;
+            Faulter::SafeExecuteCall([&] { taken = m_pCore->Admit(refused.socket, false); }, failed);
+            taken = taken || failed; // a failed set-up has closed it
+        }
+        if (taken)
+            continue;
+        m_pCore->AnswerRefused(*this, refused);
         Faulter::ExceptionInfoPtr info;
         Faulter::SafeExecuteCall(
-            [this] {
+            [this, &refused] {
                 m_pConnection->Prepare();
                 if (!ReadRequest_())
                     return;
                 HttpResponse response;
-                FillHttpResponseBusy(response);
+                if (refused.code != 0)
+                    FillHttpResponseException(response, refused.code, refused.message);
+                else
+                    FillHttpResponseBusy(response);
                 Send_(response);
             },
             info);
@@ -634,6 +724,7 @@ public:
     }
     bool GetAcceptRequests() override { return m_pCore->GetAcceptRequests(); }
     void SetAcceptRequests(bool accept) override { m_pCore->SetAcceptRequests(accept); }
+    void SetRefusalAnswer(int code, const Str& message) override { m_pCore->SetRefusalAnswer(code, message); }
 
     // The listener is called without the server lock: its accept thread takes the
     // server lock under the listener's own lock.
