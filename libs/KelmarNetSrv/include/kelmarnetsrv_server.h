@@ -56,6 +56,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace KelmarNetSrv {
 
@@ -188,7 +189,8 @@ public:
     // raised again.
     void Start(int port, const KelmarDoc::ConnectionDef& connectionDef);
     void Start_(int port, const KelmarDoc::ConnectionDef& connectionDef);
-    // Does nothing on a stopped server. One stop runs at a time: a second one waits
+    // Does nothing on a stopped server. A failed save of the working store is raised
+    // once the rest of the stop is done. One stop runs at a time: a second one waits
     // for it and returns. A stop asked for by one of the server's timers (the end of
     // a linger stop, a critical shortage of disk space) while another runs returns at
     // once, since the running stop waits for that timer's tick.
@@ -252,7 +254,8 @@ public:
     // thread serves, empty without one.
     Vexbind::COMID GetCurrentThreadClientSessionID() const;
     KelmarUser::UserID GetCurrentThreadClientUserID() const;
-    // The host's threads, the indexer thread and the index recovery thread.
+    // The host's threads, the indexer thread, the index recovery thread, and the
+    // thread of one of the server's timers while its handler runs.
     bool IsOwnThread(std::uint32_t threadID) const;
     // Whether the calling thread serves a client, with the connection that client
     // keeps for its open transaction (empty when none); and the setting of that
@@ -378,9 +381,13 @@ public:
     // Warned (text 1067) once until the folder's free space is at or above the
     // warning limit at a later check.
     void ProcessLowSpaceSituation(const String& folder, bool lowFreeSpaceWarning);
-    // The folders of the indexes and the current folder, missing ones created; made
-    // once per run.
+    // The folders of the indexes, the current folder and the host's folders, missing
+    // ones created; made once per run.
     void AcquireWorkingFolderPaths();
+    // Folders whose free space is watched besides those of the indexes and the
+    // current folder: the host's own (its store's folder, its data folder). Taken
+    // when the working folders are next made.
+    void SetHostWorkingFolders(const vosk::ArrayT<String>& folders);
     std::set<std::u16string> GetWorkingFolders_() const;
     Holdwell::CoPtr<Loomer::IThreadTimer> GetKeepAliveTimer_() const { return m_pKeepAliveTimer; }
     Holdwell::CoPtr<Loomer::IThreadTimer> GetRoutineCheckTimer_() const { return m_pRoutineCheckTimer; }
@@ -420,6 +427,7 @@ private:
 
     void LoadStorage();
     void Stop_();
+    void StopLogging_();
     bool RemoveClientToken_(const ClientTokenPtr& token, bool inactive);
     bool RemoveOrphanClientTokens_();
     void ShortenLingerStop_();
@@ -500,6 +508,7 @@ private:
     // The working folders and those warned about, guarded by m_FolderLock.
     std::set<std::u16string> m_WorkingFolders;
     std::set<std::u16string> m_LowSpaceWarnedFolders;
+    std::vector<String> m_HostWorkingFolders;
     mutable Holdwell::ThreadMutex m_FolderLock;
     // The mutexes of LockUserKeyRanges by user id, with the count of their holders
     // and waiters; guarded by m_UserKeyRangeLocksLock.

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <limits>
+#include <set>
 #include <thread>
 
 namespace {
@@ -147,6 +150,43 @@ TEST_F(IndexService, TheFoldersOfTheIndexesAreListedOnceAndNotLiveOnesOnlyWhenAs
     EXPECT_EQ(U8(Indexes()->GetIndexFilePathBase(String(u"Nothing"))), "");
 }
 
+// ---- the routine check -------------------------------------------------------------------
+
+// The check runs on its timer's thread, which serves no client: it reads the indexes
+// registered in the store with the server's own logon, and its free-space guard
+// watches their folder and the host's folders; a critical shortage stops the server.
+TEST_F(IndexService, TheRoutineCheckOnItsTimersThreadReadsTheIndexesAndItsGuardStopsTheServer)
+{
+    Register("Main");
+    // A new run reads the registry from the store, not from what the registration left.
+    reservation.reset();
+    server->Stop();
+    Start();
+    const std::filesystem::path store = folder.Path("store");
+    std::filesystem::create_directory(store);
+    vosk::ArrayT<String> host;
+    host.Add(W(store.string()));
+    server->SetHostWorkingFolders(host);
+    server->m_WarningFreeSpace = 0;
+    server->m_CriticalFreeSpace = 0;
+    Mark();
+    const auto tick = [&] { std::thread([&] { server->RoutineCheckTimer_Timer(nullptr); }).join(); };
+    tick();
+    EXPECT_EQ(log.Take(), Lines{});
+    const std::set<std::u16string> watched = server->GetWorkingFolders_();
+    for (const std::filesystem::path& path :
+         {std::filesystem::path(U8(IndexPath("Main"))).parent_path(), store})
+        EXPECT_EQ(watched.count(std::u16string(W(path.string()).c_str())), 1u) << path;
+    EXPECT_TRUE(server->IsRunning());
+
+    server->m_CriticalFreeSpace = std::numeric_limits<std::uint64_t>::max();
+    tick();
+    EXPECT_FALSE(server->IsRunning());
+    const Lines lines = log.Take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("Critical: the drive containing folder '", 0), 0u) << lines.front();
+}
+
 // ---- background indexing --------------------------------------------------------------------
 
 class BackgroundIndexing : public IndexService
@@ -196,7 +236,8 @@ TEST_F(BackgroundIndexing, ASaveAndADeleteOverHttpReachTheLiveIndex)
     ASSERT_NE(title, std::string::npos) << document;
     document.replace(title, 5, "gamma");
 
-    const Answer saved = send("SaveDocument", "<SaveDocument DocumentStatus=\"dsUpdated\">" + document + "</SaveDocument>");
+    const Answer saved =
+        send("SaveDocument", "<SaveDocument DocumentStatus=\"dsUpdated\">" + document + "</SaveDocument>");
     ASSERT_EQ(saved.status, 200) << saved.body;
     ASSERT_TRUE(WaitFor("Document queued for indexing:  " + Quoted(1), 2));
     ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(1), 2));

@@ -145,6 +145,30 @@ TEST_F(StopTest, AStopEndsTheRunAndLeavesNothingOfItAndTheServerStartsAgain)
     server->OnStopped = Server::ServerEvent();
 }
 
+// The rest of the run ends as in every stop; the one who stopped learns that the
+// server's state was not written.
+TEST_F(StopTest, AFailedSaveOfTheWorkingStoreEndsTheStopAndIsRaisedAfterIt)
+{
+    Start();
+    Counter stopped;
+    server->OnStopped = stopped.Event();
+    const NetClientTokenPtr kim = Logon();
+    server->failStoreSave = true;
+    EXPECT_EQ(KelmarTest::RaisedText([&] { server->Stop(); }), "database or disk is full");
+    EXPECT_EQ(stopped.count.load(), 1);
+    EXPECT_FALSE(server->IsRunning());
+    EXPECT_FALSE(Connects(port));
+    EXPECT_TRUE(Sessions().empty());
+    EXPECT_EQ(server->GetClientTokenCount(), 0);
+    server->Stop();
+    EXPECT_EQ(stopped.count.load(), 1) << "stopped once";
+
+    server->failStoreSave = false;
+    Start();
+    EXPECT_TRUE(server->IsRunning());
+    server->OnStopped = Server::ServerEvent();
+}
+
 TEST_F(StopTest, ConcurrencyTwoStopsFromTwoThreadsRunTheSequenceOnce)
 {
     Counter stopped;
@@ -437,6 +461,42 @@ TEST_F(StopTest, ConcurrencyAStopDuringRunningRequestsAndTasksEndsThemAndTheServ
     EXPECT_TRUE(server->IsRunning());
     const NetClientTokenPtr again = Logon();
     EXPECT_EQ(Request(again, "KeepAlive").status, 200);
+}
+
+// While a stop runs, a request that still reaches the server (the stop waits for an
+// index recovery) and a new connection the HTTP server no longer takes (the stop
+// waits for a task) are both told that the server is shutting down, never that it
+// is full.
+TEST_F(StopTest, ConcurrencyRequestsDuringAStopAreToldTheServerIsShuttingDown)
+{
+    KelmarNetSrv::ServerLimits limits;
+    limits.StopTimeoutMilliseconds = 20000;
+    server->SetServerLimits(limits);
+    server->index = Holdwell::CoPtr<IndexStandIn>(new Holdwell::UnknownImplT<IndexStandIn>);
+    Start();
+    const NetClientTokenPtr kim = Logon();
+    // Long enough for the request below on a loaded machine; the stop waits for it.
+    tasks.Plan({"", 5000});
+    StartTask(kim);
+    ASSERT_TRUE(tasks.WaitStarted(1));
+    server->index->recovering = true;
+    std::thread stop([&] { server->Stop(); });
+    const auto expectShuttingDown = [&](const char* when) {
+        const Answer answer = Request(kim, "KeepAlive");
+        EXPECT_EQ(answer.status, 500) << when;
+        EXPECT_EQ(answer.Header("X-Content-Kind"), "Http-Response-Exception") << when;
+        EXPECT_EQ(answer.Header("X-Exception-Code"), "21") << when << " " << answer.body;
+        EXPECT_EQ(answer.body, "Kelmar-Server is shutting down.\r\nPlease save your data and close Kelmar")
+            << when;
+    };
+    ASSERT_TRUE(KelmarTest::Eventually([&] { return server->DoQueryTerminateStatus(); }));
+    expectShuttingDown("waiting for the recovery");
+    server->index->recovering = false;
+    // The stop turns the timers off right after the HTTP server stopped taking requests.
+    ASSERT_TRUE(KelmarTest::Eventually([&] { return !server->GetRoutineCheckTimer_()->GetEnabled(); }));
+    expectShuttingDown("waiting for the task");
+    stop.join();
+    EXPECT_FALSE(server->IsRunning());
 }
 
 } // namespace

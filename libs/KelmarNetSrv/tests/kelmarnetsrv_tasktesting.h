@@ -264,7 +264,16 @@ public:
     {
         return Holdwell::AutoPtr<KelmarNetSrv::XMLRequestReader>(new TaskReader(this));
     }
+    // With `failStoreSave`, the save of the working store at the stop fails as on a
+    // full disk.
+    void DoBeforeLogoff() override
+    {
+        Server::DoBeforeLogoff();
+        if (failStoreSave)
+            Faulter::ThrowException("database or disk is full");
+    }
     Holdwell::CoPtr<IndexStandIn> index;
+    std::atomic<bool> failStoreSave{false};
 
 protected:
     Holdwell::CoPtr<KelmarNetSrv::IServerIndexService> FindIndexService_() const override

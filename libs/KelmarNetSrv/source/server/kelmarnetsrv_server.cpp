@@ -59,6 +59,8 @@ namespace KelmarNetSrv {
 namespace {
 
 constexpr const char* kFile = "source\\kelmarnetsrv_server";
+// The wire code of ERROR_SERVER_IS_SHUTTING_DOWN.
+constexpr int kShuttingDownCode = 21;
 constexpr const char16_t* kStoragePath = u"KelmarServer";
 
 // The COM scope of the thread that loads the library, for as long as it is loaded.
@@ -72,7 +74,10 @@ Chronel::TimeSpan RoutineCheckInterval()
 }
 
 // Set on the thread of one of the server's timers while its handler runs: a stop
-// asked for there does not wait for a running stop, which waits for the tick.
+// asked for there does not wait for a running stop, which waits for the tick; and
+// the thread counts as one of the server's own, so that the handler's work (the
+// routine check reads the index definitions, the stop writes the store) runs with
+// the server's logon, as its other own work does.
 thread_local bool t_InServerTimer = false;
 
 struct ServerTimerScope
@@ -375,6 +380,10 @@ void HttpServerRequestHandlerEvents::BeforeHandleRequest(Wirely::HttpRequest& re
             }
         }
     }
+    // A request that reaches the server while it stops is refused as the stop's new
+    // connections are.
+    if (server.m_bStopRequested)
+        ThrowServerError(kShuttingDownCode, KelmarNet::ERROR_SERVER_IS_SHUTTING_DOWN);
     if (EqualsIgnoringCase(request.GetHeader(kContentKind), "Dynamic-Request")) {
         // A client's statement text runs only when the host allows it.
         if (!server.GetSqlRequestsEnabled() && IsSqlUri(request.GetURI()))
@@ -488,6 +497,9 @@ Server::Server(bool allowMultipleLogons)
     m_pRequestHandler = Holdwell::CoPtr<Wirely::IHttpServerRequestHandler>(
         new Holdwell::UnknownImplT<ServerImpl::HttpServerRequestHandler>(this));
     m_pHttpServer->AttachRequestHandler(m_pRequestHandler, true);
+    // The HTTP server takes no requests only while the server stops: a client is told
+    // so, as a logon during a linger stop is, not that the server is full.
+    m_pHttpServer->SetRefusalAnswer(kShuttingDownCode, KelmarNet::ERROR_SERVER_IS_SHUTTING_DOWN);
 }
 
 Server::~Server()
@@ -735,7 +747,7 @@ void Server::Start(int port, const KelmarDoc::ConnectionDef& connectionDef)
     if (error.IsNull())
         return;
     WriteToServerLog(StringA(error->GetMessage(), error->GetMessageLength()));
-    Stop();
+    StopLogging_();
     WriteToServerLog(Private::LoadStringW(Private::IDS_SERVER_STOPPED, "IDS_SERVER_STOPPED"));
     Faulter::ThrowInformativeException(error);
 }
@@ -801,9 +813,18 @@ void Server::Start_(int port, const KelmarDoc::ConnectionDef& connectionDef)
             thread->Resume();
         }
     } catch (...) {
-        Stop();
+        StopLogging_();
         throw;
     }
+}
+
+// The stop of a failed start: the start's failure is the one that goes on.
+void Server::StopLogging_()
+{
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([this] { Stop(); }, error);
+    if (error)
+        WriteToServerLog(StringA(error->GetMessage(), error->GetMessageLength()));
 }
 
 void Server::Stop()
@@ -843,8 +864,12 @@ void Server::Stop_()
     m_bIsShuttingDown = false;
     StopAllThreads(timeout);
     m_pHttpServer->Stop();
+    // A failed save of the working store (a full disk) ends no less of the run: the
+    // stop goes on to its end, and the failure is raised after it, so that the one
+    // who stopped the server learns that its state was not written.
+    Faulter::ExceptionInfoPtr saveFailure;
     if (m_pSession->IsLoggedOn())
-        DoBeforeLogoff();
+        Faulter::SafeExecuteCall([this] { DoBeforeLogoff(); }, saveFailure);
     const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
     if (connections.IsNull())
         Faulter::ThrowAssertException("!pConnService.IsEmpty()", kFile, __LINE__);
@@ -873,6 +898,8 @@ void Server::Stop_()
     m_bStopRequested = false;
     m_bTerminateIndexRecovery = false;
     m_bStopped = true;
+    if (saveFailure)
+        Faulter::ThrowInformativeException(saveFailure);
 }
 
 void Server::StopAllThreads(unsigned long timeout)
@@ -1052,6 +1079,8 @@ bool Server::IsOwnThread(std::uint32_t threadID) const
     if (threadID == 0)
         return false;
     if (threadID == m_OwnThreadID || threadID == m_StartThreadID.load())
+        return true;
+    if (t_InServerTimer && threadID == platform::GetCurrentThreadId())
         return true;
     if (threadID == GetIndexRecoveryThreadId())
         return true;
@@ -1704,8 +1733,11 @@ void Server::AcquireWorkingFolderPaths()
         index->GetIndexesFolders(folders, false);
     folders.Add(Pathwise::GetCurrentDirectoryW());
     const Holdwell::ThreadMutexLock lock(&m_FolderLock, kFile, __LINE__);
+    for (const String& folder : m_HostWorkingFolders)
+        folders.Add(folder);
     for (int i = 0; i < folders.Count(); ++i) {
-        const String& folder = folders[i];
+        // One entry a folder, however its path ends.
+        const String folder = Pathwise::DirRemoveBackslash(folders[i]);
         if (folder.IsEmpty())
             continue;
         if (!m_WorkingFolders.emplace(folder.c_str(), static_cast<std::size_t>(folder.Length())).second)
@@ -1713,6 +1745,14 @@ void Server::AcquireWorkingFolderPaths()
         if (!Pathwise::FolderExists(folder))
             Pathwise::CreateFolder(folder, true);
     }
+}
+
+void Server::SetHostWorkingFolders(const vosk::ArrayT<String>& folders)
+{
+    const Holdwell::ThreadMutexLock lock(&m_FolderLock, kFile, __LINE__);
+    m_HostWorkingFolders.clear();
+    for (int i = 0; i < folders.Count(); ++i)
+        m_HostWorkingFolders.push_back(folders[i]);
 }
 
 std::set<std::u16string> Server::GetWorkingFolders_() const
