@@ -21,10 +21,13 @@
 #include <platform/codepage.h>
 #include <platform/registry.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,25 +57,155 @@ void Message(const std::string& text)
     std::fflush(stderr);
 }
 
-// The data folder: a writable folder (made when missing), with the registry hive of
-// the server's settings.
-void CheckDataFolder(const Options& options)
+// One line of the log on standard error, after its time.
+void LogLine(const std::u16string& text)
+{
+    const std::string line = FormatLogLine(std::chrono::system_clock::now(), text);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void LogLine(const std::string& text)
+{
+    LogLine(platform::FromUtf8(text));
+}
+
+[[noreturn]] void BadFolder(const std::string& dir, const std::string& what)
+{
+    throw StartError(ecBadDataFolder, "data folder '" + dir + "' " + what);
+}
+
+const char kLockFile[] = "/kelmar-server.lock";
+
+[[noreturn]] void LinkedLockFile(const std::string& dir)
+{
+    BadFolder(dir, "holds a symbolic link as its lock file '" + dir + kLockFile + "'");
+}
+
+// The pid a lock file holds, "?" when it holds none.
+std::string LockHolder(int fd)
+{
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string("?");
+}
+
+// A folder the server's user owns and may write, and that nobody else may write (its
+// group may, with a warning). Whoever may write the folder could plant links in it
+// for a server that runs with more rights than they have, so a folder writable by
+// others is refused, as one of another owner is (also when the path is a symbolic
+// link to it).
+void CheckFolder(const std::string& dir, const struct stat& info, bool warn)
+{
+    if (!S_ISDIR(info.st_mode))
+        BadFolder(dir, "is not a folder");
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        BadFolder(dir, "is not writable");
+    if (info.st_uid != ::geteuid())
+        BadFolder(dir, "is owned by another user (uid " + std::to_string(info.st_uid) +
+                           "), not by the server's user (uid " + std::to_string(::geteuid()) + ")");
+    if (info.st_mode & S_IWOTH)
+        BadFolder(dir, "is writable by others; take their write permission away (chmod o-w)");
+    if (warn && (info.st_mode & S_IWGRP))
+        LogLine("Warning: the data folder '" + dir + "' is writable by its group.");
+}
+
+// The data folder as it is, changing nothing: CheckFolder, and no other program
+// holds its lock. A missing folder passes; PrepareDataFolder makes it.
+void InspectDataFolder(const Options& options)
 {
     const std::string& dir = options.dataFolder;
     struct stat info
     {};
     if (::stat(dir.c_str(), &info) != 0) {
-        if (errno != ENOENT || ::mkdir(dir.c_str(), 0700) != 0)
-            throw StartError(ecBadDataFolder,
-                             "data folder '" + dir + "' cannot be made: " + std::strerror(errno));
-    } else if (!S_ISDIR(info.st_mode)) {
-        throw StartError(ecBadDataFolder, "data folder '" + dir + "' is not a folder");
+        if (errno == ENOENT)
+            return;
+        BadFolder(dir, std::string("cannot be read: ") + std::strerror(errno));
     }
-    if (::access(dir.c_str(), W_OK | X_OK) != 0)
-        throw StartError(ecBadDataFolder, "data folder '" + dir + "' is not writable");
+    CheckFolder(dir, info, true);
+    // Another program's hold is found before the address is tried, so that a second
+    // program on the same folder and port is told about the folder.
+    const int fd = ::open((dir + kLockFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            LinkedLockFile(dir);
+        return; // missing, or refused with its reason by FolderLock
+    }
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        const std::string pid = LockHolder(fd);
+        ::close(fd);
+        BadFolder(dir, "is in use by another kelmar-server (pid " + pid + ")");
+    }
+    ::close(fd);
+}
+
+// The address, tried before anything is made: a socket bound and listening on it,
+// closed just before the server listens there itself.
+class AddressProbe
+{
+public:
+    explicit AddressProbe(const Options& options)
+    {
+        const std::string where = options.listenAddress + ":" + std::to_string(options.port);
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd < 0)
+            Refuse(where);
+        // As the server's own listener, so that the probe refuses no address the
+        // server would take.
+        const int one = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(options.port));
+        ::inet_pton(AF_INET, options.listenAddress.c_str(), &address.sin_addr);
+        if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_fd, 1) != 0)
+            Refuse(where);
+    }
+    ~AddressProbe() { Close(); }
+    AddressProbe(const AddressProbe&) = delete;
+    AddressProbe& operator=(const AddressProbe&) = delete;
+
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    [[noreturn]] void Refuse(const std::string& where)
+    {
+        const int error = errno;
+        Close();
+        throw StartError(ecCannotListen, "cannot listen on " + where + ": " + std::strerror(error));
+    }
+
+    int m_fd = -1;
+};
+
+// The data folder made when missing (mode 0700), with the registry hive of the
+// server's settings and the data log's folder.
+void PrepareDataFolder(const Options& options)
+{
+    const std::string& dir = options.dataFolder;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        BadFolder(dir, std::string("cannot be made: ") + std::strerror(errno));
+    // What was there or came meanwhile (another user's folder or link in a shared
+    // parent) is weighed again.
+    struct stat info
+    {};
+    if (::stat(dir.c_str(), &info) != 0)
+        BadFolder(dir, std::string("cannot be read: ") + std::strerror(errno));
+    CheckFolder(dir, info, false);
     const std::string registry = dir + "/registry";
     if (::mkdir(registry.c_str(), 0700) != 0 && errno != EEXIST)
-        throw StartError(ecBadDataFolder, "data folder '" + dir + "' is not writable");
+        BadFolder(dir, "is not writable");
+    if (options.dataLog) {
+        const std::string log = DataLogFolder(options);
+        if (::mkdir(log.c_str(), 0700) != 0 && errno != EEXIST)
+            BadFolder(dir, "is not writable");
+    }
     // The program's settings live in its data folder unless the environment says
     // otherwise; set before anything reads the registry.
     if (const char* set = std::getenv("KELMAR_REGISTRY_DIR"); !set || !*set)
@@ -80,24 +213,32 @@ void CheckDataFolder(const Options& options)
 }
 
 // The exclusive lock of the data folder, held (with the pid as its text) until the
-// descriptor is closed.
+// descriptor is closed. The lock file is never followed (a link planted in its place
+// would have the pid written over its target) and must be a plain file of the
+// server's user with no other name.
 class FolderLock
 {
 public:
     explicit FolderLock(const std::string& dir)
     {
-        const std::string file = dir + "/kelmar-server.lock";
-        m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd < 0)
-            throw StartError(ecBadDataFolder, "data folder '" + dir + "' is not writable");
+        const std::string file = dir + kLockFile;
+        m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        if (m_fd < 0) {
+            if (errno == ELOOP)
+                LinkedLockFile(dir);
+            BadFolder(dir, "is not writable");
+        }
+        struct stat info
+        {};
+        if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+            info.st_uid != ::geteuid()) {
+            Close();
+            BadFolder(dir, "holds a lock file '" + file + "' that is no plain file of the server's user");
+        }
         if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            char text[32] = {};
-            const ssize_t n = ::pread(m_fd, text, sizeof text - 1, 0);
-            const std::string pid = n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string("?");
-            ::close(m_fd);
-            m_fd = -1;
-            throw StartError(ecBadDataFolder, "data folder '" + dir +
-                                                  "' is in use by another kelmar-server (pid " + pid + ")");
+            const std::string pid = LockHolder(m_fd);
+            Close();
+            BadFolder(dir, "is in use by another kelmar-server (pid " + pid + ")");
         }
         const std::string pid = std::to_string(::getpid());
         if (::ftruncate(m_fd, 0) != 0 || ::pwrite(m_fd, pid.data(), pid.size(), 0) != ssize_t(pid.size())) {
@@ -109,13 +250,20 @@ public:
         if (m_fd >= 0) {
             if (::ftruncate(m_fd, 0) != 0) {
             }
-            ::close(m_fd);
         }
+        Close();
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
 private:
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
     int m_fd = -1;
 };
 
@@ -127,11 +275,7 @@ public:
 
     void Log(KelmarNetSrv::Server*, const Textura::LightStringT<char16_t>& text)
     {
-        const std::string line = FormatLogLine(
-            std::chrono::system_clock::now(),
-            std::u16string(text.c_str() ? text.c_str() : u"", static_cast<std::size_t>(text.Length())));
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+        LogLine(std::u16string(text.c_str() ? text.c_str() : u"", static_cast<std::size_t>(text.Length())));
     }
     void Starting(KelmarNetSrv::Server*) { m_storeOpened = true; }
     void Stopped(KelmarNetSrv::Server*)
@@ -185,6 +329,40 @@ void Configure(KelmarNetSrv::Server& server, const Options& options)
     server.m_CriticalFreeSpace = options.freeSpaceCriticalMiB << 20;
 }
 
+// The host's folders whose free space the server watches with those of its indexes:
+// the data folder and, for an SQLite store, the store's folder.
+vosk::ArrayT<String> WatchedFolders(const Options& options)
+{
+    vosk::ArrayT<String> folders;
+    folders.Add(Wide(options.dataFolder));
+    if (options.storeKind == skSQLite) {
+        const std::size_t slash = options.store.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".")
+                                   : slash == 0               ? std::string("/")
+                                                              : options.store.substr(0, slash);
+        folders.Add(Wide(folder));
+    }
+    return folders;
+}
+
+// The folders the free-space watch takes, logged once at the start. They are made
+// now rather than at the first routine check; a failure leaves that check to tell.
+void LogWatchedFolders(KelmarNetSrv::Server& server, const Options& options)
+{
+    try {
+        server.AcquireWorkingFolderPaths();
+    } catch (const std::exception& error) {
+        LogLine("The folders of the free-space watch are not known yet: " + ErrorText(error));
+        return;
+    }
+    std::string list;
+    for (const std::u16string& folder : server.GetWorkingFolders_())
+        list += (list.empty() ? "'" : ", '") + platform::ToUtf8(folder) + "'";
+    LogLine("Free space is watched on the file systems of " + list + " (warning below " +
+            std::to_string(options.freeSpaceWarningMiB) + " MiB, stop below " +
+            std::to_string(options.freeSpaceCriticalMiB) + " MiB).");
+}
+
 int Run(int argc, char* argv[])
 {
     const Options options = ParseOptions(argc, argv);
@@ -196,8 +374,13 @@ int Run(int argc, char* argv[])
         std::printf("kelmar-server %s\n", KELMAR_PRODUCT_VERSION);
         return ecClean;
     }
-    CheckDataFolder(options);
+    // Nothing is made before the folder and the address are known to serve: a
+    // refused start leaves the folder as it found it.
+    InspectDataFolder(options);
+    AddressProbe probe(options);
+    PrepareDataFolder(options);
     const FolderLock lock(options.dataFolder);
+    CheckDefinitionFile(options);
 
     if (!StoreExists(options)) {
         const std::optional<std::string> password = ReadAdminPassword(options);
@@ -229,7 +412,10 @@ int Run(int argc, char* argv[])
         server->SetRegProfiler(Hivemark::RegProfilerPtrC(new Hivemark::RegProfiler(
             platform::HKEY_CURRENT_USER, String(u"Software\\Kelmar\\kelmar-server"))));
 
+        server->SetHostWorkingFolders(WatchedFolders(options));
+
         const std::string address = options.listenAddress + ":" + std::to_string(options.port);
+        probe.Close();
         try {
             server->Start(options.port, ServerConnectionDef(options));
         } catch (const std::exception& error) {
@@ -238,6 +424,7 @@ int Run(int argc, char* argv[])
             throw StartError(ecCannotOpenStore, "cannot open the store: " + ErrorText(error));
         }
         host.m_running = true;
+        LogWatchedFolders(*server, options);
         std::printf("kelmar-server listening on %s:%d\n", options.listenAddress.c_str(),
                     server->_GetPortNumber());
         std::fflush(stdout);
@@ -256,7 +443,13 @@ int Run(int argc, char* argv[])
         }
         // Signals that come during the stop stay pending and are never taken.
         host.m_stopping = true;
-        server->Stop();
+        try {
+            server->Stop();
+        } catch (const std::exception& error) {
+            // The run has ended all the same; what it could not write is lost.
+            Message("the stop failed: " + ErrorText(error));
+            result = ecFailure;
+        }
         host.m_running = false;
     }
     return result;

@@ -145,6 +145,7 @@ const std::map<std::string, Setter>& Settings()
             o.adminUser = v;
         };
         s["admin-password-file"] = text(&Options::adminPasswordFile);
+        s["data-log"] = flag(&Options::dataLog);
         s["allow-multiple-logons"] = flag(&Options::allowMultipleLogons);
         s["auth-methods"] = [](const Origin& origin, const std::string& v, Options& o) {
             o.authMethods = SplitList(origin, v);
@@ -269,6 +270,11 @@ std::string MaskPasswords(const std::string& text)
     return out;
 }
 
+std::string DataLogFolder(const Options& options)
+{
+    return options.dataFolder + "/datalog";
+}
+
 std::string UsageText()
 {
     return "Usage: kelmar-server --data DIR [OPTION VALUE]...\n"
@@ -282,6 +288,7 @@ std::string UsageText()
            "  --admin-user NAME          the administrator made on first start (admin)\n"
            "  --admin-password-file FILE its password on first start (mode 0600);\n"
            "                             else the environment's KELMAR_ADMIN_PASSWORD\n"
+           "  --data-log B               journal every change in DIR/datalog, one file a day (true)\n"
            "  --allow-multiple-logons B  (true)        --auth-methods LIST    (UserLogon)\n"
            "  --keep-alive SECONDS       (60)          --recover-indexes B    (true)\n"
            "  --detail-log B             (false)       --use-word-lists B     (false)\n"
@@ -293,7 +300,7 @@ std::string UsageText()
            "  --header-timeout SECONDS   (30)          --idle-timeout SECONDS (30)\n"
            "  --max-body-size MIB        (64)          --db-connections N     (100)\n"
            "  --db-wait SECONDS          (120)         --max-tasks-per-client N (16)\n"
-           "  --help                     this text\n"
+           "  --help, -h                 this text\n"
            "  --version                  the program's version\n"
            "\n"
            "Exit codes:\n"
@@ -325,9 +332,13 @@ Options ParseOptions(int argc, char* const argv[])
     optind = 1;
     for (;;) {
         int index = -1;
-        const int c = ::getopt_long(argc, argv, ":", longOptions.data(), &index);
+        const int c = ::getopt_long(argc, argv, ":h", longOptions.data(), &index);
         if (c == -1)
             break;
+        if (c == 'h') {
+            options.help = true;
+            continue;
+        }
         if (c == '?' || c == ':') {
             std::string arg = argv[optind - 1];
             if (const std::size_t equals = arg.find('='); equals != std::string::npos)

@@ -53,6 +53,7 @@ struct Options
     std::string adminUser = "admin";
     std::string adminPasswordFile;
 
+    bool dataLog = true;
     bool allowMultipleLogons = true;
     std::vector<std::string> authMethods{"UserLogon"};
     int keepAliveSeconds = 60;
@@ -82,7 +83,10 @@ struct Options
 // with ecBadArguments for anything it cannot take.
 Options ParseOptions(int argc, char* const argv[]);
 
-// The usage text --help prints.
+// The folder of the data log's files: "datalog" in the data folder.
+std::string DataLogFolder(const Options& options);
+
+// The usage text --help (-h) prints.
 std::string UsageText();
 
 // `text` with the value of every "Password" or "PWD" key of a connection string

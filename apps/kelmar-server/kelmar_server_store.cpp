@@ -4,6 +4,7 @@
 #include <kelmardoc_session.h>
 
 #include <Holdwell_ComObj.h>
+#include <KelmarDef_DefinitionSet.h>
 #include <KelmarUserBackend_UserServiceImpl.h>
 #include <KelmarUser_Functions.h>
 #include <KelmarUser_Interfaces.h>
@@ -193,8 +194,6 @@ void AddAdministrator(const String& connectionString, const Options& options, co
 
 String Schema(const Options& options, const char* stylesheet)
 {
-    if (!Exists(options.definitions))
-        CannotOpen("the definition file '" + options.definitions + "' does not exist");
     try {
         const String xml = KelmarDB_MSAccessHelpers::GenerateXMLSchema(
             Wide(options.definitions), KelmarDoc::CreateStorageDefinitionSet(), String(u""));
@@ -206,6 +205,26 @@ String Schema(const Options& options, const char* stylesheet)
 }
 
 } // namespace
+
+void CheckDefinitionFile(const Options& options)
+{
+    const std::string& file = options.definitions;
+    if (!Exists(file))
+        CannotOpen("the definition file '" + file + "' does not exist");
+    int documentTypes = 0;
+    try {
+        // Read as the server reads it at its start.
+        const KelmarDef::DefinitionSetPtr definitions = KelmarDef::CreateDefinitionSet(true);
+        definitions->SetLanguage(LCID_KELMAR_DEFAULT);
+        definitions->ReadFromURL(Wide(file));
+        documentTypes = definitions->GetDocumentDefCount();
+    } catch (const std::exception& error) {
+        CannotOpen("the definition file '" + file + "': " + ErrorText(error));
+    }
+    // Well-formed XML of another kind reads as an empty set.
+    if (documentTypes == 0)
+        CannotOpen("the definition file '" + file + "' defines no document type");
+}
 
 std::string ErrorText(const std::exception& error)
 {
@@ -315,6 +334,8 @@ KelmarDoc::ConnectionDef ServerConnectionDef(const Options& options)
     def.m_strDefinitionSetFileName = Wide(options.definitions);
     def.m_ConnString = Lexmoor::ConnectionString(StoreConnectionString(options));
     def.SetUserID(Wide(options.adminUser));
+    def.m_bDataLogEnabled = options.dataLog;
+    def.m_strDataLogFileName = Wide(DataLogFolder(options) + "/kelmar-server_DataLog.xml");
     return def;
 }
 

@@ -25,13 +25,19 @@ Textura::StringT<char16_t> StoreConnectionString(const Options& options);
 // catalogue has a USERS table). Raises ecCannotOpenStore when it cannot be reached.
 bool StoreExists(const Options& options);
 
+// The definition file exists and reads as a definition set with at least one
+// document type; else ecCannotOpenStore naming the file.
+void CheckDefinitionFile(const Options& options);
+
 // Makes the store with its schema and the administrator (a member of ADMINISTRATOR,
 // with the digest of name and password), and the key ranges of the server's working
 // store. An SQLite store is made beside its place and moved there when complete, so
 // that a failed first start leaves no store behind.
 void CreateStore(const Options& options, const std::string& password);
 
-// The connection definition the server starts with.
+// The connection definition the server starts with: the store, the definition file,
+// the administrator as the server's user, and the data log (one file a day in
+// DataLogFolder) unless the options turn it off.
 KelmarDoc::ConnectionDef ServerConnectionDef(const Options& options);
 
 // The message of an exception of the system, one line, passwords masked.

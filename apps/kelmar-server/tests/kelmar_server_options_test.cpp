@@ -51,6 +51,10 @@ TEST(KelmarServerOptions, DefaultsFollowTheDataFolder)
     EXPECT_TRUE(options.allowMultipleLogons);
     EXPECT_EQ(options.authMethods, std::vector<std::string>{"UserLogon"});
     EXPECT_EQ(options.configFile, "");
+    EXPECT_TRUE(options.dataLog);
+    EXPECT_EQ(KelmarServer::DataLogFolder(options), "/nowhere/d/datalog");
+    EXPECT_TRUE(Parse({"-h"}).help);
+    EXPECT_FALSE(Parse({"--data", "/d", "--data-log", "off"}).dataLog);
 }
 
 TEST(KelmarServerOptions, TakesBothSpellingsOfAValue)
@@ -79,6 +83,7 @@ TEST(KelmarServerOptions, RefusesBadArgumentsByName)
     } cases[] = {
         {{"--data", "/d", "--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--data", "/d", "--frobnicate=1"}, "unknown option '--frobnicate'"},
+        {{"--data", "/d", "-x"}, "unknown option '-x'"},
         {{"--data", "/d", "--listen"}, "option '--listen' wants a value"},
         {{"--listen", "127.0.0.1:1"}, "--data DIR is required"},
         {{"--data", "/d", "--listen", "127.0.0.1"}, listen + "'127.0.0.1'"},
