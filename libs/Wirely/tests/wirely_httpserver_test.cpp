@@ -499,7 +499,9 @@ TEST(WirelyHttpServer, ConcurrencyABusyServerAnswersCode10AndTheBusyText)
     EXPECT_EQ(0u, handler->Calls());
 }
 
-TEST(WirelyHttpServer, ConcurrencyConnectionsBeyondTheCapGetTheBusyAnswerWhileTheCapHolds)
+// A full server is busy; one that takes no requests (its owner stops) answers with
+// the refusal set for it.
+TEST(WirelyHttpServer, ConcurrencyConnectionsBeyondTheCapAreBusyAndANotAcceptingServerGivesItsRefusal)
 {
     HttpServerLimits limits;
     limits.MaxConnections = 2;
@@ -516,13 +518,22 @@ TEST(WirelyHttpServer, ConcurrencyConnectionsBeyondTheCapGetTheBusyAnswerWhileTh
     SendText(a, kRequest);
     SendText(b, kRequest);
     ASSERT_TRUE(gate.WaitArrived(2));
+    running.server->SetRefusalAnswer(21, "Stopping.\r\nCome back later");
     const std::string third = Exchange(running.port, kRequest);
     EXPECT_TRUE(HasLine(third, "X-Exception-Code: 10")) << third;
+
+    running.server->SetAcceptRequests(false);
+    const std::string refused = Exchange(running.port, kRequest);
+    EXPECT_EQ(0u, refused.rfind("HTTP/1.0 500 Internal Server Error\r\n", 0)) << refused;
+    EXPECT_TRUE(HasLine(refused, "X-Content-Kind: Http-Response-Exception")) << refused;
+    EXPECT_TRUE(HasLine(refused, "X-Exception-Code: 21")) << refused;
+    EXPECT_EQ("Stopping.\r\nCome back later", BodyOf(refused));
     gate.Open();
     EXPECT_EQ("done", BodyOf(ReadUntilEnd(a)));
     EXPECT_EQ("done", BodyOf(ReadUntilEnd(b)));
     ::close(a);
     ::close(b);
+    EXPECT_EQ(2u, handler->Calls());
 }
 
 // A client that gets its answer and connects again may come before the thread that
@@ -573,39 +584,6 @@ TEST(WirelyHttpServer, ConcurrencyAsManyClientsAsTheCapAreNeverToldTheServerIsFu
         client.join();
     EXPECT_EQ(busy.load(), 0);
     EXPECT_EQ(served.load(), 200 * limits.MaxConnections);
-}
-
-// A server that takes no requests (its owner stops) answers with the refusal set for
-// it; one that is only full stays busy.
-TEST(WirelyHttpServer, ConcurrencyANotAcceptingServerAnswersItsRefusalAndAFullOneStaysBusy)
-{
-    HttpServerLimits limits;
-    limits.MaxConnections = 1;
-    Running running(limits);
-    Gate gate;
-    const HandlerPtr handler = NewHandler([&](HttpRequest&, HttpResponse& response) {
-        gate.Arrive();
-        response.SetBody("done");
-        return httpHandled;
-    });
-    running.Attach(handler);
-    running.server->SetRefusalAnswer(21, "Stopping.\r\nCome back later");
-    const int held = ConnectLoopback(running.port);
-    SendText(held, kRequest);
-    ASSERT_TRUE(gate.WaitArrived(1));
-    const std::string full = Exchange(running.port, kRequest);
-    EXPECT_TRUE(HasLine(full, "X-Exception-Code: 10")) << full;
-
-    running.server->SetAcceptRequests(false);
-    const std::string refused = Exchange(running.port, kRequest);
-    EXPECT_EQ(0u, refused.rfind("HTTP/1.0 500 Internal Server Error\r\n", 0)) << refused;
-    EXPECT_TRUE(HasLine(refused, "X-Content-Kind: Http-Response-Exception")) << refused;
-    EXPECT_TRUE(HasLine(refused, "X-Exception-Code: 21")) << refused;
-    EXPECT_EQ("Stopping.\r\nCome back later", BodyOf(refused));
-    gate.Open();
-    EXPECT_EQ("done", BodyOf(ReadUntilEnd(held)));
-    ::close(held);
-    EXPECT_EQ(1u, handler->Calls());
 }
 
 TEST(WirelyHttpServer, ConcurrencySilentAndStalledClientsAreClosedAfterTheirTimeOuts)
