@@ -133,6 +133,15 @@ int DACL_QueryEveryoneOperation(const Holdwell::CoPtrC<IDACL>& dacl, OperationEn
 bool DACL_FindAccessType(const Holdwell::CoPtrC<IDACL>& dacl, const KelmarUser::UserServicePtrC& users,
                          const KelmarUser::UserID& userID, KelmarDef::AccessType& access);
 
+// A new list, with the new flag of the given one, of copies of the entries that bear
+// on the user: its own, those of the user under which it acts and of that user's
+// groups, and everyone's. DACL_QueryOperation and DACL_FindAccessType answer for the
+// user on it as on the whole list, so it is the share of a list that may be shown to
+// a user who may not change the list.
+Holdwell::CoPtr<IDACL> DACL_EntriesOfUser(const Holdwell::CoPtrC<IDACL>& dacl,
+                                          const KelmarUser::UserServicePtrC& users,
+                                          const KelmarUser::UserID& userID);
+
 } // namespace KelmarSecurity
 
 PLATFORM_DEFINE_UUID(KelmarSecurity::IACE, 0x5B2D8E41, 0x3C7A, 0x4F19, 0x9E, 0x06, 0x2A, 0x71, 0xC4, 0xD8,

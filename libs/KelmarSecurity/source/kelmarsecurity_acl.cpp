@@ -264,6 +264,25 @@ private:
 // Walks the user under which another acts for DACL_QueryOperation: its own entry
 // decides alone; among its groups one allowing entry allows, and a denying one denies
 // unless another allows.
+// The ids of the user under which another acts and of its groups.
+class ActingIDs : public KelmarUser::IActingUserVisitor
+{
+public:
+    bool User(const StringW& id, bool) override
+    {
+        user = id;
+        return true;
+    }
+    bool Group(const StringW& groupID) override
+    {
+        groups.push_back(groupID);
+        return true;
+    }
+
+    StringW user;
+    std::vector<StringW> groups;
+};
+
 class OperationQuery : public KelmarUser::IActingUserVisitor
 {
 public:
@@ -488,6 +507,27 @@ bool DACL_FindAccessType(const Holdwell::CoPtrC<IDACL>& dacl, const KelmarUser::
         return true;
     }
     return false;
+}
+
+Holdwell::CoPtr<IDACL> DACL_EntriesOfUser(const Holdwell::CoPtrC<IDACL>& dacl,
+                                          const KelmarUser::UserServicePtrC& users,
+                                          const KelmarUser::UserID& userID)
+{
+    const Holdwell::CoPtr<IDACL> shown = CreateDACL();
+    shown->SetNew(dacl->IsNew());
+    ActingIDs acting;
+    KelmarUser::VisitActingUser(users, userID, acting);
+    std::vector<SIDSpec> trustees{SIDSpec::Everyone(), SIDSpec::UID(userID)};
+    if (!acting.user.IsEmpty())
+        trustees.push_back(SIDSpec::UID(KelmarUser::UserID(acting.user)));
+    for (const StringW& group : acting.groups)
+        trustees.push_back(SIDSpec::GID(KelmarUser::GroupID(group)));
+    for (const SIDSpec& trustee : trustees) {
+        Holdwell::CoPtr<IACE> ace;
+        if (dacl->FindACE(trustee, ace))
+            shown->AddACE(ace->CreateCopy());
+    }
+    return shown;
 }
 
 } // namespace KelmarSecurity

@@ -76,9 +76,61 @@ TEST_F(ACLTest, EvaluationForAUser)
         AccessType access = KelmarDef::Write;
         EXPECT_EQ(DACL_FindAccessType(C(c.dacl), users_, id, access), c.determined) << c.what;
         EXPECT_EQ(access, c.access) << c.what;
+        // The share of the list shown to the user decides for him as the whole list.
+        const Holdwell::CoPtrC<IDACL> shown = C(DACL_EntriesOfUser(C(c.dacl), users_, id));
+        EXPECT_EQ(DACL_QueryOperation(shown, users_, id, opRead), c.read) << c.what;
+        EXPECT_EQ(DACL_QueryOperation(shown, users_, id, opWrite), c.write) << c.what;
+        access = KelmarDef::Write;
+        EXPECT_EQ(DACL_FindAccessType(shown, users_, id, access), c.determined) << c.what;
+        EXPECT_EQ(access, c.access) << c.what;
     }
     EXPECT_EQ(DACL_QueryEveryoneOperation(C(List({{UserSID(u"u1"), KelmarDef::Full}})), opRead), -1);
     EXPECT_EQ(DACL_QueryEveryoneOperation(C(List({{everyone, KelmarDef::Read}})), opWrite), 0);
+}
+
+// u2 is in g1 and g2, u5 represents u4 (in g1); the other entries are nobody's
+// business of theirs.
+TEST_F(ACLTest, TheEntriesOfAUserAreItsOwnThoseOfWhomItActsForTheirGroupsAndEveryones)
+{
+    const Holdwell::CoPtr<IDACL> whole = List({{UserSID(u"u1"), KelmarDef::Full},
+                                               {UserSID(u"u2"), KelmarDef::Read},
+                                               {UserSID(u"u4"), KelmarDef::Write},
+                                               {UserSID(u"u5"), KelmarDef::None},
+                                               {GroupSID(u"g1"), KelmarDef::Read},
+                                               {GroupSID(u"g2"), KelmarDef::None},
+                                               {GroupSID(u"g9"), KelmarDef::Full},
+                                               {SIDSpec::Everyone(), KelmarDef::Read}});
+    whole->SetNew(true);
+    const struct
+    {
+        const char16_t* user;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {u"u2", {"0:u2=1", "1:g1=1", "1:g2=0", "2:=1"}},
+        {u"u5", {"0:u4=2", "0:u5=0", "1:g1=1", "2:=1"}},
+        {u"u6", {"2:=1"}},
+        {u"nobody", {"2:=1"}},
+    };
+    for (const auto& c : cases) {
+        const Holdwell::CoPtr<IDACL> shown =
+            DACL_EntriesOfUser(C(whole), users_, KelmarUser::UserID(StringW(c.user)));
+        std::vector<std::string> entries;
+        for (ACEIterator it = shown->GetACEs(); !it.AtEnd(); it.Next())
+            entries.push_back(std::to_string(it.c_At()->GetSIDType()) + ":" +
+                              U8(it.c_At()->GetTrusteeID().Get()) + "=" +
+                              std::to_string(it.c_At()->GetAccessType()));
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, c.entries) << U8(StringW(c.user));
+        EXPECT_TRUE(shown->IsNew());
+    }
+    // Copies: changing the share leaves the list.
+    const Holdwell::CoPtr<IDACL> shown =
+        DACL_EntriesOfUser(C(whole), users_, KelmarUser::UserID(StringW(u"u2")));
+    Holdwell::CoPtr<IACE> ace;
+    ASSERT_TRUE(shown->FindACE(UserSID(u"u2"), ace));
+    ace->SetAccessType(KelmarDef::Full);
+    ASSERT_TRUE(whole->FindACE(UserSID(u"u2"), ace));
+    EXPECT_EQ(ace->GetAccessType(), KelmarDef::Read);
 }
 
 TEST_F(ACLTest, ListOperations)

@@ -19,6 +19,9 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_CANNOT_CHANGE_PERMISSIONS,
      u"Benutzer %s darf die Zugriffsrechte des Dokuments mit Schl\u00FCssel %s nicht \u00E4ndern.",
      u"User %s may not change the access permissions of the document with key %s."},
+    {IDS_OTHER_USER_NEEDS_ADMINISTRATOR,
+     u"Nur ein Administrator darf die Dokumentrechte des Benutzers %s neu berechnen.",
+     u"Only an administrator may recompute the document permissions of user %s."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -6,8 +6,16 @@
 // names needs the right to change its permissions when it is stored, and the right
 // to save it as a new document when it is not; changed or deleted table lists need an
 // administrator. A refusal raises code 18 with its reason, and the store sees nothing
-// of the batch. Reads and the recomputations of effective permissions, which only
-// rebuild data from stored lists, need the logon alone.
+// of the batch. The recomputations of effective permissions, which only rebuild data
+// from stored lists, need the logon for the client's own user and an administrator
+// for another.
+//
+// Reads are not refused, since the client's own access checks read the lists through
+// them and must come to "no access", not to an error: a document's whole list goes to
+// whoever may change it (an administrator, the owner, a holder of the right to change
+// its permissions), a table's to an administrator, and anybody else gets the entries
+// that bear on him alone (his own, his groups', everyone's), on which his rights come
+// out as on the whole list. Owners and the format check are open.
 //
 // The handler takes no lock: the request table is complete when the constructor
 // returns, and every request keeps its state in locals.
@@ -224,13 +232,15 @@ public:
         const Results out = ZEPT::CreateEditProperties();
         out->SetProperty(u"Result", ZEPT::VariantValue(found));
         if (found)
-            out->SetProperty(u"DACL", ZEPT::VariantValue(KelmarSecurity::CopyEntriesToDataset(dacl)));
+            out->SetProperty(u"DACL", ZEPT::VariantValue(KelmarSecurity::CopyEntriesToDataset(
+                                          DocumentListShown(key, dacl))));
         results = out;
     }
 
     void ExecuteRequest_GetDocumentDACL(Results& results, Request request, Context)
     {
-        results = ListResults(m_pImpl->GetDocumentDACL(KeyParam(request, u"DocKey")));
+        const DocKey key = KeyParam(request, u"DocKey");
+        results = ListResults(DocumentListShown(key, m_pImpl->GetDocumentDACL(key)));
     }
 
     void ExecuteRequest_GetDocumentOwner(Results& results, Request request, Context)
@@ -243,12 +253,14 @@ public:
 
     void ExecuteRequest_GetTableDACL(Results& results, Request request, Context)
     {
-        results = ListResults(m_pImpl->GetTableDACL(StringParam(request, u"TableName")));
+        const DACLPtrC dacl = m_pImpl->GetTableDACL(StringParam(request, u"TableName"));
+        results = ListResults(Agent()->IsClientAdmin() ? dacl : EntriesOfClient(dacl));
     }
 
     void ExecuteRequest_RebuildDocumentPermissionsForUser(Results&, Request request, Context)
     {
         const UserID user(StringParam(request, u"UserID"));
+        RequireOwnUserOrAdministrator(user);
         if (!request->ContainsParam(u"Groups")) {
             m_pImpl->RebuildDocumentPermissionsForUser(user);
             return;
@@ -262,6 +274,7 @@ public:
     void ExecuteRequest_UpdateEffectiveUserDocumentPermissions(Results&, Request request, Context)
     {
         const UserID user(StringParam(request, u"UserID"));
+        RequireOwnUserOrAdministrator(user);
         m_pImpl->UpdateEffectiveUserDocumentPermissions(user, KeyParam(request, u"DocKey"));
     }
 
@@ -357,6 +370,40 @@ private:
         Refuse(kCodeAccessDenied, Format(Private::LoadStringW(Private::IDS_TABLE_NEEDS_ADMINISTRATOR,
                                                               "IDS_TABLE_NEEDS_ADMINISTRATOR"),
                                          tableName.SQuote()));
+    }
+
+    KelmarUser::UserServicePtrC Users() const
+    {
+        return KelmarUser::UserServicePtrC(m_pEnvironment->GetService<KelmarUser::IUserService>());
+    }
+
+    DACLPtrC EntriesOfClient(const DACLPtrC& dacl) const
+    {
+        return DACLPtrC(KelmarSecurity::DACL_EntriesOfUser(dacl, Users(), Agent()->GetClientUserID()));
+    }
+
+    // A missing list stays missing: the results raise the null-pointer error for it.
+    DACLPtrC DocumentListShown(const DocKey& key, const DACLPtrC& dacl) const
+    {
+        if (dacl.IsNull())
+            return dacl;
+        // The list of a document not stored yet is the table's default, which only an
+        // administrator changes.
+        const Holdwell::CoPtr<KelmarUser::IClientAgent> agent = Agent();
+        const bool whole = agent->IsClientAdmin() ||
+                           KelmarSecurity::CanChangeDocumentPermissions(m_pEnvironment, key, false,
+                                                                        agent->GetClientUserID(), nullptr);
+        return whole ? dacl : EntriesOfClient(dacl);
+    }
+
+    void RequireOwnUserOrAdministrator(const UserID& user) const
+    {
+        const Holdwell::CoPtr<KelmarUser::IClientAgent> agent = Agent();
+        if (KelmarUser::CompareIDs(user, agent->GetClientUserID()) == 0 || agent->IsClientAdmin())
+            return;
+        Refuse(kCodeAccessDenied, Format(Private::LoadStringW(Private::IDS_OTHER_USER_NEEDS_ADMINISTRATOR,
+                                                              "IDS_OTHER_USER_NEEDS_ADMINISTRATOR"),
+                                         user.Get().SQuote()));
     }
 
     // Whether the document is stored is asked of the store itself, not of a cache: a

@@ -90,9 +90,14 @@ TEST_P(OverSQLite, TheClientReadsWhatTheTablesHoldAndChangesThemOnlyWithTheRight
 {
     server.environment->Agent().userID = u"U2";
     EXPECT_EQ(U8(transport->GetDocumentOwner(Key("DOC", "1")).Get()), "O");
+    // The owner reads the whole list; U2, who may not change it, the entries that bear
+    // on it: its group's and everyone's.
+    server.environment->Agent().userID = u"O";
     const KelmarSecurity::DACLPtrC read = transport->GetDocumentDACL(Key("DOC", "1"));
     EXPECT_EQ(Describe(read), Describe(server.store->GetDocumentDACL(Key("DOC", "1"))));
     EXPECT_EQ(Describe(read), "1:G1=1 1:G2=2 2: =0 old");
+    server.environment->Agent().userID = u"U2";
+    EXPECT_EQ(Describe(transport->GetDocumentDACL(Key("DOC", "1"))), "1:G1=1 2: =0 old");
 
     // U2 is in G1 only, which may read.
     const Strings before =

@@ -271,8 +271,11 @@ Askwell::QueryValue Str(const char16_t* text)
 }
 // ---- round trips -------------------------------------------------------------------------
 
+// As an administrator, who gets every list whole.
 TEST_F(Transport, EveryOperationRoundTripsWithEqualArgumentsAndResults)
 {
+    agent_->admin = true;
+    agent_->userID = u"u3";
     const DACLPtrC g1WriteEveryoneRead =
         List({{Group(u"G1"), KelmarDef::Write}, {SIDSpec::Everyone(), KelmarDef::Read}}, true);
     struct Case
@@ -775,16 +778,88 @@ TEST_F(Transport, ABatchPassesOnlyWhenTheCallerMayChangeEveryListAndOwnerItNames
               "Only an administrator may change the access permissions of table 'AKTEN'.");
 }
 
-TEST_F(Transport, ReadsAndRecomputationsPassForAnyLoggedOnClient)
+// Reads pass for any logged-on client, and so do the recomputations for its own user;
+// those of another user need an administrator, and the store hears nothing of them.
+TEST_F(Transport, ReadsPassForAnyLoggedOnClientAndRecomputationsOfAnotherUserNeedAnAdministrator)
 {
     agent_->userID = u"u2";
     client_->GetDocumentOwner(kStored);
     client_->GetTableDACL(StringW(u"AKTEN"));
-    client_->RebuildDocumentPermissionsForUser(UserID(StringW(u"u1")));
-    client_->UpdateEffectiveUserDocumentPermissions(UserID(StringW(u"u1")), kStored);
+    client_->RebuildDocumentPermissionsForUser(UserID(StringW(u"u2")));
+    client_->UpdateEffectiveUserDocumentPermissions(UserID(StringW(u"u2")), kStored);
     EXPECT_EQ(store_->calls, (Strings{"GetDocumentOwner(AKTE    00000001)", "GetTableDACL(AKTEN)",
-                                      "RebuildDocumentPermissionsForUser(u1)",
-                                      "UpdateEffectiveUserDocumentPermissions(u1,[AKTE    00000001])"}));
+                                      "RebuildDocumentPermissionsForUser(u2)",
+                                      "UpdateEffectiveUserDocumentPermissions(u2,[AKTE    00000001])"}));
+    const std::function<void()> others[] = {
+        [&] { client_->RebuildDocumentPermissionsForUser(UserID(StringW(u"u1"))); },
+        [&] { client_->RebuildDocumentPermissionsForUser(UserID(StringW(u"u1")), Seq<StringW>()); },
+        [&] { client_->UpdateEffectiveUserDocumentPermissions(UserID(StringW(u"u1")), DocKey()); },
+    };
+    store_->calls.clear();
+    for (const auto& other : others) {
+        const Faulter::ExceptionInfoPtr raised = Raised(other);
+        ASSERT_FALSE(raised.IsNull());
+        EXPECT_EQ(std::string(raised->GetMessage()),
+                  "Only an administrator may recompute the document permissions of user 'u1'.");
+        EXPECT_EQ(KelmarTest::CodeOf(raised), 18);
+    }
+    EXPECT_EQ(store_->calls, Strings{});
+    agent_->admin = true;
+    agent_->userID = u"u3";
+    for (const auto& other : others)
+        other();
+    EXPECT_EQ(store_->calls.size(), 3u);
+}
+
+// A document's whole list goes to whoever may change it: an administrator, the owner
+// and a holder of the write right, which changes permissions too; anybody else, the
+// client's own access checks among them, sees the entries that bear on him alone, and
+// a table's list is whole for an administrator only.
+TEST_F(Transport, AListIsWholeForWhoMayChangeItAndOthersSeeTheirOwnEntries)
+{
+    const DocKey key(StringW(u"AKTE    00000002"));
+    store_->owners[u"AKTE    00000002"] = u"u1";
+    store_->found = true;
+    store_->list = List({{SIDSpec::UID(UserID(StringW(u"u1"))), KelmarDef::Full},
+                         {SIDSpec::UID(UserID(StringW(u"u6"))), KelmarDef::Write},
+                         {SIDSpec::UID(UserID(StringW(u"u4"))), KelmarDef::None},
+                         {Group(u"g1"), KelmarDef::Read},
+                         {SIDSpec::Everyone(), KelmarDef::Read}},
+                        false);
+    const std::string whole = Describe(store_->list);
+    const struct
+    {
+        const char16_t* user;
+        bool admin;
+        std::string document;
+        std::string table;
+    } cases[] = {
+        {u"u3", true, whole, whole},
+        {u"u1", false, whole, "0:u1=3 2:=1 old"},
+        {u"u6", false, whole, "0:u6=2 2:=1 old"},
+        {u"u2", false, "1:g1=1 2:=1 old", "1:g1=1 2:=1 old"},
+        {u"u5", false, "0:u4=0 1:g1=1 2:=1 old", "0:u4=0 1:g1=1 2:=1 old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(U8(StringW(c.user)));
+        agent_->userID = c.user;
+        agent_->admin = c.admin;
+        facade_->DiscardCache();
+        EXPECT_EQ(Describe(client_->GetDocumentDACL(key)), c.document);
+        DACLPtrC found;
+        ASSERT_TRUE(client_->FindDocumentDACL(key, found));
+        EXPECT_EQ(Describe(found), c.document);
+        EXPECT_EQ(Describe(client_->GetTableDACL(StringW(u"AKTEN"))), c.table);
+    }
+    // u4 reads through the client's facade what the whole list gives him: no access,
+    // and no error.
+    agent_->userID = u"u4";
+    agent_->admin = false;
+    const Holdwell::CoPtr<ISecurityService> client = Create_SecurityService(env_.Get(), client_);
+    const KelmarUser::UserServicePtrC users(users_);
+    const UserID u4(StringW(u"u4"));
+    EXPECT_EQ(DACL_QueryOperation(client->GetDocumentDACL(key), users, u4, opRead), 0);
+    EXPECT_EQ(DACL_QueryOperation(store_->list, users, u4, opRead), 0);
 }
 
 } // namespace
