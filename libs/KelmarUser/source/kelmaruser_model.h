@@ -358,6 +358,8 @@ private:
     void Load_();
     void DiscardCache_();
     void DropPendingChanges_();
+    // Gives the store's edit lock back when the outermost transaction took it.
+    void UnLockEdit_();
     vosk::IteratorT_<UserID> TrustIterator_(const IDMap<IDSet>& map, const UserID& id) const;
 
     template <class Link>
@@ -393,6 +395,8 @@ private:
     LinkSets<RepresentedUserLink> m_Representations;
 
     int m_nTransactionLevel = 0;
+    // Whether the outermost transaction holds the store's edit lock.
+    bool m_bEditLocked = false;
 };
 
 } // namespace Private

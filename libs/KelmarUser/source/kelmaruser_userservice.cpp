@@ -665,12 +665,20 @@ void UserService::SetCurrentUserID(const UserID& id)
 
 // ---- ISupportTransactions ----
 
+// The edit lock keeps every other session out of user administration: an
+// administrator's transaction takes it (so does that of a client whose user the store
+// does not name, the client of a store without users). Anybody else may change only
+// his own password, which the store decides alone; a document server refuses him the
+// lock.
 void UserService::BeginTransaction()
 {
     SERVICE_LOCK;
     if (m_nTransactionLevel == 0) {
         Load_();
-        m_pImpl->LockEdit();
+        const bool lock = !m_pCurrentUser || m_pCurrentUser->IsAdmin_();
+        if (lock)
+            m_pImpl->LockEdit();
+        m_bEditLocked = lock;
     }
     ++m_nTransactionLevel;
 }
@@ -689,7 +697,7 @@ void UserService::CommitTransaction()
                 tell = true;
                 DiscardCache_();
             }
-            m_pImpl->UnLockEdit();
+            UnLockEdit_();
         }
         --m_nTransactionLevel;
     }
@@ -710,6 +718,14 @@ void UserService::CommitTransaction()
     });
 }
 
+void UserService::UnLockEdit_()
+{
+    if (!m_bEditLocked)
+        return;
+    m_bEditLocked = false;
+    m_pImpl->UnLockEdit();
+}
+
 bool UserService::InTransaction()
 {
     SERVICE_LOCK;
@@ -725,7 +741,7 @@ void UserService::RollbackTransaction()
         DropPendingChanges_();
         DiscardCache_();
         --m_nTransactionLevel;
-        m_pImpl->UnLockEdit();
+        UnLockEdit_();
         return;
     }
     --m_nTransactionLevel;

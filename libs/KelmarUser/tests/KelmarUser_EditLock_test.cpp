@@ -1,10 +1,14 @@
 #include <KelmarUser_EditLock.h>
 
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +87,46 @@ TEST(EditLock, SequencesOfLocksAndUnlocks)
         EXPECT_EQ(lock.GetHolder().Get(), Textura::StringW(c.holder));
         EXPECT_EQ(lock.GetCount(), c.count);
     }
+}
+
+// The lock names a session of a user: another session of the same user is another
+// holder. A live holder keeps it; once its session has ended (it logged off without
+// unlocking, or timed out) the next session that asks takes it. Whether the holder
+// lives is asked only when another session wants the lock, and with the lock's mutex
+// free: the test may ask the store, which another thread may be waiting on.
+TEST(EditLock, ALockOfAnEndedSessionIsFreeAndOneOfALiveSessionHolds)
+{
+    std::set<std::u16string> live{u"S1", u"S2"};
+    std::vector<std::u16string> asked;
+    bool mutexFree = true;
+    UserServiceEditLock* self = nullptr;
+    UserServiceEditLock lock([&](const Textura::StringW& session) {
+        asked.push_back(KelmarTest::Wide(session));
+        mutexFree = mutexFree && std::async(std::launch::async, [&] {
+                                     return self->GetCount();
+                                 }).wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        return live.count(KelmarTest::Wide(session)) != 0;
+    });
+    self = &lock;
+    const UserID alice(Textura::StringW(u"alice"));
+    const UserID bob(Textura::StringW(u"bob"));
+    lock.LockEdit(alice, u"S1");
+    lock.LockEdit(alice, u"S1");
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(KelmarTest::RaisedText([&] { lock.LockEdit(bob, u"S2"); }), kLocked);
+    EXPECT_EQ(KelmarTest::RaisedText([&] { lock.LockEdit(alice, u"S3"); }), kLocked);
+    EXPECT_EQ(KelmarTest::RaisedText([&] { lock.UnLockEdit(alice, u"S3"); }), kNotAlice);
+    EXPECT_EQ(asked, (std::vector<std::u16string>{u"S1", u"S1"}));
+    EXPECT_EQ(lock.GetCount(), 2);
+
+    live.erase(u"S1");
+    lock.LockEdit(bob, u"S2");
+    EXPECT_EQ(lock.GetHolder().Get(), Textura::StringW(u"bob"));
+    EXPECT_EQ(lock.GetCount(), 1);
+    EXPECT_EQ(KelmarTest::RaisedText([&] { lock.UnLockEdit(alice, u"S1"); }), kNotAlice);
+    lock.UnLockEdit(bob, u"S2");
+    EXPECT_EQ(lock.GetCount(), 0);
+    EXPECT_TRUE(mutexFree);
 }
 
 TEST(EditLock, ConcurrencyTwoThreadsNeverBothHoldIt)

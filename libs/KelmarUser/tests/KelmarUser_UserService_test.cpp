@@ -31,6 +31,19 @@ StringW Digest(const StringW& a, const StringW& b)
     return EncryptUserNamePassword(a, b);
 }
 
+// The client is "root", an administrator beside the fixture's users: its
+// transactions take the store's edit lock.
+class AdministeringUserServiceTest : public UserServiceTest
+{
+protected:
+    AdministeringUserServiceTest()
+    {
+        store_->users.push_back(MakeRow({{u"ID", u"u9"}, {u"NAME", u"root"}}));
+        store_->memberships.push_back(MakeRow({{u"USERID", u"u9"}, {u"GROUPID", u"g2"}}));
+        store_->currentUserID = u"u9";
+    }
+};
+
 TEST_F(UserServiceTest, LoadsOnceAndOnlyWhenAsked)
 {
     EXPECT_FALSE(service_->HasChanges());
@@ -42,7 +55,7 @@ TEST_F(UserServiceTest, LoadsOnceAndOnlyWhenAsked)
     EXPECT_EQ(U8(GetCurrentUserName(service_)), "anna");
 }
 
-TEST_F(UserServiceTest, OneTransactionSavesEverythingOnceUnderOneLock)
+TEST_F(AdministeringUserServiceTest, OneTransactionSavesEverythingOnceUnderOneLock)
 {
     const auto listener = Holdwell::CoPtr<Listener>(new Holdwell::UnknownImplT<Listener>);
     listener->mutex = Holdwell::CoPtr<Holdwell::IGetThreadMutex>(service_)->GetThreadMutex();
@@ -69,7 +82,7 @@ TEST_F(UserServiceTest, OneTransactionSavesEverythingOnceUnderOneLock)
     env_->Events()->UnregisterListener(listener->GetUnknown_());
 }
 
-TEST_F(UserServiceTest, RollbackSavesNothingAndNestedTransactionsSaveAtTheOutermostCommit)
+TEST_F(AdministeringUserServiceTest, RollbackSavesNothingAndNestedTransactionsSaveAtTheOutermostCommit)
 {
     auto tx = TransactionsPtr();
     tx->BeginTransaction();
@@ -97,7 +110,7 @@ TEST_F(UserServiceTest, RollbackSavesNothingAndNestedTransactionsSaveAtTheOuterm
     EXPECT_FALSE(tx->InTransaction());
 }
 
-TEST_F(UserServiceTest, ARefusedLockLeavesTheLevelAndAFailedSaveLeavesEverything)
+TEST_F(AdministeringUserServiceTest, ARefusedLockLeavesTheLevelAndAFailedSaveLeavesEverything)
 {
     auto tx = TransactionsPtr();
     store_->refuseLock = true;
@@ -116,7 +129,7 @@ TEST_F(UserServiceTest, ARefusedLockLeavesTheLevelAndAFailedSaveLeavesEverything
     EXPECT_EQ(store_->Count("UnLockEdit"), 1);
 }
 
-TEST_F(UserServiceTest, DuplicatesAreRefusedAndAStandaloneFailureRollsBack)
+TEST_F(AdministeringUserServiceTest, DuplicatesAreRefusedAndAStandaloneFailureRollsBack)
 {
     struct Case
     {
@@ -212,6 +225,19 @@ TEST_F(UserServiceTest, NamesAndPasswordsOutsideWindows1252AreRefusedBeforeAnyth
                        ",NewPassword=" + U8(Digest(u"anna", u"new")) + ",IsNew=false"}));
 }
 
+// anna is no administrator: she may change her own password only, which the store
+// decides; her transaction asks for no edit lock, which a document server refuses
+// her, and gives none back.
+TEST_F(UserServiceTest, ATransactionOfAUserWhoIsNoAdministratorTakesNoEditLock)
+{
+    User(u"u1")->ChangePassword(u"old", u"new");
+    auto tx = TransactionsPtr();
+    tx->BeginTransaction();
+    User(u"u1")->SetDescr(u"Anna B.");
+    tx->RollbackTransaction();
+    EXPECT_EQ(store_->calls, (Strings{"LoadData", "SaveChanges", "LoadData"}));
+}
+
 TEST_F(UserServiceTest, RowsOfChangedLinksAndDeletions)
 {
     auto tx = TransactionsPtr();
@@ -238,7 +264,7 @@ TEST_F(UserServiceTest, RowsOfChangedLinksAndDeletions)
               "The user or group 'carl' is no longer held by its user service.");
 }
 
-TEST_F(UserServiceTest, SettersRecordOnlyRealChanges)
+TEST_F(AdministeringUserServiceTest, SettersRecordOnlyRealChanges)
 {
     const auto anna = User(u"u1");
     store_->calls.clear();

@@ -228,7 +228,12 @@ class UserServiceImpl : public Holdwell::AggregatableUnknownImplBase, public Kel
 {
 public:
     UserServiceImpl(IUnknown* outer, vosk::IServiceEnvironment* environment)
-        : Holdwell::AggregatableUnknownImplBase(outer), m_Inner(*this), m_pEnvironment(environment)
+        : Holdwell::AggregatableUnknownImplBase(outer), m_Inner(*this), m_pEnvironment(environment),
+          // A lock whose session has no row any more (logged off, timed out) is free.
+          m_Lock([this](const String& sessionID) {
+              String userName;
+              return SessionIDToUserName(sessionID, userName);
+          })
     {}
 
     using Holdwell::AggregatableUnknownImplBase::AddRef;
@@ -239,10 +244,18 @@ public:
 
     bool CheckCredentials(const String& userName, const String& password) override;
     void LoadData(KelmarUser::IUserServiceDataInserter* inserter) override;
-    void LockEdit() override { m_Lock.LockEdit(Agent()->GetClientUserID()); }
+    void LockEdit() override
+    {
+        const Holdwell::CoPtr<KelmarUser::IClientAgent> agent = Agent();
+        m_Lock.LockEdit(agent->GetClientUserID(), agent->GetClientSessionID());
+    }
     void SaveChanges(KelmarUser::IUserServiceDataIterator* changes) override;
     bool SessionIDToUserName(const String& sessionID, String& userName) override;
-    void UnLockEdit() override { m_Lock.UnLockEdit(Agent()->GetClientUserID()); }
+    void UnLockEdit() override
+    {
+        const Holdwell::CoPtr<KelmarUser::IClientAgent> agent = Agent();
+        m_Lock.UnLockEdit(agent->GetClientUserID(), agent->GetClientSessionID());
+    }
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override

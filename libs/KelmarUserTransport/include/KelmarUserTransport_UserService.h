@@ -24,8 +24,9 @@
 //
 // The serving half answers "CheckCredentials" to anybody and every other request only
 // for a logged-on client (the environment's KelmarUser::IClientAgent gives a user id):
-// otherwise it raises code 17 and changes nothing. Who may change what is the store's
-// decision, not the transport's.
+// otherwise it raises code 17 and changes nothing. "LockEdit", which holds off every
+// other session's user administration, is an administrator's (code 18 otherwise);
+// who may change what is the store's decision, not the transport's.
 #pragma once
 
 #include <Askwell_RequestInterfaces.h>
@@ -50,6 +51,9 @@ Textura::StringT<char16_t> GetUserServiceNamespace();
 
 // The code of a request refused because its client is not logged on.
 inline constexpr int ERROR_CODE_UNAUTHORIZED_REQUEST = 17;
+// The code of a request refused to a logged-on client that lacks the right; it stays
+// logged on.
+inline constexpr int ERROR_CODE_ACCESS_DENIED = 18;
 
 // The client half: each operation is one request made by the environment's
 // Askwell::IDynamicRequestService (asked afresh per call; without one the call raises

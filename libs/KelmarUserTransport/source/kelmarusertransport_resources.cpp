@@ -12,6 +12,8 @@ namespace {
 constexpr platform::ResourceString kStrings[] = {
     {IDS_REQUEST_NEEDS_LOGON, u"Die Anfrage %s an Kelmar/UserService braucht einen angemeldeten Client.",
      u"Request %s of Kelmar/UserService needs a logged-on client."},
+    {IDS_REQUEST_NEEDS_ADMINISTRATOR, u"Die Anfrage %s an Kelmar/UserService verlangt einen Administrator.",
+     u"Request %s of Kelmar/UserService needs an administrator."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -10,6 +10,8 @@ enum : unsigned
 {
     // "Request %s of Kelmar/UserService needs a logged-on client."
     IDS_REQUEST_NEEDS_LOGON = 1001,
+    // "Request %s of Kelmar/UserService needs an administrator."
+    IDS_REQUEST_NEEDS_ADMINISTRATOR = 1002,
 };
 
 // The text of an entry in the current language; a missing entry raises the

@@ -221,7 +221,18 @@ private:
         inserter->SetResults(*results);
     }
 
-    void LockEdit_(Results&, const RequestC&, const Context&) { m_pImplementation->LockEdit(); }
+    // The lock keeps every other session out of user administration, which is an
+    // administrator's work; the client's own password needs no lock.
+    void LockEdit_(Results&, const RequestC& request, const Context&)
+    {
+        if (!m_pEnvironment->GetService<KelmarUser::IClientAgent>()->IsClientAdmin()) {
+            const StringW format =
+                LoadStringW(IDS_REQUEST_NEEDS_ADMINISTRATOR, "IDS_REQUEST_NEEDS_ADMINISTRATOR");
+            Faulter::ThrowExceptionWithCode(ERROR_CODE_ACCESS_DENIED, format.c_str(),
+                                            request->GetName().SQuote());
+        }
+        m_pImplementation->LockEdit();
+    }
 
     void SaveChanges_(Results&, const RequestC& request, const Context&)
     {

@@ -159,14 +159,17 @@ protected:
         env->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(),
                    static_cast<Askwell::IDynamicRequestService*>(service.Get()));
         impl = KelmarUserTransport::Create_UserServiceImpl(env.Get());
-        // One user and one group, as a server's LoadData answers them.
+        // One user, an administrator who administers the users, and one group besides,
+        // as a server's LoadData answers them.
         const Results loaded = ZEPT::CreateEditProperties();
         loaded->SetProperty(
             u"Users",
             Askwell::QueryValue(Dataset({MakeRow({{u"ID", u"u1"}, {u"NAME", u"alice"}, {u"DESCR", u"A"}})})));
-        loaded->SetProperty(u"Groups",
-                            Askwell::QueryValue(Dataset({MakeRow({{u"ID", u"g1"}, {u"NAME", u"G1"}})})));
-        loaded->SetProperty(u"UsersGroups", Askwell::QueryValue(Holdwell::CoPtr<Askwell::IDataset>()));
+        loaded->SetProperty(u"Groups", Askwell::QueryValue(Dataset(
+                                           {MakeRow({{u"ID", u"g1"}, {u"NAME", u"G1"}}),
+                                            MakeRow({{u"ID", u"g9"}, {u"NAME", u"ADMINISTRATOR"}})})));
+        loaded->SetProperty(u"UsersGroups", Askwell::QueryValue(Dataset(
+                                                {MakeRow({{u"USERID", u"u1"}, {u"GROUPID", u"g9"}})})));
         loaded->SetProperty(u"CurrentUserID", Askwell::QueryValue(StringW(u"u1")));
         loaded->SetProperty(u"TrustedUserMappings",
                             Askwell::QueryValue(Holdwell::CoPtr<Askwell::IDataset>()));
@@ -389,10 +392,13 @@ protected:
         store.connection->Close();
     }
 
-    // The client as both sides know it.
+    // The client as both sides know it; the server's agent counts an administrator
+    // as the document server does.
     void LogOn(const char* user, const char* session)
     {
         store.Client(user, session);
+        store.environment->Agent().admin = KelmarUser::UserIsAdmin(KelmarUser::UserServicePtrC(serverUsers),
+                                                                   UserID(KelmarUserBackendTest::W(user)));
         wire.client->Agent().userID = KelmarUserBackendTest::W(user);
         wire.client->Agent().sessionID = KelmarUserBackendTest::W(session);
     }
@@ -467,7 +473,9 @@ TEST_F(EndToEnd, APasswordIsSetInOneTransactionOfThreeRequests)
 TEST_F(EndToEnd, ErrorsCrossTheWireWithTheirTexts)
 {
     Wire overHttp(*store.environment, store.store, Transport::Http);
-    // Another client holds the edit lock.
+    // Another client, logged on, holds the edit lock.
+    store.Run("INSERT INTO USERS (ID, NAME) VALUES ('alice', 'alice')");
+    store.Run("INSERT INTO USERSESSIONS (ID, USERID, LASTUPDATE) VALUES ('S-alice', 'alice', '2026-12-01')");
     store.Client("alice", "S-alice");
     store.store->LockEdit();
     LogOn("admin", "S-admin");
@@ -491,6 +499,30 @@ TEST_F(EndToEnd, ErrorsCrossTheWireWithTheirTexts)
     EXPECT_EQ(overHttp.handler->names, wire.handler->names);
     EXPECT_EQ(overHttp.handler->names.size(), 3u);
     overHttp.handler->inner = nullptr;
+}
+
+// The edit lock holds off every other session's user administration: a client that
+// is no administrator is refused it (code 18) and the store's lock stays free; his own
+// password he changes in a transaction that asks for no lock.
+TEST_F(EndToEnd, TheEditLockIsAnAdministratorsAndAnOwnPasswordNeedsNone)
+{
+    LogOn("bob", "S-bob");
+    const Faulter::ExceptionInfoPtr refused = KelmarTest::Raised([&] { wire.impl->LockEdit(); });
+    EXPECT_EQ(KelmarTest::CodeOf(refused), 18);
+    EXPECT_EQ(std::string(refused.IsNull() ? "<none>" : refused->GetMessage()),
+              "Request 'LockEdit' of Kelmar/UserService needs an administrator.");
+    store.Client("admin", "S-admin");
+    store.store->LockEdit();
+    store.store->UnLockEdit();
+
+    LogOn("bob", "S-bob");
+    wire.handler->names.clear();
+    Holdwell::CoPtr<KelmarUser::IUser> bob;
+    ASSERT_TRUE(users->FindUserByName(u"bob", bob));
+    bob->ChangePassword(u"pw", u"new");
+    EXPECT_EQ(wire.handler->names, (Strings{"LoadData", "SaveChanges"}));
+    EXPECT_EQ(store.Select("SELECT PASSWD FROM USERS WHERE ID='bob'"),
+              (Strings{KelmarUserBackendTest::Digest("bob", "new")}));
 }
 
 TEST_F(EndToEnd, TheStoreRefusesANonAdministratorsRowsFromTheWire)
