@@ -13,7 +13,41 @@
 #include <Holdwell_CoPtr.h>
 #include <vosk_ServiceEnvironment.h>
 
+#include <platform/com.h>
+
 namespace KelmarDB {
+
+// Offered by an environment whose handlers also answer the requests that clients send
+// over the network (the document server's session). It tells whether the request the
+// calling thread runs is one a client sent, and not one the server's own code made
+// while it serves that client (the key bookkeeping after a save, the indexing of a
+// remote index, the queueing of the documents a saved one refers to): the client's
+// rights bind the requests it sends, and the server's own work on its behalf must not
+// fail on them. An environment without this service serves no client requests.
+//
+// The rights that bind a client's requests (an administrator passes every one):
+//
+//   | service and request                 | needs                                        |
+//   |-------------------------------------|----------------------------------------------|
+//   | lookup "GetDocumentsDetailedFields" | rows only of the keys the client may read    |
+//   | reference "GetReferenceData",       | the read right on the source; a source it    |
+//   | "FindReferenceSource"               | may not read is no source                    |
+//   | reference "GetReferenceDataSet",    | the read right on the document named         |
+//   | "FindReferenceSourceDocuments"      | (refused with the read text), and entries of |
+//   |                                     | sources it may read only                     |
+//   | reference "StoreReferenceLinks"     | the write right on the stored document       |
+//   | reference "SetCachingEnabled"       | an administrator                             |
+//   | key "SetCurrentKeyForKeyRange"      | the range's owner                            |
+//   | thesaurus "SaveThesaurus",          | the write right of table KELMAR_THES given   |
+//   | "RemoveThesaurusByName", taking a   | by the table's permission list               |
+//   | lock with "SetThesLock"             |                                              |
+struct IClientRequestOrigin : public IUnknown
+{
+    virtual bool IsClientRequest() const = 0;
+
+protected:
+    ~IClientRequestOrigin() = default;
+};
 
 // "Kelmar/TransactionService": the counted transaction steps of the request's
 // connection, without parameters.
@@ -114,15 +148,20 @@ CreateDynamicRequestHandler_KeyService(vosk::IServiceEnvironment* environment);
 // fills it with "Nodes" and "NodeLinks". "SaveThesaurus" and "RemoveThesaurusByName"
 // each run in one transaction and are refused while another live session holds the
 // name's lock; on the document server they first make its thesaurus service forget
-// the thesaurus.
+// the thesaurus. A client changes or locks a thesaurus with the rights of the table
+// above (IClientRequestOrigin).
 Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
 CreateDynamicRequestHandler_Thesaurus(vosk::IServiceEnvironment* environment);
 
 // "Kelmar/DocumentLookupService": "GetDocumentsDetailedFields" with "DocKeys" (string
 // set of document keys) and "Columns" (names separated by commas) fills "Result" with
 // one data set: a row of DOCKEY and the requested columns that the type's table has
-// for each stored document, whatever its type; a key listed twice gives one row.
+// for each stored document, whatever its type; a key listed twice gives one row. A
+// client's request gets rows only of the documents the client may read.
 Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
 CreateDynamicRequestHandler_DocumentLookupService(vosk::IServiceEnvironment* environment);
 
 } // namespace KelmarDB
+
+PLATFORM_DEFINE_UUID(KelmarDB::IClientRequestOrigin, 0x6A41D2E7, 0x93B5, 0x4C0F, 0x8E, 0x27, 0xD1, 0x5B, 0x70,
+                     0xC8, 0x3A, 0x94);

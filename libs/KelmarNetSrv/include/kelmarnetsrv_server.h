@@ -169,6 +169,11 @@ public:
     ServerLimits GetServerLimits() const { return m_ServerLimits; }
     // A second thread of the host that counts as one of the server's own.
     void SetOwnThreadID(std::uint32_t id) { m_OwnThreadID = id; }
+    // The host's data folder (the store, settings, logs): with the folders of the
+    // server's indexes the only place from which an administrator may fetch files or
+    // into which he may export an index. Empty (the default): the index folders alone.
+    void SetDataFolder(const String& folder) { m_DataFolder = folder; }
+    String GetDataFolder() const { return m_DataFolder; }
     // The authentication methods a logon may name (ServerSecurityService); an empty
     // list allows "UserLogon". Takes effect at once, also while the server runs.
     void SetAuthenticationMethods(vosk::IteratorT_<String> methods);
@@ -257,6 +262,10 @@ public:
     // The host's threads, the indexer thread, the index recovery thread, and the
     // thread of one of the server's timers while its handler runs.
     bool IsOwnThread(std::uint32_t threadID) const;
+    // Whether the calling thread runs a dynamic request that a client sent (between
+    // the server's before- and after-request events of the redirector), as opposed to
+    // one the server's own code makes, on whatever thread, while it serves a client.
+    static bool IsClientRequestThread();
     // Whether the calling thread serves a client, with the connection that client
     // keeps for its open transaction (empty when none); and the setting of that
     // connection.
@@ -475,6 +484,7 @@ private:
     std::atomic<bool> m_bTerminateIndexRecovery{false};
     Chronel::TimeSpan m_KeepAliveInterval;
     StringA m_BindAddress;
+    String m_DataFolder;
     std::atomic<bool> m_bSqlRequestsEnabled{false};
     ServerLimits m_ServerLimits;
     Holdwell::CoPtr<Loomer::Thread> m_pIndexRecoveryThread;

@@ -4,10 +4,14 @@
 // refuses a compound SELECT of more than 500 terms), and the rows of every type go
 // into one memory data set.
 //
+// A client's request reads only the documents the client may read: the other keys are
+// left out before any statement, as if they named no document.
+//
 // Names joined into the statements are checked: the document table's name comes from
 // the definitions and must pass the SQL-name check; a requested column is taken only
 // when it passes that check and the table has it, and is written quoted. The keys are
 // bound as values.
+#include "kelmardb_clientrights.h"
 #include "kelmardb_requesthandler.h"
 
 #include <kelmardb_requesthandlers.h>
@@ -79,6 +83,7 @@ private:
         String columns;
         ZEPT::ConvertOrEmpty(columns, request->GetParam(u"Columns"));
 
+        const KelmarDB::ClientRights rights(GetEnvironment());
         std::vector<TypeKeys> byType;
         for (; !keysSet->AtEnd(); keysSet->Next()) {
             const DocKey key(keysSet->Peek());
@@ -91,14 +96,15 @@ private:
                 byType.push_back(TypeKeys{key.GetType(), {}, {}});
                 entry = &byType.back();
             }
-            if (entry->texts.insert(Text(key.GetText())).second)
+            if (entry->texts.insert(Text(key.GetText())).second && rights.MayRead(key))
                 entry->keys.push_back(key);
         }
 
         const Holdwell::CoPtr<Askwell::IDataset> rows = Askwell::CreateMemoryDataset();
         const Holdwell::CoPtr<Tablora::IConnection> connection = GetRequestConnection(context);
         for (const TypeKeys& entry : byType)
-            AppendRowsOfType_(connection, entry, columns, Holdwell::CoPtr<Askwell::IEditDataset>(rows));
+            if (!entry.keys.empty())
+                AppendRowsOfType_(connection, entry, columns, Holdwell::CoPtr<Askwell::IEditDataset>(rows));
         GetFillingResults(results).SetProperty(u"Result",
                                                Askwell::QueryValue(Holdwell::CoPtr<IUnknown>(rows)));
     }

@@ -3,6 +3,7 @@
 // key service.
 #include <kelmardb_requesthandlers.h>
 
+#include "requests/kelmardb_clientrights.h"
 #include "requests/kelmardb_requesthandler.h"
 #include "session/kelmardb_resources.h"
 
@@ -14,6 +15,7 @@
 #include <Faulter_Errors.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
+#include <KelmarUser_Functions.h>
 #include <KelmarUser_Interfaces.h>
 #include <Lexmoor_SqlName.h>
 #include <Tablora_Command.h>
@@ -82,7 +84,9 @@ private:
         out.SetProperty(u"IsActive", ZEPT::VariantValue(range.IsActive()));
     }
 
-    // Open to every user: the store moves CURRENTKEY forward only.
+    // The store moves CURRENTKEY forward only, but each move uses keys up: a client
+    // moves those of its own ranges (or of the user it represents) only. The server's
+    // own bookkeeping after a save moves any range.
     void SetCurrentKeyForKeyRange_(Results&, Request request, Context)
     {
         const KelmarDef::DocKey key(TextParam(request, u"Key"));
@@ -95,6 +99,7 @@ private:
               "!keyRange.IsEmpty() && keyRange.IsValidRange()", __LINE__);
         const KelmarDoc::UserKeyRange range(KelmarUser::UserID(TextParam(request, u"UserID")), minKey,
                                             maxKey);
+        CheckRangeOwner_(range);
         KeyService_()->SetCurrentKeyForKeyRange(range, key);
     }
 
@@ -123,6 +128,27 @@ private:
         Check(!userID.IsEmpty(), "!userID.IsEmpty()", __LINE__);
         Check(!docDefID.IsEmpty(), "!docDefID.IsEmpty()", __LINE__);
         UpdateDocumentsOwner_(GetRequestConnection(context), userID, docDefID);
+    }
+
+    void CheckRangeOwner_(const KelmarDoc::UserKeyRange& range) const
+    {
+        const ClientRights rights(GetEnvironment());
+        if (rights.IsUnrestricted())
+            return;
+        const KelmarUser::UserID& owner = range.GetUserID();
+        const KelmarUser::UserID represented = KelmarUser::GetRepresentedUser(
+            KelmarUser::UserServicePtrC(GetEnvironment()->GetService<KelmarUser::IUserService>()),
+            rights.GetUserID());
+        // A common range (no user) is nobody's.
+        if (!owner.Get().IsEmpty() && (KelmarUser::CompareIDs(owner, rights.GetUserID()) == 0 ||
+                                       KelmarUser::CompareIDs(owner, represented) == 0))
+            return;
+        String text;
+        text.Format(
+            Private::LoadStringW(Private::IDS_KEY_RANGE_OF_ANOTHER_USER, "IDS_KEY_RANGE_OF_ANOTHER_USER")
+                .c_str(),
+            range.GetMinKey().GetText().SQuote(), range.GetMaxKey().GetText().SQuote());
+        ClientRights::Refuse(text);
     }
 
     // Any client of the document server could otherwise make any user the owner of

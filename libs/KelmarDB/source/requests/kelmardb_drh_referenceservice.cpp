@@ -2,6 +2,7 @@
 
 #include "../docstore/kelmardb_sqlsourcedata.h"
 #include "../session/kelmardb_resources.h"
+#include "kelmardb_clientrights.h"
 #include "kelmardb_referencedata.h"
 
 #include <kelmardb_cascadedstatements.h>
@@ -116,6 +117,23 @@ std::vector<String> Candidates(const Holdwell::AutoPtrC<KelmarDef::Reference>& r
             Insert(candidates, n);
     }
     return candidates;
+}
+
+// The entries of a target's reference data whose source the client may read; each
+// entry names its source under "SOURCE_DOCKEY".
+ZEPT::IEditPropertiesPtr ReadableEntries(const ClientRights& rights, const ZEPT::IEditPropertiesPtr& entries)
+{
+    if (rights.IsUnrestricted())
+        return entries;
+    const ZEPT::IEditPropertiesPtr kept = ZEPT::CreateEditProperties();
+    for (ZEPT::Iterator_Pair_Prop it = entries->PropertiesBegin(); !it.AtEnd(); it.Next()) {
+        Holdwell::CoPtr<IUnknown> object;
+        ZEPT::Convert(object, it.c_At().second);
+        const Holdwell::CoPtrC<ZEPT::IProperties> values{Holdwell::CoPtr<ZEPT::IProperties>(object)};
+        if (rights.MayRead(KelmarDef::DocKey(ZEPT::GetStringProperty(values, u"SOURCE_DOCKEY", String()))))
+            kept->SetProperty(it.c_At().first, it.c_At().second);
+    }
+    return kept;
 }
 
 RefSource EntryKey(const String& docDefID, const String& column, const std::vector<String>& candidates)
@@ -427,8 +445,11 @@ void DocumentReferenceService::DynamicRequestHandler::GetCachingEnabled_(Results
     GetReplacingResults(results).SetProperty(u"Result", ZEPT::VariantValue(GetCachingEnabled()));
 }
 
+// The switch is the server's for every client: a client's request to turn it needs an
+// administrator.
 void DocumentReferenceService::DynamicRequestHandler::SetCachingEnabled_(Results&, Request request, Context)
 {
+    ClientRights(GetEnvironment()).CheckAdministrator(*request);
     bool enabled = false;
     ZEPT::Convert(enabled, request->GetParam(u"Value"));
     SetCachingEnabled(enabled);
@@ -444,6 +465,9 @@ void DocumentReferenceService::DynamicRequestHandler::FindReferenceSource_(Resul
     DocKey docKey;
     BlockKey blockKey;
     if (!ResolveReferenceSource(GetRequestConnection(context), reference, referenceKey, docKey, blockKey))
+        return;
+    // A source the client may not read is no source for it.
+    if (!ClientRights(GetEnvironment()).MayRead(docKey))
         return;
     ZEPT::IEditProperties& out = GetReplacingResults(results);
     out.SetProperty(u"Result", ZEPT::VariantValue(true));
@@ -466,6 +490,8 @@ void DocumentReferenceService::DynamicRequestHandler::GetReferenceData_(Results&
     BlockKey blockKey;
     if (!ResolveReferenceSource(connection, reference, referenceKey, docKey, blockKey))
         return;
+    if (!ClientRights(GetEnvironment()).MayRead(docKey))
+        return;
     const SqlSourceData data = ReadSqlSourceData(connection, *sourceSegment, info, docKey, blockKey);
     const ZEPT::IEditPropertiesPtr values = GetReferenceValues(reference, info, data);
     if (values->PropertyCount() == 0)
@@ -482,14 +508,17 @@ void DocumentReferenceService::DynamicRequestHandler::GetReferenceDataSet_(Resul
     const String text = StringParam(request, u"DocKey");
     Assert(!text.IsEmpty(), "!docKey.IsEmpty()", __LINE__);
     const DocKey docKey(text);
+    // The links are values of the target: a client reads them with the target.
+    const ClientRights rights(GetEnvironment());
+    rights.CheckMayRead(docKey);
     const Holdwell::CoPtrC<KelmarDef::IDocumentDef> docDef = KelmarDoc::GetDocumentDef(
         KelmarDoc::SessionPtrC(GetEnvironment()->GetService<KelmarDoc::ISession>()->GetSession()),
         docKey.GetType());
     DocRefecenceCollector collector(GetRequestConnection(context), docDef);
     ZEPT::IEditPropertiesPtr properties;
     collector.Collect(docKey, properties);
-    GetReplacingResults(results).SetProperty(
-        u"Result", ZEPT::VariantValue(Holdwell::CoPtr<ZEPT::IProperties>(properties)));
+    GetReplacingResults(results).SetProperty(u"Result", ZEPT::VariantValue(Holdwell::CoPtr<ZEPT::IProperties>(
+                                                            ReadableEntries(rights, properties))));
 }
 
 void DocumentReferenceService::DynamicRequestHandler::FindReferenceSourceDocuments_(Results& results,
@@ -500,6 +529,8 @@ void DocumentReferenceService::DynamicRequestHandler::FindReferenceSourceDocumen
     Assert(!text.IsEmpty(), "!docKey.IsEmpty()", __LINE__);
     if (!LinksTableExists_())
         return;
+    const ClientRights rights(GetEnvironment());
+    rights.CheckMayRead(DocKey(text));
     const Holdwell::CoPtr<Tablora::DBCommand> command =
         Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(GetRequestConnection(context)));
     command->SetTemplateCommandText(u"SELECT DISTINCT SOURCE_DOCKEY FROM {" +
@@ -508,9 +539,16 @@ void DocumentReferenceService::DynamicRequestHandler::FindReferenceSourceDocumen
     command->GetParams_()->CreateParam_(u"TARGET_DOCKEY", Tablora::IParameters::Value(text));
     const Holdwell::CoPtr<Tablora::IRecordset> rows =
         command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
-    GetReplacingResults(results).SetProperty(
-        u"Result", ZEPT::VariantValue(Holdwell::CoPtr<Askwell::IStringset>(
-                       Askwell::WrapAsStringset(Holdwell::CoPtr<Askwell::IDataset>(rows)))));
+    Holdwell::CoPtr<Askwell::IStringset> keys =
+        Askwell::WrapAsStringset(Holdwell::CoPtr<Askwell::IDataset>(rows));
+    if (!rights.IsUnrestricted()) {
+        const Holdwell::CoPtr<Askwell::IStringset> readable = Askwell::CreateMemoryStringset();
+        for (; !keys->AtEnd(); keys->Next())
+            if (rights.MayRead(DocKey(keys->Peek())))
+                Holdwell::CoPtr<Askwell::IEditStringset>(readable)->Add(keys->Peek());
+        keys = readable;
+    }
+    GetReplacingResults(results).SetProperty(u"Result", ZEPT::VariantValue(keys));
 }
 
 void DocumentReferenceService::DynamicRequestHandler::StoreReferenceLinks_(Results&, Request request,
@@ -521,6 +559,9 @@ void DocumentReferenceService::DynamicRequestHandler::StoreReferenceLinks_(Resul
     if (!LinksTableExists_())
         return;
     const DocKey docKey(text);
+    // A client rewrites the links of a document it may save; those of one that is gone
+    // are only removed.
+    ClientRights(GetEnvironment()).CheckMaySave(docKey);
     // A source that was deleted (or changed) must not answer from the cache: the
     // document service discards a saved source here after a save, but not after a
     // deletion, and every link stored afterwards would name the deleted document.

@@ -12,6 +12,11 @@
 // candidates; a hit answers without a statement. m_mutex guards the switch and the
 // cache and is never held while a statement runs, so two lookups of one key at the
 // same time both query and the first entry stays.
+//
+// A client's request (IClientRequestOrigin) is answered with the client's rights: a
+// source it may not read resolves to nothing, the links and values of a target need
+// the read right on the target, and the cache switch is an administrator's. The
+// resolution itself, which the server's own work calls directly, knows no rights.
 #pragma once
 
 #include "kelmardb_requesthandler.h"

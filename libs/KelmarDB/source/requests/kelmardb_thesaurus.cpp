@@ -11,6 +11,10 @@
 // request that reaches this handler (on the document server: every client). A save or
 // removal by a live session other than the holder is refused; a client that takes no
 // lock still saves.
+//
+// A client's save, removal or lock needs an administrator or the write right that the
+// permission list of the thesaurus table KELMAR_THES gives it; reading is open.
+#include "kelmardb_clientrights.h"
 #include "kelmardb_requesthandler.h"
 #include "kelmardb_requeststatements.h"
 #include "session/kelmardb_resources.h"
@@ -23,7 +27,10 @@
 #include <Askwell_Sets.h>
 #include <Faulter_Errors.h>
 #include <Holdwell_MultiThreading.h>
+#include <KelmarSecurity_ACL.h>
+#include <KelmarSecurity_SecurityService.h>
 #include <KelmarThes_ServiceInterfaces.h>
+#include <KelmarUser_Functions.h>
 #include <KelmarUser_Interfaces.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Tablora_Command.h>
@@ -42,6 +49,8 @@ using Value = Tablora::IParameters::Value;
 using RowPtrC = Holdwell::CoPtrC<ZEPT::IProperties>;
 
 constexpr char kFile[] = "source\\kelmardb_thesaurus";
+// The table whose permission list gives clients the right to change thesauri.
+constexpr char16_t kThesTable[] = u"KELMAR_THES";
 
 #define KDB_NODE_COLUMNS                                                                                     \
     u"tn.ID, tn.DESCR, tn.CRDATE, tn.ORIG_ID, tn.CHILD_COUNT, tn.PARENT_LINK_COUNT, tn.EXTERN_LINK_COUNT, "  \
@@ -342,6 +351,27 @@ private:
                 name, userName);
     }
 
+    void CheckMayChange_(const String& name) const
+    {
+        const ClientRights rights(GetEnvironment());
+        if (rights.IsUnrestricted())
+            return;
+        const KelmarUser::UserServicePtrC users(GetEnvironment()->GetService<KelmarUser::IUserService>());
+        const KelmarSecurity::DACLPtrC table =
+            GetEnvironment()->GetService<KelmarSecurity::ISecurityService>()->GetTableDACL(
+                String(kThesTable));
+        if (KelmarSecurity::DACL_QueryOperation(table, users, rights.GetUserID(), KelmarSecurity::opWrite) ==
+            1)
+            return;
+        String user;
+        if (!KelmarUser::UserIDToName(users, rights.GetUserID(), user))
+            user = rights.GetUserID().Get();
+        String text;
+        text.Format(LockText(Private::IDS_THES_CHANGE_NEEDS_RIGHT, "IDS_THES_CHANGE_NEEDS_RIGHT").c_str(),
+                    user.SQuote(), name.SQuote());
+        ClientRights::Refuse(text);
+    }
+
     // On the document server its own thesaurus service forgets the named thesauri, so
     // that their next use reads the tables again. A two-tier session's service belongs
     // to the client and is left alone.
@@ -411,6 +441,7 @@ private:
         const bool isDirty = BoolParam(request, u"IsDirty");
         const ConnectionPtr connection = GetRequestConnection(context);
 
+        CheckMayChange_(name);
         CheckThesLockHolder_(name);
         // After a rename the server's service still holds the thesaurus under its old name.
         const String oldName = isNew ? String() : StoredName(connection, id);
@@ -493,6 +524,7 @@ private:
     void RemoveThesaurusByName_(Results&, Request request, Context context)
     {
         const String name = TextParam(request, u"Name");
+        CheckMayChange_(name);
         CheckThesLockHolder_(name);
         UnloadServerThesaurus_({&name});
         const ConnectionPtr connection = GetRequestConnection(context);
@@ -516,6 +548,9 @@ private:
         const String thesName = TextParam(request, u"THES_NAME");
         Assert(!thesName.IsEmpty(), "!thesName.IsEmpty()", __LINE__);
         const bool lock = BoolParam(request, u"LOCK");
+        // A lock holds off others' changes: it is for those who may change.
+        if (lock)
+            CheckMayChange_(thesName);
         const String sessionID =
             GetEnvironment()->GetService<KelmarUser::IClientAgent>()->GetClientSessionID();
         Assert(!sessionID.IsEmpty(), "!sessionID.IsEmpty()", __LINE__);

@@ -134,6 +134,12 @@ constexpr platform::ResourceString kStrings[] = {
      u"reserved."},
     {IDS_OWNER_UPDATE_NEEDS_ADMIN, u"Nur ein Administrator darf die Besitzer von Dokumenten \u00E4ndern.",
      u"Only an administrator may change the owners of documents."},
+    {IDS_REQUEST_NEEDS_ADMIN, u"Die Anfrage %s an %s verlangt einen Administrator.",
+     u"Request %s of %s needs an administrator."},
+    {IDS_KEY_RANGE_OF_ANOTHER_USER,
+     u"Nur der Besitzer des Schl\u00FCsselbereichs %s - %s oder ein Administrator darf seinen aktuellen "
+     u"Schl\u00FCssel setzen.",
+     u"Only the owner of key range %s - %s or an administrator may set its current key."},
     {IDS_THES_ALREADY_LOCKED_BY_YOURSELF, u"Thesaurus '%s' ist bereits durch Sie selbst gesperrt",
      u"Thesaurus '%s' already locked by yourself"},
     {IDS_THES_LOCKED_BY_OTHER_USER,
@@ -146,6 +152,11 @@ constexpr platform::ResourceString kStrings[] = {
      u"Thesaurus '%s' kann nicht ge\u00E4ndert werden, weil er in einer anderen Sitzung durch Benutzer '%s' "
      u"gesperrt ist",
      u"Thesaurus '%s' cannot be changed because it is locked in another session by '%s' user"},
+    {IDS_THES_CHANGE_NEEDS_RIGHT,
+     u"Benutzer %s darf den Thesaurus %s nicht \u00E4ndern: das verlangt einen Administrator oder das "
+     u"Schreibrecht auf die Tabelle KELMAR_THES.",
+     u"User %s may not change thesaurus %s: that needs an administrator or the write right on table "
+     u"KELMAR_THES."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -157,6 +157,9 @@ constexpr const char* kServerVersion = "X-ServerVersion";
 // Registered at the redirector in the server's place: the redirector holds its
 // listeners, and the server holds the redirector. While the server lives each event
 // goes to the server's events part.
+// Set on a redirector's work thread while it runs a client's dynamic request.
+thread_local bool t_ClientRequest = false;
+
 class RedirectorListener : public Holdwell::UnknownImplBase, public Wirely::IHttpServerRequestHandlerEvents
 {
 public:
@@ -167,13 +170,16 @@ public:
     explicit RedirectorListener(Server* server) : m_pServer(server) {}
     void Detach() { m_pServer = nullptr; }
 
+    // A refused request (the events raise) runs nothing and has no after-event.
     void BeforeHandleRequest(Wirely::HttpRequest& request, Wirely::HttpResponse& response) override
     {
         if (Server* const server = m_pServer)
             EventsOf(server)->BeforeHandleRequest(request, response);
+        t_ClientRequest = true;
     }
     void AfterHandleRequest(Wirely::HttpRequest& request, Wirely::HttpResponse& response) override
     {
+        t_ClientRequest = false;
         if (Server* const server = m_pServer)
             EventsOf(server)->AfterHandleRequest(request, response);
     }
@@ -1090,6 +1096,11 @@ bool Server::IsOwnThread(std::uint32_t threadID) const
             return true;
     }
     return false;
+}
+
+bool Server::IsClientRequestThread()
+{
+    return t_ClientRequest;
 }
 
 bool Server::GetCurrentThreadClientConnection(Holdwell::CoPtr<Tablora::IConnection>& connection) const

@@ -86,6 +86,7 @@ class ServiceEnvironment : public Holdwell::UnknownImplBase,
                            public Tablora::IConnectionProvider,
                            public Tablora::IDynamicRequestConnectionProvider,
                            public KelmarUser::IClientAgent,
+                           public KelmarDB::IClientRequestOrigin,
                            public KelmarDoc::IBackendAgent,
                            public KelmarDoc::ISession,
                            public KelmarDef::ILogonEvents,
@@ -120,6 +121,9 @@ public:
     bool IsClientAdmin() const override;
     KelmarUser::StringW GetClientSessionID() const override;
     KelmarUser::UserID GetClientUserID() const override;
+
+    // ---- KelmarDB::IClientRequestOrigin: the client's rights bind the requests it sends
+    bool IsClientRequest() const override { return Server::IsClientRequestThread(); }
 
     // ---- KelmarDoc::ISession
     void DiscardCache() override;
@@ -260,6 +264,7 @@ HRESULT ServiceEnvironment::GetService(REFIID iid, void** service)
         Holdwell::AnswerInterface<Tablora::IConnectionProvider>(iid, this, service) ||
         Holdwell::AnswerInterface<Tablora::IDynamicRequestConnectionProvider>(iid, this, service) ||
         Holdwell::AnswerInterface<KelmarUser::IClientAgent>(iid, this, service) ||
+        Holdwell::AnswerInterface<KelmarDB::IClientRequestOrigin>(iid, this, service) ||
         Holdwell::AnswerInterface<KelmarDoc::IBackendAgent>(iid, this, service) ||
         Holdwell::AnswerInterface<KelmarDoc::ISession>(iid, this, service) ||
         Holdwell::AnswerInterface<IServerSession>(iid, this, service) ||
