@@ -314,6 +314,8 @@ void Configure(KelmarNetSrv::Server& server, const Options& options)
     http.MaxBodySize = options.maxBodySizeMiB << 20;
     server.SetHttpServerLimits(http);
     server.SetSqlRequestsEnabled(options.allowClientSql);
+    // With the index folders, the only place an administrator's file transfers reach.
+    server.SetDataFolder(Wide(options.dataFolder));
     KelmarNetSrv::ServerLimits limits = server.GetServerLimits();
     limits.MaxDatabaseConnections = options.dbConnections;
     limits.ConnectionWaitMilliseconds = options.dbWaitSeconds * 1000;

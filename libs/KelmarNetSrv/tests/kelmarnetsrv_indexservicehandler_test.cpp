@@ -407,14 +407,98 @@ TEST_F(IndexServiceHandler, AClientThatIsNoAdministratorTransfersOnlyItsOwnRemot
     EXPECT_TRUE(!chunks.empty() &&
                 chunks.back().size() == KelmarTest::ReadFile(wolfsFiles.front()).size() % 1048576);
     Terminate(own);
-    const std::string any = Initiate(administrator, "/etc/passwd");
-    EXPECT_EQ(Chunks(administrator, any).front(), KelmarTest::ReadFile("/etc/passwd"));
+    // An administrator also those in the server's folders (here the index folder).
+    const std::filesystem::path note = folder.Path("note.bin");
+    WriteFile(note, 300);
+    const std::string any = Initiate(administrator, note.string());
+    EXPECT_EQ(Chunks(administrator, any).front(), KelmarTest::ReadFile(note));
     Terminate(any);
     // A transfer task is no creation task.
-    const std::string transfer = Initiate(administrator, "/etc/passwd");
+    const std::string transfer = Initiate(administrator, note.string());
     EXPECT_NE(Message(administrator.Send(FileNames(administrator, transfer))), "<none>");
     Terminate(transfer);
     Terminate(wolfsTask);
+}
+
+// Store administration is no host administration: an administrator fetches files and
+// exports an index only below the server's data folder and the folders of its indexes
+// (here the test's folder), every path resolved first. Refused: files of the host, a
+// file beside the data folder, and the ways out of it by ".." and by symbolic links;
+// nothing is read or written for them.
+TEST_F(IndexServiceHandler, AnAdministratorReachesOnlyFilesInTheServersFolders)
+{
+    KelmarTest::TemporaryFolder outside{"kelmarnetsrv-host", folder.Root().parent_path()};
+    const std::filesystem::path data = outside.Path("data");
+    std::filesystem::create_directories(data / "sub");
+    server->SetDataFolder(W(data.string()));
+    WriteFile(data / "inside.bin", 100);
+    WriteFile(outside.Path("beside.bin"), 100);
+    std::filesystem::create_symlink(data / "inside.bin", data / "inner-link");
+    std::filesystem::create_symlink(outside.Path("beside.bin"), data / "out-link");
+    std::filesystem::create_symlink(outside.Root(), data / "out-dir");
+    std::filesystem::create_symlink(outside.Path("exported.xml"), data / "export-link");
+    WriteFile(folder.Path("beside-the-index.bin"), 100);
+
+    ServiceClient administrator(port, admin.sessionID);
+    const struct
+    {
+        std::string path;
+        bool allowed;
+    } transfers[] = {
+        {(data / "inside.bin").string(), true},
+        {(data / "sub" / ".." / "inside.bin").string(), true},
+        {(data / "inner-link").string(), true},
+        {folder.Path("beside-the-index.bin").string(), true},
+        {"/etc/passwd", false},
+        {outside.Path("beside.bin").string(), false},
+        {(data / ".." / "beside.bin").string(), false},
+        {(data / "out-link").string(), false},
+        {(data / "out-dir" / "beside.bin").string(), false},
+    };
+    for (const auto& t : transfers) {
+        SCOPED_TRACE(t.path);
+        Faulter::ExceptionInfoPtr error;
+        const std::string id = Initiate(administrator, t.path, &error);
+        if (t.allowed) {
+            ASSERT_TRUE(error.IsNull()) << Message(error);
+            EXPECT_EQ(Chunks(administrator, id).front().size(),
+                      KelmarTest::ReadFile(t.path).size() % 1048576);
+            Terminate(id);
+            continue;
+        }
+        EXPECT_EQ(Message(error), "File '" + t.path + "' is not available for transfer to this client.");
+        EXPECT_EQ(KelmarTest::CodeOf(error), 18);
+    }
+
+    const struct
+    {
+        std::filesystem::path target;
+        bool allowed;
+    } exports[] = {
+        {data / "sub" / "export.xml", true},        {outside.Path("exported.xml"), false},
+        {data / ".." / "exported.xml", false},      {data / "export-link", false},
+        {data / "out-dir" / "exported.xml", false},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.target.string());
+        const Request request = administrator.Make(u"ExportIndex");
+        request->SetParam(u"IndexID", ZEPT::VariantValue(String(u"Main")));
+        request->SetParam(u"FileName", ZEPT::VariantValue(W(e.target.string())));
+        request->SetParam(u"SectionIDs", Askwell::QueryValue(Strings({"TI"})));
+        request->SetParam(u"ExportFormatType", ZEPT::VariantValue(String(u"XML")));
+        const Faulter::ExceptionInfoPtr error = administrator.Send(request);
+        if (e.allowed) {
+            ASSERT_TRUE(error.IsNull()) << Message(error);
+            const std::string id = Text(request, u"TaskID");
+            EXPECT_TRUE(KelmarTest::Eventually([&] { return std::filesystem::exists(e.target); }));
+            Terminate(id);
+            continue;
+        }
+        EXPECT_EQ(Message(error),
+                  "File '" + e.target.string() + "' is not available for transfer to this client.");
+        EXPECT_EQ(KelmarTest::CodeOf(error), 18);
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside.Path("exported.xml")));
 }
 
 // ---- remote index creation ---------------------------------------------------------------

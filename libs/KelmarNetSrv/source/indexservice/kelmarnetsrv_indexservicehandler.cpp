@@ -21,11 +21,14 @@
 #include <KelmarIdx_Enums.h>
 #include <KelmarIdx_Hits.h>
 #include <KelmarNetBase_Errors.h>
+#include <KelmarNetSrv_IndexServiceInterfaces.h>
+#include <Pathwise_FileSearch.h>
 #include <ZEPT_Properties.h>
 #include <ZEPT_Value.h>
 #include <vosk_HashMaps.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <thread>
 
@@ -110,6 +113,61 @@ String Absolute(const String& path)
     return String(Textura::StringT<char>(absolute.lexically_normal().string().c_str()));
 }
 
+// The path as the system would walk it, with every symbolic link on the way replaced
+// by its target (a link whose target does not exist yet too, since a file written
+// through it lands there), and "." and ".." taken as they come; what does not exist is
+// kept as written. Empty when it cannot be resolved (a loop of links).
+std::filesystem::path Resolved(const String& path)
+{
+    constexpr int kMaxLinks = 40;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(Pathwise::NativePath(path), error);
+    if (error)
+        return {};
+    const std::filesystem::path relative = absolute.relative_path();
+    std::deque<std::filesystem::path> rest(relative.begin(), relative.end());
+    std::filesystem::path resolved = absolute.root_path();
+    int links = 0;
+    while (!rest.empty()) {
+        const std::filesystem::path part = rest.front();
+        rest.pop_front();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            resolved = resolved.parent_path();
+            continue;
+        }
+        const std::filesystem::path next = resolved / part;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(next, error))) {
+            resolved = next;
+            continue;
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(next, error);
+        if (error || ++links > kMaxLinks)
+            return {};
+        if (target.is_absolute())
+            resolved = target.root_path();
+        const std::filesystem::path inner = target.relative_path();
+        rest.insert(rest.begin(), inner.begin(), inner.end());
+    }
+    return resolved;
+}
+
+bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    if (path.empty() || folder.empty())
+        return false;
+    const std::filesystem::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+String FromNative(const std::string& path)
+{
+    String text;
+    text.CopyCP(65001, path.c_str(), static_cast<int>(path.size()));
+    return text;
+}
+
 class DynamicRequestHandler : public Holdwell::UnknownImplBase, public Askwell::IDynamicRequestHandler
 {
 public:
@@ -163,6 +221,29 @@ private:
         Check(!token.IsNull(), "!pClientToken.IsEmpty()", __LINE__);
         return token;
     }
+    // Store administration is no host administration: an administrator fetches and
+    // exports only below the server's data folder and the folders of its indexes. Both
+    // sides are resolved first, so that neither ".." nor a symbolic link leads out, and
+    // the resolved path is what the task then opens.
+    bool InServerFolders_(const String& requested, String& resolved) const
+    {
+        const std::filesystem::path path = Resolved(requested);
+        if (path.empty())
+            return false;
+        vosk::ArrayT<String> folders;
+        m_pEnvironment->GetService<IServerIndexService>()->GetIndexesFolders(folders, true);
+        const String data = Server_()->GetDataFolder();
+        if (!data.IsEmpty())
+            folders.Add(data);
+        for (int at = 0; at < folders.Count(); ++at) {
+            if (folders[at].IsEmpty() || !IsWithin(path, Resolved(folders[at])))
+                continue;
+            resolved = FromNative(path.string());
+            return true;
+        }
+        return false;
+    }
+
     // The task of this id that belongs to the client; any other is unknown to it.
     ClientTaskThreadPtr FindTask_(const NetClientTokenPtr& token, const String& text) const
     {
@@ -200,9 +281,12 @@ private:
         if (!token->IsAdmin())
             RefuseCode18(Private::IDS_REQUEST_NEEDS_ADMINISTRATOR, "IDS_REQUEST_NEEDS_ADMINISTRATOR",
                          String(u"ExportIndex").SQuote());
+        String target;
+        if (!InServerFolders_(fileName, target))
+            RefuseCode18(Private::IDS_FILE_NOT_FOR_TRANSFER, "IDS_FILE_NOT_FOR_TRANSFER", fileName.SQuote());
         const Holdwell::CoPtr<KelmarIdx::IIndex> index = token->OpenIndex(indexID);
         const Holdwell::CoPtr<ExportIndexTaskThread> task(new Holdwell::UnknownImplT<ExportIndexTaskThread>(
-            token, Holdwell::CoPtrC<KelmarIdx::IIndex>(index), format, fileName, sections));
+            token, Holdwell::CoPtrC<KelmarIdx::IIndex>(index), format, target, sections));
         task->Resume();
         results->SetProperty(u"TaskID", Askwell::QueryValue(task->GetTaskID().GetString()));
     }
@@ -211,9 +295,11 @@ private:
     {
         const String requested = TextParam(request, u"FileNameOnServer");
         const NetClientTokenPtr token = ClientToken_();
-        const String fileName = Absolute(requested);
-        // Another client reads only the files its own remote index creation listed.
-        if (!token->IsAdmin() && !CreateIndexRemotelyTaskThread::ListsFileForClient(*token, fileName))
+        String fileName = Absolute(requested);
+        // Every client reads the files its own remote index creation listed; an
+        // administrator also those in the server's folders.
+        if (!CreateIndexRemotelyTaskThread::ListsFileForClient(*token, fileName) &&
+            !(token->IsAdmin() && InServerFolders_(requested, fileName)))
             RefuseCode18(Private::IDS_FILE_NOT_FOR_TRANSFER, "IDS_FILE_NOT_FOR_TRANSFER", requested.SQuote());
         const Holdwell::CoPtr<FileTransferTaskThread> task(
             new Holdwell::UnknownImplT<FileTransferTaskThread>(token, fileName));
