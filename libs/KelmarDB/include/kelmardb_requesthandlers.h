@@ -38,9 +38,9 @@ namespace KelmarDB {
 //   | reference "StoreReferenceLinks"     | the write right on the stored document       |
 //   | reference "SetCachingEnabled"       | an administrator                             |
 //   | key "SetCurrentKeyForKeyRange"      | the range's owner                            |
-//   | thesaurus "SaveThesaurus",          | the write right of table KELMAR_THES given   |
-//   | "RemoveThesaurusByName", taking a   | by the table's permission list               |
-//   | lock with "SetThesLock"             |                                              |
+//   | thesaurus "SaveThesaurus",          | the write right that the entries stored for  |
+//   | "RemoveThesaurusByName", taking a   | table KELMAR_THES give (not the tables'      |
+//   | lock with "SetThesLock"             | default, which grants everybody everything)  |
 struct IClientRequestOrigin : public IUnknown
 {
     virtual bool IsClientRequest() const = 0;

@@ -13,7 +13,8 @@
 // lock still saves.
 //
 // A client's save, removal or lock needs an administrator or the write right that the
-// permission list of the thesaurus table KELMAR_THES gives it; reading is open.
+// entries stored for the thesaurus table KELMAR_THES in TABLE_PERMISSIONS2 give it (the
+// tables' default, which grants everybody everything, does not count); reading is open.
 #include "kelmardb_clientrights.h"
 #include "kelmardb_requesthandler.h"
 #include "kelmardb_requeststatements.h"
@@ -35,6 +36,7 @@
 #include <Loomtrace_ThreadDebugger.h>
 #include <Tablora_Command.h>
 #include <Tablora_FieldValues.h>
+#include <Tablora_TableDefs.h>
 #include <Tablora_Transaction.h>
 
 #include <vector>
@@ -351,15 +353,30 @@ private:
                 name, userName);
     }
 
-    void CheckMayChange_(const String& name) const
+    // The entries stored for the thesaurus table. The list the security service makes
+    // of them begins with everyone's Full of the tables' default, which would let every
+    // client change every thesaurus; only what an administrator stored counts here.
+    static KelmarSecurity::DACLPtrC StoredThesTableList(const ConnectionPtr& connection)
+    {
+        static constexpr char16_t kTablePermissions[] = u"TABLE_PERMISSIONS2";
+        const Holdwell::CoPtr<KelmarSecurity::IDACL> list = KelmarSecurity::CreateDACL();
+        if (!connection->GetTableDefs()->TableExists(String(kTablePermissions)))
+            return KelmarSecurity::DACLPtrC(list);
+        const CommandPtr read =
+            Statement(connection, String(u"SELECT SID_TYPE, SID_VALUE, ACCESS_TYPE FROM {") +
+                                      kTablePermissions + u"} WHERE TABLE_NAME=?");
+        Bind(read, u"TABLE_NAME", Value(String(kThesTable)));
+        KelmarSecurity::DACL_ReadEntriesFromDataset(list, Holdwell::CoPtr<Askwell::IDataset>(Open(read)));
+        return KelmarSecurity::DACLPtrC(list);
+    }
+
+    void CheckMayChange_(const Context& context, const String& name) const
     {
         const ClientRights rights(GetEnvironment());
         if (rights.IsUnrestricted())
             return;
         const KelmarUser::UserServicePtrC users(GetEnvironment()->GetService<KelmarUser::IUserService>());
-        const KelmarSecurity::DACLPtrC table =
-            GetEnvironment()->GetService<KelmarSecurity::ISecurityService>()->GetTableDACL(
-                String(kThesTable));
+        const KelmarSecurity::DACLPtrC table = StoredThesTableList(GetRequestConnection(context));
         if (KelmarSecurity::DACL_QueryOperation(table, users, rights.GetUserID(), KelmarSecurity::opWrite) ==
             1)
             return;
@@ -441,7 +458,7 @@ private:
         const bool isDirty = BoolParam(request, u"IsDirty");
         const ConnectionPtr connection = GetRequestConnection(context);
 
-        CheckMayChange_(name);
+        CheckMayChange_(context, name);
         CheckThesLockHolder_(name);
         // After a rename the server's service still holds the thesaurus under its old name.
         const String oldName = isNew ? String() : StoredName(connection, id);
@@ -524,7 +541,7 @@ private:
     void RemoveThesaurusByName_(Results&, Request request, Context context)
     {
         const String name = TextParam(request, u"Name");
-        CheckMayChange_(name);
+        CheckMayChange_(context, name);
         CheckThesLockHolder_(name);
         UnloadServerThesaurus_({&name});
         const ConnectionPtr connection = GetRequestConnection(context);
@@ -543,14 +560,14 @@ private:
         transaction.Commit();
     }
 
-    void SetThesLock_(Results&, Request request, Context)
+    void SetThesLock_(Results&, Request request, Context context)
     {
         const String thesName = TextParam(request, u"THES_NAME");
         Assert(!thesName.IsEmpty(), "!thesName.IsEmpty()", __LINE__);
         const bool lock = BoolParam(request, u"LOCK");
         // A lock holds off others' changes: it is for those who may change.
         if (lock)
-            CheckMayChange_(thesName);
+            CheckMayChange_(context, thesName);
         const String sessionID =
             GetEnvironment()->GetService<KelmarUser::IClientAgent>()->GetClientSessionID();
         Assert(!sessionID.IsEmpty(), "!sessionID.IsEmpty()", __LINE__);
