@@ -224,6 +224,21 @@ public:
     }
     // A statement run on the store's own connection.
     void Execute(const std::string& command) { m_pDatabase->ExecuteCommand(Wide(command)); }
+    // The rows of a query on that connection, their columns joined by "|".
+    std::vector<std::string> Rows(const std::string& select) const
+    {
+        std::vector<std::string> rows;
+        const Holdwell::CoPtr<Tablora::IRecordset> set =
+            m_pDatabase->OpenRecordset(Wide(select), adOpenStatic, adLockReadOnly, adUseClient);
+        for (; !set->GetEOF(); set->MoveNext()) {
+            const Tablora::FieldsC fields(set->GetFields());
+            std::string row;
+            for (int i = 0; i < fields->GetCount(); ++i)
+                row += (i ? "|" : "") + Narrow(Tablora::GetStringValue(fields, i));
+            rows.push_back(row);
+        }
+        return rows;
+    }
     void AddUser(const User& user)
     {
         const String digest = KelmarUser::EncryptUserNamePassword(Wide(user.name), Wide(user.password));

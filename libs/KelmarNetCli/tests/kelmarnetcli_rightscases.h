@@ -1,0 +1,520 @@
+// The rights of a logged-on client in the document server's named services, as the
+// sessions of kim (no administrator), bea and the administrators meet them against the
+// real server on loopback, over an SQLite file and over a PostgreSQL database.
+//
+// The store: deeds that refer to each other by signature (SIG, the reference REF with
+// the source's TITLE as RTITLE), the link table of those references, and a permission
+// list that refuses kim the first deed, which bea may read (everybody else may do
+// anything, as the save gave it the table's default):
+//
+//   | deed | title        | SIG | REF (source) | permission list           |
+//   |------|--------------|-----|--------------|---------------------------|
+//   | 1    | Closed deed  | S-1 | S-3 (3)      | kim None, bea Read        |
+//   | 2    | Open deed    | S-2 | S-1 (1)      | none: the table's default |
+//   | 3    | Other deed   | S-3 | S-2 (2)      | none                      |
+//
+// Users: kim and bea (password "secret"), and root, a second administrator beside the
+// server's own "admin". kim and bea hold one key range of DOC each; bea may write the
+// thesaurus table KELMAR_THES by its permission list.
+#pragma once
+
+#include "kelmarnetcli_storecases.h"
+
+#include <kelmardoc_documentreferenceservice.h>
+
+#include <Askwell_QueryParam.h>
+#include <Askwell_RequestInterfaces.h>
+#include <Askwell_Sets.h>
+#include <KelmarSecurity_ACL.h>
+#include <KelmarSecurity_Functions.h>
+#include <KelmarSecurity_SecurityService.h>
+#include <KelmarUser_IDs.h>
+#include <ZEPT_Properties.h>
+#include <kelmar/testing/Raised.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace KelmarNetCliTest::RightsCases {
+
+using KelmarTest::LoopbackKelmarServer;
+using StoreCases::SessionPtr;
+using DocKey = KelmarDef::DocKey;
+using Strings = std::vector<std::string>;
+using RequestPtr = Holdwell::CoPtr<Askwell::IDynamicRequest>;
+using Params = std::vector<std::pair<const char16_t*, Askwell::QueryValue>>;
+
+inline const DocKey kClosed(u"DOC     00000001");
+inline const DocKey kOpen(u"DOC     00000002");
+inline const DocKey kOther(u"DOC     00000003");
+
+inline constexpr const char* kDefinitions =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"Rights\">\n"
+    "  <kx:Tags><kx:Tag ID=\"NUM\"/><kx:Tag ID=\"TITLE\" Size=\"100\"/><kx:Tag ID=\"SIG\" Size=\"20\"/>\n"
+    "    <kx:Tag ID=\"REF\" DisplayType=\"Reference\"/><kx:Tag ID=\"RTITLE\" DisplayType=\"Reference\"/>\n"
+    "  </kx:Tags>\n"
+    "  <kx:Segments>\n"
+    "    <kx:Segment ID=\"DOC\" KeyTag=\"NUM\" TitleTag1=\"TITLE\">\n"
+    "      <kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/><kx:FieldDef Tag=\"TITLE\" SqlDest=\"KNS_DEEDS.TITLE\"/>\n"
+    "        <kx:FieldDef Tag=\"SIG\" SqlDest=\"KNS_DEEDS.SIG\"/><kx:FieldDef Tag=\"REF\"/>\n"
+    "        <kx:FieldDef Tag=\"RTITLE\"/></kx:FieldDefs>\n"
+    "      <kx:References>\n"
+    "        <kx:Reference SourceType=\"Document\" SourceDocumentDef=\"DOC\" Relevance=\"Data\">\n"
+    "          <kx:FieldDefRef Tag=\"REF\" Source=\"SIG\" ForeignKey=\"true\"/>\n"
+    "          <kx:FieldDefRef Tag=\"RTITLE\" Source=\"TITLE\"/>\n"
+    "        </kx:Reference>\n"
+    "      </kx:References>\n"
+    "    </kx:Segment>\n"
+    "  </kx:Segments>\n"
+    "  <kx:DocumentDefs>\n"
+    "    <kx:DocumentDef SqlDest=\"KNS_DEEDS\"><kx:BlockDef ID=\"DOC\" Segment=\"DOC\"/></kx:DocumentDef>\n"
+    "  </kx:DocumentDefs>\n"
+    "</kx:DefinitionSet>\n";
+
+inline std::vector<LoopbackKelmarServer::User> Users()
+{
+    return {{"U-KIM", "kim", "secret"}, {"U-BEA", "bea", "secret"}, {"U-ROOT", "root", "secret"}};
+}
+
+inline const char16_t* const kLookup = u"Kelmar/DocumentLookupService";
+inline const char16_t* const kReferences = u"Kelmar/DocumentReferenceService";
+
+// A request of the session's own request service, as the client's services make them.
+inline RequestPtr Request(const SessionPtr& session, const char16_t* uri, const char16_t* name,
+                          const Params& params = {})
+{
+    const RequestPtr request =
+        session->GetServices()->GetService<Askwell::IDynamicRequestService>()->CreateRequest();
+    request->SetURI(uri);
+    request->SetName(name);
+    for (const auto& [param, value] : params)
+        request->SetParam(param, value);
+    return request;
+}
+
+// The request sent: its failure, or none.
+inline Faulter::ExceptionInfoPtr Send(const RequestPtr& request)
+{
+    try {
+        request->Execute();
+    } catch (const Faulter::InformativeException& e) {
+        return e.GetExceptionInfo();
+    }
+    return {};
+}
+
+inline std::string Message(const Faulter::ExceptionInfoPtr& error)
+{
+    return error.IsNull() ? "<none>" : std::string(error->GetMessage());
+}
+
+inline Askwell::QueryValue Text(const std::string& text)
+{
+    return Askwell::QueryValue(Wide(text));
+}
+
+inline std::string ReadRefusal(const char* user, const DocKey& key)
+{
+    return "User '" + std::string(user) + "' has no permissions to read DOC-document with key '" +
+           StoreCases::Narrow(key.GetText()) + "'.";
+}
+
+// A deed saved by the server's own logon ("admin", its owner).
+inline void StoreDeed(LoopbackKelmarServer& server, const DocKey& key, const char16_t* title,
+                      const char16_t* sig, const char16_t* ref)
+{
+    const Holdwell::AutoPtr<KelmarDoc::Session> own = server.Server().GetSession();
+    const Tablora::ReserveConnectionForThread reservation(
+        own->GetServices()->GetService<Tablora::IConnectionProvider>());
+    const KelmarDoc::PersistentDocumentPtr document =
+        own->CreateDocument(server.Server().GetDocumentDef(u"DOC"), key);
+    document->GetRootBlock()->CreateChildField(u"TITLE", WStr(title));
+    document->GetRootBlock()->CreateChildField(u"SIG", WStr(sig));
+    document->GetRootBlock()->CreateChildField(u"REF", WStr(ref));
+    document->Save(Markwell::XMLUTF8);
+}
+
+inline void Permit(LoopbackKelmarServer& server, const char* table, const std::string& key,
+                   const std::string& user, KelmarDef::AccessType access)
+{
+    server.Execute(std::string("INSERT INTO ") + table + " VALUES ('" + key + "', 0, '" + user + "', " +
+                   std::to_string(access) + ")");
+}
+
+// What the cases need before the server starts: the link table (which no schema
+// makes) and root among the administrators.
+inline void Prepare(LoopbackKelmarServer& server)
+{
+    server.Execute("CREATE TABLE DOC_REFERENCE_LINKS (TARGET_DOCTYPE VARCHAR(8), TARGET_DOCKEY VARCHAR(40), "
+                   "TARGET_BLOCKKEY VARCHAR(40), TARGET_FIELD VARCHAR(80), TARGET_KEY VARCHAR(40), "
+                   "SOURCE_DOCTYPE VARCHAR(8), SOURCE_DOCKEY VARCHAR(40), SOURCE_BLOCKKEY VARCHAR(40), "
+                   "SOURCE_KEY VARCHAR(40))");
+    server.Execute("INSERT INTO USERS_GROUPS (USERID, GROUPID) VALUES ('U-ROOT', 'G-ADMIN')");
+}
+
+// After the start: the deeds, the permission rows and the key ranges of the table above.
+inline void Fill(LoopbackKelmarServer& server)
+{
+    StoreDeed(server, kClosed, u"Closed deed", u"S-1", u"S-3");
+    StoreDeed(server, kOpen, u"Open deed", u"S-2", u"S-1");
+    StoreDeed(server, kOther, u"Other deed", u"S-3", u"S-2");
+    {
+        // The first deed's source came after it: its links once more.
+        const Holdwell::AutoPtr<KelmarDoc::Session> own = server.Server().GetSession();
+        const Tablora::ReserveConnectionForThread reservation(
+            own->GetServices()->GetService<Tablora::IConnectionProvider>());
+        own->GetServices()->GetService<KelmarDoc::IDocumentReferenceService>()->StoreReferenceLinks(kClosed);
+    }
+    const std::string closed = StoreCases::Narrow(kClosed.GetText());
+    Permit(server, "DOCUMENT_PERMISSIONS2", closed, "U-KIM", KelmarDef::None);
+    Permit(server, "DOCUMENT_PERMISSIONS2", closed, "U-BEA", KelmarDef::Read);
+    Permit(server, "TABLE_PERMISSIONS2", "KELMAR_THES", "U-BEA", KelmarDef::Write);
+    for (const auto& [user, first] : {std::pair<const char*, const char*>{"U-KIM", "1"}, {"U-BEA", "2"}})
+        server.Execute(
+            std::string("INSERT INTO KEY_RANGES (USERID, BLOCKTYPE, MINKEY, MAXKEY, CURRENTKEY, ACTIVE, "
+                        "SUFFIX) VALUES ('") +
+            user + "', 'DOC', 'DOC     00000" + first + "00', 'DOC     00000" + first + "99', ' ', 0, ' ')");
+}
+
+// The sessions of the cases over the server's definitions.
+struct Sessions
+{
+    explicit Sessions(const LoopbackKelmarServer& server)
+        : definitions(server.ReadDefinitions()), kim(StoreCases::LogOn(server, "kim", "secret", definitions)),
+          bea(StoreCases::LogOn(server, "bea", "secret", definitions)),
+          admin(StoreCases::LogOn(server, "root", "secret", definitions))
+    {}
+
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
+    SessionPtr kim;
+    SessionPtr bea;
+    SessionPtr admin;
+};
+
+// ---- reads of documents and their values --------------------------------------------------
+
+// The keys of GetDocumentsDetailedFields' rows, each with the columns it came with.
+inline Strings Lookup(const SessionPtr& session, const std::vector<DocKey>& keys)
+{
+    const Holdwell::CoPtr<Askwell::IStringset> set = Askwell::CreateMemoryStringset();
+    for (const DocKey& key : keys)
+        Holdwell::CoPtr<Askwell::IEditStringset>(set)->Add(key.GetText());
+    const RequestPtr request = Request(session, kLookup, u"GetDocumentsDetailedFields",
+                                       {{u"DocKeys", Askwell::QueryValue(Holdwell::CoPtr<IUnknown>(set))},
+                                        {u"Columns", Text("DOCTITLE,OWNERID,BLOB,TITLE")}});
+    EXPECT_EQ(Message(Send(request)), "<none>");
+    Strings rows;
+    const auto found = Askwell::ValueInterface<Askwell::IDataset>(request->GetResult(u"Result"));
+    for (; found && !found->AtEnd(); found->Next()) {
+        const Holdwell::CoPtrC<ZEPT::IProperties> row = found->Peek();
+        rows.push_back(StoreCases::Narrow(ZEPT::GetStringProperty(row, u"DOCKEY", WStr())) + " " +
+                       StoreCases::Narrow(ZEPT::GetStringProperty(row, u"TITLE", WStr())) + " " +
+                       std::to_string(row->PropertyCount()));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// GetReferenceData of a signature: the source's key and its title, or "none".
+inline std::string ReferenceData(const SessionPtr& session, const char* sig)
+{
+    const RequestPtr request =
+        Request(session, kReferences, u"GetReferenceData",
+                {{u"SegmentID", Text("DOC")}, {u"ReferenceID", Text("REF")}, {u"ReferenceKey", Text(sig)}});
+    EXPECT_EQ(Message(Send(request)), "<none>");
+    const auto values = Askwell::ValueInterface<ZEPT::IProperties>(request->GetResult(u"Result"));
+    if (!values)
+        return "none";
+    return StoreCases::Narrow(ZEPT::GetStringProperty(request->GetResults(), u"DocKey", WStr())) + " " +
+           StoreCases::Narrow(ZEPT::GetStringProperty(values, u"RTITLE", WStr()));
+}
+
+// FindReferenceSource of a signature: the key found, or "none".
+inline std::string ReferenceSource(const SessionPtr& session, const char* sig)
+{
+    const RequestPtr request =
+        Request(session, kReferences, u"FindReferenceSource",
+                {{u"SegmentID", Text("DOC")}, {u"ReferenceID", Text("REF")}, {u"ReferenceKey", Text(sig)}});
+    EXPECT_EQ(Message(Send(request)), "<none>");
+    if (request->GetResults().IsNull() || !ZEPT::ContainsProperty(request->GetResults(), u"Result"))
+        return "none";
+    return StoreCases::Narrow(ZEPT::GetStringProperty(request->GetResults(), u"DocKey", WStr()));
+}
+
+// GetReferenceDataSet of a deed: each entry's source and title, or the refusal.
+inline Strings ReferenceDataSet(const SessionPtr& session, const DocKey& key)
+{
+    const RequestPtr request = Request(session, kReferences, u"GetReferenceDataSet",
+                                       {{u"DocKey", Askwell::QueryValue(key.GetText())}});
+    const Faulter::ExceptionInfoPtr error = Send(request);
+    if (!error.IsNull())
+        return {Message(error)};
+    Strings entries;
+    const auto set = Askwell::ValueInterface<ZEPT::IProperties>(request->GetResult(u"Result"));
+    if (!set)
+        return {"no result"};
+    for (ZEPT::Iterator_Pair_Prop it = set->PropertiesBegin(); !it.AtEnd(); it.Next()) {
+        const auto values = Askwell::ValueInterface<ZEPT::IProperties>(it.c_At().second);
+        entries.push_back(StoreCases::Narrow(ZEPT::GetStringProperty(values, u"SOURCE_DOCKEY", WStr())) +
+                          " " + StoreCases::Narrow(ZEPT::GetStringProperty(values, u"RTITLE", WStr())));
+    }
+    return entries;
+}
+
+// FindReferenceSourceDocuments of a deed: the sources' keys, or the refusal.
+inline Strings ReferenceSourceDocuments(const SessionPtr& session, const DocKey& key)
+{
+    const RequestPtr request = Request(session, kReferences, u"FindReferenceSourceDocuments",
+                                       {{u"DocKey", Askwell::QueryValue(key.GetText())}});
+    const Faulter::ExceptionInfoPtr error = Send(request);
+    if (!error.IsNull())
+        return {Message(error)};
+    Strings keys;
+    for (const auto set = Askwell::ValueInterface<Askwell::IStringset>(request->GetResult(u"Result"));
+         set && !set->AtEnd(); set->Next())
+        keys.push_back(StoreCases::Narrow(set->Peek()));
+    return keys;
+}
+
+// kim, refused the closed deed by the document requests, gets nothing of it through
+// the lookup and reference services, whatever columns she names: its rows are left
+// out, a reference to it resolves to nothing, its links and values are refused with
+// the same text, and its entries are left out of the other deeds' reference data.
+inline void
+NothingOfADocumentKimMayNotReadComesThroughTheLookupAndReferenceServices(LoopbackKelmarServer& server)
+{
+    const Sessions s(server);
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+    ASSERT_TRUE(s.definitions->FindDocumentDef(u"DOC", def));
+    KelmarDoc::PersistentDocumentPtr document;
+    EXPECT_EQ(KelmarTest::RaisedText(
+                  [&] { s.kim->GetDocumentService()->FindDocumentByKey(def, kClosed, document, {}, false); }),
+              ReadRefusal("kim", kClosed));
+
+    // Rows: DOCKEY and the four columns.
+    const Strings all{"DOC     00000001 Closed deed 5", "DOC     00000002 Open deed 5",
+                      "DOC     00000003 Other deed 5"};
+    EXPECT_EQ(Lookup(s.admin, {kClosed, kOpen, kOther}), all);
+    EXPECT_EQ(Lookup(s.bea, {kClosed, kOpen, kOther}), all);
+    EXPECT_EQ(Lookup(s.kim, {kClosed, kOpen, kOther}), (Strings{all[1], all[2]}));
+    EXPECT_EQ(Lookup(s.kim, {kClosed}), Strings{});
+
+    const struct
+    {
+        const SessionPtr& session;
+        const char* who;
+        std::string data, source;
+        Strings dataSet, sources;
+    } cases[] = {
+        {s.admin,
+         "admin",
+         "DOC     00000001 Closed deed",
+         "DOC     00000001",
+         {"DOC     00000001 Closed deed"},
+         {"DOC     00000001"}},
+        {s.kim, "kim", "none", "none", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        EXPECT_EQ(ReferenceData(c.session, "S-1"), c.data);
+        EXPECT_EQ(ReferenceSource(c.session, "S-1"), c.source);
+        // deed 2 refers to the closed deed
+        EXPECT_EQ(ReferenceDataSet(c.session, kOpen), c.dataSet);
+        EXPECT_EQ(ReferenceSourceDocuments(c.session, kOpen), c.sources);
+        // deed 3 refers to the open one
+        EXPECT_EQ(ReferenceData(c.session, "S-2"), "DOC     00000002 Open deed");
+        EXPECT_EQ(ReferenceDataSet(c.session, kOther), Strings{"DOC     00000002 Open deed"});
+    }
+    // The closed deed's own links and values are its values.
+    EXPECT_EQ(ReferenceDataSet(s.kim, kClosed), Strings{ReadRefusal("kim", kClosed)});
+    EXPECT_EQ(ReferenceSourceDocuments(s.kim, kClosed), Strings{ReadRefusal("kim", kClosed)});
+    EXPECT_EQ(ReferenceDataSet(s.bea, kClosed), Strings{"DOC     00000003 Other deed"});
+}
+
+// ---- the permission lists -------------------------------------------------------------------
+
+inline std::string Entries(const KelmarSecurity::DACLPtrC& dacl)
+{
+    Strings entries;
+    for (KelmarSecurity::ACEIterator it = dacl->GetACEs(); !it.AtEnd(); it.Next())
+        entries.push_back(std::to_string(it.c_At()->GetSIDType()) + ":" +
+                          StoreCases::Narrow(it.c_At()->GetTrusteeID().Get()) + "=" +
+                          std::to_string(it.c_At()->GetAccessType()));
+    std::sort(entries.begin(), entries.end());
+    std::string text;
+    for (const std::string& entry : entries)
+        text += (text.empty() ? "" : " ") + entry;
+    return text;
+}
+
+// The closed deed's list through each client's own security service: whole for an
+// administrator, only the entries that bear on her for kim and for bea. kim's client
+// still decides "no access" on it, without an error, and bea's "read"; recomputing
+// another user's permissions is an administrator's.
+inline void APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAnswerNoAccess(LoopbackKelmarServer& server)
+{
+    const Sessions s(server);
+    const auto list = [](const SessionPtr& session) {
+        return Entries(
+            session->GetServices()->GetService<KelmarSecurity::ISecurityService>()->GetDocumentDACL(kClosed));
+    };
+    // The save gave the deed everyone's Full of the table's default.
+    EXPECT_EQ(list(s.admin), "0:U-BEA=1 0:U-KIM=0 2:=3");
+    EXPECT_EQ(list(s.kim), "0:U-KIM=0 2:=3");
+    EXPECT_EQ(list(s.bea), "0:U-BEA=1 2:=3");
+
+    KelmarSecurity::AccessInfo info;
+    bool allowed = true;
+    EXPECT_EQ(KelmarTest::RaisedTextOr(
+                  [&] {
+                      allowed = KelmarSecurity::CanReadDocument(s.kim->GetServices().Get(), kClosed, false,
+                                                                KelmarUser::UserID(WStr(u"U-KIM")), &info);
+                  },
+                  "<none>"),
+              "<none>");
+    EXPECT_FALSE(allowed);
+    EXPECT_EQ(StoreCases::Narrow(info.GetReason()), ReadRefusal("kim", kClosed));
+    EXPECT_TRUE(KelmarSecurity::CanReadDocument(s.kim->GetServices().Get(), kOpen, false,
+                                                KelmarUser::UserID(WStr(u"U-KIM")), nullptr));
+    EXPECT_TRUE(KelmarSecurity::CanReadDocument(s.bea->GetServices().Get(), kClosed, false,
+                                                KelmarUser::UserID(WStr(u"U-BEA")), nullptr));
+
+    const RequestPtr other = Request(s.kim, u"Kelmar/SecurityService", u"RebuildDocumentPermissionsForUser",
+                                     {{u"UserID", Text("U-BEA")}});
+    const Faulter::ExceptionInfoPtr refused = Send(other);
+    EXPECT_EQ(Message(refused),
+              "Only an administrator may recompute the document permissions of user 'U-BEA'.");
+    EXPECT_EQ(KelmarTest::CodeOf(refused), 18);
+    EXPECT_EQ(Message(Send(Request(s.kim, u"Kelmar/SecurityService", u"RebuildDocumentPermissionsForUser",
+                                   {{u"UserID", Text("U-KIM")}}))),
+              "<none>");
+}
+
+// ---- what the others rely on ------------------------------------------------------------------
+
+// kim moves the current key of her own range only; a range of bea's, or bea's bounds
+// under kim's name, stay as they were. She rewrites no links of a deed she may not
+// save, and the server's cache switch is an administrator's.
+inline void KimChangesNothingThatOthersRelyOnWithoutTheRight(LoopbackKelmarServer& server)
+{
+    const Sessions s(server);
+    const auto setKey = [&](const SessionPtr& session, const char* user, const char* first, const char* key) {
+        return Send(Request(session, u"Kelmar/KeyService", u"SetCurrentKeyForKeyRange",
+                            {{u"Key", Text(std::string("DOC     000") + key)},
+                             {u"UserID", Text(user)},
+                             {u"MinKey", Text(std::string("DOC     00000") + first + "00")},
+                             {u"MaxKey", Text(std::string("DOC     00000") + first + "99")}}));
+    };
+    EXPECT_EQ(Message(setKey(s.kim, "U-KIM", "1", "00150")), "<none>");
+    const Faulter::ExceptionInfoPtr refused = setKey(s.kim, "U-BEA", "2", "00250");
+    EXPECT_EQ(
+        Message(refused),
+        "Only the owner of key range 'DOC     00000200' - 'DOC     00000299' or an administrator may set "
+        "its current key.");
+    EXPECT_EQ(KelmarTest::CodeOf(refused), 18);
+    EXPECT_EQ(Message(setKey(s.kim, "U-KIM", "2", "00260")), "<none>");
+    EXPECT_EQ(
+        server.Rows("SELECT USERID, CURRENTKEY FROM KEY_RANGES WHERE BLOCKTYPE = 'DOC' ORDER BY USERID"),
+        (Strings{"U-BEA| ", "U-KIM|DOC     00000150"}));
+    EXPECT_EQ(Message(setKey(s.admin, "U-BEA", "2", "00250")), "<none>");
+
+    const std::string links = "SELECT SOURCE_DOCKEY FROM DOC_REFERENCE_LINKS WHERE TARGET_DOCKEY = '" +
+                              StoreCases::Narrow(kClosed.GetText()) + "'";
+    ASSERT_EQ(server.Rows(links), Strings{"DOC     00000003"});
+    server.Execute(
+        "UPDATE DOC_REFERENCE_LINKS SET SOURCE_DOCKEY = 'DOC     00000009' WHERE TARGET_DOCKEY = '" +
+        StoreCases::Narrow(kClosed.GetText()) + "'");
+    const auto store = [&](const SessionPtr& session, const DocKey& key) {
+        return Message(Send(Request(session, kReferences, u"StoreReferenceLinks",
+                                    {{u"DocKey", Askwell::QueryValue(key.GetText())}})));
+    };
+    EXPECT_EQ(store(s.kim, kClosed),
+              "User 'kim' has no permissions to write into DOC-document with key 'DOC     00000001'.");
+    EXPECT_EQ(server.Rows(links), Strings{"DOC     00000009"});
+    EXPECT_EQ(store(s.kim, kOpen), "<none>");
+    EXPECT_EQ(store(s.admin, kClosed), "<none>");
+    EXPECT_EQ(server.Rows(links), Strings{"DOC     00000003"});
+
+    const auto caching = [&](const SessionPtr& session) {
+        return Send(
+            Request(session, kReferences, u"SetCachingEnabled", {{u"Value", Askwell::QueryValue(true)}}));
+    };
+    const Faulter::ExceptionInfoPtr turned = caching(s.kim);
+    EXPECT_EQ(Message(turned),
+              "Request 'SetCachingEnabled' of 'Kelmar/DocumentReferenceService' needs an administrator.");
+    EXPECT_EQ(KelmarTest::CodeOf(turned), 18);
+    EXPECT_EQ(Message(caching(s.admin)), "<none>");
+}
+
+// A thesaurus is changed, removed and locked by an administrator and by whoever the
+// thesaurus table's permission list lets write (bea), not by kim; reading stays open.
+inline void OnlyTheThesaurusTablesWritersAndAdministratorsChangeAThesaurus(LoopbackKelmarServer& server)
+{
+    const Sessions s(server);
+    const auto save = [&](const SessionPtr& session, const char* id, const char* name) {
+        return Send(Request(session, u"Kelmar/ThesService", u"SaveThesaurus",
+                            {{u"ID", Text(id)},
+                             {u"Name", Text(name)},
+                             {u"SaveDate", Askwell::QueryValue(Chronel::DateTime::Now())},
+                             {u"IsNew", Askwell::QueryValue(true)},
+                             {u"IsDirty", Askwell::QueryValue(true)}}));
+    };
+    const auto remove = [&](const SessionPtr& session, const char* name) {
+        return Send(
+            Request(session, u"Kelmar/ThesService", u"RemoveThesaurusByName", {{u"Name", Text(name)}}));
+    };
+    const auto lock = [&](const SessionPtr& session, const char* name, bool on) {
+        return Send(Request(session, u"Kelmar/ThesService", u"SetThesLock",
+                            {{u"THES_NAME", Text(name)}, {u"LOCK", Askwell::QueryValue(on)}}));
+    };
+    ASSERT_EQ(Message(save(s.admin, "T-1", "Places")), "<none>");
+    const std::string refusal =
+        "User 'kim' may not change thesaurus 'Places': that needs an administrator or "
+        "the write right on table KELMAR_THES.";
+    for (const Faulter::ExceptionInfoPtr& refused :
+         {remove(s.kim, "Places"), save(s.kim, "T-2", "Places"), lock(s.kim, "Places", true)}) {
+        EXPECT_EQ(Message(refused), refusal);
+        EXPECT_EQ(KelmarTest::CodeOf(refused), 18);
+    }
+    EXPECT_EQ(server.Rows("SELECT ID, NAME FROM KELMAR_THES ORDER BY ID"), Strings{"T-1|Places"});
+    const RequestPtr names =
+        Request(s.kim, u"Kelmar/ThesService", u"ThesaurusWithNameExists", {{u"NAME", Text("Places")}});
+    EXPECT_EQ(Message(Send(names)), "<none>");
+    EXPECT_TRUE(ZEPT::GetBoolProperty(names->GetResults(), u"Result", false));
+
+    EXPECT_EQ(Message(save(s.bea, "T-3", "Streets")), "<none>");
+    EXPECT_EQ(Message(lock(s.bea, "Streets", true)), "<none>");
+    EXPECT_EQ(Message(lock(s.bea, "Streets", false)), "<none>");
+    EXPECT_EQ(Message(remove(s.bea, "Places")), "<none>");
+    EXPECT_EQ(Message(remove(s.admin, "Streets")), "<none>");
+    EXPECT_EQ(server.Rows("SELECT ID, NAME FROM KELMAR_THES ORDER BY ID"), Strings{});
+}
+
+// The user service's edit lock is an administrator's, and it goes with its session:
+// root's second session waits for the first to log off.
+inline void TheUserEditLockIsAnAdministratorsAndGoesWithItsSession(LoopbackKelmarServer& server)
+{
+    const Sessions s(server);
+    // root again, in a session of its own.
+    const SessionPtr admin = StoreCases::LogOn(server, "root", "secret", s.definitions);
+    const auto edit = [&](const SessionPtr& session, const char16_t* name) {
+        return Send(Request(session, u"Kelmar/UserService", name));
+    };
+    const Faulter::ExceptionInfoPtr refused = edit(s.kim, u"LockEdit");
+    EXPECT_EQ(Message(refused), "Request 'LockEdit' of Kelmar/UserService needs an administrator.");
+    EXPECT_EQ(KelmarTest::CodeOf(refused), 18);
+    EXPECT_EQ(Message(edit(s.admin, u"LockEdit")), "<none>");
+    EXPECT_EQ(Message(edit(admin, u"LockEdit")),
+              "User service could not be locked, because it is already locked by user 'U-ROOT'");
+    s.admin->Logoff();
+    EXPECT_EQ(Message(edit(admin, u"LockEdit")), "<none>");
+    EXPECT_EQ(Message(edit(admin, u"UnLockEdit")), "<none>");
+}
+
+} // namespace KelmarNetCliTest::RightsCases
