@@ -221,13 +221,31 @@ inline Strings Lookup(const SessionPtr& session, const std::vector<DocKey>& keys
     return rows;
 }
 
+// A request of the reference service about a signature of the reference REF, sent and
+// answered; and one about a deed, sent: empty, with the failure's text in `refusal`,
+// when it fails.
+inline RequestPtr OfSignature(const SessionPtr& session, const char16_t* name, const char* sig)
+{
+    const RequestPtr request =
+        Request(session, kReferences, name,
+                {{u"SegmentID", Text("DOC")}, {u"ReferenceID", Text("REF")}, {u"ReferenceKey", Text(sig)}});
+    EXPECT_EQ(Message(Send(request)), "<none>");
+    return request;
+}
+inline RequestPtr OfDeed(const SessionPtr& session, const char16_t* name, const DocKey& key,
+                         std::string& refusal)
+{
+    const RequestPtr request =
+        Request(session, kReferences, name, {{u"DocKey", Askwell::QueryValue(key.GetText())}});
+    const Faulter::ExceptionInfoPtr error = Send(request);
+    refusal = error.IsNull() ? std::string() : Message(error);
+    return error.IsNull() ? request : RequestPtr();
+}
+
 // GetReferenceData of a signature: the source's key and its title, or "none".
 inline std::string ReferenceData(const SessionPtr& session, const char* sig)
 {
-    const RequestPtr request =
-        Request(session, kReferences, u"GetReferenceData",
-                {{u"SegmentID", Text("DOC")}, {u"ReferenceID", Text("REF")}, {u"ReferenceKey", Text(sig)}});
-    EXPECT_EQ(Message(Send(request)), "<none>");
+    const RequestPtr request = OfSignature(session, u"GetReferenceData", sig);
     const auto values = Askwell::ValueInterface<ZEPT::IProperties>(request->GetResult(u"Result"));
     if (!values)
         return "none";
@@ -238,10 +256,7 @@ inline std::string ReferenceData(const SessionPtr& session, const char* sig)
 // FindReferenceSource of a signature: the key found, or "none".
 inline std::string ReferenceSource(const SessionPtr& session, const char* sig)
 {
-    const RequestPtr request =
-        Request(session, kReferences, u"FindReferenceSource",
-                {{u"SegmentID", Text("DOC")}, {u"ReferenceID", Text("REF")}, {u"ReferenceKey", Text(sig)}});
-    EXPECT_EQ(Message(Send(request)), "<none>");
+    const RequestPtr request = OfSignature(session, u"FindReferenceSource", sig);
     if (request->GetResults().IsNull() || !ZEPT::ContainsProperty(request->GetResults(), u"Result"))
         return "none";
     return StoreCases::Narrow(ZEPT::GetStringProperty(request->GetResults(), u"DocKey", WStr()));
@@ -250,15 +265,14 @@ inline std::string ReferenceSource(const SessionPtr& session, const char* sig)
 // GetReferenceDataSet of a deed: each entry's source and title, or the refusal.
 inline Strings ReferenceDataSet(const SessionPtr& session, const DocKey& key)
 {
-    const RequestPtr request = Request(session, kReferences, u"GetReferenceDataSet",
-                                       {{u"DocKey", Askwell::QueryValue(key.GetText())}});
-    const Faulter::ExceptionInfoPtr error = Send(request);
-    if (!error.IsNull())
-        return {Message(error)};
-    Strings entries;
+    std::string refusal;
+    const RequestPtr request = OfDeed(session, u"GetReferenceDataSet", key, refusal);
+    if (!request)
+        return {refusal};
     const auto set = Askwell::ValueInterface<ZEPT::IProperties>(request->GetResult(u"Result"));
     if (!set)
         return {"no result"};
+    Strings entries;
     for (ZEPT::Iterator_Pair_Prop it = set->PropertiesBegin(); !it.AtEnd(); it.Next()) {
         const auto values = Askwell::ValueInterface<ZEPT::IProperties>(it.c_At().second);
         entries.push_back(StoreCases::Narrow(ZEPT::GetStringProperty(values, u"SOURCE_DOCKEY", WStr())) +
@@ -270,11 +284,10 @@ inline Strings ReferenceDataSet(const SessionPtr& session, const DocKey& key)
 // FindReferenceSourceDocuments of a deed: the sources' keys, or the refusal.
 inline Strings ReferenceSourceDocuments(const SessionPtr& session, const DocKey& key)
 {
-    const RequestPtr request = Request(session, kReferences, u"FindReferenceSourceDocuments",
-                                       {{u"DocKey", Askwell::QueryValue(key.GetText())}});
-    const Faulter::ExceptionInfoPtr error = Send(request);
-    if (!error.IsNull())
-        return {Message(error)};
+    std::string refusal;
+    const RequestPtr request = OfDeed(session, u"FindReferenceSourceDocuments", key, refusal);
+    if (!request)
+        return {refusal};
     Strings keys;
     for (const auto set = Askwell::ValueInterface<Askwell::IStringset>(request->GetResult(u"Result"));
          set && !set->AtEnd(); set->Next())
@@ -399,7 +412,8 @@ inline void APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAnswerNoAccess
 // ---- what the others rely on ------------------------------------------------------------------
 
 // kim moves the current key of her own range only; a range of bea's, or bea's bounds
-// under kim's name, stay as they were. She rewrites no links of a deed she may not
+// under kim's name, stay as they were, until the server's own bookkeeping moves it
+// after kim's save. She rewrites no links of a deed she may not
 // save, and the server's cache switch is an administrator's.
 inline void KimChangesNothingThatOthersRelyOnWithoutTheRight(LoopbackKelmarServer& server)
 {
@@ -422,7 +436,19 @@ inline void KimChangesNothingThatOthersRelyOnWithoutTheRight(LoopbackKelmarServe
     EXPECT_EQ(
         server.Rows("SELECT USERID, CURRENTKEY FROM KEY_RANGES WHERE BLOCKTYPE = 'DOC' ORDER BY USERID"),
         (Strings{"U-BEA| ", "U-KIM|DOC     00000150"}));
-    EXPECT_EQ(Message(setKey(s.admin, "U-BEA", "2", "00250")), "<none>");
+    // The server's own bookkeeping after kim's save of a deed in bea's range moves that
+    // range, on kim's behalf: kim did not send that request.
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+    ASSERT_TRUE(s.definitions->FindDocumentDef(u"DOC", def));
+    const KelmarDoc::PersistentDocumentPtr deed =
+        s.kim->GetDocumentService()->CreateDocument(def, DocKey(u"DOC     00000270"));
+    deed->GetRootBlock()->CreateChildField(u"TITLE", WStr(u"Kim's deed"));
+    EXPECT_EQ(KelmarTest::RaisedTextOr([&] { deed->Save(Markwell::XMLUTF8); }, "<none>"), "<none>");
+    EXPECT_EQ(server.Rows("SELECT CURRENTKEY FROM KEY_RANGES WHERE USERID = 'U-BEA'"),
+              Strings{"DOC     00000270"});
+    EXPECT_EQ(Message(setKey(s.admin, "U-BEA", "2", "00280")), "<none>");
+    EXPECT_EQ(server.Rows("SELECT CURRENTKEY FROM KEY_RANGES WHERE USERID = 'U-BEA'"),
+              Strings{"DOC     00000280"});
 
     const std::string links = "SELECT SOURCE_DOCKEY FROM DOC_REFERENCE_LINKS WHERE TARGET_DOCKEY = '" +
                               StoreCases::Narrow(kClosed.GetText()) + "'";

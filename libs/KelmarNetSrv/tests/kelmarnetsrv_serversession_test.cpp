@@ -4,6 +4,7 @@
 #include "kelmarnetsrv_testing.h"
 
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
+#include <kelmardb_requesthandlers.h>
 #include <kelmardb_sqlsources.h>
 
 #include <kelmardoc_datalogs.h>
@@ -99,6 +100,7 @@ TEST_F(ServerSessionTest, TheServiceQueryAnswersEachServiceWithAReferenceAndNoth
         Id<Tablora::IConnectionProvider>(),
         Id<Tablora::IDynamicRequestConnectionProvider>(),
         Id<KelmarUser::IClientAgent>(),
+        Id<KelmarDB::IClientRequestOrigin>(),
         Id<KelmarDoc::IBackendAgent>(),
         Id<KelmarDoc::ISession>(),
         Id<KelmarNetSrv::IServerSession>(),
@@ -123,7 +125,7 @@ TEST_F(ServerSessionTest, TheServiceQueryAnswersEachServiceWithAReferenceAndNoth
         Id<KelmarNetSrv::IServerIndexServiceEvents>(),
         Id<KelmarDB::IAsyncIndexingService>(),
     };
-    EXPECT_EQ(std::size(ids), 27u);
+    EXPECT_EQ(std::size(ids), 28u);
     for (const GUID& id : ids) {
         void* first = nullptr;
         ASSERT_EQ(services->GetService(id, &first), S_OK);
