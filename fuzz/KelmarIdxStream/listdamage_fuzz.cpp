@@ -1,9 +1,9 @@
 // One of the ten skip-list files of a small committed family damaged, then the family
 // opened with liomOpen and every list walked, every doc pointer read: no crash and no
 // walk without end. The open or the walk raises an error, or the lists hold what they
-// held: exactly, for a file cut short; the same element counts, for bytes written over
-// it (the records hold no sum of their bytes, so bytes inside an element may read back
-// changed, never as fewer elements).
+// held: exactly, for a file cut short; the same element counts, each walked whole, for
+// bytes written over it (the records hold no sum of their bytes, so bytes inside an
+// element may read back changed, never as fewer elements).
 //
 // Input: byte 0 picks the file, byte 1 the damage (even: cut, odd: overwrite), bytes 2
 // to 5 the length or offset (little-endian, modulo the file's size), the rest the bytes
@@ -81,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string walked = OpenAndWalk(family);
     if (walked.empty() || walked == pristine)
         return 0;
-    if (cut || IndexContent::Counts(walked) != IndexContent::Counts(pristine)) {
+    if (cut || IndexContent::Shape(walked) != IndexContent::Shape(pristine)) {
         std::fprintf(stderr, "%s %s read without an error as\n%s\ninstead of\n%s\n", list,
-                     cut ? "cut" : "written over", IndexContent::Counts(walked).c_str(),
-                     IndexContent::Counts(pristine).c_str());
+                     cut ? "cut" : "written over", IndexContent::Shape(walked).c_str(),
+                     IndexContent::Shape(pristine).c_str());
         std::abort();
     }
     return 0;

@@ -194,19 +194,31 @@ struct IndexContent
         return text;
     }
 
-    // The lines of a digest that give a list's element count.
-    static std::string Counts(const std::string& digest)
+    // The count lines of a digest, each with the number of elements its walk gave.
+    static std::string Shape(const std::string& digest)
     {
-        std::string counts;
+        std::string shape;
+        std::string list;
+        int walked = 0;
+        const auto flush = [&] {
+            if (!list.empty())
+                shape += list + " walked " + std::to_string(walked) + "\n";
+        };
         std::size_t at = 0;
         while (at < digest.size()) {
             const std::size_t end = digest.find('\n', at);
             const std::string line = digest.substr(at, end - at);
-            if (!line.empty() && line[0] != ' ' && line.find('(') == std::string::npos)
-                counts += line + "\n";
+            if (line.rfind("  ", 0) == 0) {
+                ++walked;
+            } else if (!line.empty() && line.find('(') == std::string::npos) {
+                flush();
+                list = line;
+                walked = 0;
+            }
             at = end == std::string::npos ? digest.size() : end + 1;
         }
-        return counts;
+        flush();
+        return shape;
     }
 };
 

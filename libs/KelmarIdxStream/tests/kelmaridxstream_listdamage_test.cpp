@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace KelmarIdxStreamTest {
 namespace {
@@ -143,7 +145,7 @@ std::string Damaged(std::string bytes, Damage damage)
 // stretch zeroed inside an element's bytes is seen only where it breaks a record's
 // structure: the records hold no sum of their bytes (and where the records lie in a
 // file depends on the levels the nodes drew), so such an element may read back
-// changed; its list still holds every element.
+// changed; its list still holds, and walks, every element.
 TEST(IndexListDamage, EveryDamagedFileOfAFamilyRaisesAnErrorOrLeavesItsContentWhole)
 {
     const DamageFamily& family = Family();
@@ -163,7 +165,7 @@ TEST(IndexListDamage, EveryDamagedFileOfAFamilyRaisesAnErrorOrLeavesItsContentWh
             if (!outcome.error.empty())
                 continue;
             // (The walks are long: they are compared, not shown.)
-            EXPECT_EQ(IndexContent::Counts(outcome.walked), IndexContent::Counts(family.walked))
+            EXPECT_EQ(IndexContent::Shape(outcome.walked), IndexContent::Shape(family.walked))
                 << where << ": elements lost without an error";
             if (damage == kHalf || damage == kEmpty) {
                 EXPECT_TRUE(outcome.walked == family.walked)
@@ -215,6 +217,78 @@ TEST(IndexListDamage, AListHeadCountingMoreElementsThanItsFileHoldsIsRefused)
                   "Could not read index file '" + f.File(list).string() +
                       "' - possibly index is corrupted. Please rebuild the index file.")
             << list;
+    }
+}
+
+// The level-0 chain of a skip-list file whose traits write no header (layout in
+// Laddera_SkipListT.h): the position of the head's link, then of the link of each
+// data record in the order they chain.
+std::vector<std::size_t> ChainLinks(const std::string& bytes)
+{
+    const auto value = [&](std::size_t at, auto v) {
+        std::memcpy(&v, bytes.data() + at, sizeof v);
+        return v;
+    };
+    const std::size_t head = 21;
+    const std::size_t tail = head + 440;
+    std::vector<std::size_t> links{head + 8};
+    for (auto next = value(head + 8, 0LL); next != static_cast<long long>(tail);
+         next = value(links.back(), 0LL)) {
+        const auto at = static_cast<std::size_t>(next);
+        const auto size = value(at, std::int32_t{});
+        const auto level = value(at + 4, std::int32_t{});
+        links.push_back(at + static_cast<std::size_t>(size - 16 * level));
+    }
+    return links;
+}
+
+// Bytes of a list written over in place, which neither cut its file nor break a
+// record's shape: its head's count read as another, or a link that passes elements
+// by. Either way the walk and the count disagree: refused at the open, by name, and
+// the family stays as it was.
+TEST(IndexListDamage, ListsWhoseHeadCountsTheirChainsDoNotHoldAreRefused)
+{
+    const DamageFamily& family = Family();
+    enum Overwrite
+    {
+        kZerosAt10, // the level's high bytes and the count's low byte
+        kMiddleLinkPassesOne,
+        kHeadLinkToTheTail,
+    };
+    const struct
+    {
+        const char* list;
+        Overwrite overwrite;
+    } cases[] = {
+        {"Sections", kZerosAt10},
+        {"DescriptorsByDocInfoID", kZerosAt10},
+        {"ZonesByID", kMiddleLinkPassesOne},
+        {"DocInfosByID", kMiddleLinkPassesOne},
+        {"DescriptorsByID", kHeadLinkToTheTail},
+    };
+    for (const auto& c : cases) {
+        FamilyFixture f;
+        Files files = family.closed;
+        std::string& bytes = files[Name(c.list)];
+        if (c.overwrite == kZerosAt10) {
+            std::memset(bytes.data() + 10, 0, 4);
+        } else {
+            // The link of one record takes the link of the record it leads to.
+            const std::vector<std::size_t> links = ChainLinks(bytes);
+            ASSERT_GE(links.size(), 3u) << c.list;
+            const std::size_t from = c.overwrite == kMiddleLinkPassesOne ? links.size() / 2 : 0;
+            const std::size_t to = c.overwrite == kMiddleLinkPassesOne ? from + 1 : links.size() - 1;
+            std::memcpy(bytes.data() + links[from], bytes.data() + links[to], 8);
+        }
+        Put(f, files);
+        const Files before = f.Files();
+        const auto error = f.OpenFails(KelmarDoc::liomOpen);
+        EXPECT_EQ(MessageOf(error), "Could not read index file '" + f.File(c.list).string() +
+                                        "' - possibly index is corrupted. Please rebuild the index file.")
+            << c.list;
+        EXPECT_EQ(SeverityOf(error), KelmarIdxStream::esPhysicalRead) << c.list;
+        f.index->Close();
+        EXPECT_EQ(f.Files(), before) << c.list << ": nothing on disk changes";
     }
 }
 

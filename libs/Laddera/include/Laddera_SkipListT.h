@@ -394,6 +394,36 @@ public:
         return m_nStreamSize > dataStart ? (m_nStreamSize - dataStart) / kMinRecordSize : 0;
     }
 
+    // The data nodes that level 0 chains from the head to the tail, each step answered
+    // by the backward link of the record it reaches and the tail's backward link by the
+    // last one; -1 where the chain does not hold together (a record outside the list or
+    // of a broken shape, a link not answered, more nodes than the file has room for).
+    // A head whose count is not this number, or a chain that does not close, was
+    // written over. Reads only each record's size, level and level-0 links, makes no
+    // node. Outside transactions.
+    long long CountChainedNodes()
+    {
+        LADDERA_LIST_LOCK();
+        LADDERA_LIST_CHECK(m_nTransactionLevel == 0, "m_nTransactionLevel == 0");
+        if (!m_pHead || !m_pTail)
+            return 0;
+        const long long bound = MaxDataNodes_();
+        long long previous = m_nHeadRef;
+        long long position = m_pHead->GetForwardRef(0);
+        long long count = 0;
+        while (position != m_nTailRef) {
+            if (++count > bound || position == m_nHeadRef)
+                return -1;
+            long long forward = 0;
+            long long backward = 0;
+            if (!ReadLevel0Links(position, forward, backward) || backward != previous)
+                return -1;
+            previous = position;
+            position = forward;
+        }
+        return m_pTail->GetBackwardRef(0) == previous ? count : -1;
+    }
+
     // Outside transactions everything in memory is in the file as well: a walk may
     // read the mapped records without making nodes of them.
     bool CanWalkFile_() const
@@ -3763,6 +3793,45 @@ private:
         if (m_FileView.ReadAt(position + got, whole.str() + got, size - got) != size - got)
             ErrCorruptRecord(position, "runs past the end of the file");
         return ReadRecord(position, whole.c_str(), size);
+    }
+
+    // `count` bytes at `position` of the stream, from the mapping, with pread or
+    // through the stream; false where the used space ends before them.
+    bool ReadBytesAt(long long position, void* bytes, int count)
+    {
+        if (position < 0 || count > m_nStreamSize - position)
+            return false;
+        if (m_FileView.IsAttached()) {
+            if (m_FileView.CanMap())
+                if (const char* mapped = m_FileView.Bytes(position, count)) {
+                    std::memcpy(bytes, mapped, static_cast<std::size_t>(count));
+                    return true;
+                }
+            return m_FileView.ReadAt(position, static_cast<char*>(bytes), count) == count;
+        }
+        m_pStream->Seek64(position, Streams::dirBegin);
+        m_pStream->Read(bytes, count);
+        return true;
+    }
+
+    // The forward and backward link of level 0 of the data record at `position`
+    // (they end the record: forward links, then backward ones); false where its size
+    // and level do not describe a record inside the list.
+    bool ReadLevel0Links(long long position, long long& forward, long long& backward)
+    {
+        if (position < m_nHeadRef || position >= m_nStreamSize)
+            return false;
+        std::int32_t head[2];
+        if (!ReadBytesAt(position, head, sizeof head))
+            return false;
+        const std::int32_t size = head[0];
+        const std::int32_t level = head[1];
+        if (level < 1 || level > SKIPLIST_MAXLEVEL || size < 8 + 16 * level)
+            return false;
+        const long long links = position + size - 16LL * level;
+        if (!ReadBytesAt(links, &forward, 8) || !ReadBytesAt(links + 8LL * level, &backward, 8))
+            return false;
+        return forward != position && forward >= m_nHeadRef && forward < m_nStreamSize;
     }
 
     // Decodes a record from `count` bytes (its content size, or the 256 bytes of a

@@ -140,3 +140,42 @@ TEST(SkipListChecks, ACyclicChainEndsWithAnError)
 }
 
 } // namespace
+
+// The count of the nodes level 0 chains, each step answered by the backward link of
+// the record it reaches: what the head's count must be; -1 for a chain that passes
+// records by, runs in a circle or leaves the list.
+TEST(SkipListChecks, TheChainedNodesAreCountedAndABrokenChainGivesNone)
+{
+    Appended empty({});
+    EXPECT_EQ(empty.list.CountChainedNodes(), 0);
+    std::string bytes;
+    {
+        Appended f({{1, 5, "a"}, {2, 6, "b"}, {1, 7, "c"}});
+        EXPECT_EQ(f.list.CountChainedNodes(), 3);
+        bytes = f.backing.Bytes();
+    }
+    // Records at 905, 1161 and 1417: size, level, key, content (4 + 2 bytes), then
+    // the forward links and the backward ones.
+    const struct
+    {
+        const char* what;
+        std::size_t at;
+        long long link;
+    } cases[] = {
+        {"a forward link passing b by", 905 + 18, 1417},
+        {"a forward link back to a", 1417 + 18, 905},
+        {"a forward link outside the list", 905 + 18, 1 << 20},
+        {"a backward link not answering its forward one", 1161 + 18 + 16, 1417},
+        {"the tail's backward link not naming c", 465 + 8 + 8 * 27, 1161},
+    };
+    for (const auto& c : cases) {
+        std::string damaged = bytes;
+        damaged.replace(c.at, 8, Le64(c.link));
+        Backing backing(damaged);
+        TestTraits traits;
+        TestList list(&traits);
+        list.SetStream(backing.Interface());
+        EXPECT_EQ(list.GetCount(), 3) << c.what;
+        EXPECT_EQ(list.CountChainedNodes(), -1) << c.what;
+    }
+}

@@ -507,6 +507,7 @@ void IndexImpl::OpenFile_(const String& name, KelmarDoc::LocalIndexOpenModeEnum 
     CreateLaddera();
     if (existed) {
         RefuseListCountsBeyondTheirFiles();
+        RefuseCountsTheirChainsDoNotHold();
         RefuseDisagreeingListCounts();
     }
     m_KeyRangeSets.Empty();
@@ -575,8 +576,8 @@ bool IndexImpl::CreateFileStreams()
 
 // ---- the checks of a family's lists at its open ----
 //
-// Both run before anything is written to the lists, and read no more of them than
-// their sizes and head records.
+// They run before anything is written to the lists, and read no more of them than
+// their sizes, head records and the links of their records.
 
 namespace {
 
@@ -599,25 +600,30 @@ String CountText(long long count)
 template <class F>
 void IndexImpl::ForEachListFile(F each)
 {
-    // The count of a list, asked only once the lists are attached.
-    const auto count = [](const auto& list) { return [&list] { return list.GetCount(); }; };
-    const auto infoCount = [](const std::unique_ptr<BlockInfoList>& list) {
-        return [&list] { return list->GetCount(); };
+    // The list, asked for only once the lists are attached.
+    const auto list = [](auto& l) {
+        return [&l]() -> auto&
+        {
+            return l;
+        };
+    };
+    const auto infos = [](const std::unique_ptr<BlockInfoList>& l) {
+        return [&l]() -> BlockInfoList& { return *l; };
     };
     const Holdwell::RefPtr<BlockInfoSkipListTraits> infoTraits = CreateBlockInfoSkipListTraits();
-    each(m_pSectionsStream, HeadRecordBytes(*m_pSectionTraits), u"Sections", count(m_Sections));
-    each(m_pDescriptorsStream, HeadRecordBytes(*m_pDescriptorTraits), u"Descriptors", count(m_Descriptors));
+    each(m_pSectionsStream, HeadRecordBytes(*m_pSectionTraits), u"Sections", list(m_Sections));
+    each(m_pDescriptorsStream, HeadRecordBytes(*m_pDescriptorTraits), u"Descriptors", list(m_Descriptors));
     each(m_pDescriptorsByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"DescriptorsByID",
-         count(m_DescriptorsByID));
+         list(m_DescriptorsByID));
     each(m_pDescriptorsByDocInfoIDStream, HeadRecordBytes(m_ByDocInfoTraits), u"DescriptorsByDocInfoID",
-         count(m_DescriptorsByDocInfoID));
-    each(m_pBlockInfosStream, HeadRecordBytes(*infoTraits), u"BlockInfos", infoCount(m_pBlockInfos));
+         list(m_DescriptorsByDocInfoID));
+    each(m_pBlockInfosStream, HeadRecordBytes(*infoTraits), u"BlockInfos", infos(m_pBlockInfos));
     each(m_pBlockInfosByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"BlockInfosByID",
-         count(m_BlockInfosByID));
-    each(m_pDocInfosStream, HeadRecordBytes(*infoTraits), u"DocInfos", infoCount(m_pDocInfos));
-    each(m_pDocInfosByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"DocInfosByID", count(m_DocInfosByID));
-    each(m_pZonesStream, HeadRecordBytes(*m_pZoneTraits), u"Zones", count(m_Zones));
-    each(m_pZonesByIDStream, HeadRecordBytes(m_PathsByIDTraits), u"ZonesByID", count(m_ZonesByID));
+         list(m_BlockInfosByID));
+    each(m_pDocInfosStream, HeadRecordBytes(*infoTraits), u"DocInfos", infos(m_pDocInfos));
+    each(m_pDocInfosByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"DocInfosByID", list(m_DocInfosByID));
+    each(m_pZonesStream, HeadRecordBytes(*m_pZoneTraits), u"Zones", list(m_Zones));
+    each(m_pZonesByIDStream, HeadRecordBytes(m_PathsByIDTraits), u"ZonesByID", list(m_ZonesByID));
 }
 
 void IndexImpl::RefuseShortListFiles()
@@ -632,12 +638,22 @@ void IndexImpl::RefuseShortListFiles()
 // head whose count the file cannot hold was written over.
 void IndexImpl::RefuseListCountsBeyondTheirFiles()
 {
-    ForEachListFile(
-        [&](const Stream& stream, long long headBytes, const char16_t* suffix, const auto& count) {
-            const long long room = (stream->Seek64(0, Streams::dirEnd) - headBytes) / Laddera::kMinRecordSize;
-            if (count() > room)
-                Fail(LOAD(IDS_INDEX_FILE_CORRUPTED), GetIndexFileName(m_BaseName, suffix).SQuote());
-        });
+    ForEachListFile([&](const Stream& stream, long long headBytes, const char16_t* suffix, const auto& list) {
+        const long long room = (stream->Seek64(0, Streams::dirEnd) - headBytes) / Laddera::kMinRecordSize;
+        if (list().GetCount() > room)
+            Fail(LOAD(IDS_INDEX_FILE_CORRUPTED), GetIndexFileName(m_BaseName, suffix).SQuote());
+    });
+}
+
+// The head's count against the elements its chain links: a count written over (read
+// as 0, the list then seen as empty) or a link written over (which passes elements
+// by) disagree. Reads every record's links once, none of its element.
+void IndexImpl::RefuseCountsTheirChainsDoNotHold()
+{
+    ForEachListFile([&](const Stream&, long long, const char16_t* suffix, const auto& list) {
+        if (list().CountChainedNodes() != list().GetCount())
+            Fail(LOAD(IDS_INDEX_FILE_CORRUPTED), GetIndexFileName(m_BaseName, suffix).SQuote());
+    });
 }
 
 // Every commit changes a list of infos or zones and the list that finds them by ID

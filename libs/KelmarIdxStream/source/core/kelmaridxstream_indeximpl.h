@@ -528,12 +528,13 @@ protected:
                    const String& indexDefID);
     // Whether the family was there before (its header existed).
     bool CreateFileStreams();
-    // Calls each(stream, head record bytes, file suffix, count of the list) for the
-    // ten skip lists; the count only once they are attached.
+    // Calls each(stream, head record bytes, file suffix, the list's getter) for the
+    // ten skip lists; the getter only once they are attached.
     template <class F>
     void ForEachListFile(F each);
     void RefuseShortListFiles();
     void RefuseListCountsBeyondTheirFiles();
+    void RefuseCountsTheirChainsDoNotHold();
     void RefuseDisagreeingListCounts();
     void CreateMemoryStreams();
     void CreateLaddera();
