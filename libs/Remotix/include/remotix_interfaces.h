@@ -119,7 +119,8 @@ struct IDAVResponse : public IUnknown
     // "Response code: <status>\r\nResponse status: <text>", and for the statuses the
     // library knows an empty line and their message.
     virtual String GetErrorDescription() const = 0;
-    // The parsed answer; an empty document when the answer is not an XML document.
+    // The parsed answer; an empty document when the answer is not an XML document
+    // (with the parser's error in its LastParseError() when the body did not parse).
     virtual std::optional<platform::xml::Document> GetResponseXML() const = 0;
     virtual String GetResponseHeader(const String& name) const = 0;
     virtual String GetResponseText() const = 0;
@@ -171,7 +172,8 @@ struct IDAVObject : public IUnknown
 {
     virtual Holdwell::CoPtrC<IDAVCredentials> GetCredentials() const = 0;
     // The dav:response elements of a PROPFIND of this resource; an empty selection
-    // asks for every property.
+    // asks for every property. False, with the error, when the request failed or its
+    // multistatus (207) answer is no XML document.
     virtual bool PropFind(DAVDepthType depth, std::vector<platform::xml::Node>& nodes,
                           Faulter::ExceptionInfoPtr& info, StringPairIterator selection) = 0;
     virtual String GetDisplayName() = 0;

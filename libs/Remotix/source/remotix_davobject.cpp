@@ -29,14 +29,37 @@ int Compare(const String& a, const String& b)
     return Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length());
 }
 
-// The answer's document (an empty one for an answer that is not XML).
-platform::xml::Document AnswerOf(const Holdwell::CoPtr<IDAVRequest>& request)
+constexpr std::int32_t kMultiStatus = 207;
+
+// The answer's document (an empty one for an answer that is not XML). A multistatus
+// answer that is no XML document (a body that does not parse, one the parser refused
+// for an entity loop or an external entity, or one of another media type) fails with
+// what the parser found: a listing that was not read must not pass for an empty
+// folder.
+bool AnswerOf(const Holdwell::CoPtr<IDAVRequest>& request, platform::xml::Document& answer,
+              Faulter::ExceptionInfoPtr& info)
 {
-    std::optional<platform::xml::Document> document =
-        Holdwell::CoPtr<IDAVResponse>(request)->GetResponseXML();
+    const Holdwell::CoPtr<IDAVResponse> response(request);
+    std::optional<platform::xml::Document> document = response->GetResponseXML();
     if (!document)
         Holdwell::ThrowError_NullData_("platform::xml::Document*");
-    return *document;
+    answer = *document;
+    if (response->GetStatus() != kMultiStatus || answer.DocumentElement())
+        return true;
+    const platform::xml::DomParseError& error = answer.LastParseError();
+    String message(u"Invalid response from WebDAV server.\r\n");
+    if (error.code != 0) {
+        const String reason(error.reason.c_str(), static_cast<int>(error.reason.size()));
+        String where;
+        if (error.line > 0)
+            where.Format(u" (line %d, column %d)", error.line, error.column);
+        message += u"The multistatus answer does not parse: " + reason + where + u".";
+    } else {
+        message += u"The multistatus answer is no XML document (Content-Type: " +
+                   response->GetResponseHeader(u"Content-Type") + u").";
+    }
+    info = Private::CreateExceptionInfo(message);
+    return false;
 }
 
 } // namespace
@@ -62,9 +85,10 @@ bool DAVObject::PropFind(DAVDepthType depth, std::vector<platform::xml::Node>& n
     if (session->UsesAuthorization())
         request->SetRequestHeader(u"Authorization", m_pCredentials->GetAuthorization());
     const DAVPropfindType kind = selection.AtEnd() ? propfindValues : propfindSelected;
-    if (!request->SendDocument(DAVSession::CreatePropfindXML(kind, selection), info))
+    platform::xml::Document answer;
+    if (!request->SendDocument(DAVSession::CreatePropfindXML(kind, selection), info) ||
+        !AnswerOf(request, answer, info))
         return false;
-    platform::xml::Document answer = AnswerOf(request);
     Private::SetSelectionNamespaces(answer, kPropfindNamespaces);
     nodes = Private::SelectAll(answer, u"dav:multistatus/dav:response");
     return true;
@@ -96,9 +120,10 @@ Holdwell::CoPtr<IDAVPropertyCollection> DAVObject::GetLogReport(StringPairIterat
     if (session->UsesAuthorization())
         request->SetRequestHeader(u"Authorization", m_pCredentials->GetAuthorization());
     Faulter::ExceptionInfoPtr info;
-    if (!request->SendDocument(DAVSession::CreateLogReportXML(parameters), info))
+    platform::xml::Document answer;
+    if (!request->SendDocument(DAVSession::CreateLogReportXML(parameters), info) ||
+        !AnswerOf(request, answer, info))
         return Holdwell::CoPtr<IDAVPropertyCollection>();
-    platform::xml::Document answer = AnswerOf(request);
     Private::SetSelectionNamespaces(answer, kReportNamespaces);
     std::optional<platform::xml::Node> report = Private::SelectSingle(answer, u"S:log-report");
     if (!report)

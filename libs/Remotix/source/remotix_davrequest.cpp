@@ -181,7 +181,8 @@ String DAVRequest::GetResponseHeader(const String& name) const
 std::optional<platform::xml::Document> DAVRequest::GetResponseXML() const
 {
     // An answer that is no XML document gives an empty document (S_FALSE), in which
-    // every selection finds nothing.
+    // every selection finds nothing; its LastParseError() says why a body of an XML
+    // media type did not parse.
     platform::xml::Document document;
     Private::CheckHttp(Sent_()->get_responseXML(&document));
     return document;

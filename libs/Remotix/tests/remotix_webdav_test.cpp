@@ -560,6 +560,77 @@ TEST_F(Dav, ThePropertiesAreFetchedOnce)
     EXPECT_NE(requests[1].find("\r\nDepth: 0\r\n"), std::string::npos);
 }
 
+// A 207 answer that is no XML document fails the listing with what the parser found,
+// where it once passed for a folder without children; the answer of another status
+// still reads as the server's (an empty list).
+TEST_F(Dav, AMultistatusThatIsNoXmlDocumentFailsTheListing)
+{
+    const std::string listing = "<D:multistatus xmlns:D='DAV:'><D:response><D:href>/dav/</D:href>"
+                                "</D:response><D:response><D:href>/dav/a.txt</D:href></D:response>";
+    const std::string loop = "<!DOCTYPE m [<!ENTITY a '&b;'><!ENTITY b '&a;'>]>";
+    const std::string laughs = "<!DOCTYPE m [<!ENTITY a 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>"
+                               "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+                               "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>"
+                               "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
+                               "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>"
+                               "<!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'>]>";
+    const struct
+    {
+        const char* what;
+        std::string type;
+        std::string body;
+        std::string error; // how the text of the error begins after its first line
+    } cases[] = {
+        {"cut short", "text/xml", listing, "The multistatus answer does not parse: Premature end of data"},
+        {"empty", "text/xml; charset=utf-8", "",
+         "The multistatus answer does not parse: Document is empty (line 1"},
+        {"an entity loop", "application/xml", loop + listing + "&a;</D:multistatus>",
+         "The multistatus answer does not parse: Detected an entity reference loop"},
+        {"entities expanding beyond the bound", "text/xml", laughs + listing + "&f;</D:multistatus>",
+         "The multistatus answer does not parse: Detected an entity reference loop"},
+        {"an external entity", "text/xml",
+         "<!DOCTYPE m [<!ENTITY x SYSTEM 'file:///etc/hostname'>]>" + listing + "&x;</D:multistatus>",
+         "The multistatus answer does not parse: External entity or DTD \"file:///etc/hostname\" is not "
+         "loaded: this input may not load external entities."},
+        {"another media type", "text/html", "<html>busy</html>",
+         "The multistatus answer is no XML document (Content-Type: text/html)."},
+    };
+    for (const auto& c : cases) {
+        RawServer server([&](const std::string&) {
+            return RawServer::Answer("207 Multi-Status", "Content-Type: " + c.type + "\r\n", c.body);
+        });
+        const auto folder = CreateDAVCollection(CreateDAVCredentials(W(server.Url("/dav/")), u"", u"", false),
+                                                Holdwell::CoPtr<IUnknown>());
+        vosk::ArrayT<Holdwell::CoPtr<IUnknown>> children;
+        Faulter::ExceptionInfoPtr info;
+        EXPECT_FALSE(folder->GetChildren(
+            ObjectInserter(vosk::ArrayInserterT<Holdwell::CoPtr<IUnknown>>(&children)), true, true, info))
+            << c.what;
+        const std::string first = "Invalid response from WebDAV server.\r\n";
+        EXPECT_EQ(Text(info).substr(0, first.size() + c.error.size()), first + c.error) << c.what;
+        std::vector<platform::xml::Node> responses;
+        info = nullptr;
+        EXPECT_FALSE(
+            Holdwell::CoPtr<IDAVObject>(folder)->PropFind(davDepth1, responses, info, Private::NoPairs()))
+            << c.what;
+        EXPECT_FALSE(info.IsNull()) << c.what;
+        EXPECT_TRUE(Holdwell::CoPtr<IDAVObject>(folder)->GetProperties(Private::NoPairs()).IsNull())
+            << c.what;
+    }
+
+    // The body of any other status is the server's to give.
+    RawServer missing([](const std::string&) {
+        return RawServer::Answer("404 Not Found", "Content-Type: text/html\r\n", "x");
+    });
+    const auto gone = CreateDAVCollection(CreateDAVCredentials(W(missing.Url("/dav/")), u"", u"", false),
+                                          Holdwell::CoPtr<IUnknown>());
+    vosk::ArrayT<Holdwell::CoPtr<IUnknown>> children;
+    Faulter::ExceptionInfoPtr info;
+    EXPECT_TRUE(gone->GetChildren(ObjectInserter(vosk::ArrayInserterT<Holdwell::CoPtr<IUnknown>>(&children)),
+                                  true, true, info));
+    EXPECT_EQ(children.Count(), 0);
+}
+
 TEST_F(Dav, HrefsAsAbsoluteURLs)
 {
     std::string port;

@@ -396,11 +396,12 @@ public:
         MediaType media = ParseContentType(m_answer.Find("Content-Type").value_or(""));
         if (!IsXmlMediaType(media.type))
             return S_FALSE;
+        // A body that does not parse hands back its empty document all the same: its
+        // LastParseError() tells the caller why.
         platform::xml::Document parsed;
-        if (!parsed.LoadBytes(*m_body))
-            return S_FALSE;
+        const bool loaded = parsed.LoadBytes(*m_body);
         *document = std::move(parsed);
-        return S_OK;
+        return loaded ? S_OK : S_FALSE;
     }
 
     HRESULT get_responseStream(VARIANT* stream) override
@@ -602,7 +603,8 @@ private:
                 // the announcement buys at most kReserveLimit in advance.
                 constexpr curl_off_t kReserveLimit = 64 << 20;
                 curl_off_t announced = -1;
-                if (curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+                if (curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+                        CURLE_OK &&
                     announced > 0 && static_cast<std::uint64_t>(announced) <= g_maxResponseSize.load())
                     transfer->bytes.reserve(static_cast<std::size_t>(std::min(announced, kReserveLimit)));
             }

@@ -240,6 +240,8 @@ TEST(XmlHttp, ResponseStreamAndDocument)
     RawServer server([&](const std::string& request) -> std::optional<std::string> {
         if (request.find(" /plain ") != std::string::npos)
             return Ok("<r/>", "text/plain");
+        if (request.find(" /broken ") != std::string::npos)
+            return Ok("<r>\n<c></r>", "application/xml");
         if (request.find(" /dtd ") != std::string::npos)
             return Ok("<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"file://" + dtd +
                           "\">\n<r>\n  <c>x</c>\n</r>",
@@ -268,6 +270,14 @@ TEST(XmlHttp, ResponseStreamAndDocument)
     ASSERT_EQ(request.Get(server.Url("/plain")), S_OK);
     EXPECT_EQ(request->get_responseXML(&document), S_FALSE);
     EXPECT_FALSE(document.DocumentElement());
+    EXPECT_EQ(document.LastParseError().code, 0); // not XML: nothing was parsed
+    // An XML body that does not parse: the empty document says where and why.
+    ASSERT_EQ(request.Get(server.Url("/broken")), S_OK);
+    EXPECT_EQ(request->get_responseXML(&document), S_FALSE);
+    EXPECT_FALSE(document.DocumentElement());
+    EXPECT_NE(document.LastParseError().code, 0);
+    EXPECT_EQ(document.LastParseError().line, 2);
+    EXPECT_FALSE(document.LastParseError().reason.empty());
     // The external DTD is not read (no default attribute), white space is dropped.
     ASSERT_EQ(request.Get(server.Url("/dtd")), S_OK);
     ASSERT_EQ(request->get_responseXML(&document), S_OK);

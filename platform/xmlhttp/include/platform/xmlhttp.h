@@ -67,8 +67,9 @@ struct IServerXMLHTTPRequest2 : IUnknown
     // The body decoded by the charset of its "Content-Type", else its byte-order mark,
     // else as UTF-8.
     virtual HRESULT get_responseText(BSTR* text) = 0;
-    // The body parsed when its media type is XML (no DTD, no external entity);
-    // S_FALSE and an empty document otherwise or when it does not parse.
+    // The body parsed when its media type is XML (no DTD or external entity loaded,
+    // entity expansion bounded); S_FALSE and an empty document otherwise, or when it
+    // does not parse, and then the document's LastParseError() holds the parser's error.
     virtual HRESULT get_responseXML(platform::xml::Document* document) = 0;
     // VT_UNKNOWN holding a read-only IStream over the body. Its Read answers S_OK
     // also for a short read and for a read at the end (0 bytes).
