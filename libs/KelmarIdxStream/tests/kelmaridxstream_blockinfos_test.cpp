@@ -61,6 +61,10 @@ TEST(BlockInfoElementBytes, MatchTheStructPackTableAndReadBack)
          "09 00 00 00 42 00 65 00 73 00 74 00 61 00 6E 00 64 00 20 00 41 00 00"},
         {Element(traits, -2, u"D", u"\u00E4", true, u"", 7),
          "FE FF FF FF 07 00 00 00 01 00 00 00 44 00 01 00 00 00 E4 00 00 00 00 00 01"},
+        // A block key that a linguistic compare takes for the document key (it passes
+        // over control characters) is still a text of its own.
+        {Element(traits, 3, u"D", u"D\u0001"),
+         "03 00 00 00 00 00 00 00 01 00 00 00 44 00 02 00 00 00 44 00 01 00 00 00 00 00 00"},
     };
     for (const auto& c : cases) {
         ExpectElementBytes(traits, c.element, c.bytes, Fields);

@@ -281,8 +281,10 @@ void BlockInfoSkipListTraits::ReadElement_(Streams::MemBinaryReadStream& stream,
     Laddera::Records::Read(stream, docKey);
     element->SetDocKey(docKey);
     Laddera::Records::Read(stream, blockKey);
-    // A root block's key reads as its document's: the two share one text.
-    element->SetBlockKey(blockKey == docKey ? docKey : blockKey);
+    // A root block's key reads as its document's: the two share one text. Only the
+    // same units make the same key: a linguistic compare passes over characters
+    // (control characters among them) that the key and its record keep.
+    element->SetBlockKey(Ordinal(blockKey, docKey) == 0 ? docKey : blockKey);
     Laddera::Records::Read(stream, displayLabel);
     element->SetDisplayLabel(displayLabel);
     Laddera::Records::Read(stream, deleted);
