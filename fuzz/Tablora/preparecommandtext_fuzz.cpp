@@ -1,7 +1,9 @@
 // Statement templates, which carry names from definition files and clients: the
 // rewriting for the dialect must end, stay inside the text and keep literals and
 // quoted names as they were. Without a catalogue a text either comes back unchanged
-// or raises, and raises only when it holds a brace, SUBSTR or UPPER.
+// or raises, and raises only when it holds a brace, SUBSTR or UPPER; an opened
+// connection, whose catalogue rewrites those, raises only for a brace (one that never
+// closes, a name that would leave its quoting).
 //
 // Input: the first byte chooses UTF-16 units (odd) or one character per byte (even)
 // for the rest.
@@ -43,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string chars = KelmarTest::FuzzText(data, size, (data[0] & 1) != 0);
     const Tablora::String text(chars.data(), static_cast<int>(chars.size()));
 
-    opened->PrepareCommandText(text);
+    try {
+        opened->PrepareCommandText(text);
+    } catch (const Faulter::InformativeException&) {
+        if (chars.find(u'{') == std::u16string::npos)
+            std::abort();
+    }
     try {
         const Tablora::String same = bare->PrepareCommandText(text);
         if (std::u16string(same.IsEmpty() ? u"" : same.c_str(), static_cast<std::size_t>(same.Length())) !=
