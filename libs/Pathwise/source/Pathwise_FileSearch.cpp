@@ -54,17 +54,18 @@ bool HasWildcard(std::u16string_view name)
 }
 
 // Both texts upper-cased. Greedy with one back-tracking point: linear for patterns
-// with one "*", at worst pattern length x name length.
+// with one "*", at worst pattern length x name length. A "*" of the pattern is a
+// wildcard also where the name holds a "*" (Linux names may).
 bool Match(std::u16string_view pattern, std::u16string_view name)
 {
     std::size_t p = 0, s = 0, star = std::u16string_view::npos, mark = 0;
     while (s < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[s])) {
-            ++p;
-            ++s;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
+        if (p < pattern.size() && pattern[p] == u'*') {
             star = p++;
             mark = s;
+        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[s])) {
+            ++p;
+            ++s;
         } else if (star != std::u16string_view::npos) {
             p = star + 1;
             s = ++mark;

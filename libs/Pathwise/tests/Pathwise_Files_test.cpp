@@ -316,6 +316,28 @@ TEST(FileSearch, RecordsCutLongNames)
     EXPECT_FALSE(MatchesWildcard(u"*A*B", u"xaybz"));
 }
 
+// A name may hold the wildcards themselves: a "*" of the pattern still stands for
+// any run there, and is taken for itself by no name.
+TEST(FileSearch, WildcardsOfThePatternMatchNamesThatHoldThem)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* name;
+        bool matches;
+    } cases[] = {
+        {u"*.xml", u"*ab.xml", true},  {u"*.xml", u"**.xml", true}, {u"*.xml", u"a*b.xml", true},
+        {u"*b", u"*ab", true},         {u"a*", u"a*", true},        {u"?b", u"*b", true},
+        {u"*.xml", u"*ab.txt", false}, {u"a*c", u"*bc", false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(MatchesWildcard(cases[i].pattern, cases[i].name), cases[i].matches) << "case " << i;
+    TempFolder temp;
+    temp.File("*ab.xml");
+    temp.File("a.txt");
+    EXPECT_EQ(std::vector<std::string>{"*ab.xml"}, Found<char>(temp.Path() + "/*.xml"));
+}
+
 // ---- special folders -------------------------------------------------------------------
 
 class SpecialFolders : public ::testing::Test
