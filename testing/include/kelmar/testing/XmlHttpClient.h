@@ -177,6 +177,9 @@ public:
         std::lock_guard lock(m_lock);
         return m_requests;
     }
+    // Whether the requests read are kept for Requests(), as they are unless told; a
+    // server that answers without end (a fuzz target's) keeps none.
+    void KeepRequests(bool keep) { m_keep = keep; }
 
     // A complete answer with a body and its length.
     static std::string Answer(std::string_view statusLine, std::string_view headers, std::string_view body)
@@ -197,7 +200,7 @@ private:
             if (connection < 0)
                 continue;
             std::string request = ReadRequest(connection);
-            {
+            if (m_keep) {
                 std::lock_guard lock(m_lock);
                 m_requests.push_back(request);
             }
@@ -234,7 +237,7 @@ private:
                 std::size_t length = 0;
                 if (std::size_t at = lower.find("\r\ncontent-length:"); at != std::string::npos)
                     length = std::stoul(lower.substr(at + 17));
-                if (lower.find("transfer-encoding: chunked") != std::string::npos) {
+                if (lower.find("\r\ntransfer-encoding: chunked") != std::string::npos) {
                     if (bytes.find("\r\n0\r\n\r\n", end) != std::string::npos)
                         break;
                 } else if (bytes.size() >= end + 4 + length) {
@@ -257,6 +260,7 @@ private:
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_keep{true};
     std::thread m_thread;
     mutable std::mutex m_lock;
     std::vector<std::string> m_requests;
