@@ -5,7 +5,8 @@
 // in key order until a live one). The peer is SQLite doing the same two steps in
 // one file: an ID table giving the key, a keyed table (WITHOUT ROWID, the same key
 // bytes) giving the record, whose texts are copied out as the index decodes its
-// record's texts.
+// record's texts. And the family opened again, beside SQLite opening its file and
+// counting its rows.
 #include "core/kelmaridxstream_indeximpl.h"
 
 #include <KelmarIdxStream_Index.h>
@@ -297,10 +298,42 @@ void BM_FindDocInfoByDocKey__sqlite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The family opened again: its header read and every list attached and checked (each
+// list's head count against the elements its chain links). The peer opens its file
+// again and counts the rows of its three tables, its own check of every element.
+void BM_OpenFamily(benchmark::State& state)
+{
+    Setup& s = Shared();
+    for (auto _ : state)
+        s.index = s.index->Reopen();
+    state.SetItemsProcessed(state.iterations() * (2LL * kBlockInfos + 2LL * s.docInfoCount));
+}
+
+void BM_OpenFamily__sqlite(benchmark::State& state)
+{
+    Setup& s = Shared();
+    long long rows = 0;
+    for (auto _ : state) {
+        sqlite3_close(s.db);
+        Check(sqlite3_open((s.folder / "peer.db").c_str(), &s.db) == SQLITE_OK, "sqlite3_open");
+        for (const char* sql : {"SELECT count(*) FROM blockinfos_by_id", "SELECT count(*) FROM blockinfos",
+                                "SELECT count(*) FROM docinfos"}) {
+            sqlite3_stmt* count = s.Prepare(sql);
+            Check(sqlite3_step(count) == SQLITE_ROW, sql);
+            rows += sqlite3_column_int64(count, 0);
+            sqlite3_finalize(count);
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * (2LL * kBlockInfos + 2LL * s.docInfoCount));
+}
+
 BENCHMARK(BM_FindBlockInfoByID);
 BENCHMARK(BM_FindBlockInfoByID__sqlite);
 BENCHMARK(BM_FindDocInfoByDocKey);
 BENCHMARK(BM_FindDocInfoByDocKey__sqlite);
+BENCHMARK(BM_OpenFamily)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFamily__sqlite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
