@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -129,15 +130,26 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Clients& clients = *new Clients;
+    // Destroyed at exit, which stops the server and removes its folder.
+    static Clients clients;
     if (size < 2)
         return 0;
     const Kind& kind = kRequests[data[0] % std::size(kRequests)];
     const bool boss = data[1] & 1;
     const std::string params(reinterpret_cast<const char*>(data + 2), size - 2);
     const std::string& session = clients.Session(boss);
-    const auto sent = std::chrono::steady_clock::now();
-    const RawHttp::Answer answer = clients.Send(kind, session, params);
+    auto sent = std::chrono::steady_clock::now();
+    RawHttp::Answer answer = clients.Send(kind, session, params);
+    // A connection refused at once is this client's: one connection a request leaves
+    // the loopback's ports waiting (TIME_WAIT) faster than they come free, so it
+    // tries again after a pause.
+    for (int pause = 1; answer.status == 0 && pause <= 5 &&
+                        std::chrono::steady_clock::now() - sent < std::chrono::seconds(1);
+         ++pause) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400 * pause));
+        sent = std::chrono::steady_clock::now();
+        answer = clients.Send(kind, session, params);
+    }
     // No answer within the client's wait: the server stopped or hangs.
     if (answer.status == 0) {
         const auto waited =

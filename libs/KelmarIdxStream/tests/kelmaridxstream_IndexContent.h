@@ -18,6 +18,8 @@
 #include <Laddera_Cursors.h>
 #include <Laddera_DebugText.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -194,9 +196,22 @@ struct IndexContent
         return text;
     }
 
-    // The count lines of a digest, each with the number of elements its walk gave.
+    // The count lines of a digest, each with the number of elements its walk gave. A
+    // count line is a list's name, a blank and digits; an element's line starts with
+    // two blanks (one whose text holds a line break goes on in lines of neither form).
     static std::string Shape(const std::string& digest)
     {
+        static const char* const kLists[] = {
+            "Sections",   "Descriptors",    "DescriptorsByID", "DescriptorsByDocInfoID",
+            "BlockInfos", "BlockInfosByID", "DocInfos",        "DocInfosByID",
+            "Zones",      "ZonesByID",      "DocPointers"};
+        const auto isCount = [&](const std::string& line) {
+            const std::size_t blank = line.find(' ');
+            if (blank == std::string::npos || blank + 1 == line.size() ||
+                line.find_first_not_of("0123456789", blank + 1) != std::string::npos)
+                return false;
+            return std::find(std::begin(kLists), std::end(kLists), line.substr(0, blank)) != std::end(kLists);
+        };
         std::string shape;
         std::string list;
         int walked = 0;
@@ -210,7 +225,7 @@ struct IndexContent
             const std::string line = digest.substr(at, end - at);
             if (line.rfind("  ", 0) == 0) {
                 ++walked;
-            } else if (!line.empty() && line.find('(') == std::string::npos) {
+            } else if (isCount(line)) {
                 flush();
                 list = line;
                 walked = 0;
