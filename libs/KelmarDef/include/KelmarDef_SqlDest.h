@@ -23,7 +23,8 @@ class XMLWriteStream;
 namespace KelmarDef {
 
 // The key columns of one destination table of a segment; an empty name means the
-// column is not used.
+// column is not used. Counted atomically when made thread-safe (as a thread-safe
+// segment makes its tables): the server's request threads share them.
 class SqlDestTable : public Loomer::MTRefObject
 {
 public:
@@ -32,11 +33,11 @@ public:
 
     SqlDestTable(const String& table, const String& docKeyColumn, const String& blockKeyColumn,
                  const String& detailTagColumn, const String& detailNumberColumn,
-                 const String& parentBlockKeyColumn, bool threadSafe = false);
+                 const String& parentBlockKeyColumn, bool threadSafe);
     static Holdwell::AutoPtr<SqlDestTable> Create(const String& table, const String& docKeyColumn,
                                                   const String& blockKeyColumn, const String& detailTagColumn,
                                                   const String& detailNumberColumn,
-                                                  const String& parentBlockKeyColumn);
+                                                  const String& parentBlockKeyColumn, bool threadSafe);
 
     const String& GetTableName() const { return m_TableName; }
     String GetDocKeyColumn() const { return m_DocKeyColumn; }
@@ -67,7 +68,8 @@ public:
         {
             return table->GetTableNameHashValue();
         }
-        static bool Equal(const Holdwell::AutoPtrC<SqlDestTable>& a, const Holdwell::AutoPtrC<SqlDestTable>& b)
+        static bool Equal(const Holdwell::AutoPtrC<SqlDestTable>& a,
+                          const Holdwell::AutoPtrC<SqlDestTable>& b)
         {
             return a->CompareTableName(*b) == 0;
         }
@@ -89,6 +91,8 @@ private:
 // One destination: table (empty: the document definition's own), column, the part
 // of the value it takes, the condition under which it applies, the child fields that
 // feed it, and three flags. Its content is the first five; the flags do not count.
+// Counted atomically when made thread-safe, as a field of a thread-safe segment makes
+// its destinations.
 class SqlDest : public Loomer::MTRefObject
 {
 public:
@@ -96,10 +100,10 @@ public:
     using LightString = Textura::LightStringT<char16_t>;
 
     SqlDest(const String& table, const String& column, const String& valuePart, const String& condition,
-            const vosk::IteratorT_<String>& sourceFields);
+            const vosk::IteratorT_<String>& sourceFields, bool threadSafe);
     static Holdwell::AutoPtr<SqlDest> Create(const String& table, const String& column,
                                              const String& valuePart, const String& condition,
-                                             const vosk::IteratorT_<String>& sourceFields);
+                                             const vosk::IteratorT_<String>& sourceFields, bool threadSafe);
 
     String GetTableName() const { return m_TableName; }
     String GetColumnName() const { return m_ColumnName; }

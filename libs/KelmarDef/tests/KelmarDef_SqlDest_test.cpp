@@ -7,11 +7,14 @@
 #include <KelmarDef_SqlDest.h>
 
 #include <kelmar/testing/Raised.h>
+#include <vosk_Arrays.h>
 #include <vosk_HashTables.h>
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace KelmarDef;
@@ -30,15 +33,16 @@ std::string N(const String& text)
 
 struct Fixture
 {
-    SegmentPtr segment = CreateSegment(false);
-    FieldDefPtr field = FieldDef::Create(false);
-    Fixture()
+    explicit Fixture(bool threadSafe = false, const char16_t* id = u"F")
+        : segment(CreateSegment(threadSafe)), field(FieldDef::Create(threadSafe))
     {
-        const TagPtr tag = CreateTag(false);
-        tag->SetID(u"F");
+        const TagPtr tag = CreateTag(threadSafe);
+        tag->SetID(id);
         field->SetTag(tag);
         segment->AddFieldDef(field);
     }
+    SegmentPtr segment;
+    FieldDefPtr field;
 };
 
 // "table|column|valuePart|condition" of each destination, in the order held.
@@ -199,7 +203,8 @@ TEST(SqlDest, MergingIntoFieldAndSegment)
 
     const auto make = [](const char16_t* table, const char16_t* column, const char16_t* value,
                          const char16_t* condition, std::vector<String> sources) {
-        return SqlDest::Create(S(table), S(column), S(value), S(condition), Private::Snapshot(sources));
+        return SqlDest::Create(S(table), S(column), S(value), S(condition), Private::Snapshot(sources),
+                               false);
     };
     const Holdwell::AutoPtr<SqlDest> ordered[] = {
         make(u"A", u"Z", u"Z", u"Z", {}),        make(u"B", u"A", u"Z", u"Z", {}),
@@ -226,7 +231,7 @@ TEST(SqlDest, HashTraitsKeepOneEntryPerNameAndPerContent)
     vosk::HashTableT<Holdwell::AutoPtrC<SqlDestTable>, SqlDestTable::CompareByTableName> tables;
     const auto table = [](const char16_t* name) {
         return Holdwell::AutoPtrC<SqlDestTable>(
-            SqlDestTable::Create(S(name), S(u"DK"), S(u""), S(u""), S(u""), S(u"")));
+            SqlDestTable::Create(S(name), S(u"DK"), S(u""), S(u""), S(u""), S(u""), false));
     };
     EXPECT_TRUE(tables.Add(table(u"T1")));
     EXPECT_TRUE(tables.Add(table(u"t1"))); // names compare case-sensitively
@@ -238,7 +243,8 @@ TEST(SqlDest, HashTraitsKeepOneEntryPerNameAndPerContent)
 
     vosk::HashTableT<Holdwell::AutoPtrC<SqlDest>, SqlDest::CompareByContent> dests;
     const auto dest = [](const char16_t* column, std::vector<String> sources, bool sort) {
-        const auto made = SqlDest::Create(S(u"T"), S(column), S(u""), S(u""), Private::Snapshot(sources));
+        const auto made =
+            SqlDest::Create(S(u"T"), S(column), S(u""), S(u""), Private::Snapshot(sources), false);
         made->SetSortValues(sort);
         return Holdwell::AutoPtrC<SqlDest>(made);
     };
@@ -253,19 +259,80 @@ TEST(SqlDest, HashTraitsKeepOneEntryPerNameAndPerContent)
 
 TEST(SqlDest, WritesItsElement)
 {
-    const auto table = SqlDestTable::Create(S(u"T"), S(u"DK"), S(u""), S(u"DT"), S(u""), S(u"PB"));
+    const auto table = SqlDestTable::Create(S(u"T"), S(u"DK"), S(u""), S(u"DT"), S(u""), S(u"PB"), false);
     const auto dest = SqlDest::Create(S(u"T"), S(u"Col"), S(u"EndDate"), S(u"A eq \"x&y\""),
-                                      Private::Snapshot(std::vector<String>{S(u"S&1"), S(u"S'2")}));
+                                      Private::Snapshot(std::vector<String>{S(u"S&1"), S(u"S'2")}), false);
     dest->SetSortValues(false);
     EXPECT_EQ("<kx:SqlDest Condition=\"A eq &quot;x&amp;y&quot;\" Column=\"T.Col=EndDate\" "
               "DocKeyColumn=\"T.DK\" DetailTagColumn=\"T.DT\" ParentBlockKeyColumn=\"T.PB\" "
               "SourceFields=\"S&amp;1&#x3b;S'2\"/>",
               WrittenXML([&](Markwell::XMLWriteStream& xml) { dest->WriteXML(xml, table); }));
-    const auto plain = SqlDest::Create(S(u""), S(u"Col"), S(u""), S(u""), NoSources());
+    const auto plain = SqlDest::Create(S(u""), S(u"Col"), S(u""), S(u""), NoSources(), false);
     plain->SetRemoveDuplicateValues(false);
     plain->SetSqlSource(true);
-    const auto bare = SqlDestTable::Create(S(u""), S(u"DK"), S(u""), S(u""), S(u""), S(u""));
+    const auto bare = SqlDestTable::Create(S(u""), S(u"DK"), S(u""), S(u""), S(u""), S(u""), false);
     EXPECT_EQ("<kx:SqlDest Column=\"Col\" DocKeyColumn=\"DK\" SortValues=\"true\" "
               "RemoveDuplicateValues=\"false\" SqlSource=\"true\"/>",
               WrittenXML([&](Markwell::XMLWriteStream& xml) { plain->WriteXML(xml, bare); }));
+}
+
+// The server reads one definition set on all its request threads: every reader copies
+// the destinations' and their tables' pointers, so a count that is not atomic loses
+// steps and leaves an object freed early or never.
+TEST(SqlDest, ConcurrencySixteenThreadsReadTheDestinationsOfAThreadSafeSegment)
+{
+    constexpr int kThreads = 16;
+    constexpr int kRounds = 2000;
+    Fixture f(true);
+    f.field->AddSqlDests(S(u"[C] T1.A=StartDate; T2.B; X"), S(u"DK;T2.DK2"), S(u""), S(u""), S(u"S1"), true,
+                         true);
+    AddColumn(f.field, u"T3.C", u"T3.DK");
+    std::vector<const Loomer::MTRefObject*> shared;
+    for (auto it = f.field->GetSqlDestsIterator(); !it.AtEnd(); it.Next())
+        shared.push_back(it.c_At().Get());
+    for (const char16_t* name : {u"T1", u"T2", u"T3", u""}) {
+        Holdwell::AutoPtr<SqlDestTable> table;
+        ASSERT_TRUE(f.segment->FindSqlDestTable(S(name), table));
+        shared.push_back(table.Get());
+    }
+    ASSERT_EQ(shared.size(), 8u);
+    std::vector<int> before;
+    for (const Loomer::MTRefObject* object : shared) {
+        EXPECT_TRUE(object->IsThreadSafe());
+        before.push_back(object->GetRefCount_());
+    }
+
+    const Holdwell::CoPtrC<ISegment> segment(f.segment);
+    std::latch start(kThreads);
+    std::vector<std::size_t> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round) {
+                vosk::ArrayT<Holdwell::AutoPtrC<SqlDest>> dests;
+                vosk::ArrayInserterT<Holdwell::AutoPtrC<SqlDest>> inserter(&dests);
+                f.field->GetSqlDests(inserter);
+                // What a save keeps of them while it writes: copies, taken and let go
+                // outside the segment's lock.
+                std::vector<Holdwell::AutoPtrC<Loomer::MTRefObject>> held;
+                for (int i = 0; i < dests.Count(); ++i) {
+                    Holdwell::AutoPtrC<SqlDestTable> table;
+                    if (!segment->FindSqlDestTable(dests[i]->GetTableName(), table))
+                        continue;
+                    seen[static_cast<std::size_t>(t)] +=
+                        static_cast<std::size_t>(table->GetTableName().Length());
+                    for (int copy = 0; copy < 4; ++copy) {
+                        held.emplace_back(dests[i]);
+                        held.emplace_back(table);
+                    }
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        EXPECT_EQ(seen[t], std::size_t{kRounds} * 6) << t; // "T1", "T2", "T3" and the own table of X
+    for (std::size_t i = 0; i < shared.size(); ++i)
+        EXPECT_EQ(shared[i]->GetRefCount_(), before[i]) << i;
 }

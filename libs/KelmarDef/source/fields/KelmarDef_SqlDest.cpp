@@ -175,11 +175,11 @@ Holdwell::AutoPtr<SqlDestTable> SqlDestTable::Create(const String& table, const 
                                                      const String& blockKeyColumn,
                                                      const String& detailTagColumn,
                                                      const String& detailNumberColumn,
-                                                     const String& parentBlockKeyColumn)
+                                                     const String& parentBlockKeyColumn, bool threadSafe)
 {
     return Holdwell::AutoPtr<SqlDestTable>(
         new Holdwell::AutoObjectBase<SqlDestTable>(table, docKeyColumn, blockKeyColumn, detailTagColumn,
-                                                   detailNumberColumn, parentBlockKeyColumn, false));
+                                                   detailNumberColumn, parentBlockKeyColumn, threadSafe));
 }
 
 int SqlDestTable::CompareTableName(const LightString& name) const
@@ -206,8 +206,8 @@ void SqlDestTable::MergeKeyColumns_(const String& docKeyColumn, const String& bl
 // ---- destinations --------------------------------------------------------------------------
 
 SqlDest::SqlDest(const String& table, const String& column, const String& valuePart, const String& condition,
-                 const vosk::IteratorT_<String>& sourceFields)
-    : Loomer::MTRefObject(false), m_TableName(table), m_ColumnName(column), m_ValuePart(valuePart),
+                 const vosk::IteratorT_<String>& sourceFields, bool threadSafe)
+    : Loomer::MTRefObject(threadSafe), m_TableName(table), m_ColumnName(column), m_ValuePart(valuePart),
       m_Condition(condition)
 {
     SetSourceFields(sourceFields);
@@ -215,10 +215,10 @@ SqlDest::SqlDest(const String& table, const String& column, const String& valueP
 
 Holdwell::AutoPtr<SqlDest> SqlDest::Create(const String& table, const String& column, const String& valuePart,
                                            const String& condition,
-                                           const vosk::IteratorT_<String>& sourceFields)
+                                           const vosk::IteratorT_<String>& sourceFields, bool threadSafe)
 {
     return Holdwell::AutoPtr<SqlDest>(
-        new Holdwell::AutoObjectBase<SqlDest>(table, column, valuePart, condition, sourceFields));
+        new Holdwell::AutoObjectBase<SqlDest>(table, column, valuePart, condition, sourceFields, threadSafe));
 }
 
 vosk::IteratorT_<String> SqlDest::GetSourceFields() const
@@ -388,8 +388,10 @@ void FieldDef::AddSqlDest(const LightString& table, const LightString& column, c
     segment->MergeSqlDestTable_(String(table), String(docKeyColumn), String(blockKeyColumn),
                                 String(detailTagColumn), String(detailNumberColumn),
                                 String(parentBlockKeyColumn));
+    // The segment's request threads share the destination as they share the field.
     const Holdwell::AutoPtr<SqlDest> dest =
-        SqlDest::Create(String(table), String(column), String(valuePart), String(condition), sourceFields);
+        SqlDest::Create(String(table), String(column), String(valuePart), String(condition), sourceFields,
+                        segment->IsThreadSafe());
     dest->SetSortValues(sortValues);
     dest->SetRemoveDuplicateValues(removeDuplicateValues);
     dest->SetSqlSource(sqlSource);

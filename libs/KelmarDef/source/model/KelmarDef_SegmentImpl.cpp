@@ -920,7 +920,7 @@ void SegmentImpl::MergeSqlDestTable_(const String& table, const String& docKeyCo
     auto& entry = m_SqlDestTables[ExactKey(table)];
     if (entry.IsNull()) {
         entry = SqlDestTable::Create(table, docKeyColumn, blockKeyColumn, detailTagColumn, detailNumberColumn,
-                                     parentBlockKeyColumn);
+                                     parentBlockKeyColumn, m_bThreadSafe);
         NoteChange();
     } else {
         entry->MergeKeyColumns_(docKeyColumn, blockKeyColumn, detailTagColumn, detailNumberColumn,
