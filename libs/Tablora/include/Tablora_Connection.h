@@ -27,6 +27,8 @@
 // take a write request of the calling thread (re-entrant for that thread).
 #pragma once
 
+#include <atomic>
+
 #include "Tablora_Errors.h"
 #include "Tablora_Interfaces.h"
 #include "Tablora_TableDefs.h"
@@ -91,6 +93,8 @@ public:
     Holdwell::RefPtr<Loomer::ReadWriteSync> GetSync() override;
     Holdwell::CoPtr<ITableDefs> GetTableDefs() const override;
     bool InTransaction() const override { return m_transactionLevel > 0; }
+    void SetLockWaitsCancelled(bool cancelled) override { m_lockWaitsCancelled.store(cancelled); }
+    bool LockWaitsCancelled_() const { return m_lockWaitsCancelled.load(); }
     // The nesting depth of the open transactions; 0 outside any.
     int GetTransactionLevel() const { return m_transactionLevel; }
     bool IsOpen() const override;
@@ -204,6 +208,7 @@ private:
     String m_schemaName;
     String m_ownerName;
     int m_transactionLevel = 0;
+    std::atomic<bool> m_lockWaitsCancelled{false};
     DriverType m_driverType = dtUNKNOWN;
     DBErrorsPtr m_errors;
     Holdwell::CoPtr<ITableDefs> m_tableDefs;

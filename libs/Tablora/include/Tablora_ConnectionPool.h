@@ -64,6 +64,10 @@ struct IConnectionPool : public IUnknown
     // Rolls back and closes every connection and forgets the logon, the reservations
     // and the owner and schema names; a running restore gives up.
     virtual void Logoff() = 0;
+    // Every connection of the pool, and each one it opens later until the next Logon,
+    // waits for no other session's lock (IConnection::SetLockWaitsCancelled): what a
+    // stopping server runs still gives up at once.
+    virtual void CancelLockWaits() = 0;
     // Logs off, then opens the first connection (free afterwards). An empty list of
     // session commands empties the pool's.
     virtual void Logon(const Lexmoor::ConnectionString& connectionString,

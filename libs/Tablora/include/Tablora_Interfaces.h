@@ -130,6 +130,9 @@ struct IConnection : public IUnknown
     virtual void SetDBSchemaName(const String& name) = 0;
     virtual void SetOnExecuteSQL(const OnExecuteSQLHandler& handler) = 0;
     virtual void SetOnError(const OnErrorHandler& handler) = 0;
+    // While set, a statement that meets another session's lock fails at once with the
+    // lock's error instead of waiting for it up to its time-out; any thread may set it.
+    virtual void SetLockWaitsCancelled(bool cancelled) = 0;
 
 protected:
     ~IConnection() = default;

@@ -373,8 +373,9 @@ void DBCommand::Run__(const Bound_* bound)
 }
 
 // A record locked by another session is waited for, but never longer than the
-// command's time-out: the write request held meanwhile stops every other thread of
-// the connection. The clock is asked from the first failure on.
+// command's time-out, and not at all once the connection's waits are cancelled: the
+// write request held meanwhile stops every other thread of the connection. The clock
+// is asked from the first failure on.
 void DBCommand::ExecuteWhileLocked_(HRESULT hr, const Bound_* bound)
 {
     DBConnection* db = GetDBConnection_();
@@ -383,7 +384,8 @@ void DBCommand::ExecuteWhileLocked_(HRESULT hr, const Bound_* bound)
         String message = db->ProviderMessage_();
         if (message.IsEmpty())
             message = vosk::GetMessageFromComError(hr);
-        if (!IsLockedMessage(message) || std::chrono::steady_clock::now() + kLockedRetryInterval > deadline)
+        if (!IsLockedMessage(message) || db->LockWaitsCancelled_() ||
+            std::chrono::steady_clock::now() + kLockedRetryInterval > deadline)
             Faulter::ThrowExceptionWithCode_(hr, message.c_str(), message.Length());
         std::this_thread::sleep_for(kLockedRetryInterval);
         hr = RunOnce_(bound);

@@ -99,6 +99,7 @@ public:
     PoolMessageHandler GetOnLog() const override;
     std::uint32_t GetRestoreTimeLimit() const override { return m_restoreTimeLimit.load(); }
     bool IsLoggedOn() const override;
+    void CancelLockWaits() override;
     void Logoff() override;
     void Logon(const Lexmoor::ConnectionString& connectionString, SessionCommands sessionCommands) override;
     ConnectionPtr ObtainConnection() override;
@@ -167,6 +168,7 @@ private:
     PoolMessageHandler m_onError;
     PoolMessageHandler m_onLog;
     int m_restoring = 0;
+    bool m_lockWaitsCancelled = false; // until the next Logon
     std::atomic<std::uint32_t> m_restoreTimeLimit{kDefaultRestoreTimeLimit};
     // Counts the Logoffs, so that a restore's pause ends at one.
     unsigned m_logoffs = 0;
@@ -382,6 +384,10 @@ void ConnectionPool::Prepare_(const ConnectionPtr& connection)
         values = m_logParamValues;
     }
     connection->Open(text);
+    {
+        const Lock lock(this, kFile, __LINE__);
+        connection->SetLockWaitsCancelled(m_lockWaitsCancelled);
+    }
     OnErrorHandler onError;
     onError.Bind<ConnectionPool, &ConnectionPool::OnConnectionError_>(this);
     connection->SetOnError(onError);
@@ -412,10 +418,18 @@ ConnectionPtr ConnectionPool::OpenConnection_()
     return connection;
 }
 
+void ConnectionPool::CancelLockWaits()
+{
+    const Lock lock(this, kFile, __LINE__);
+    m_lockWaitsCancelled = true;
+    ForEachConnection_([](const ConnectionPtr& c) { c->SetLockWaitsCancelled(true); });
+}
+
 void ConnectionPool::Logon(const Lexmoor::ConnectionString& connectionString, SessionCommands sessionCommands)
 {
     Logoff();
     const Lock lock(this, kFile, __LINE__);
+    m_lockWaitsCancelled = false;
     m_connectionString = connectionString;
     m_sessionCommands = sessionCommands.IsNull() ? vosk::ArrayT<String>() : *sessionCommands;
     const ConnectionPtr connection = OpenConnection_();

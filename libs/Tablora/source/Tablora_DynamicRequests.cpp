@@ -201,8 +201,9 @@ void DynamicRequest::ObtainConnection_()
     if (!environment)
         return;
     if (const auto provider = environment->FindService<IDynamicRequestConnectionProvider>()) {
-        m_source = Source::RequestProvider;
+        // A provider that refused the request holds nothing of it to release.
         m_connection = provider->GetConnection(SelfC_());
+        m_source = Source::RequestProvider;
     } else if (const auto provider = environment->FindService<IConnectionProvider>()) {
         provider->ReserveConnectionForThread();
         m_source = Source::ThreadProvider;
