@@ -320,6 +320,7 @@ void Configure(KelmarNetSrv::Server& server, const Options& options)
     limits.MaxDatabaseConnections = options.dbConnections;
     limits.ConnectionWaitMilliseconds = options.dbWaitSeconds * 1000;
     limits.MaxClientTasksPerClient = options.maxTasksPerClient;
+    limits.TransactionTimeoutMs = options.transactionTimeoutSeconds * 1000;
     server.SetServerLimits(limits);
     vosk::ArrayT<String> methods;
     for (const std::string& method : options.authMethods)

@@ -178,6 +178,7 @@ const std::map<std::string, Setter>& Settings()
         s["db-connections"] = number(&Options::dbConnections, 1, 1000);
         s["db-wait"] = number(&Options::dbWaitSeconds, 0, 600);
         s["max-tasks-per-client"] = number(&Options::maxTasksPerClient, 1, 1000);
+        s["transaction-timeout"] = number(&Options::transactionTimeoutSeconds, 1, 3600);
         return s;
     }();
     return settings;
@@ -300,6 +301,7 @@ std::string UsageText()
            "  --header-timeout SECONDS   (30)          --idle-timeout SECONDS (30)\n"
            "  --max-body-size MIB        (64)          --db-connections N     (100)\n"
            "  --db-wait SECONDS          (120)         --max-tasks-per-client N (16)\n"
+           "  --transaction-timeout SECONDS (30)\n"
            "  --help, -h                 this text\n"
            "  --version                  the program's version\n"
            "\n"

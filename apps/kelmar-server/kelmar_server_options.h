@@ -77,6 +77,7 @@ struct Options
     int dbConnections = 100;
     int dbWaitSeconds = 120;
     int maxTasksPerClient = 16;
+    int transactionTimeoutSeconds = 30;
 };
 
 // Reads the command line and the configuration file it leads to. Raises StartError

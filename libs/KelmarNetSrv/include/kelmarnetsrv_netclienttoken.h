@@ -40,6 +40,8 @@
 #include <vosk_ObjectWithIDTraits.h>
 #include <vosk_ServiceEnvironment.h>
 
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -181,7 +183,35 @@ public:
     // transactions, and by the selection-file requests.
 
     Holdwell::CoPtr<Tablora::IConnection> GetTransactionedConnection() const;
+    // Setting a connection starts the clock of TransactionOpenLongerThan.
     void SetTransactionedConnection(const Holdwell::CoPtr<Tablora::IConnection>& connection);
+
+    // ---- the server's end of the client's transaction ----
+    //
+    // A request of the client that works on the transaction connection uses it from
+    // its reservation to its release. The server rolls a transaction back only while
+    // no request uses its connection: a statement of a request in flight would
+    // otherwise run on outside any transaction, half of its work kept.
+
+    // The transaction connection (empty without one), counted as used until
+    // LetGoTransactionedConnection.
+    Holdwell::CoPtr<Tablora::IConnection> UseTransactionedConnection();
+    // Ends one use. With `clientEnded` (the client's own commit or rollback) a
+    // connection left outside any transaction goes back to the pool. The last use of
+    // a connection whose transaction the server ended rolls it back then.
+    void LetGoTransactionedConnection(bool clientEnded);
+    // The server ends the client's open transaction (nothing without one): rolled back
+    // and its connection given back to the pool at once when no request uses it; rolled
+    // back at once and given back at the last use when only the calling thread uses it
+    // (the client's own logoff); else both at the last use. `reason` is what the
+    // client's next commit or rollback is told. True when this call ended the
+    // transaction or set its end pending.
+    bool EndTransaction_(const String& reason);
+    // The client holds a transaction connection for longer than `limit`.
+    bool TransactionOpenLongerThan(std::chrono::steady_clock::duration limit) const;
+    // The reason of a transaction the server ended and the client has not tried to
+    // end since; taken (true) once.
+    bool TakeEndedTransaction_(String& reason);
     Holdwell::CoPtr<Streams::FileReadStream> GetFileReadStream();
     void SetFileReadStream(Holdwell::CoPtr<Streams::FileReadStream> stream);
     // The held stream with the task id of the result it reads (empty with it).
@@ -210,6 +240,9 @@ private:
         vosk::HashMapT<DocKey, KelmarDoc::DocumentClientType, vosk::HashTableTraits_Default<DocKey>>;
 
     vosk::IServiceEnvironment* Env(int line) const;
+    static void RollBack_(const Holdwell::CoPtr<Tablora::IConnection>& connection);
+    void RollBackAndReturn_(const Holdwell::CoPtr<Tablora::IConnection>& connection) const;
+    void ReturnConnection_(const Holdwell::CoPtr<Tablora::IConnection>& connection) const;
     // Under the lock.
     void CheckIndexCursorBound_() const;
 
@@ -222,6 +255,13 @@ private:
     Chronel::DateTime m_LogonTime;
     Chronel::DateTime m_LastUsedTime;
     Holdwell::CoPtr<Tablora::IConnection> m_pTransactionedConnection;
+    std::chrono::steady_clock::time_point m_TransactionSince;
+    // The uses of the transaction connection by thread id.
+    std::vector<std::pair<std::uint32_t, int>> m_TransactionUses;
+    bool m_bTransactionEndPending = false;
+    bool m_bReturnAtLastUse = false; // rolled back already, still used by its thread
+    String m_TransactionEndReason;   // of the pending end, then of the ended transaction
+    bool m_bTransactionEnded = false;
     DocumentClients m_DocumentClients;
     Holdwell::CoPtr<Streams::FileReadStream> m_pFileReadStream;
     Vexbind::COMID m_FileReadStreamTaskID;

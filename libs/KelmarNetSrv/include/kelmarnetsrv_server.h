@@ -56,6 +56,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace KelmarNetSrv {
@@ -300,10 +301,13 @@ public:
     using ClientTokenPtr = Holdwell::AutoPtr<NetClientToken>;
     using DocKey = KelmarDef::KeyT<KelmarDef::DocKeyTraits>;
     // Registers a token of a logon and its "USERSESSIONS" row; a failed insert leaves
-    // the registry as it was and passes the failure on.
-    void AddClientToken(ClientTokenPtr token);
-    // Unregisters a token (inactive: dropped as idle, else a logoff) and deletes its
-    // row; the token leaves the registry even when the delete fails.
+    // the registry as it was and passes the failure on. With `oneSessionPerUser` a user
+    // connected already, or being registered by another logon, is refused with code 1
+    // (ERROR_ALREADYLOGGEDON). A logon that meets a stop is refused with code 21.
+    void AddClientToken(ClientTokenPtr token, bool oneSessionPerUser = false);
+    // Unregisters a token (inactive: dropped as idle, else a logoff), rolls back the
+    // transaction its client left open and deletes its row; the token leaves the
+    // registry even when the delete fails. A token not registered is left alone.
     void RemoveClientToken(ClientTokenPtr token, bool inactive);
     // Drops the tokens idle for longer than six keep-alive timer intervals.
     void RemoveOrphanClientTokens();
@@ -311,9 +315,6 @@ public:
     void RemoveAllClientTokens();
     bool FindClientTokenBySessionID(const String& sessionID, ClientTokenPtr& token) const;
     bool IsUserConnected(const KelmarUser::UserID& userID) const;
-    // The registry's lock (recursive), for a caller that must check and register
-    // under one hold (the logon's one-session rule).
-    Holdwell::ThreadMutex& GetClientTokenLock_() const { return m_TokenLock; }
     // The user name of each registered token (tokens whose user has no name left out).
     void GetConnectedUsers(vosk::ArrayT<String>& names) const;
     int GetClientTokenCount() const;
@@ -376,6 +377,8 @@ public:
     // ---- timers; each handler logs its failure
     void KeepAliveTimer_Timer(Loomer::ITimer* timer);
     void RoutineCheckTimer_Timer(Loomer::ITimer* timer);
+    // Rolls back the clients' transactions open longer than the limit.
+    void TransactionTimer_Timer(Loomer::ITimer* timer);
     // "m_bIsShuttingDown" outside a linger stop.
     void LingerStopTimer_Timer(Loomer::ITimer* timer);
     // The low-space check, then the session's maintenance (which is left out once
@@ -400,6 +403,7 @@ public:
     std::set<std::u16string> GetWorkingFolders_() const;
     Holdwell::CoPtr<Loomer::IThreadTimer> GetKeepAliveTimer_() const { return m_pKeepAliveTimer; }
     Holdwell::CoPtr<Loomer::IThreadTimer> GetRoutineCheckTimer_() const { return m_pRoutineCheckTimer; }
+    Holdwell::CoPtr<Loomer::IThreadTimer> GetTransactionTimer_() const { return m_pTransactionTimer; }
 
     // ---- options and events the host writes before the start
     bool m_bRecoverIndexes = true;
@@ -440,6 +444,8 @@ private:
     bool RemoveClientToken_(const ClientTokenPtr& token, bool inactive);
     bool RemoveOrphanClientTokens_();
     void ShortenLingerStop_();
+    void EndLongTransactions_();
+    void ReleaseStoreForStop_();
     void WriteToServerLog_(unsigned id, const char* idText, const String& first, const String& second) const;
     void CheckCurrentUser();
     void CheckSession_() const;
@@ -474,6 +480,7 @@ private:
     Holdwell::CoPtr<Loomer::IThreadTimer> m_pKeepAliveTimer;
     Holdwell::CoPtr<Loomer::IThreadTimer> m_pLingerStopTimer;
     Holdwell::CoPtr<Loomer::IThreadTimer> m_pRoutineCheckTimer;
+    Holdwell::CoPtr<Loomer::IThreadTimer> m_pTransactionTimer;
     LogEvent OnLogMessage;
     mutable Holdwell::ThreadMutex m_LogLock;
     String m_StopWordsFileName;
@@ -505,10 +512,23 @@ private:
     };
     void ClientTokensChanged_(int oldCount, int newCount);
     void DeleteClientSessionRows_();
+    // The "USERSESSIONS" row of a client, on a connection reserved for the call;
+    // never under the registry lock.
+    void WriteSessionRow_(const NetClientToken& token);
+    void DeleteSessionRow_(const String& sessionID);
+    bool IsLogonPending_(const String& sessionID, const KelmarUser::UserID* userID) const;
+    void ForgetPendingLogon_(const String& sessionID);
+    String UserDescription_(const KelmarUser::UserID& userID) const;
     vosk::ArrayT<KelmarUser::UserID> m_ConnectedUserIDs;
     vosk::HashTableT<ClientTokenPtr, ClientTokenTraits> m_ClientTokens;
     vosk::HashMapT<std::uint32_t, ClientTokenPtr> m_ThreadClientTokens;
+    // The logons whose rows are being written: session id and user id.
+    std::vector<std::pair<String, KelmarUser::UserID>> m_PendingLogons;
     mutable Holdwell::ThreadMutex m_TokenLock;
+    // Held by registrations around their change and its log line and count events,
+    // which it keeps in the order of the changes; never by a request that looks up
+    // its client.
+    std::recursive_mutex m_TokenEventsLock;
     // A stop runs once at a time: the host's, a failed start's, the timers' and the
     // session's asynchronous one may meet.
     std::recursive_mutex m_StopLock;

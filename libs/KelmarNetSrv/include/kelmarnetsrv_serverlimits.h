@@ -15,6 +15,7 @@
 //   | MaxIndexCursorsPerClient    | 1,000    | 1 ... 1,000,000  | each new index cursor        |
 //   | MaxElementsPerFetch         | 100,000  | 1 ... 10,000,000 | each cursor fetch's answer   |
 //   | MaxHitsPerFetch             | 100,000  | 1 ... 10,000,000 | each query-cursor fetch task |
+//   | TransactionTimeoutMs        | 30,000   | 1 ... 3,600,000  | a client's open transaction  |
 #pragma once
 
 namespace KelmarNetSrv {
@@ -51,6 +52,10 @@ struct ServerLimits
     // Document hits one query-cursor fetch task keeps; a task that stopped at the
     // bound reports its fetch truncated.
     int MaxHitsPerFetch = 100000;
+    // How long a transaction a client opened through the transaction service may stay
+    // open; the server rolls back one open longer (on a store with one writer it
+    // holds the write lock for everybody).
+    int TransactionTimeoutMs = 30000;
 };
 
 // Raises "Server limit '<name>' must lie between <low> and <high>." for the first

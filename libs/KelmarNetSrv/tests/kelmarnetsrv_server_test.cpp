@@ -419,6 +419,10 @@ TEST_F(ServerTest, ServerLimitsOutOfRangeAreRefusedBeforeAnythingChanges)
          "Server limit 'MaxHitsPerFetch' must lie between 1 and 10000000."},
         {{100, 120000, 16, 30000, 10000, 1024, 100000, 60000, 1000, 100000, 10000001},
          "Server limit 'MaxHitsPerFetch' must lie between 1 and 10000000."},
+        {{100, 120000, 16, 30000, 10000, 1024, 100000, 60000, 1000, 100000, 100000, 0},
+         "Server limit 'TransactionTimeoutMs' must lie between 1 and 3600000."},
+        {{100, 120000, 16, 30000, 10000, 1024, 100000, 60000, 1000, 100000, 100000, 3600001},
+         "Server limit 'TransactionTimeoutMs' must lie between 1 and 3600000."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KelmarTest::RaisedText([&] { server->SetServerLimits(c.limits); }), c.text);

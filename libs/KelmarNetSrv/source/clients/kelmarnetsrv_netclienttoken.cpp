@@ -20,8 +20,10 @@
 #include <Textura_Compare.h>
 #include <kelmardoc_clock.h>
 
+#include <platform/thread.h>
 #include <platform/typename.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace KelmarNetSrv {
@@ -82,17 +84,9 @@ NetClientToken::NetClientToken(vosk::IServiceEnvironment* env, const UserID& use
 
 NetClientToken::~NetClientToken()
 {
-    if (!m_pTransactionedConnection.IsNull()) {
-        // The client went with its transaction open: nothing of it is kept, and the
-        // connection serves the pool again.
-        try {
-            while (m_pTransactionedConnection->InTransaction())
-                m_pTransactionedConnection->RollbackTransaction();
-            GetSession_()->GetConnectionPool()->ReturnConnection(m_pTransactionedConnection);
-        } catch (...) {
-        }
-        m_pTransactionedConnection.Reset();
-    }
+    // The client went with its transaction open: nothing of it is kept.
+    if (!m_pTransactionedConnection.IsNull())
+        RollBackAndReturn_(std::exchange(m_pTransactionedConnection, nullptr));
     // No task writes a recorded result any more: each task holds the token while it
     // runs. What the client did not download to its end goes with it.
     m_pFileReadStream.Reset();
@@ -500,7 +494,143 @@ Holdwell::CoPtr<Tablora::IConnection> NetClientToken::GetTransactionedConnection
 void NetClientToken::SetTransactionedConnection(const Holdwell::CoPtr<Tablora::IConnection>& connection)
 {
     const Lock lock(this, kFile, __LINE__);
+    if (!connection.IsNull() && connection.Get() != m_pTransactionedConnection.Get())
+        m_TransactionSince = std::chrono::steady_clock::now();
     m_pTransactionedConnection = connection;
+    if (connection.IsNull()) {
+        m_bTransactionEndPending = false;
+        m_bReturnAtLastUse = false;
+    }
+}
+
+Holdwell::CoPtr<Tablora::IConnection> NetClientToken::UseTransactionedConnection()
+{
+    const Lock lock(this, kFile, __LINE__);
+    if (m_pTransactionedConnection.IsNull())
+        return m_pTransactionedConnection;
+    const std::uint32_t thread = platform::GetCurrentThreadId();
+    const auto it = std::find_if(m_TransactionUses.begin(), m_TransactionUses.end(),
+                                 [&](const auto& use) { return use.first == thread; });
+    if (it == m_TransactionUses.end())
+        m_TransactionUses.emplace_back(thread, 1);
+    else
+        ++it->second;
+    return m_pTransactionedConnection;
+}
+
+// Whether the connection is in a transaction is asked outside the token's lock: the
+// answer waits for a statement of another request of the client on the connection.
+void NetClientToken::LetGoTransactionedConnection(bool clientEnded)
+{
+    Holdwell::CoPtr<Tablora::IConnection> connection;
+    {
+        const Lock lock(this, kFile, __LINE__);
+        const std::uint32_t thread = platform::GetCurrentThreadId();
+        const auto it = std::find_if(m_TransactionUses.begin(), m_TransactionUses.end(),
+                                     [&](const auto& use) { return use.first == thread; });
+        if (it != m_TransactionUses.end() && --it->second == 0)
+            m_TransactionUses.erase(it);
+        connection = m_pTransactionedConnection;
+    }
+    if (connection.IsNull())
+        return;
+    const bool open = connection->InTransaction();
+    bool rollBack = false;
+    {
+        const Lock lock(this, kFile, __LINE__);
+        if (m_pTransactionedConnection.Get() != connection.Get())
+            return; // another request let go of it meanwhile
+        if (clientEnded && !open) {
+            m_bTransactionEndPending = false;
+        } else if (!m_TransactionUses.empty()) {
+            return;
+        } else if (m_bTransactionEndPending) {
+            m_bTransactionEndPending = false;
+            m_bTransactionEnded = true;
+            rollBack = true;
+        } else if (!m_bReturnAtLastUse) {
+            return;
+        }
+        m_bReturnAtLastUse = false;
+        m_pTransactionedConnection.Reset();
+    }
+    if (rollBack)
+        RollBackAndReturn_(connection);
+    else
+        ReturnConnection_(connection);
+}
+
+bool NetClientToken::EndTransaction_(const String& reason)
+{
+    Holdwell::CoPtr<Tablora::IConnection> connection;
+    bool keep = false;
+    {
+        const Lock lock(this, kFile, __LINE__);
+        if (m_pTransactionedConnection.IsNull() || m_bTransactionEndPending || m_bReturnAtLastUse)
+            return false;
+        m_TransactionEndReason = reason;
+        const std::uint32_t thread = platform::GetCurrentThreadId();
+        const bool othersUse = std::any_of(m_TransactionUses.begin(), m_TransactionUses.end(),
+                                           [&](const auto& use) { return use.first != thread; });
+        if (othersUse) {
+            m_bTransactionEndPending = true;
+            return true;
+        }
+        m_bTransactionEnded = true;
+        // The calling thread's own request ends the transaction between its statements;
+        // it keeps the connection it reserved until it lets go.
+        keep = !m_TransactionUses.empty();
+        m_bReturnAtLastUse = keep;
+        connection = keep ? m_pTransactionedConnection : std::exchange(m_pTransactionedConnection, nullptr);
+    }
+    if (keep)
+        RollBack_(connection);
+    else
+        RollBackAndReturn_(connection);
+    return true;
+}
+
+bool NetClientToken::TransactionOpenLongerThan(std::chrono::steady_clock::duration limit) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return !m_pTransactionedConnection.IsNull() &&
+           std::chrono::steady_clock::now() - m_TransactionSince > limit;
+}
+
+bool NetClientToken::TakeEndedTransaction_(String& reason)
+{
+    const Lock lock(this, kFile, __LINE__);
+    if (!m_bTransactionEnded)
+        return false;
+    m_bTransactionEnded = false;
+    reason = m_TransactionEndReason;
+    return true;
+}
+
+// Nothing of the transaction is kept, and the connection serves the pool again. A
+// failure is dropped: a connection that cannot roll back is one the pool restores or
+// drops.
+void NetClientToken::RollBackAndReturn_(const Holdwell::CoPtr<Tablora::IConnection>& connection) const
+{
+    RollBack_(connection);
+    ReturnConnection_(connection);
+}
+
+void NetClientToken::RollBack_(const Holdwell::CoPtr<Tablora::IConnection>& connection)
+{
+    try {
+        while (connection->InTransaction())
+            connection->RollbackTransaction();
+    } catch (...) {
+    }
+}
+
+void NetClientToken::ReturnConnection_(const Holdwell::CoPtr<Tablora::IConnection>& connection) const
+{
+    try {
+        GetSession_()->GetConnectionPool()->ReturnConnection(connection);
+    } catch (...) {
+    }
 }
 
 Holdwell::CoPtr<Streams::FileReadStream> NetClientToken::GetFileReadStream()

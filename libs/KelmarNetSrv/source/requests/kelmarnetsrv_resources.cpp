@@ -230,6 +230,14 @@ constexpr platform::ResourceString kStrings[] = {
      u"File %s is not available for transfer to this client."},
     {IDS_REQUEST_NEEDS_ADMINISTRATOR, u"Die Anfrage %s erfordert einen Administrator.",
      u"Request %s needs an administrator."},
+    {IDS_TRANSACTION_ENDED_BY_SERVER, u"Der Server hat die Transaktion zur\u00fcckgesetzt: %s",
+     u"The server has rolled back the transaction: %s"},
+    {IDS_TRANSACTION_TIMED_OUT, u"sie war l\u00e4nger als %s Sekunden offen.",
+     u"it was open for longer than %s seconds."},
+    {IDS_TRANSACTION_SERVER_STOPS, u"der Server wird beendet.", u"the server stops."},
+    {IDS_TRANSACTION_SESSION_ENDED, u"die Sitzung des Clients ist beendet.", u"the client's session has ended."},
+    {IDS_TRANSACTION_ROLLED_BACK, u"Die Transaktion des Benutzers %s wurde zur\u00fcckgesetzt: %s",
+     u"The transaction of user %s was rolled back: %s"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

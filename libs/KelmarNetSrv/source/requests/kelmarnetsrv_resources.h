@@ -114,6 +114,12 @@ enum : unsigned
     // indexservice: the named index service's file transfer and export
     IDS_FILE_NOT_FOR_TRANSFER = 1109,
     IDS_REQUEST_NEEDS_ADMINISTRATOR = 1110,
+    // clients and session: the transactions the server ends
+    IDS_TRANSACTION_ENDED_BY_SERVER = 1150,
+    IDS_TRANSACTION_TIMED_OUT = 1151,
+    IDS_TRANSACTION_SERVER_STOPS = 1152,
+    IDS_TRANSACTION_SESSION_ENDED = 1153,
+    IDS_TRANSACTION_ROLLED_BACK = 1154,
 };
 
 // The text of entry `id` in the current language; a missing entry raises the

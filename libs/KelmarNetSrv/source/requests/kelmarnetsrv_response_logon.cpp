@@ -78,14 +78,11 @@ void Response::Execute()
     if (!KelmarUser::UserNameToID(KelmarUser::UserServicePtrC(users), m_UserName, userID))
         ThrowServerError(19, KelmarNet::ERROR_UNKNOWN_USER_NAME.c_str(), Narrow(m_UserName));
 
-    // The check and the registration under one hold of the registry's lock: a second
-    // logon of the user waits here and then finds the first one connected.
-    const Loomtrace::DbgThreadMutexLock lock(&server->GetClientTokenLock_(), kFile, __LINE__);
-    if (!server->GetAllowMultipleLogons() && server->IsUserConnected(userID))
-        ThrowServerError(1, KelmarNet::ERROR_ALREADYLOGGEDON);
+    // The registry checks the one-session rule and registers in one step: of two
+    // logons of one user, the second finds the first connected or being registered.
     const Vexbind::COMID sessionID = Vexbind::COMID::Generate();
     const NetClientTokenPtr token(new NetClientToken(services.Get(), userID, sessionID.GetString()));
-    server->AddClientToken(token);
+    server->AddClientToken(token, !server->GetAllowMultipleLogons());
     m_SessionID = sessionID;
 }
 

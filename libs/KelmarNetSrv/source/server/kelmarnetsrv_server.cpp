@@ -48,6 +48,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -70,6 +71,15 @@ Chronel::TimeSpan RoutineCheckInterval()
 {
     Chronel::TimeSpan interval;
     interval.SetAsSeconds(10);
+    return interval;
+}
+
+// A transaction open longer than its limit is rolled back within a quarter of the
+// limit after it (at most a second).
+Chronel::TimeSpan TransactionCheckInterval(int timeoutMs)
+{
+    Chronel::TimeSpan interval;
+    interval.SetAsMilliSeconds(std::clamp(timeoutMs / 4, 10, 1000));
     return interval;
 }
 
@@ -486,6 +496,11 @@ Server::Server(bool allowMultipleLogons)
     routineCheck.Bind<Server, &Server::RoutineCheckTimer_Timer>(this);
     m_pRoutineCheckTimer->SetOnTimer(routineCheck);
 
+    m_pTransactionTimer = CreateTimer();
+    Loomer::TimerHandler transactions;
+    transactions.Bind<Server, &Server::TransactionTimer_Timer>(this);
+    m_pTransactionTimer->SetOnTimer(transactions);
+
     m_pLingerStopTimer = CreateTimer();
     Loomer::TimerHandler lingerStop;
     lingerStop.Bind<Server, &Server::LingerStopTimer_Timer>(this);
@@ -521,6 +536,7 @@ Server::~Server()
         m_pSession->DetachServer_();
     m_pKeepAliveTimer->SetEnabled(false);
     m_pRoutineCheckTimer->SetEnabled(false);
+    m_pTransactionTimer->SetEnabled(false);
     m_pLingerStopTimer->SetEnabled(false);
     if (m_pDynamicRequestRedirector)
         m_pHttpServer->AttachRequestHandler(m_pDynamicRequestRedirector, false);
@@ -531,6 +547,7 @@ Server::~Server()
     m_pSingularStorage = nullptr;
     m_pClientTaskManager.reset();
     m_pRoutineCheckTimer = nullptr;
+    m_pTransactionTimer = nullptr;
     m_pLingerStopTimer = nullptr;
     m_pKeepAliveTimer = nullptr;
     m_pRedirectorListener = nullptr;
@@ -806,6 +823,8 @@ void Server::Start_(int port, const KelmarDoc::ConnectionDef& connectionDef)
 
         m_pKeepAliveTimer->SetEnabled(true);
         m_pRoutineCheckTimer->SetEnabled(true);
+        m_pTransactionTimer->SetInterval(TransactionCheckInterval(m_ServerLimits.TransactionTimeoutMs));
+        m_pTransactionTimer->SetEnabled(true);
         m_bIsShuttingDown = false;
         // The recovery is the index service's; a session without one has nothing to
         // recover.
@@ -853,6 +872,7 @@ void Server::Stop_()
     CheckSession_();
     m_bStopRequested = true;
     m_bTerminateIndexRecovery = true;
+    ReleaseStoreForStop_();
     const unsigned long timeout = static_cast<unsigned long>(m_ServerLimits.StopTimeoutMilliseconds);
     // A recovery that does not end within the time-out is left asked to end.
     const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
@@ -867,6 +887,7 @@ void Server::Stop_()
     m_pHttpServer->SetAcceptRequests(false);
     m_pRoutineCheckTimer->SetEnabled(false);
     m_pKeepAliveTimer->SetEnabled(false);
+    m_pTransactionTimer->SetEnabled(false);
     m_bIsShuttingDown = false;
     StopAllThreads(timeout);
     m_pHttpServer->Stop();
@@ -1143,25 +1164,41 @@ namespace {
 using TokenLock = Loomtrace::DbgThreadMutexLock;
 using SqlValue = Tablora::IParameters::Value;
 
-bool SameUserID(const KelmarUser::UserID& a, const KelmarUser::UserID& b)
+bool SameText(const Textura::StringT<char16_t>& a, const Textura::StringT<char16_t>& b)
 {
-    return Textura::StrCompareBinary(a.Get().c_str(), a.Get().Length(), b.Get().c_str(), b.Get().Length()) ==
-           0;
+    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
 }
 
-// The connection the registry writes a client's row on. It is reserved before the
-// registry lock and let go after it: a thread that holds a connection takes that lock
-// to release it (its client's own connection is looked up there), so waiting for one
-// under the lock would wait for ever on a full pool.
+bool SameUserID(const KelmarUser::UserID& a, const KelmarUser::UserID& b)
+{
+    return SameText(a.Get(), b.Get());
+}
+
+// The connection the registry writes a client's row on: one of the pool's for the
+// statement alone. Not the thread's reserved one, which is the client's transaction
+// connection while the client has a transaction open: a logoff's delete would be rolled
+// back with the transaction. Never obtained under the registry lock: a thread that
+// holds a connection takes that lock to release it (its client's own connection is
+// looked up there), so waiting for one under the lock would wait for ever on a full
+// pool.
 class ClientRowConnection
 {
 public:
-    explicit ClientRowConnection(const Holdwell::CoPtr<vosk::IServiceEnvironment>& services)
-        : m_Reservation(services->GetService<Tablora::IConnectionProvider>())
+    explicit ClientRowConnection(const Holdwell::AutoPtr<ServerConnectionService>& connections)
+        : m_pConnections(connections), m_pConnection(connections->ObtainConnection())
     {}
+    ~ClientRowConnection()
+    {
+        Faulter::ExceptionInfoPtr dropped;
+        Faulter::SafeExecuteCall([this] { m_pConnections->ReturnConnection(m_pConnection); }, dropped);
+    }
+    ClientRowConnection(const ClientRowConnection&) = delete;
+    ClientRowConnection& operator=(const ClientRowConnection&) = delete;
+    const Holdwell::CoPtr<Tablora::IConnection>& Get() const { return m_pConnection; }
 
 private:
-    Tablora::ReserveConnectionForThread m_Reservation;
+    Holdwell::AutoPtr<ServerConnectionService> m_pConnections;
+    Holdwell::CoPtr<Tablora::IConnection> m_pConnection;
 };
 
 Holdwell::CoPtr<Tablora::ICommand> SessionCommand(const Holdwell::CoPtr<Tablora::IConnection>& connection,
@@ -1181,7 +1218,18 @@ void Server::ClientTokensChanged_(int oldCount, int newCount)
     OnClientTokensChanged(this, newCount);
 }
 
-void Server::AddClientToken(ClientTokenPtr token)
+// The registry's lock guards memory only: no statement runs under it, and nothing
+// that may wait for the store. Every request takes it to find its client, and on a
+// store with one writer (SQLite) a statement waits for another client's transaction;
+// under the lock that wait would stop every request, the transaction's own commit
+// included. So the "USERSESSIONS" rows are written and deleted outside it: a logon is
+// noted as pending while its row is written (a second logon of its session id, or of
+// its user under the one-session rule, sees it), and counts as connected once the
+// row is there; a leaving client leaves the registry before its row goes. The events
+// lock keeps the log lines and the count events in the order of the changes; it is
+// taken only by registrations, never by a request that finds its client.
+
+void Server::AddClientToken(ClientTokenPtr token, bool oneSessionPerUser)
 {
     if (token.IsNull())
         Faulter::ThrowAssertException("!pToken.IsEmpty()", kFile, __LINE__);
@@ -1189,38 +1237,51 @@ void Server::AddClientToken(ClientTokenPtr token)
         Faulter::ThrowAssertException("!m_pSession.IsEmpty()", kFile, __LINE__);
     if (!m_pSession->IsLoggedOn())
         Faulter::ThrowAssertException("m_pSession->IsLoggedOn()", kFile, __LINE__);
-    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
-    const ClientRowConnection reservation(services);
-    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
-    const int oldCount = m_ConnectedUserIDs.Count();
     const KelmarUser::UserID userID = token->GetUserID();
-    // A second token of a session id already registered is not added.
-    if (m_ClientTokens.Contains(token->GetSessionID()))
-        return;
+    const String sessionID = token->GetSessionID();
     {
-        const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
-        Chronel::DateTime now;
-        now.GetCurrentDateTime();
-        const Holdwell::CoPtr<Tablora::ICommand> insert = SessionCommand(
-            connections->GetConnection(),
-            u"INSERT INTO {USERSESSIONS}(ID, USERID, LASTUPDATE, ADMINLOGON) VALUES(?, ?, ?, ?)");
-        Tablora::IParameters* params = insert->GetParams_();
-        params->CreateParam_(u"ID", SqlValue(token->GetSessionID()));
-        params->CreateParam_(u"USERID", SqlValue(userID.Get()));
-        params->CreateParam_(u"LASTUDATE", SqlValue(now));
-        params->CreateParam_(u"ADMINLOGON", SqlValue(false));
-        insert->Execute();
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        // A second token of a session id already registered is not added.
+        if (m_ClientTokens.Contains(sessionID) || IsLogonPending_(sessionID, nullptr))
+            return;
+        if (oneSessionPerUser && (IsUserConnected(userID) || IsLogonPending_(String(), &userID)))
+            ThrowServerError(1, KelmarNet::ERROR_ALREADYLOGGEDON);
+        m_PendingLogons.emplace_back(sessionID, userID);
     }
-    // Only a client whose row is written counts as connected.
-    m_ConnectedUserIDs.Add(userID);
-    m_ClientTokens.Add(token);
-    if (IsServerLogEnabled())
+    try {
+        WriteSessionRow_(*token);
+    } catch (...) {
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        ForgetPendingLogon_(sessionID);
+        throw;
+    }
+    // A logon that meets a stop gives its row back and registers nothing.
+    if (m_bStopRequested || m_bStopped) {
+        {
+            const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+            ForgetPendingLogon_(sessionID);
+        }
+        Faulter::ExceptionInfoPtr dropped;
+        Faulter::SafeExecuteCall([&] { DeleteSessionRow_(sessionID); }, dropped);
+        ThrowServerError(21, KelmarNet::ERROR_SERVER_IS_SHUTTING_DOWN);
+    }
+    const String user = IsServerLogEnabled() ? UserDescription_(userID) : String();
+    const std::lock_guard<std::recursive_mutex> events(m_TokenEventsLock);
+    int oldCount = 0;
+    int newCount = 0;
+    {
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        ForgetPendingLogon_(sessionID);
+        oldCount = m_ConnectedUserIDs.Count();
+        // Only a client whose row is written counts as connected.
+        m_ConnectedUserIDs.Add(userID);
+        m_ClientTokens.Add(token);
+        newCount = m_ConnectedUserIDs.Count();
+    }
+    if (!user.IsEmpty())
         WriteToServerLog(String::_Format(
-            Private::LoadStringW(Private::IDS_USER_CONNECTED, "IDS_USER_CONNECTED").c_str(),
-            KelmarUser::GetUserDescr(
-                KelmarUser::UserServicePtrC(Services_()->GetService<KelmarUser::IUserService>()), userID)
-                .SQuote()));
-    ClientTokensChanged_(oldCount, m_ConnectedUserIDs.Count());
+            Private::LoadStringW(Private::IDS_USER_CONNECTED, "IDS_USER_CONNECTED").c_str(), user.SQuote()));
+    ClientTokensChanged_(oldCount, newCount);
 }
 
 void Server::RemoveClientToken(ClientTokenPtr token, bool inactive)
@@ -1232,42 +1293,48 @@ void Server::RemoveClientToken(ClientTokenPtr token, bool inactive)
         ShortenLingerStop_();
 }
 
-// Under the registry lock; true when the last client of a linger stop has gone.
+// True when the last client of a linger stop has gone. A token no longer registered
+// (dropped by a stop, or by another removal) is left as it is.
 bool Server::RemoveClientToken_(const ClientTokenPtr& token, bool inactive)
 {
-    const ClientRowConnection reservation(Services_());
-    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
-    const int oldCount = m_ConnectedUserIDs.Count();
     const KelmarUser::UserID userID = token->GetUserID();
-    // The latest registration of the user goes first.
-    for (int i = m_ConnectedUserIDs.Count() - 1; i >= 0; --i) {
-        if (SameUserID(m_ConnectedUserIDs[i], userID)) {
-            m_ConnectedUserIDs.RemoveAt(i);
-            break;
-        }
-    }
-    m_ClientTokens.RemoveByKey(token->GetSessionID());
+    bool lastGone = false;
     {
-        const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
-        const Holdwell::CoPtr<Tablora::ICommand> remove =
-            SessionCommand(connections->GetConnection(), u"DELETE FROM {USERSESSIONS} WHERE ID=?");
-        remove->GetParams_()->CreateParam_(u"ID", SqlValue(token->GetSessionID()));
-        remove->Execute();
+        const std::lock_guard<std::recursive_mutex> events(m_TokenEventsLock);
+        int oldCount = 0;
+        int newCount = 0;
+        {
+            const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+            if (!m_ClientTokens.Contains(token->GetSessionID()))
+                return false;
+            oldCount = m_ConnectedUserIDs.Count();
+            // The latest registration of the user goes first.
+            for (int i = m_ConnectedUserIDs.Count() - 1; i >= 0; --i) {
+                if (SameUserID(m_ConnectedUserIDs[i], userID)) {
+                    m_ConnectedUserIDs.RemoveAt(i);
+                    break;
+                }
+            }
+            m_ClientTokens.RemoveByKey(token->GetSessionID());
+            newCount = m_ConnectedUserIDs.Count();
+            lastGone = newCount == 0 && m_bIsShuttingDown && m_pLingerStopTimer->GetEnabled();
+        }
+        ClientTokensChanged_(oldCount, newCount);
     }
+    // Nothing of a transaction the client left open is kept; a request of the client
+    // still under way lets go of its connection first.
+    token->EndTransaction_(
+        Private::LoadStringW(Private::IDS_TRANSACTION_SESSION_ENDED, "IDS_TRANSACTION_SESSION_ENDED"));
+    // The tasks of a client that left would run on for nobody.
+    m_pClientTaskManager->TerminateClientTasks(token);
+    DeleteSessionRow_(token->GetSessionID());
     if (IsServerLogEnabled()) {
         const String text =
             inactive ? Private::LoadStringW(Private::IDS_SESSION_CLOSED, "IDS_SESSION_CLOSED")
                      : Private::LoadStringW(Private::IDS_USER_DISCONNECTED, "IDS_USER_DISCONNECTED");
-        WriteToServerLog(String::_Format(
-            text.c_str(),
-            KelmarUser::GetUserDescr(
-                KelmarUser::UserServicePtrC(Services_()->GetService<KelmarUser::IUserService>()), userID)
-                .SQuote()));
+        WriteToServerLog(String::_Format(text.c_str(), UserDescription_(userID).SQuote()));
     }
-    ClientTokensChanged_(oldCount, m_ConnectedUserIDs.Count());
-    // The tasks of a client that left would run on for nobody.
-    m_pClientTaskManager->TerminateClientTasks(token);
-    return m_ConnectedUserIDs.IsEmpty() && m_bIsShuttingDown && m_pLingerStopTimer->GetEnabled();
+    return lastGone;
 }
 
 // The linger stop ends half a second after the last client has gone. Outside the
@@ -1297,17 +1364,16 @@ bool Server::RemoveOrphanClientTokens_()
     if (GetClientTokenCount() == 0)
         return false;
     CheckSession_();
-    const ClientRowConnection reservation(Services_());
-    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
-    if (m_ClientTokens.IsEmpty())
-        return false;
     Chronel::TimeSpan limit;
     limit.SetAsMilliSeconds(GetKeepAliveTimerInterval().GetAsMilliSeconds() * 6);
     // A client whose task still runs is not idle.
     vosk::ArrayT<ClientTokenPtr> idle;
-    for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
-        if (it.cref_At()->IdleTimeExceeds(limit) && !m_pClientTaskManager->HasClientTasks(it.cref_At()))
-            idle.Add(it.cref_At());
+    {
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+            if (it.cref_At()->IdleTimeExceeds(limit) && !m_pClientTaskManager->HasClientTasks(it.cref_At()))
+                idle.Add(it.cref_At());
+    }
     bool lastGone = false;
     for (int i = 0; i < idle.Count(); ++i)
         lastGone = RemoveClientToken_(idle[i], true) || lastGone;
@@ -1320,35 +1386,85 @@ void Server::DeleteClientSessionRows_()
 {
     if (!m_pSession->IsLoggedOn())
         return;
+    std::vector<String> sessionIDs;
+    {
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+            sessionIDs.push_back(it.cref_At()->GetSessionID());
+    }
     Faulter::ExceptionInfoPtr dropped;
     Faulter::SafeExecuteCall(
-        [this] {
-            if (GetClientTokenCount() == 0)
-                return;
-            const ClientRowConnection reservation(Services_());
-            const TokenLock lock(&m_TokenLock, kFile, __LINE__);
-            const Holdwell::AutoPtr<ServerConnectionService> connections =
-                m_pSession->GetConnectionService_();
-            for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next()) {
-                const Holdwell::CoPtr<Tablora::ICommand> remove =
-                    SessionCommand(connections->GetConnection(), u"DELETE FROM {USERSESSIONS} WHERE ID=?");
-                remove->GetParams_()->CreateParam_(u"ID", SqlValue(it.cref_At()->GetSessionID()));
-                remove->Execute();
-            }
+        [&] {
+            for (const String& sessionID : sessionIDs)
+                DeleteSessionRow_(sessionID);
         },
         dropped);
     if (dropped)
         WriteToServerLog(StringA(dropped->GetMessage()));
 }
 
+void Server::WriteSessionRow_(const NetClientToken& token)
+{
+    const ClientRowConnection connection(m_pSession->GetConnectionService_());
+    Chronel::DateTime now;
+    now.GetCurrentDateTime();
+    const Holdwell::CoPtr<Tablora::ICommand> insert =
+        SessionCommand(connection.Get(),
+                       u"INSERT INTO {USERSESSIONS}(ID, USERID, LASTUPDATE, ADMINLOGON) VALUES(?, ?, ?, ?)");
+    Tablora::IParameters* params = insert->GetParams_();
+    params->CreateParam_(u"ID", SqlValue(token.GetSessionID()));
+    params->CreateParam_(u"USERID", SqlValue(token.GetUserID().Get()));
+    params->CreateParam_(u"LASTUDATE", SqlValue(now));
+    params->CreateParam_(u"ADMINLOGON", SqlValue(false));
+    insert->Execute();
+}
+
+void Server::DeleteSessionRow_(const String& sessionID)
+{
+    const ClientRowConnection connection(m_pSession->GetConnectionService_());
+    const Holdwell::CoPtr<Tablora::ICommand> remove =
+        SessionCommand(connection.Get(), u"DELETE FROM {USERSESSIONS} WHERE ID=?");
+    remove->GetParams_()->CreateParam_(u"ID", SqlValue(sessionID));
+    remove->Execute();
+}
+
+// Under the registry lock: a logon of the session id, or (with `userID`) of the user.
+bool Server::IsLogonPending_(const String& sessionID, const KelmarUser::UserID* userID) const
+{
+    for (const auto& [pendingSession, pendingUser] : m_PendingLogons) {
+        if (userID ? SameUserID(pendingUser, *userID) : SameText(pendingSession, sessionID))
+            return true;
+    }
+    return false;
+}
+
+void Server::ForgetPendingLogon_(const String& sessionID)
+{
+    const auto it = std::find_if(m_PendingLogons.begin(), m_PendingLogons.end(),
+                                 [&](const auto& pending) { return SameText(pending.first, sessionID); });
+    if (it != m_PendingLogons.end())
+        m_PendingLogons.erase(it);
+}
+
+// Outside the registry lock: the user service may read its users from the store.
+Server::String Server::UserDescription_(const KelmarUser::UserID& userID) const
+{
+    return KelmarUser::GetUserDescr(
+        KelmarUser::UserServicePtrC(Services_()->GetService<KelmarUser::IUserService>()), userID);
+}
+
 void Server::RemoveAllClientTokens()
 {
-    // The tokens are let go after the lock: a token's end may roll back a connection.
+    // The tokens are let go after the locks: a token's end may roll back a connection.
     vosk::HashTableT<ClientTokenPtr, ClientTokenTraits> dropped;
-    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
-    const int oldCount = m_ConnectedUserIDs.Count();
-    m_ConnectedUserIDs.RemoveAll();
-    dropped.Swap(m_ClientTokens);
+    const std::lock_guard<std::recursive_mutex> events(m_TokenEventsLock);
+    int oldCount = 0;
+    {
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        oldCount = m_ConnectedUserIDs.Count();
+        m_ConnectedUserIDs.RemoveAll();
+        dropped.Swap(m_ClientTokens);
+    }
     if (m_pSession)
         ClientTokensChanged_(oldCount, 0);
 }
@@ -1368,14 +1484,21 @@ bool Server::IsUserConnected(const KelmarUser::UserID& userID) const
     return false;
 }
 
+// The names are looked up after the registry lock: the user service may read them
+// from the store.
 void Server::GetConnectedUsers(vosk::ArrayT<String>& names) const
 {
     names.RemoveAll();
     const KelmarUser::UserServicePtrC users(Services_()->GetService<KelmarUser::IUserService>());
-    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
-    for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next()) {
+    std::vector<KelmarUser::UserID> userIDs;
+    {
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+            userIDs.push_back(it.cref_At()->GetUserID());
+    }
+    for (const KelmarUser::UserID& userID : userIDs) {
         String name;
-        if (KelmarUser::UserIDToName(users, it.cref_At()->GetUserID(), name))
+        if (KelmarUser::UserIDToName(users, userID, name))
             names.Add(name);
     }
 }
@@ -1639,6 +1762,66 @@ void Server::RoutineCheckTimer_Timer(Loomer::ITimer*)
     Faulter::SafeExecuteCall([this] { DoRoutineCheck(); }, error);
     if (error)
         WriteToServerLog(StringA(error->GetMessage()));
+}
+
+void Server::TransactionTimer_Timer(Loomer::ITimer*)
+{
+    const ServerTimerScope scope;
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([this] { EndLongTransactions_(); }, error);
+    if (error)
+        WriteToServerLog(StringA(error->GetMessage()));
+}
+
+// On a store with one writer a client's open transaction holds the write lock for
+// everybody: one left open longer than the limit is rolled back (a request of the
+// client still working on it lets go first), and the client's next commit or
+// rollback is told so.
+void Server::EndLongTransactions_()
+{
+    const int limitMs = m_ServerLimits.TransactionTimeoutMs;
+    std::vector<ClientTokenPtr> expired;
+    {
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+            if (it.cref_At()->TransactionOpenLongerThan(std::chrono::milliseconds(limitMs)))
+                expired.push_back(it.cref_At());
+    }
+    if (expired.empty())
+        return;
+    const String seconds = limitMs % 1000 == 0 ? Decimal(static_cast<unsigned long>(limitMs / 1000))
+                                               : String::_Format(u"%g", limitMs / 1000.0);
+    const String reason = String::_Format(
+        Private::LoadStringW(Private::IDS_TRANSACTION_TIMED_OUT, "IDS_TRANSACTION_TIMED_OUT").c_str(),
+        seconds);
+    for (const ClientTokenPtr& token : expired)
+        if (token->EndTransaction_(reason) && IsServerLogEnabled())
+            WriteToServerLog(String::_Format(
+                Private::LoadStringW(Private::IDS_TRANSACTION_ROLLED_BACK, "IDS_TRANSACTION_ROLLED_BACK")
+                    .c_str(),
+                UserDescription_(token->GetUserID()).SQuote(), reason));
+}
+
+// The first step of a stop: nothing the stop waits for waits on the store meanwhile.
+// The clients' open transactions are rolled back (a request still working on one lets
+// go first), and a statement that meets another session's lock gives up at once.
+void Server::ReleaseStoreForStop_()
+{
+    if (!m_pSession || !m_pSession->IsLoggedOn())
+        return;
+    Faulter::ExceptionInfoPtr dropped;
+    Faulter::SafeExecuteCall(
+        [this] { m_pSession->GetConnectionService_()->GetConnectionPool()->CancelLockWaits(); }, dropped);
+    std::vector<ClientTokenPtr> tokens;
+    {
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+            tokens.push_back(it.cref_At());
+    }
+    const String reason =
+        Private::LoadStringW(Private::IDS_TRANSACTION_SERVER_STOPS, "IDS_TRANSACTION_SERVER_STOPS");
+    for (const ClientTokenPtr& token : tokens)
+        token->EndTransaction_(reason);
 }
 
 void Server::LingerStopTimer_Timer(Loomer::ITimer*)

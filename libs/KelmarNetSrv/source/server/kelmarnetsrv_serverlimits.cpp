@@ -41,6 +41,7 @@ void CheckServerLimits(const ServerLimits& limits)
     CheckRange(u"MaxIndexCursorsPerClient", limits.MaxIndexCursorsPerClient, 1, 1000000);
     CheckRange(u"MaxElementsPerFetch", limits.MaxElementsPerFetch, 1, 10000000);
     CheckRange(u"MaxHitsPerFetch", limits.MaxHitsPerFetch, 1, 10000000);
+    CheckRange(u"TransactionTimeoutMs", limits.TransactionTimeoutMs, 1, 3600000);
 }
 
 } // namespace KelmarNetSrv

@@ -1,3 +1,5 @@
+#include "requests/kelmarnetsrv_resources.h"
+
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <kelmarnetsrv_indexservicehandler.h>
 #include <kelmarnetsrv_server.h>
@@ -328,66 +330,107 @@ HRESULT ServiceEnvironment::QueryInterface_(REFIID iid, void** object)
     return result;
 }
 
+// A client's request works on its transaction connection from its reservation to its
+// release; the token counts it as used meanwhile, so that the server ends the
+// transaction only between the client's requests.
 void ServiceEnvironment::ReserveConnectionForThread()
 {
     ServerConnectionService& connections = m_pSession->ConnectionService_();
-    Connection connection;
-    m_pSession->Server_().GetCurrentThreadClientConnection(connection);
-    if (connection.IsNull())
+    const NetClientTokenPtr client = m_pSession->Server_().GetCurrentThreadClientToken();
+    const Connection connection = client ? client->UseTransactionedConnection() : Connection();
+    if (connection.IsNull()) {
         connections.ReserveConnectionForThread();
-    else
+        return;
+    }
+    try {
         connections.ReserveConnectionForThread(connection);
+    } catch (...) {
+        client->LetGoTransactionedConnection(false);
+        throw;
+    }
 }
 
 void ServiceEnvironment::ReleaseConnectionForThread()
 {
     ServerConnectionService& connections = m_pSession->ConnectionService_();
-    Connection connection;
-    m_pSession->Server_().GetCurrentThreadClientConnection(connection);
-    if (connection.IsNull())
+    const NetClientTokenPtr client = m_pSession->Server_().GetCurrentThreadClientToken();
+    const Connection connection = client ? client->GetTransactionedConnection() : Connection();
+    if (connection.IsNull()) {
         connections.ReleaseConnectionForThread();
-    else
+        return;
+    }
+    try {
         connections.ReleaseConnectionForThread(connection);
+    } catch (...) {
+        client->LetGoTransactionedConnection(false);
+        throw;
+    }
+    client->LetGoTransactionedConnection(false);
 }
 
+// A commit or rollback of a transaction that the server has rolled back meanwhile
+// fails with the reason: its work is gone, and the client must not take the answer
+// for the end of a transaction that held.
 Connection ServiceEnvironment::GetConnection(Holdwell::CoPtrC<Askwell::IDynamicRequest> request)
 {
     const Holdwell::CoPtr<Server> server = m_pSession->GetServer();
     const Holdwell::AutoPtr<ServerConnectionService> connections = Connections_();
+    const NetClientTokenPtr client = server->GetCurrentThreadClientToken();
     Connection connection;
-    const bool client = server->GetCurrentThreadClientConnection(connection);
-    if (client && connection.IsNull() && IsRequestNamed(*request, u"BeginTransaction")) {
-        // A thread that holds a connection already (a request that began the
-        // transaction itself) keeps working on it; the client gets none of its own.
-        Connection reserved;
-        if (!connections->GetConnectionPool()->FindReservedConnection(reserved)) {
-            connection = connections->ObtainConnection();
-            server->SetCurrentThreadClientConnection(connection);
+    if (client) {
+        const bool ends = IsRequestNamed(*request, u"CommitTransaction") ||
+                          IsRequestNamed(*request, u"RollbackTransaction");
+        String reason;
+        if (ends && client->GetTransactionedConnection().IsNull() && client->TakeEndedTransaction_(reason)) {
+            const String text = Private::LoadStringW(Private::IDS_TRANSACTION_ENDED_BY_SERVER,
+                                                     "IDS_TRANSACTION_ENDED_BY_SERVER");
+            Faulter::ThrowException(text.c_str(), reason);
+        }
+        connection = client->UseTransactionedConnection();
+        if (connection.IsNull() && IsRequestNamed(*request, u"BeginTransaction")) {
+            // A thread that holds a connection already (a request that began the
+            // transaction itself) keeps working on it; the client gets none of its own.
+            Connection reserved;
+            if (!connections->GetConnectionPool()->FindReservedConnection(reserved)) {
+                client->SetTransactionedConnection(connections->ObtainConnection());
+                connection = client->UseTransactionedConnection();
+            }
         }
     }
-    if (connection.IsNull())
+    if (connection.IsNull()) {
         connections->ReserveConnectionForThread();
-    else
+        return connections->GetConnection();
+    }
+    try {
         connections->ReserveConnectionForThread(connection);
+    } catch (...) {
+        client->LetGoTransactionedConnection(false);
+        throw;
+    }
     return connections->GetConnection();
 }
 
+// After the client's own commit or rollback a connection outside any transaction goes
+// back to the pool.
 void ServiceEnvironment::ReleaseConnection(Holdwell::CoPtr<Askwell::IDynamicRequest> request)
 {
     const Holdwell::CoPtr<Server> server = m_pSession->GetServer();
     const Holdwell::AutoPtr<ServerConnectionService> connections = Connections_();
-    Connection connection;
-    const bool client = server->GetCurrentThreadClientConnection(connection);
-    if (connection.IsNull())
+    const NetClientTokenPtr client = server->GetCurrentThreadClientToken();
+    const Connection connection = client ? client->GetTransactionedConnection() : Connection();
+    if (connection.IsNull()) {
         connections->ReleaseConnectionForThread();
-    else
-        connections->ReleaseConnectionForThread(connection);
-    if (client && !connection.IsNull() && !connection->InTransaction() &&
-        (IsRequestNamed(*request, u"CommitTransaction") ||
-         IsRequestNamed(*request, u"RollbackTransaction"))) {
-        connections->ReturnConnection(connection);
-        server->SetCurrentThreadClientConnection(Connection());
+        return;
     }
+    const bool ended =
+        IsRequestNamed(*request, u"CommitTransaction") || IsRequestNamed(*request, u"RollbackTransaction");
+    try {
+        connections->ReleaseConnectionForThread(connection);
+    } catch (...) {
+        client->LetGoTransactionedConnection(ended);
+        throw;
+    }
+    client->LetGoTransactionedConnection(ended);
 }
 
 bool ServiceEnvironment::IsClientAdmin() const
