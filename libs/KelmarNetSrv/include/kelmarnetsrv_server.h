@@ -270,6 +270,9 @@ public:
     // Whether the calling thread serves a client, with the connection that client
     // keeps for its open transaction (empty when none); and the setting of that
     // connection.
+    // The network address the request of the calling thread came from ("127.0.0.1"),
+    // empty on a thread that serves no request: what the logon throttle counts by.
+    String GetCurrentThreadClientAddress() const;
     bool GetCurrentThreadClientConnection(Holdwell::CoPtr<Tablora::IConnection>& connection) const;
     void SetCurrentThreadClientConnection(const Holdwell::CoPtr<Tablora::IConnection>& connection);
 

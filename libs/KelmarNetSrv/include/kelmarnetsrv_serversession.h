@@ -7,13 +7,13 @@
 // handlers of the named services, tells the back-end libraries who the current user
 // is (the client of the thread, or the server's own logon on the server's own
 // threads) and which connection the thread works on (the client's transaction
-// connection, else the one reserved for the thread). It offers nine interfaces of its
-// own, in this order:
+// connection, else the one reserved for the thread) and where its request came from.
+// It offers ten interfaces of its own, in this order:
 //
 //   vosk::IServiceEnvironment, Tablora::IConnectionProvider,
 //   Tablora::IDynamicRequestConnectionProvider, KelmarUser::IClientAgent,
-//   KelmarDoc::IBackendAgent, KelmarDoc::ISession, KelmarDef::ILogonEvents,
-//   KelmarNetSrv::IServerSession, KelmarNetSrv::IServerLog
+//   KelmarUser::IClientAddress, KelmarDoc::IBackendAgent, KelmarDoc::ISession,
+//   KelmarDef::ILogonEvents, KelmarNetSrv::IServerSession, KelmarNetSrv::IServerLog
 //
 // The session also carries the server's maintenance (the daily data-log file), the
 // notification of the index service after saves, deletions and client changes, and

@@ -156,6 +156,21 @@ TEST_F(LogonTest, RefusalsAnswerTheirCodesAndTexts)
     EXPECT_EQ(server->GetClientTokenCount(), 0);
 }
 
+// The throttle counts a name's failures per client address: an outsider's guesses lock
+// the name out for the outsider's address only.
+TEST_F(LogonTest, FiveWrongPasswordsFromOneAddressRefuseTheRightOneThereButNotFromAnother)
+{
+    Start();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(LogonKim("wrong", "127.0.0.3").Header("X-Exception-Code"), "25") << i;
+    const Answer there = LogonKim("secret", "127.0.0.3");
+    EXPECT_EQ(there.Header("X-Exception-Code"), "25");
+    EXPECT_EQ(there.body, "Check entered user name and type password again.");
+    EXPECT_TRUE(ClientRows().empty());
+    EXPECT_TRUE(SessionOf(LogonKim("secret", "127.0.0.2")));
+    EXPECT_EQ(ClientRows(), (Lines{"U-KIM"}));
+}
+
 TEST_F(LogonTest, AShuttingDownServerAnswers21BeforeTheCredentialIsLookedAt)
 {
     Start();
@@ -172,8 +187,10 @@ TEST_F(LogonTest, AShuttingDownServerAnswers21BeforeTheCredentialIsLookedAt)
 
 TEST_F(LogonTest, TheHostsMethodsDecideWhichGuardChecksTheLogon)
 {
-    // The Windows method passes the user the operating system has identified, without
-    // looking at the password; that user is in the store too.
+    // The Windows method would pass the user the operating system identified, without
+    // looking at the password; but every client of the server comes over the network,
+    // which identifies nobody: the server's own account, in the store too, is refused
+    // as a wrong password is, with the password or without it.
     const std::string osUser = U8(String(platform::UserName().c_str()));
     ASSERT_FALSE(osUser.empty());
     AddUser(*database, "U-OS", osUser, "unknown");

@@ -96,13 +96,15 @@ public:
         server->Start(0, LogonDef());
         port = server->_GetPortNumber();
     }
-    Answer Logon(const std::string& attributes, const std::string& type = "Logon") const
+    // `from`: the loopback address the logon comes from (127.0.0.1 unless given).
+    Answer Logon(const std::string& attributes, const std::string& type = "Logon",
+                 const std::string& from = std::string()) const
     {
-        return Post(port, "", Framework(), LogonBody(attributes, type));
+        return Post(port, "", Framework(), LogonBody(attributes, type), from);
     }
-    Answer LogonKim(const std::string& password = "secret") const
+    Answer LogonKim(const std::string& password = "secret", const std::string& from = std::string()) const
     {
-        return Logon(LogonAttributes("kim", Credential("kim", password)));
+        return Logon(LogonAttributes("kim", Credential("kim", password)), "Logon", from);
     }
     Answer Send(const std::string& type, const std::string& sessionID) const
     {

@@ -317,6 +317,7 @@ private:
     {
         return m_pEnvironment->GetService<KelmarUser::IClientAgent>();
     }
+    String ClientAddress() const;
 
     static bool IsAdministrator(const Connection& connection, const UserID& caller);
     // True when the save founds the store (its first administrator), false when it is
@@ -349,13 +350,23 @@ bool UserServiceImpl::CheckCredentials(const String& userName, const String& pas
     }
     const bool same = SameText(stored, password);
     const bool match = found && same && !stored.IsEmpty() && !password.IsEmpty();
-    if (m_Throttle.IsBlocked(userName))
+    const String address = ClientAddress();
+    if (m_Throttle.IsBlocked(userName, address))
         return false;
+    // Outside every lock: the throttle's own and the store's.
+    m_Throttle.Pause(userName);
     if (match)
-        m_Throttle.Succeeded(userName);
+        m_Throttle.Succeeded(userName, address);
     else
-        m_Throttle.Failed(userName);
+        m_Throttle.Failed(userName, address);
     return match;
+}
+
+// The address of the network client the calling thread serves; empty outside a server.
+String UserServiceImpl::ClientAddress() const
+{
+    const auto agent = m_pEnvironment->FindService<KelmarUser::IClientAddress>();
+    return agent ? agent->GetClientAddress() : String();
 }
 
 void UserServiceImpl::LoadData(KelmarUser::IUserServiceDataInserter* inserter)

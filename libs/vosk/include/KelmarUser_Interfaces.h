@@ -199,6 +199,17 @@ protected:
     ~IClientAgent() = default;
 };
 
+// The network address of the client the calling thread serves, as text ("" on a thread
+// that serves no client from the network). Offered by the environment of a server that
+// clients reach over the network; the logon throttle counts failures per address.
+struct IClientAddress : public IUnknown
+{
+    virtual StringW GetClientAddress() const = 0;
+
+protected:
+    ~IClientAddress() = default;
+};
+
 } // namespace KelmarUser
 
 PLATFORM_DEFINE_UUID(KelmarUser::IUser, 0x09A21469, 0xBF9E, 0x493D, 0x87, 0x9E, 0xDB, 0x8E, 0xF8, 0x27, 0xB1,
@@ -217,3 +228,5 @@ PLATFORM_DEFINE_UUID(KelmarUser::IUserServiceEvents, 0xA4CE384B, 0x1654, 0x44DB,
                      0xF1, 0x26, 0xFD);
 PLATFORM_DEFINE_UUID(KelmarUser::IClientAgent, 0x3FCBCD1E, 0xB8A2, 0x4BF4, 0xA3, 0xE1, 0x5D, 0x06, 0x5F, 0x15,
                      0x9A, 0xEB);
+PLATFORM_DEFINE_UUID(KelmarUser::IClientAddress, 0x6E0B8C41, 0x2D57, 0x4F3A, 0x9C, 0x1E, 0x83, 0x4A, 0xB2, 0x70,
+                     0x5D, 0x16);

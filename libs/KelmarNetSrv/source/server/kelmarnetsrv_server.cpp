@@ -90,6 +90,10 @@ Chronel::TimeSpan TransactionCheckInterval(int timeoutMs)
 // the server's logon, as its other own work does.
 thread_local bool t_InServerTimer = false;
 
+// The network address of the request the calling thread serves (a request thread or a
+// dynamic request's work thread, which the request events bind alike); empty elsewhere.
+thread_local Textura::StringT<char16_t> t_ClientAddress;
+
 struct ServerTimerScope
 {
     ServerTimerScope() { t_InServerTimer = true; }
@@ -372,6 +376,9 @@ void HttpServerRequestHandlerEvents::BeforeHandleRequest(Wirely::HttpRequest& re
                                                          Wirely::HttpResponse& response)
 {
     Server& server = *m_pServer;
+    // First, so that the after-event clears it whatever fails here.
+    const Textura::StringT<char> peer = request.GetPeerAddress();
+    t_ClientAddress.Copy(peer.c_str(), peer.Length());
     Textura::StringT<char> version;
     {
         const Holdwell::ThreadMutexLock lock(&server.m_VersionLock, kFile, __LINE__);
@@ -423,6 +430,7 @@ void HttpServerRequestHandlerEvents::BeforeHandleRequest(Wirely::HttpRequest& re
 
 void HttpServerRequestHandlerEvents::AfterHandleRequest(Wirely::HttpRequest&, Wirely::HttpResponse&)
 {
+    t_ClientAddress.Empty();
     m_pServer->UnbindCurrentThreadClientToken();
 }
 
@@ -1146,6 +1154,11 @@ Vexbind::COMID Server::GetCurrentThreadClientSessionID() const
         return Vexbind::COMID();
     const String sessionID = token->GetSessionID();
     return Vexbind::COMID(Textura::LightStringT<char16_t>(sessionID.c_str(), sessionID.Length()));
+}
+
+Server::String Server::GetCurrentThreadClientAddress() const
+{
+    return t_ClientAddress;
 }
 
 KelmarUser::UserID Server::GetCurrentThreadClientUserID() const

@@ -89,6 +89,7 @@ class ServiceEnvironment : public Holdwell::UnknownImplBase,
                            public Tablora::IDynamicRequestConnectionProvider,
                            public KelmarUser::IClientAgent,
                            public KelmarDB::IClientRequestOrigin,
+                           public KelmarUser::IClientAddress,
                            public KelmarDoc::IBackendAgent,
                            public KelmarDoc::ISession,
                            public KelmarDef::ILogonEvents,
@@ -126,6 +127,12 @@ public:
 
     // ---- KelmarDB::IClientRequestOrigin: the client's rights bind the requests it sends
     bool IsClientRequest() const override { return Server::IsClientRequestThread(); }
+
+    // ---- KelmarUser::IClientAddress: the address of that client's request
+    KelmarUser::StringW GetClientAddress() const override
+    {
+        return m_pSession->GetServer()->GetCurrentThreadClientAddress();
+    }
 
     // ---- KelmarDoc::ISession
     void DiscardCache() override;
@@ -267,6 +274,7 @@ HRESULT ServiceEnvironment::GetService(REFIID iid, void** service)
         Holdwell::AnswerInterface<Tablora::IDynamicRequestConnectionProvider>(iid, this, service) ||
         Holdwell::AnswerInterface<KelmarUser::IClientAgent>(iid, this, service) ||
         Holdwell::AnswerInterface<KelmarDB::IClientRequestOrigin>(iid, this, service) ||
+        Holdwell::AnswerInterface<KelmarUser::IClientAddress>(iid, this, service) ||
         Holdwell::AnswerInterface<KelmarDoc::IBackendAgent>(iid, this, service) ||
         Holdwell::AnswerInterface<KelmarDoc::ISession>(iid, this, service) ||
         Holdwell::AnswerInterface<IServerSession>(iid, this, service) ||

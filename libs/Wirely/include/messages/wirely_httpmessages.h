@@ -88,6 +88,10 @@ public:
     // The URI unescaped; the writer escapes it.
     Textura::StringT<char> GetURI() const { return m_sURI; }
     void SetURI(const Textura::StringT<char>& uri) { m_sURI = uri; }
+    // The numeric network address of the peer the request came from ("127.0.0.2",
+    // "::1"): set by the server that read it, empty otherwise. Never written.
+    Textura::StringT<char> GetPeerAddress() const { return m_sPeerAddress; }
+    void SetPeerAddress(const Textura::StringT<char>& address) { m_sPeerAddress = address; }
     void WriteToStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) const;
     Textura::StringT<char> ToString() const;
     void Swap(HttpRequest& other);
@@ -95,6 +99,7 @@ public:
 private:
     Textura::StringT<char> m_sMethod;
     Textura::StringT<char> m_sURI;
+    Textura::StringT<char> m_sPeerAddress;
 };
 
 class HttpResponse : public HttpMessageBase

@@ -567,6 +567,7 @@ void HttpRequest::Swap(HttpRequest& other)
 {
     m_sMethod.Swap(other.m_sMethod);
     m_sURI.Swap(other.m_sURI);
+    m_sPeerAddress.Swap(other.m_sPeerAddress);
     SwapBase_(other);
 }
 

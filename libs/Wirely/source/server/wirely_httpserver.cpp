@@ -667,6 +667,7 @@ bool ResponseThread::ReadRequest_()
     const Holdwell::CoPtr<INetSocket> socket(m_pConnection);
     if (!ReadHttpRequestFromSocket(m_Request, socket, limits))
         return false;
+    m_Request.SetPeerAddress(m_pConnection->GetPeerAddress());
     if (!m_Request.DecompressBody(m_Limits.MaxBodySize)) {
         HttpResponse error;
         error.SetStatusCode(415);

@@ -23,6 +23,19 @@ bool IsLoopbackAddress(const sockaddr_storage& address)
     return false;
 }
 
+Textura::StringT<char> AddressText(const sockaddr_storage& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* ip = nullptr;
+    if (address.ss_family == AF_INET)
+        ip = &reinterpret_cast<const sockaddr_in&>(address).sin_addr;
+    else if (address.ss_family == AF_INET6)
+        ip = &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+    if (!ip || !::inet_ntop(address.ss_family, ip, text, sizeof text))
+        return Textura::StringT<char>();
+    return Textura::StringT<char>(text);
+}
+
 } // namespace
 
 ServerConnection::ServerConnection(Holdwell::CoPtr<INetSocket> socket, int headerTimeout, int idleTimeout,
@@ -41,8 +54,10 @@ void ServerConnection::Prepare()
         m_nShutHandle = ::fcntl(tcp->GetHandle(), F_DUPFD_CLOEXEC, 0);
         sockaddr_storage peer{};
         socklen_t size = sizeof peer;
-        m_bLoopbackPeer = ::getpeername(tcp->GetHandle(), reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
-                          IsLoopbackAddress(peer);
+        if (::getpeername(tcp->GetHandle(), reinterpret_cast<sockaddr*>(&peer), &size) == 0) {
+            m_bLoopbackPeer = IsLoopbackAddress(peer);
+            m_sPeerAddress = AddressText(peer);
+        }
     }
     if (m_bShut && m_nShutHandle >= 0) // shut before it was prepared
         ::shutdown(m_nShutHandle, SHUT_RDWR);

@@ -5,6 +5,7 @@
 #include "wirely_netsocket.h"
 
 #include <Holdwell_ComObj.h>
+#include <Textura_String.h>
 
 #include <chrono>
 #include <mutex>
@@ -41,6 +42,9 @@ public:
     // The peer's address is on the loopback interface (127.0.0.0/8, ::1); known from
     // Prepare on.
     bool IsLoopbackPeer() const { return m_bLoopbackPeer; }
+    // The peer's numeric address ("127.0.0.2", "::1"), empty when the socket gives
+    // none; known from Prepare on.
+    const Textura::StringT<char>& GetPeerAddress() const { return m_sPeerAddress; }
 
     void Close() override;
     int GetReceiveTimeout() override { return m_pSocket->GetReceiveTimeout(); }
@@ -79,6 +83,7 @@ private:
     int m_nShutHandle; // the duplicate; -1 once closed
     bool m_bShut = false;
     bool m_bLoopbackPeer = false;
+    Textura::StringT<char> m_sPeerAddress;
 };
 
 } // namespace Wirely

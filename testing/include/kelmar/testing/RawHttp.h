@@ -33,9 +33,20 @@ struct Answer
     }
 };
 
-inline std::string Exchange(int port, const std::string& request)
+// `from`, when given, is the loopback address the connection comes from ("127.0.0.2"),
+// for a test of what the server does per client address.
+inline std::string Exchange(int port, const std::string& request, const std::string& from = std::string())
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (!from.empty()) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(fd);
+            return std::string();
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -85,13 +96,14 @@ inline std::string Exchange(int port, const std::string& request)
 }
 
 inline Answer Post(int port, const std::string& uri,
-                   const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body)
+                   const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body,
+                   const std::string& from = std::string())
 {
     std::string request = "POST /" + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
     for (const auto& [name, value] : headers)
         request += name + ": " + value + "\r\n";
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    std::string raw = Exchange(port, request);
+    std::string raw = Exchange(port, request, from);
     Answer answer;
     const std::size_t end = raw.find("\r\n\r\n");
     if (end == std::string::npos) {
