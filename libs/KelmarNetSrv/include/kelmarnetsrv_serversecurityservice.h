@@ -45,7 +45,8 @@ public:
     void SetAuthenticationMethods(vosk::IteratorT_<String> methods);
     // A new guard of an allowed method over the session's user service. A name
     // outside the set: code 26 "Authentication method '<name>' unknown or not
-    // allowed."
+    // allowed.". "WindowsLogon" gets the guard that refuses every credential: the
+    // server's clients come over the network, which identifies nobody.
     Holdwell::CoPtr<KelmarDoc::IAuthenticationGuard> GetAuthGuardByName(const String& name) const;
     // Whether the name is allowed.
     bool IsAuthenticationMethodAllowed(const String& name) const;

@@ -197,11 +197,16 @@ TEST_F(LogonTest, TheHostsMethodsDecideWhichGuardChecksTheLogon)
     Start();
     SetMethods({u"WindowsLogon"});
     EXPECT_EQ(LogonKim().body, "Authentication method 'UserLogon' unknown or not allowed.");
-    const Answer windows = Logon(LogonAttributes(osUser, Credential(osUser, "anything"), "windowslogon"));
-    EXPECT_TRUE(SessionOf(windows)) << windows.body;
-    EXPECT_EQ(
-        Logon(LogonAttributes("kim", Credential("kim", "secret"), "WindowsLogon")).Header("X-Exception-Code"),
-        "25");
+    for (const std::string& attributes :
+         {LogonAttributes(osUser, Credential(osUser, "anything"), "windowslogon"),
+          "User=\"" + osUser + "\" AuthenticationMethod=\"WindowsLogon\"",
+          LogonAttributes(osUser, Credential(osUser, "unknown"), "WindowsLogon"),
+          LogonAttributes("kim", Credential("kim", "secret"), "WindowsLogon")}) {
+        const Answer windows = Logon(attributes);
+        EXPECT_EQ(windows.Header("X-Exception-Code"), "25") << attributes;
+        EXPECT_EQ(windows.body, "Check entered user name and type password again.") << attributes;
+    }
+    EXPECT_TRUE(ClientRows().empty());
 
     // A listed name that names no method: the store's own text, which carries no code
     // of its own (not 26), so the handler answers it with 4 like every such failure.

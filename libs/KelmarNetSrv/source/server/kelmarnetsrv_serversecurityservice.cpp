@@ -18,6 +18,8 @@ namespace {
 using String = ServerSecurityService::String;
 
 const char16_t kUserLogon[] = u"UserLogon";
+const char16_t kWindowsLogon[] = u"WindowsLogon";
+const char16_t kForbiddenLogon[] = u"ForbiddenLogon";
 
 Textura::StringT<char> Narrow(const String& text)
 {
@@ -72,6 +74,12 @@ ServerSecurityService::GetAuthGuardByName(const String& name) const
         ThrowServerError(26, KelmarNet::ERROR_BAD_AUTHENTICATION_METHOD.c_str(), Narrow(name).SQuote());
     const Holdwell::CoPtr<KelmarUser::IUserService> users =
         GetSession_()->GetServices()->GetService<KelmarUser::IUserService>();
+    // "WindowsLogon" trusts that the operating system identified the user: true of a
+    // program's own user on its own machine, never of a client over the network, which
+    // sends a name it claims. Every client of the server is one, so the method logs
+    // nobody on here and answers as a wrong password does.
+    if (MethodNameTraits::Equal(name, String(kWindowsLogon)))
+        return KelmarDB::CreateAuthGuardByName(String(kForbiddenLogon), users);
     return KelmarDB::CreateAuthGuardByName(name, users);
 }
 
