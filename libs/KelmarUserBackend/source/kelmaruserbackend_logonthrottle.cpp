@@ -83,9 +83,10 @@ LogonThrottle::Count* LogonThrottle::Find_(Table& table, const std::u16string& k
     if (const auto it = table.entries.find(key); it != table.entries.end())
         return &it->second.count;
     if (table.entries.size() >= kMaxEntries) {
-        const auto free = std::find_if(table.order.begin(), table.order.end(), [&](const std::u16string& old) {
-            return !Blocks_(table.entries.at(old).count, now);
-        });
+        const auto free =
+            std::find_if(table.order.begin(), table.order.end(), [&](const std::u16string& old) {
+                return !Blocks_(table.entries.at(old).count, now);
+            });
         if (free == table.order.end())
             return nullptr;
         table.entries.erase(*free);

@@ -86,8 +86,13 @@ TEST_F(ThrottleTest, TheFailuresOfANameFromAllAddressesSlowItsChecksUpToFourSeco
         int failures;
         Clock::duration delay;
     } cases[] = {
-        {4, Clock::duration::zero()}, {5, milliseconds(250)}, {6, milliseconds(500)}, {7, seconds(1)},
-        {8, seconds(2)},              {9, seconds(4)},        {40, seconds(4)},
+        {4, Clock::duration::zero()},
+        {5, milliseconds(250)},
+        {6, milliseconds(500)},
+        {7, seconds(1)},
+        {8, seconds(2)},
+        {9, seconds(4)},
+        {40, seconds(4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failures);
@@ -100,7 +105,7 @@ TEST_F(ThrottleTest, TheFailuresOfANameFromAllAddressesSlowItsChecksUpToFourSeco
         slept.clear();
         fresh.Pause(W("admin"));
         EXPECT_EQ(slept, c.delay == Clock::duration::zero() ? std::vector<Clock::duration>()
-                                                             : std::vector<Clock::duration>{c.delay});
+                                                            : std::vector<Clock::duration>{c.delay});
     }
     Fail("admin", 6, "10.1.0.1");
     now += minutes(15);
