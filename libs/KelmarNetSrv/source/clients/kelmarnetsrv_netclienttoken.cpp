@@ -518,11 +518,14 @@ Holdwell::CoPtr<Tablora::IConnection> NetClientToken::UseTransactionedConnection
     return m_pTransactionedConnection;
 }
 
-// Whether the connection is in a transaction is asked outside the token's lock: the
-// answer waits for a statement of another request of the client on the connection.
+// Whether the connection is in a transaction is asked outside the token's lock (the
+// answer waits for a statement of another request of the client on the connection), and
+// while the calling thread still counts as a user: the server ends nothing meanwhile.
 void NetClientToken::LetGoTransactionedConnection(bool clientEnded)
 {
-    Holdwell::CoPtr<Tablora::IConnection> connection;
+    const Holdwell::CoPtr<Tablora::IConnection> connection = GetTransactionedConnection();
+    const bool open = !connection.IsNull() && connection->InTransaction();
+    bool rollBack = false;
     {
         const Lock lock(this, kFile, __LINE__);
         const std::uint32_t thread = platform::GetCurrentThreadId();
@@ -530,16 +533,8 @@ void NetClientToken::LetGoTransactionedConnection(bool clientEnded)
                                      [&](const auto& use) { return use.first == thread; });
         if (it != m_TransactionUses.end() && --it->second == 0)
             m_TransactionUses.erase(it);
-        connection = m_pTransactionedConnection;
-    }
-    if (connection.IsNull())
-        return;
-    const bool open = connection->InTransaction();
-    bool rollBack = false;
-    {
-        const Lock lock(this, kFile, __LINE__);
-        if (m_pTransactionedConnection.Get() != connection.Get())
-            return; // another request let go of it meanwhile
+        if (connection.IsNull() || m_pTransactionedConnection.Get() != connection.Get())
+            return; // none, or another request let go of it meanwhile
         if (clientEnded && !open) {
             m_bTransactionEndPending = false;
         } else if (!m_TransactionUses.empty()) {

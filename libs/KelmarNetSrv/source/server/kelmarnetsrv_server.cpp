@@ -1757,33 +1757,37 @@ bool Server::IsServerLogEnabled() const
 
 // ---- timers ----------------------------------------------------------------------------
 
-// Drops the idle clients. A failure (a row that cannot be deleted, a pool error) goes
-// to the server log: nothing on the timer's thread would catch it.
-void Server::KeepAliveTimer_Timer(Loomer::ITimer*)
+namespace {
+
+// One tick of a server timer: a failure goes to the server log, since nothing on the
+// timer's thread would catch it.
+template <class Work>
+void Tick(const Server& server, const Work& work)
 {
     const ServerTimerScope scope;
     Faulter::ExceptionInfoPtr error;
-    Faulter::SafeExecuteCall([this] { RemoveOrphanClientTokens(); }, error);
+    Faulter::SafeExecuteCall(work, error);
     if (error)
-        WriteToServerLog(StringA(error->GetMessage()));
+        server.WriteToServerLog(Server::StringA(error->GetMessage()));
+}
+
+} // namespace
+
+// Drops the idle clients; a failure (a row that cannot be deleted, a pool error) is
+// logged.
+void Server::KeepAliveTimer_Timer(Loomer::ITimer*)
+{
+    Tick(*this, [this] { RemoveOrphanClientTokens(); });
 }
 
 void Server::RoutineCheckTimer_Timer(Loomer::ITimer*)
 {
-    const ServerTimerScope scope;
-    Faulter::ExceptionInfoPtr error;
-    Faulter::SafeExecuteCall([this] { DoRoutineCheck(); }, error);
-    if (error)
-        WriteToServerLog(StringA(error->GetMessage()));
+    Tick(*this, [this] { DoRoutineCheck(); });
 }
 
 void Server::TransactionTimer_Timer(Loomer::ITimer*)
 {
-    const ServerTimerScope scope;
-    Faulter::ExceptionInfoPtr error;
-    Faulter::SafeExecuteCall([this] { EndLongTransactions_(); }, error);
-    if (error)
-        WriteToServerLog(StringA(error->GetMessage()));
+    Tick(*this, [this] { EndLongTransactions_(); });
 }
 
 // On a store with one writer a client's open transaction holds the write lock for
@@ -1839,17 +1843,11 @@ void Server::ReleaseStoreForStop_()
 
 void Server::LingerStopTimer_Timer(Loomer::ITimer*)
 {
-    const ServerTimerScope scope;
-    Faulter::ExceptionInfoPtr error;
-    Faulter::SafeExecuteCall(
-        [this] {
-            if (!m_bIsShuttingDown)
-                Faulter::ThrowAssertException("m_bIsShuttingDown", kFile, __LINE__);
-            LingerStopEnd();
-        },
-        error);
-    if (error)
-        WriteToServerLog(StringA(error->GetMessage()));
+    Tick(*this, [this] {
+        if (!m_bIsShuttingDown)
+            Faulter::ThrowAssertException("m_bIsShuttingDown", kFile, __LINE__);
+        LingerStopEnd();
+    });
 }
 
 void Server::DoRoutineCheck()
