@@ -1459,11 +1459,16 @@ void Server::ForgetPendingLogon_(const String& sessionID)
         m_PendingLogons.erase(it);
 }
 
-// Outside the registry lock: the user service may read its users from the store.
+// Outside the registry lock: the user service may read its users from the store, on a
+// connection reserved for the calling thread (the registry is also called from threads
+// that hold none).
 Server::String Server::UserDescription_(const KelmarUser::UserID& userID) const
 {
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
+    const Tablora::ReserveConnectionForThread reservation(
+        services->GetService<Tablora::IConnectionProvider>());
     return KelmarUser::GetUserDescr(
-        KelmarUser::UserServicePtrC(Services_()->GetService<KelmarUser::IUserService>()), userID);
+        KelmarUser::UserServicePtrC(services->GetService<KelmarUser::IUserService>()), userID);
 }
 
 void Server::RemoveAllClientTokens()
@@ -1497,8 +1502,8 @@ bool Server::IsUserConnected(const KelmarUser::UserID& userID) const
     return false;
 }
 
-// The names are looked up after the registry lock: the user service may read them
-// from the store.
+// The names are looked up after the registry lock, on a connection reserved for the
+// calling thread: the user service may read them from the store.
 void Server::GetConnectedUsers(vosk::ArrayT<String>& names) const
 {
     names.RemoveAll();
@@ -1509,6 +1514,10 @@ void Server::GetConnectedUsers(vosk::ArrayT<String>& names) const
         for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
             userIDs.push_back(it.cref_At()->GetUserID());
     }
+    if (userIDs.empty())
+        return;
+    const Tablora::ReserveConnectionForThread reservation(
+        Services_()->GetService<Tablora::IConnectionProvider>());
     for (const KelmarUser::UserID& userID : userIDs) {
         String name;
         if (KelmarUser::UserIDToName(users, userID, name))
