@@ -54,6 +54,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -519,6 +520,7 @@ private:
     // never under the registry lock.
     void WriteSessionRow_(const NetClientToken& token);
     void DeleteSessionRow_(const String& sessionID);
+    void RunSessionRowStatement_(const String& sessionID, const NetClientToken* token);
     bool IsLogonPending_(const String& sessionID, const KelmarUser::UserID* userID) const;
     void ForgetPendingLogon_(const String& sessionID);
     String UserDescription_(const KelmarUser::UserID& userID) const;
@@ -532,6 +534,9 @@ private:
     // which it keeps in the order of the changes; never by a request that looks up
     // its client.
     std::recursive_mutex m_TokenEventsLock;
+    // Shared by the row statements of logons and logoffs, held alone by the stop while
+    // it deletes the rows of the clients left and logs the pool off.
+    std::shared_mutex m_SessionRowsLock;
     // A stop runs once at a time: the host's, a failed start's, the timers' and the
     // session's asynchronous one may meet.
     std::recursive_mutex m_StopLock;

@@ -52,6 +52,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -908,19 +909,25 @@ void Server::Stop_()
     const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
     if (connections.IsNull())
         Faulter::ThrowAssertException("!pConnService.IsEmpty()", kFile, __LINE__);
-    DeleteClientSessionRows_();
-    // The logoff frees the indexes; no client's cursor may outlive its index.
     {
-        std::vector<ClientTokenPtr> tokens;
+        // No client's row is written or deleted meanwhile (a logon or logoff under way
+        // waits, and finds the session logged off after it): every row the stop leaves
+        // is one of a client still registered, which it deletes here.
+        const std::unique_lock<std::shared_mutex> rows(m_SessionRowsLock);
+        DeleteClientSessionRows_();
+        // The logoff frees the indexes; no client's cursor may outlive its index.
         {
-            const Loomtrace::DbgThreadMutexLock lock(&m_TokenLock, kFile, __LINE__);
-            for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
-                tokens.push_back(it.cref_At());
+            std::vector<ClientTokenPtr> tokens;
+            {
+                const Loomtrace::DbgThreadMutexLock lock(&m_TokenLock, kFile, __LINE__);
+                for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+                    tokens.push_back(it.cref_At());
+            }
+            for (const ClientTokenPtr& token : tokens)
+                token->CloseAllIndexCursors();
         }
-        for (const ClientTokenPtr& token : tokens)
-            token->CloseAllIndexCursors();
+        connections->ForceLogoff();
     }
-    connections->ForceLogoff();
     RemoveAllClientTokens();
     m_pDefinitionSet->Clear();
     m_pLingerStopTimer->SetEnabled(false);
@@ -1409,36 +1416,53 @@ void Server::DeleteClientSessionRows_()
     Faulter::SafeExecuteCall(
         [&] {
             for (const String& sessionID : sessionIDs)
-                DeleteSessionRow_(sessionID);
+                RunSessionRowStatement_(sessionID, nullptr);
         },
         dropped);
     if (dropped)
         WriteToServerLog(StringA(dropped->GetMessage()));
 }
 
+// A stop logs the pool off between two row statements, never during one; after it the
+// logon's row is refused as the stop refuses logons, and a logoff's has gone with the
+// stop's.
 void Server::WriteSessionRow_(const NetClientToken& token)
 {
+    const std::shared_lock<std::shared_mutex> rows(m_SessionRowsLock);
+    if (!m_pSession->IsLoggedOn())
+        ThrowServerError(21, KelmarNet::ERROR_SERVER_IS_SHUTTING_DOWN);
+    RunSessionRowStatement_(token.GetSessionID(), &token);
+}
+
+void Server::DeleteSessionRow_(const String& sessionID)
+{
+    const std::shared_lock<std::shared_mutex> rows(m_SessionRowsLock);
+    if (m_pSession->IsLoggedOn())
+        RunSessionRowStatement_(sessionID, nullptr);
+}
+
+// The insert of the token's row, or without a token the delete of the session's.
+void Server::RunSessionRowStatement_(const String& sessionID, const NetClientToken* token)
+{
     const ClientRowConnection connection(m_pSession->GetConnectionService_());
+    if (!token) {
+        const Holdwell::CoPtr<Tablora::ICommand> remove =
+            SessionCommand(connection.Get(), u"DELETE FROM {USERSESSIONS} WHERE ID=?");
+        remove->GetParams_()->CreateParam_(u"ID", SqlValue(sessionID));
+        remove->Execute();
+        return;
+    }
     Chronel::DateTime now;
     now.GetCurrentDateTime();
     const Holdwell::CoPtr<Tablora::ICommand> insert =
         SessionCommand(connection.Get(),
                        u"INSERT INTO {USERSESSIONS}(ID, USERID, LASTUPDATE, ADMINLOGON) VALUES(?, ?, ?, ?)");
     Tablora::IParameters* params = insert->GetParams_();
-    params->CreateParam_(u"ID", SqlValue(token.GetSessionID()));
-    params->CreateParam_(u"USERID", SqlValue(token.GetUserID().Get()));
+    params->CreateParam_(u"ID", SqlValue(sessionID));
+    params->CreateParam_(u"USERID", SqlValue(token->GetUserID().Get()));
     params->CreateParam_(u"LASTUDATE", SqlValue(now));
     params->CreateParam_(u"ADMINLOGON", SqlValue(false));
     insert->Execute();
-}
-
-void Server::DeleteSessionRow_(const String& sessionID)
-{
-    const ClientRowConnection connection(m_pSession->GetConnectionService_());
-    const Holdwell::CoPtr<Tablora::ICommand> remove =
-        SessionCommand(connection.Get(), u"DELETE FROM {USERSESSIONS} WHERE ID=?");
-    remove->GetParams_()->CreateParam_(u"ID", SqlValue(sessionID));
-    remove->Execute();
 }
 
 // Under the registry lock: a logon of the session id, or (with `userID`) of the user.
