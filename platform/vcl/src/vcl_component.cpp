@@ -2,6 +2,9 @@
 
 #include "platform/vcl/vcl_classinfo.h"
 #include "platform/vcl/vcl_exceptions.h"
+#include "platform/vcl/vcl_reader.h"
+#include "platform/vcl/vcl_writer.h"
+#include "vcl_loading.h"
 #include "vcl_resources.h"
 
 #include <algorithm>
@@ -84,6 +87,8 @@ void TComponent::Destroy()
 void TComponent::Teardown_(bool notify)
 {
     m_tornDown = true;
+    if (m_tracked)
+        Private::ForgetComponent_(this);
     while (!m_freeNotifies.empty()) {
         TComponent* partner = m_freeNotifies.back();
         partner->Notification(this, opRemove);
@@ -266,6 +271,51 @@ void TComponent::SetFilerState_(TComponentStateFlag flag, bool value)
 void TComponent::Loaded()
 {
     m_state.Exclude(csLoading);
+}
+
+void TComponent::ReadState(TReader* reader)
+{
+    reader->ReadData(this);
+}
+
+void TComponent::WriteState(TWriter* writer)
+{
+    writer->WriteData(this);
+}
+
+// Left and Top are the two 16-bit halves of DesignInfo, as the designer keeps them.
+void TComponent::DefineProperties(TFiler* filer)
+{
+    const auto* ancestor = dynamic_cast<TComponent*>(filer->Ancestor());
+    const std::uint32_t info = static_cast<std::uint32_t>(m_designInfo);
+    const std::uint32_t original = ancestor ? static_cast<std::uint32_t>(ancestor->m_designInfo) : 0;
+    filer->DefineProperty("Left", {this, &TComponent::ReadLeft_}, {this, &TComponent::WriteLeft_},
+                          (info & 0xFFFF) != (original & 0xFFFF));
+    filer->DefineProperty("Top", {this, &TComponent::ReadTop_}, {this, &TComponent::WriteTop_},
+                          (info >> 16) != (original >> 16));
+}
+
+void TComponent::ReadLeft_(TReader* reader)
+{
+    const auto left = static_cast<std::uint16_t>(reader->ReadInteger());
+    m_designInfo = static_cast<std::int32_t>((static_cast<std::uint32_t>(m_designInfo) & 0xFFFF0000u) | left);
+}
+
+void TComponent::ReadTop_(TReader* reader)
+{
+    const auto top = static_cast<std::uint16_t>(reader->ReadInteger());
+    m_designInfo = static_cast<std::int32_t>((static_cast<std::uint32_t>(m_designInfo) & 0xFFFFu) |
+                                             (static_cast<std::uint32_t>(top) << 16));
+}
+
+void TComponent::WriteLeft_(TWriter* writer)
+{
+    writer->WriteInteger(static_cast<std::int16_t>(m_designInfo & 0xFFFF));
+}
+
+void TComponent::WriteTop_(TWriter* writer)
+{
+    writer->WriteInteger(static_cast<std::int16_t>((static_cast<std::uint32_t>(m_designInfo) >> 16) & 0xFFFF));
 }
 
 void TComponent::FreeNotification(TComponent* component)

@@ -35,6 +35,21 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_SORTED_LIST_ERROR, u"Operation bei sortierten Listen nicht erlaubt",
      u"Operation not allowed on sorted list"},
     {IDS_INVALID_CAST, u"Ung\u00FCltige Typumwandlung", u"Invalid class typecast"},
+    {IDS_READ_ERROR, u"Stream-Lesefehler", u"Stream read error"},
+    {IDS_WRITE_ERROR, u"Stream-Schreibfehler", u"Stream write error"},
+    {IDS_SEEK_ERROR, u"Stream-Positionierungsfehler", u"Stream seek error"},
+    {IDS_SEEK_NOT_IMPLEMENTED, u"%s.Seek nicht implementiert", u"%s.Seek not implemented"},
+    {IDS_MEMORY_STREAM_ERROR, u"Kein Speicher beim Erweitern eines Memory-Streams",
+     u"Out of memory while expanding memory stream"},
+    {IDS_FOPEN_ERROR, u"Datei %s kann nicht ge\u00F6ffnet werden", u"Cannot open file %s"},
+    {IDS_FCREATE_ERROR, u"Datei %s kann nicht erstellt werden", u"Cannot create file %s"},
+    {IDS_RES_NOT_FOUND, u"Ressource %s nicht gefunden", u"Resource %s not found"},
+    {IDS_CANT_WRITE_RESOURCE_STREAM, u"In einen schreibgesch\u00FCtzten Ressourcen-Stream kann nicht geschrieben werden",
+     u"Can't write to a read-only resource stream"},
+    {IDS_INVALID_STREAM_FORMAT, u"Ung\u00FCltiges Stream-Format", u"Invalid stream format"},
+    {IDS_INVALID_PROPERTY_PATH, u"Ung\u00FCltiger Eigenschaftspfad", u"Invalid property path"},
+    {IDS_PROPERTY_READ_ERROR, u"Fehler beim Lesen von %s.%s: %s", u"Error reading %s.%s: %s"},
+    {IDS_ANCESTOR_NOT_FOUND, u"Vorfahr f\u00FCr '%s' nicht gefunden", u"Ancestor for '%s' not found"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -2,9 +2,13 @@
 
 #include "platform/vcl/vcl_classinfo.h"
 #include "platform/vcl/vcl_exceptions.h"
+#include "platform/vcl/vcl_filestreams.h"
+#include "platform/vcl/vcl_reader.h"
+#include "platform/vcl/vcl_writer.h"
 #include "vcl_resources.h"
 #include "vcl_update.h"
 
+#include <limits>
 #include <utility>
 
 namespace Vcl {
@@ -290,6 +294,73 @@ void TStrings::SetValues(const AnsiString& name, const AnsiString& value)
     } else if (index >= 0) {
         Delete(index);
     }
+}
+
+void TStrings::LoadFromStream(TStream* stream)
+{
+    const std::int64_t left = stream->Size() - stream->Position();
+    AnsiString text;
+    if (left > 0) {
+        if (left > std::numeric_limits<int>::max())
+            Private::ErrRes<EReadError>(Private::IDS_READ_ERROR);
+        text.Alloc(static_cast<int>(left));
+        stream->ReadBuffer(text.str(), static_cast<std::int32_t>(left));
+    }
+    SetTextStr(text);
+}
+
+void TStrings::SaveToStream(TStream* stream)
+{
+    const AnsiString text = GetTextStr();
+    stream->WriteBuffer(text.c_str(), text.Length());
+}
+
+void TStrings::LoadFromFile(const AnsiString& fileName)
+{
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&file);
+}
+
+void TStrings::SaveToFile(const AnsiString& fileName)
+{
+    TFileStream file(fileName, fmCreate);
+    SaveToStream(&file);
+}
+
+bool TStrings::Equals(TStrings* strings)
+{
+    if (GetCount() != strings->GetCount())
+        return false;
+    for (int i = 0; i < GetCount(); ++i)
+        if (!SameBytes(Get(i), strings->Get(i)))
+            return false;
+    return true;
+}
+
+void TStrings::DefineProperties(TFiler* filer)
+{
+    auto* ancestor = dynamic_cast<TStrings*>(filer->Ancestor());
+    filer->DefineProperty("Strings", {this, &TStrings::ReadData_}, {this, &TStrings::WriteData_},
+                          ancestor ? !Equals(ancestor) : GetCount() > 0);
+}
+
+void TStrings::ReadData_(TReader* reader)
+{
+    reader->ReadListBegin();
+    Private::WithinUpdate(*this, [&] {
+        Clear();
+        while (!reader->EndOfList())
+            Add(reader->ReadString());
+    });
+    reader->ReadListEnd();
+}
+
+void TStrings::WriteData_(TWriter* writer)
+{
+    writer->WriteListBegin();
+    for (int i = 0; i < GetCount(); ++i)
+        writer->WriteString(Get(i));
+    writer->WriteListEnd();
 }
 
 void TStrings::ErrListIndex(int index)

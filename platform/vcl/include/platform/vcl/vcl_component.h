@@ -39,11 +39,19 @@
 
 #include <platform/com.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace Vcl {
 
 class TComponent;
+class TReader;
+class TWriter;
+
+namespace Private {
+void TrackComponent_(TComponent* component);
+void CallLoaded_(TComponent* component);
+} // namespace Private
 
 enum class TOperation
 {
@@ -161,10 +169,19 @@ public:
     TComponent* GetComponent() override { return this; }
 
     // ---- the filer's hooks, for the controls to override ----
+    // The components written as this one's children, each handed to proc; `root` is
+    // the root being written. None here.
     virtual void GetChildren(TGetChildProc proc, TComponent* root) {}
     virtual TComponent* GetParentComponent() { return nullptr; }
     virtual bool HasParent() { return false; }
     virtual void SetParentComponent(TComponent* parent) {}
+    // Writes the component (TWriter::WriteData).
+    virtual void WriteState(TWriter* writer);
+
+    // The design position of a component without a window, which the designer keeps
+    // and form files hold as "Left" and "Top": Left in the low 16 bits, Top in the high.
+    std::int32_t DesignInfo() const noexcept { return m_designInfo; }
+    void SetDesignInfo(std::int32_t info) noexcept { m_designInfo = info; }
 
     TPersistent* GetOwner() override;
     AnsiString GetNamePath() override;
@@ -181,6 +198,18 @@ protected:
     // Called by the reader once the component and its references are read: clears
     // csLoading.
     virtual void Loaded();
+    // Reads the component's properties and children (TReader::ReadData) while it is
+    // marked csLoading and csReading. Overrides call it.
+    virtual void ReadState(TReader* reader);
+    // Declares "Left" and "Top" (DesignInfo), each written where it differs from the
+    // ancestor's (or from 0).
+    void DefineProperties(TFiler* filer) override;
+    // The owner of the children read inside this component (null: the reader's root)
+    // and their parent component (this one).
+    virtual TComponent* GetChildOwner() { return nullptr; }
+    virtual TComponent* GetChildParent() { return this; }
+    // Moves a child to the position a form file gives an inherited one. Nothing here.
+    virtual void SetChildOrder(TComponent* child, int order) {}
     // Raises the duplicate-name error when `component`, owned here, would take a name
     // another owned component has.
     virtual void ValidateRename(TComponent* component, const AnsiString& currentName,
@@ -189,7 +218,14 @@ protected:
     void Destroy() override;
 
 private:
+    friend void Private::TrackComponent_(TComponent* component);
+    friend void Private::CallLoaded_(TComponent* component);
+
     bool HasOwner_() const override { return m_owner != nullptr; }
+    void ReadLeft_(TReader* reader);
+    void ReadTop_(TReader* reader);
+    void WriteLeft_(TWriter* writer);
+    void WriteTop_(TWriter* writer);
     void BeginFree_() override;
 
     // Steps 3 to 5 of destruction; `notify` is false for a component whose
@@ -207,9 +243,11 @@ private:
     std::vector<TComponent*> m_freeNotifies;
     AnsiString m_name;
     int m_tag = 0;
+    std::int32_t m_designInfo = 0;
     TComponentState m_state;
     bool m_inserted = false; // the owner was told (AfterConstruction ran)
     bool m_tornDown = false; // destruction's steps 2 to 4 ran
+    bool m_tracked = false;  // the reader's lists may hold it (vcl_loading.h)
 };
 
 } // namespace Vcl

@@ -16,6 +16,10 @@
 
 namespace Vcl {
 
+class TStream;
+class TReader;
+class TWriter;
+
 class TStrings : public TPersistent
 {
 public:
@@ -64,6 +68,16 @@ public:
     AnsiString Values(const AnsiString& name);
     void SetValues(const AnsiString& name, const AnsiString& value);
 
+    // The lines as narrow text separated by CR LF: the rest of the stream from its
+    // position (split as SetText does), and Text written at the stream's position.
+    virtual void LoadFromStream(TStream* stream);
+    virtual void SaveToStream(TStream* stream);
+    // EFOpenError / EFCreateError when the file cannot be opened or created.
+    virtual void LoadFromFile(const AnsiString& fileName);
+    virtual void SaveToFile(const AnsiString& fileName);
+    // The same lines in the same order, compared byte by byte.
+    bool Equals(TStrings* strings);
+
 protected:
     virtual AnsiString Get(int index) const = 0;
     virtual int GetCount() const = 0;
@@ -76,10 +90,18 @@ protected:
     virtual AnsiString GetTextStr() const;
     virtual void SetTextStr(const AnsiString& text);
 
+    // Declares "Strings", the lines as a list of strings, written where they differ from
+    // the ancestor's (or where there are any); reading replaces the lines inside one
+    // update.
+    void DefineProperties(TFiler* filer) override;
+
     int UpdateCount() const { return m_updateCount; }
     [[noreturn]] static void ErrListIndex(int index);
 
 private:
+    void ReadData_(TReader* reader);
+    void WriteData_(TWriter* writer);
+
     int m_updateCount = 0;
 };
 
