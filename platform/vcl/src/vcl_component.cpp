@@ -315,7 +315,8 @@ void TComponent::WriteLeft_(TWriter* writer)
 
 void TComponent::WriteTop_(TWriter* writer)
 {
-    writer->WriteInteger(static_cast<std::int16_t>((static_cast<std::uint32_t>(m_designInfo) >> 16) & 0xFFFF));
+    writer->WriteInteger(
+        static_cast<std::int16_t>((static_cast<std::uint32_t>(m_designInfo) >> 16) & 0xFFFF));
 }
 
 void TComponent::FreeNotification(TComponent* component)

@@ -33,7 +33,8 @@ std::int32_t THandleStream::Read(void* buffer, std::int32_t count)
 {
     std::int32_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(m_handle, static_cast<char*>(buffer) + done, static_cast<std::size_t>(count - done));
+        const ssize_t n =
+            ::read(m_handle, static_cast<char*>(buffer) + done, static_cast<std::size_t>(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -51,8 +52,8 @@ std::int32_t THandleStream::Write(const void* buffer, std::int32_t count)
 {
     std::int32_t done = 0;
     while (done < count) {
-        const ssize_t n =
-            ::write(m_handle, static_cast<const char*>(buffer) + done, static_cast<std::size_t>(count - done));
+        const ssize_t n = ::write(m_handle, static_cast<const char*>(buffer) + done,
+                                  static_cast<std::size_t>(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -102,7 +103,8 @@ TFileStream::TFileStream(const AnsiString& fileName, std::uint16_t mode)
     Open_(mode);
 }
 
-TFileStream::TFileStream(const WideString& fileName, std::uint16_t mode) : THandleStream(-1), m_fileName(fileName)
+TFileStream::TFileStream(const WideString& fileName, std::uint16_t mode)
+    : THandleStream(-1), m_fileName(fileName)
 {
     Open_(mode);
 }
@@ -125,8 +127,8 @@ void TFileStream::Open_(std::uint16_t mode)
         flags |= O_RDWR;
     else
         flags |= O_RDONLY;
-    const std::string path = platform::ToUtf8(
-        std::u16string_view(m_fileName.IsEmpty() ? u"" : m_fileName.c_str(), static_cast<std::size_t>(m_fileName.Length())));
+    const std::string path = platform::ToUtf8(std::u16string_view(
+        m_fileName.IsEmpty() ? u"" : m_fileName.c_str(), static_cast<std::size_t>(m_fileName.Length())));
     std::uint32_t code = 0;
     if (path.empty()) {
         code = platform::err::PathNotFound;

@@ -475,8 +475,8 @@ WideString TReader::ReadWideString()
     std::vector<std::uint8_t> bytes;
     if (type == vaUTF8String) {
         ReadCounted_(count, bytes);
-        return Wide(platform::FromUtf8(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        return Wide(
+            platform::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
     }
     ReadCounted_(2 * count, bytes);
     return Wide(platform::Utf16FromLE(bytes.data(), bytes.size() / 2));
@@ -643,8 +643,8 @@ void TReader::ReadProperty(TPersistent* instance)
     m_propPath = path;
     const auto wrap = [&](const AnsiString& message) {
         const AnsiString owner = m_reading ? m_reading->Name() : AnsiString();
-        return EPropertyRead(
-            AnsiString::_Format(Private::ResText(Private::IDS_PROPERTY_READ_ERROR).c_str(), owner, path, message));
+        return EPropertyRead(AnsiString::_Format(Private::ResText(Private::IDS_PROPERTY_READ_ERROR).c_str(),
+                                                 owner, path, message));
     };
     try {
         ReadPropPath_(instance, path);
@@ -769,8 +769,8 @@ void TReader::ReadPropValue_(TPersistent* instance, const TPropInfo* prop)
             break;
         }
         const AnsiString name = ReadIdent();
-        Private::AddFixup({m_reading ? m_reading : m_root, instance, prop, name, m_propPath, m_lookupRoot,
-                           m_fixupTag});
+        Private::AddFixup(
+            {m_reading ? m_reading : m_root, instance, prop, name, m_propPath, m_lookupRoot, m_fixupTag});
         break;
     }
     case tkMethod: {
@@ -891,7 +891,8 @@ TComponent* TReader::ReadComponent(TComponent* component)
             result->Free();
         throw;
     }
-    if (m_loaded && std::find(m_loaded->items.begin(), m_loaded->items.end(), result) == m_loaded->items.end())
+    if (m_loaded &&
+        std::find(m_loaded->items.begin(), m_loaded->items.end(), result) == m_loaded->items.end())
         m_loaded->items.push_back(result);
     return result;
 }

@@ -58,14 +58,16 @@ std::int32_t TStream::Seek(std::int32_t offset, std::uint16_t origin)
     if (m_seekDefault)
         ErrRes<EStreamError>(Private::IDS_SEEK_NOT_IMPLEMENTED, ClassName());
     const Pairing pairing(m_seekDefault);
-    return static_cast<std::int32_t>(Seek(static_cast<std::int64_t>(offset), static_cast<TSeekOrigin>(origin)));
+    return static_cast<std::int32_t>(
+        Seek(static_cast<std::int64_t>(offset), static_cast<TSeekOrigin>(origin)));
 }
 
 std::int64_t TStream::Seek(std::int64_t offset, TSeekOrigin origin)
 {
     if (m_seekDefault)
         ErrRes<EStreamError>(Private::IDS_SEEK_NOT_IMPLEMENTED, ClassName());
-    if (offset < std::numeric_limits<std::int32_t>::min() || offset > std::numeric_limits<std::int32_t>::max())
+    if (offset < std::numeric_limits<std::int32_t>::min() ||
+        offset > std::numeric_limits<std::int32_t>::max())
         ErrRes<EStreamError>(Private::IDS_SEEK_ERROR);
     const Pairing pairing(m_seekDefault);
     return Seek(static_cast<std::int32_t>(offset), static_cast<std::uint16_t>(origin));
@@ -197,7 +199,8 @@ void TStream::WriteComponentRes(const AnsiString& resName, TComponent* instance)
     const std::int64_t end = Position();
     const auto size = static_cast<std::uint32_t>(end - sizeAt - 4);
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
-                                   static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 24)};
+                                   static_cast<std::uint8_t>(size >> 16),
+                                   static_cast<std::uint8_t>(size >> 24)};
     SetPosition(sizeAt);
     WriteBuffer(bytes, 4);
     SetPosition(end);
@@ -354,7 +357,8 @@ TStringStream::TStringStream(const AnsiString& text)
 
 AnsiString TStringStream::DataString() const
 {
-    return AnsiString(static_cast<const char*>(Memory()), static_cast<int>(const_cast<TStringStream*>(this)->Size()));
+    return AnsiString(static_cast<const char*>(Memory()),
+                      static_cast<int>(const_cast<TStringStream*>(this)->Size()));
 }
 
 AnsiString TStringStream::ReadString(std::int32_t count)
@@ -401,7 +405,8 @@ TResourceStream::TResourceStream(platform::HMODULE instance, std::uint32_t resId
 }
 
 // The stream reads the compiled-in bytes where they lie; they are never written.
-void TResourceStream::Initialize_(platform::HMODULE instance, platform::HRSRC resource, const AnsiString& name)
+void TResourceStream::Initialize_(platform::HMODULE instance, platform::HRSRC resource,
+                                  const AnsiString& name)
 {
     if (!resource)
         ErrRes<EResNotFound>(Private::IDS_RES_NOT_FOUND, name);

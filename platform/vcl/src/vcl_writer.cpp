@@ -33,7 +33,8 @@ public:
 bool SameUnits(const WideString& a, const WideString& b)
 {
     return a.Length() == b.Length() &&
-           (a.IsEmpty() || std::memcmp(a.c_str(), b.c_str(), sizeof(char16_t) * static_cast<std::size_t>(a.Length())) == 0);
+           (a.IsEmpty() ||
+            std::memcmp(a.c_str(), b.c_str(), sizeof(char16_t) * static_cast<std::size_t>(a.Length())) == 0);
 }
 
 // A sub-object the writer walks into: a persistent object that is no component and no
@@ -48,7 +49,8 @@ TPersistent* SubObject(TObject* value)
 
 bool IsReference(const TPropInfo* prop)
 {
-    return prop->PropType->Kind == tkClass && InheritsFrom(prop->PropType->ClassType(), TComponent::ClassInfo());
+    return prop->PropType->Kind == tkClass &&
+           InheritsFrom(prop->PropType->ClassType(), TComponent::ClassInfo());
 }
 
 } // namespace
@@ -327,7 +329,8 @@ bool TWriter::SameAsAncestor_(TPersistent* instance, const TPropInfo* prop)
             writer.m_lookupRoot = m_lookupRoot;
             writer.WriteCollection(c);
             return std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(stream.Memory()),
-                                             static_cast<const std::uint8_t*>(stream.Memory()) + stream.Size());
+                                             static_cast<const std::uint8_t*>(stream.Memory()) +
+                                                 stream.Size());
         };
         return bytes(collection) == bytes(originalCollection);
     }
@@ -352,9 +355,10 @@ void TWriter::WriteProperties(TPersistent* instance)
         if (withAncestor ? SameAsAncestor_(instance, prop) : !IsStoredProp(instance, prop))
             continue;
         // Without an ancestor an empty collection says nothing.
-        if (auto* collection = dynamic_cast<TCollection*>(prop->Get(instance).Object());
-            collection && !withAncestor && collection->Count() == 0)
-            continue;
+        if (sub && !withAncestor)
+            if (auto* collection = dynamic_cast<TCollection*>(prop->Get(instance).Object());
+                collection && collection->Count() == 0)
+                continue;
         WriteProperty_(instance, prop);
     }
     instance->DefineProperties(this);

@@ -37,8 +37,20 @@ std::string Raised(const std::function<void()>& f)
         return text("EComponentError", e);
     } catch (const EClassNotFound& e) {
         return text("EClassNotFound", e);
+    } catch (const EReadError& e) {
+        return text("EReadError", e);
+    } catch (const EWriteError& e) {
+        return text("EWriteError", e);
     } catch (const EFilerError& e) {
         return text("EFilerError", e);
+    } catch (const EFOpenError& e) {
+        return text("EFOpenError", e);
+    } catch (const EFCreateError& e) {
+        return text("EFCreateError", e);
+    } catch (const EStreamError& e) {
+        return text("EStreamError", e);
+    } catch (const EResNotFound& e) {
+        return text("EResNotFound", e);
     } catch (const EConvertError& e) {
         return text("EConvertError", e);
     } catch (const EStringListError& e) {

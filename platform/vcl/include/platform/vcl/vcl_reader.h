@@ -140,7 +140,7 @@ private:
     AnsiString m_propPath;           // the property read, for the error text
     int m_depth = 0;
     int m_propDepth = 0;
-    std::uint64_t m_fixupTag = 0; // the references this reader left, until resolved
+    std::uint64_t m_fixupTag = 0;             // the references this reader left, until resolved
     Private::TrackedList* m_loaded = nullptr; // the components read, in order
 };
 

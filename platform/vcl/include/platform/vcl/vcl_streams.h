@@ -163,7 +163,8 @@ class TResourceStream : public TCustomMemoryStream
 public:
     TResourceStream(platform::HMODULE instance, const AnsiString& resName,
                     std::uint32_t resType = platform::RT_RCDATA);
-    TResourceStream(platform::HMODULE instance, std::uint32_t resId, std::uint32_t resType = platform::RT_RCDATA);
+    TResourceStream(platform::HMODULE instance, std::uint32_t resId,
+                    std::uint32_t resType = platform::RT_RCDATA);
 
     static TClass ClassInfo();
     TClass ClassType() const override;
