@@ -438,9 +438,14 @@ float TReader::ReadSingle()
     return static_cast<float>(value);
 }
 
+// A currency holds ten-thousandths: any number read is rounded to them, and one a
+// currency cannot hold (not finite, beyond 64 bits of ten-thousandths) is no value.
 double TReader::ReadCurrency()
 {
-    return ReadFloat();
+    const double scaled = std::round(ReadFloat() * 10000.0);
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
+        ErrValue();
+    return scaled / 10000.0;
 }
 
 double TReader::ReadDate()
@@ -750,7 +755,10 @@ void TReader::ReadPropValue_(TPersistent* instance, const TPropInfo* prop)
         SetOrdProp(instance, prop, ReadSet(type));
         break;
     case tkFloat:
-        SetFloatProp(instance, prop, type->FloatType == ftSingle ? ReadSingle() : ReadFloat());
+        SetFloatProp(instance, prop,
+                     type->FloatType == ftSingle ? ReadSingle()
+                     : type->FloatType == ftCurr ? ReadCurrency()
+                                                 : ReadFloat());
         break;
     case tkLString:
         SetStrProp(instance, prop, ReadString());

@@ -335,7 +335,7 @@ void TTestRoot::OtherClick(TObject*)
     Record("OtherClick");
 }
 
-// ---- Dump ----------------------------------------------------------------------------
+// ---- bytes and dumps ----------------------------------------------------------------------------
 
 namespace {
 
@@ -418,6 +418,18 @@ void DumpInto(TPersistent* object, const std::string& prefix, std::vector<std::s
 }
 
 } // namespace
+
+std::string Content(TCustomMemoryStream& stream)
+{
+    return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+}
+
+std::string Written(TComponent* root, TComponent* ancestor)
+{
+    TMemoryStream stream;
+    stream.WriteDescendent(root, ancestor);
+    return Content(stream);
+}
 
 std::vector<std::string> Dump(TPersistent* object)
 {

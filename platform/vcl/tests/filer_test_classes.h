@@ -202,6 +202,11 @@ public:
     void HiddenClick(Vcl::TObject* Sender) {} // not published
 };
 
+// The bytes a memory stream holds, and those of the root written (against the
+// ancestor, when one is given).
+std::string Content(Vcl::TCustomMemoryStream& stream);
+std::string Written(Vcl::TComponent* root, Vcl::TComponent* ancestor = nullptr);
+
 // Every published property of the object and of its sub-objects, collection items and
 // defined test properties as "path=value" lines, then those of every component it
 // owns, under "Name: Class"; references as their components' names, events as their

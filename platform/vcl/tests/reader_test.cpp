@@ -20,18 +20,6 @@ using namespace Vcl;
 using KelmarTest::BytesFromHex;
 using Lines = std::vector<std::string>;
 
-std::string Content(TMemoryStream& stream)
-{
-    return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
-}
-
-std::string Written(TComponent* root)
-{
-    TMemoryStream stream;
-    stream.WriteComponent(root);
-    return Content(stream);
-}
-
 // Reads the bytes into `root` (null: a root the reader makes, which `made` then owns).
 TComponent* ReadInto(const std::string& bytes, TComponent* root, TOwnedPtr<TComponent>* made = nullptr)
 {
@@ -277,6 +265,8 @@ TEST_F(ReaderTest, FailuresRaiseTheClassLibrarysErrorsWithTheirTexts)
          "EReadError: Error reading Label1.Tag: Invalid property value"},
         {"out of range", prop("Tag", [](TWriter& w) { w.WriteInt64(std::int64_t(1) << 40); }),
          "EReadError: Error reading Label1.Tag: Invalid property value"},
+        {"beyond a currency", prop("Price", [](TWriter& w) { w.WriteFloat(1e300); }),
+         "EReadError: Error reading Label1.Price: Invalid property value"},
         {"unknown colour", prop("Color", [](TWriter& w) { w.WriteIdent("clNope"); }),
          "EReadError: Error reading Label1.Color: Invalid property value"},
         {"unknown set element",
@@ -340,6 +330,36 @@ TEST_F(ReaderTest, FailuresRaiseTheClassLibrarysErrorsWithTheirTexts)
         TOwnedPtr<TComponent> made;
         EXPECT_EQ(Raised([&] { ReadInto(c.bytes, nullptr, &made); }), c.raised) << c.what << " (made root)";
     }
+}
+
+TEST_F(ReaderTest, NumbersTakeThePrecisionOfTheirProperty)
+{
+    const std::string bytes = Form([](TWriter& w) {
+        Child(w, "TTestLabel", "Label1", [](TWriter& w) {
+            w.WriteStr("Price");
+            w.WriteFloat(1.23456);
+            w.WriteStr("Scale");
+            w.WriteFloat(0.1);
+            w.WriteStr("Ratio");
+            w.WriteSingle(0.1f);
+        });
+    });
+    auto root = CreateOwned<TTestRoot>(nullptr);
+    ReadInto(bytes, root.get());
+    EXPECT_EQ(root->Label1->price, 1.2346);
+    EXPECT_EQ(root->Label1->scale, 0.1f);
+    EXPECT_EQ(root->Label1->ratio, static_cast<double>(0.1f));
+    // A currency too small for a ten-thousandth is 0, and so is not written again.
+    const std::string tiny = Form([](TWriter& w) {
+        Child(w, "TTestLabel", "Label1", [](TWriter& w) {
+            w.WriteStr("Price");
+            w.WriteSingle(1e-30f);
+        });
+    });
+    auto again = CreateOwned<TTestRoot>(nullptr);
+    ReadInto(tiny, again.get());
+    EXPECT_EQ(again->Label1->price, 0.0);
+    EXPECT_EQ(Written(again.get()).find("Price"), std::string::npos);
 }
 
 TEST_F(ReaderTest, AFailedComponentGoesAndThoseBeforeItStayWithoutLoaded)

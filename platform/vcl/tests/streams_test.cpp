@@ -29,18 +29,6 @@ constexpr platform::ResourceData kData[] = {
 };
 const platform::ResourceRegistration kResources(kStrings, kData, platform::kLangIdEnglish);
 
-std::string Content(TCustomMemoryStream& stream)
-{
-    return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
-}
-
-std::string Written(TComponent* root)
-{
-    TMemoryStream stream;
-    stream.WriteComponent(root);
-    return Content(stream);
-}
-
 // Streams over a byte string that override one form of Seek, or none.
 class TSeekStream : public TStream
 {

@@ -12,18 +12,6 @@ namespace {
 using namespace Vcl;
 using KelmarTest::BytesFromHex;
 
-std::string Content(TMemoryStream& stream)
-{
-    return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
-}
-
-std::string Written(TComponent* root, TComponent* ancestor = nullptr)
-{
-    TMemoryStream stream;
-    stream.WriteDescendent(root, ancestor);
-    return Content(stream);
-}
-
 // The bytes of what `write` writes.
 template <class F>
 std::string Values(F write)

@@ -65,7 +65,9 @@ public:
     char16_t ReadWideChar(); // a string of one character
     std::int32_t ReadInteger();
     std::int64_t ReadInt64();
-    // Any number (an integer, extended, single, currency or date value).
+    // Any number (an integer, extended, single, currency or date value); a single
+    // rounds to the nearest float, a currency to ten-thousandths (EReadError "Invalid
+    // property value" beyond what a currency holds).
     double ReadFloat();
     float ReadSingle();
     double ReadCurrency();
