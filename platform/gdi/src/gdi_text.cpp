@@ -5,10 +5,15 @@
 
 #include "platform/codepage.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegion>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace platform::gdi {
@@ -79,6 +84,34 @@ std::shared_ptr<FontObj> CurrentFont(const DcObj& dc)
     auto f = std::static_pointer_cast<FontObj>(o);
     Prepare(*f);
     return f;
+}
+
+// A font's text metrics, as GetTextMetricsW answers them.
+void FillMetrics(FontObj& f, TEXTMETRICW& tm)
+{
+    Prepare(f);
+    const QFontMetrics& m = *f.metrics;
+    tm = TEXTMETRICW{};
+    tm.tmAscent = m.ascent();
+    tm.tmDescent = m.descent();
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = std::max(0, tm.tmHeight - f.qfont->pixelSize());
+    tm.tmExternalLeading = std::max(0, m.leading());
+    tm.tmAveCharWidth = m.averageCharWidth();
+    tm.tmMaxCharWidth = m.maxWidth();
+    tm.tmWeight = f.log.lfWeight == 0 ? FW_NORMAL : f.log.lfWeight;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = u' ';
+    tm.tmLastChar = 0xFFFC;
+    tm.tmDefaultChar = u'?';
+    tm.tmBreakChar = u' ';
+    tm.tmItalic = f.log.lfItalic;
+    tm.tmUnderlined = f.log.lfUnderline;
+    tm.tmStruckOut = f.log.lfStrikeOut;
+    // TrueType, vector, and the "variable pitch" bit Windows sets for proportional faces.
+    tm.tmPitchAndFamily = BYTE(0x04 | 0x02 | (QFontInfo(*f.qfont).fixedPitch() ? 0 : 0x01));
+    tm.tmCharSet = f.log.lfCharSet;
 }
 
 // Remembers the last text of the font: a line is measured, then drawn.
@@ -190,29 +223,7 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm)
     auto dc = FindDc(hdc);
     if (!dc || !tm)
         return 0;
-    auto f = CurrentFont(*dc);
-    const QFontMetrics& m = *f->metrics;
-    *tm = TEXTMETRICW{};
-    tm->tmAscent = m.ascent();
-    tm->tmDescent = m.descent();
-    tm->tmHeight = tm->tmAscent + tm->tmDescent;
-    tm->tmInternalLeading = std::max(0, tm->tmHeight - f->qfont->pixelSize());
-    tm->tmExternalLeading = std::max(0, m.leading());
-    tm->tmAveCharWidth = m.averageCharWidth();
-    tm->tmMaxCharWidth = m.maxWidth();
-    tm->tmWeight = f->log.lfWeight == 0 ? FW_NORMAL : f->log.lfWeight;
-    tm->tmDigitizedAspectX = 96;
-    tm->tmDigitizedAspectY = 96;
-    tm->tmFirstChar = u' ';
-    tm->tmLastChar = 0xFFFC;
-    tm->tmDefaultChar = u'?';
-    tm->tmBreakChar = u' ';
-    tm->tmItalic = f->log.lfItalic;
-    tm->tmUnderlined = f->log.lfUnderline;
-    tm->tmStruckOut = f->log.lfStrikeOut;
-    // TrueType, vector, and the "variable pitch" bit Windows sets for proportional faces.
-    tm->tmPitchAndFamily = BYTE(0x04 | 0x02 | (QFontInfo(*f->qfont).fixedPitch() ? 0 : 0x01));
-    tm->tmCharSet = f->log.lfCharSet;
+    FillMetrics(*CurrentFont(*dc), *tm);
     return 1;
 }
 
@@ -505,6 +516,237 @@ int DrawTextExW(HDC hdc, const char16_t* text, int count, RECT* r, UINT format, 
     }
     dc->state.clip = savedClip;
     return (y - r->top) + total;
+}
+
+} // namespace platform
+
+// --- Font families ---------------------------------------------------------------------
+
+namespace platform::gdi {
+
+namespace {
+
+constexpr int kEnumCellHeight = 16; // the cell height an outline font's entry is measured at
+
+// The character sets an entry is reported in, with the code page whose letters a
+// family must hold to cover it.
+struct CharSet
+{
+    BYTE charSet;
+    std::uint32_t codePage;
+    DWORD csb; // its bit in FONTSIGNATURE.fsCsb[0]
+    const char16_t* script;
+};
+constexpr CharSet kCharSets[] = {
+    {ANSI_CHARSET, 1252, 0x1, u"Western"},
+    {EASTEUROPE_CHARSET, 1250, 0x2, u"Central European"},
+    {RUSSIAN_CHARSET, 1251, 0x4, u"Cyrillic"},
+    {GREEK_CHARSET, 1253, 0x8, u"Greek"},
+};
+
+// The letters of a code page's upper half, which a font covering it draws.
+const std::u16string& Letters(std::uint32_t codePage)
+{
+    static std::mutex mutex;
+    static std::vector<std::pair<std::uint32_t, std::u16string>> cache;
+    std::lock_guard lock(mutex);
+    for (const auto& [cp, letters] : cache)
+        if (cp == codePage)
+            return letters;
+    std::string high;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        high.push_back(char(b));
+    std::u16string letters;
+    for (const char16_t c : Decode(codePage, high))
+        if (QChar(c).isLetter())
+            letters.push_back(c);
+    cache.emplace_back(codePage, std::move(letters));
+    return cache.back().second;
+}
+
+// The character sets of kCharSets whose letters the family's regular face holds.
+DWORD Coverage(const QString& family)
+{
+    QFont font(family);
+    font.setPixelSize(kEnumCellHeight);
+    const QRawFont raw = QRawFont::fromFont(font);
+    DWORD covered = 0;
+    for (const CharSet& set : kCharSets) {
+        const std::u16string& letters = Letters(set.codePage);
+        if (std::all_of(letters.begin(), letters.end(),
+                        [&](char16_t c) { return raw.supportsCharacter(QChar(c)); }))
+            covered |= set.csb;
+    }
+    return covered;
+}
+
+// The families a font can be made of: a name fontconfig resolves to another family
+// is an alias of it.
+std::vector<QString> Families()
+{
+    std::vector<QString> out;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family))
+            continue;
+        if (QFontInfo(QFont(family)).family().compare(family, Qt::CaseInsensitive) == 0)
+            out.push_back(family);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return out;
+}
+
+struct Style
+{
+    QString name;
+    int weight;
+    bool italic;
+    bool regular;
+};
+
+// A family's styles, the regular one (the one drawn for the family at FW_NORMAL)
+// first, then by weight, slant and name.
+std::vector<Style> Styles(const QString& family)
+{
+    QFont plain(family);
+    plain.setWeight(QFont::Normal);
+    plain.setStyle(QFont::StyleNormal);
+    const QString regular = QFontInfo(plain).styleName();
+    std::vector<Style> out;
+    for (const QString& name : QFontDatabase::styles(family)) {
+        const QFont f = QFontDatabase::font(family, name, kEnumCellHeight);
+        out.push_back(Style{name, f.weight(), f.style() != QFont::StyleNormal, name == regular});
+    }
+    if (!std::any_of(out.begin(), out.end(), [](const Style& s) { return s.regular; })) {
+        // No style of that name: the first upright one of normal weight stands for it.
+        for (Style& s : out) {
+            if (s.weight == QFont::Normal && !s.italic) {
+                s.regular = true;
+                break;
+            }
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const Style& a, const Style& b) {
+        if (a.regular != b.regular)
+            return a.regular;
+        if (a.weight != b.weight)
+            return a.weight < b.weight;
+        if (a.italic != b.italic)
+            return !a.italic;
+        return a.name < b.name;
+    });
+    return out;
+}
+
+void CopyName(char16_t* to, std::size_t size, const QString& name)
+{
+    const std::size_t n = std::min<std::size_t>(std::size_t(name.size()), size - 1);
+    std::copy_n(reinterpret_cast<const char16_t*>(name.utf16()), n, to);
+    to[n] = 0;
+}
+
+void CopyName(char16_t* to, std::size_t size, std::u16string_view name)
+{
+    const std::size_t n = std::min(name.size(), size - 1);
+    std::copy_n(name.data(), n, to);
+    to[n] = 0;
+}
+
+// One entry: the family in a style and a character set, at a cell height.
+struct Entry
+{
+    ENUMLOGFONTEXW font{};
+    NEWTEXTMETRICEXW metrics{};
+    DWORD type = TRUETYPE_FONTTYPE;
+};
+
+Entry MakeEntry(const QString& family, const Style& style, const CharSet& set, DWORD covered, bool outline,
+                int cellHeight)
+{
+    Entry e;
+    LOGFONTW& lf = e.font.elfLogFont;
+    lf.lfHeight = cellHeight;
+    lf.lfWeight = style.weight;
+    lf.lfItalic = style.italic ? 1 : 0;
+    lf.lfCharSet = set.charSet;
+    lf.lfOutPrecision = outline ? 3 : 1; // OUT_STROKE_PRECIS, OUT_STRING_PRECIS
+    lf.lfClipPrecision = 2;              // CLIP_STROKE_PRECIS
+    lf.lfQuality = 1;                    // DRAFT_QUALITY
+    CopyName(lf.lfFaceName, LF_FACESIZE, family);
+    CopyName(e.font.elfFullName, LF_FULLFACESIZE, style.regular ? family : family + u' ' + style.name);
+    CopyName(e.font.elfStyle, LF_FACESIZE, style.name);
+    CopyName(e.font.elfScript, LF_FACESIZE, std::u16string_view(set.script));
+
+    FontObj f;
+    f.log = lf;
+    Prepare(f);
+    FillMetrics(f, e.metrics.ntmTm);
+    const bool fixed = QFontInfo(*f.qfont).fixedPitch();
+    lf.lfPitchAndFamily = fixed ? FIXED_PITCH : VARIABLE_PITCH;
+    NEWTEXTMETRICW& tm = e.metrics.ntmTm;
+    if (!outline)
+        tm.tmPitchAndFamily = BYTE(fixed ? 0 : 0x01); // neither TrueType nor vector
+    tm.ntmFlags = (style.italic ? NTM_ITALIC : 0) | (style.weight >= QFont::Bold ? NTM_BOLD : 0) |
+                  (style.regular ? NTM_REGULAR : 0);
+    const QRawFont raw = QRawFont::fromFont(*f.qfont);
+    const qreal em = raw.isValid() ? raw.unitsPerEm() : 0;
+    const qreal scale = raw.isValid() && raw.pixelSize() > 0 ? em / raw.pixelSize() : 1;
+    tm.ntmSizeEM = UINT(em);
+    tm.ntmCellHeight = UINT(std::lround(tm.tmHeight * scale));
+    tm.ntmAvgWidth = UINT(std::lround(tm.tmAveCharWidth * scale));
+    e.metrics.ntmFontSig.fsCsb[0] = covered;
+    e.type = outline ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE;
+    return e;
+}
+
+} // namespace
+
+} // namespace platform::gdi
+
+namespace platform {
+
+int EnumFontFamiliesExW(HDC, const LOGFONTW* font, FONTENUMPROCW proc, LPARAM lParam, DWORD)
+{
+    using namespace gdi;
+    if (!font || !proc) {
+        SetLastError(87);
+        return 0;
+    }
+    EnsureGuiApplication();
+    const std::size_t faceLength = std::min<std::size_t>(Utf16Length(font->lfFaceName), LF_FACESIZE);
+    const QString face = QString::fromUtf16(font->lfFaceName, qsizetype(faceLength));
+    int answer = 1;
+    for (const QString& family : Families()) {
+        if (!face.isEmpty() && family.compare(face, Qt::CaseInsensitive) != 0)
+            continue;
+        const DWORD covered = Coverage(family);
+        std::vector<Style> styles = Styles(family);
+        if (face.isEmpty() && !styles.empty())
+            styles.resize(1); // the regular style stands for the family
+        for (const Style& style : styles) {
+            const bool outline = QFontDatabase::isSmoothlyScalable(family, style.name);
+            // A bitmap face is reported at each of its heights.
+            std::vector<int> heights;
+            if (!outline) {
+                for (const int points : QFontDatabase::pointSizes(family, style.name))
+                    heights.push_back(-MulDiv(points, 96, 72));
+            }
+            if (heights.empty() || face.isEmpty())
+                heights.resize(1, kEnumCellHeight);
+            for (const CharSet& set : kCharSets) {
+                if (!(covered & set.csb) ||
+                    (font->lfCharSet != DEFAULT_CHARSET && font->lfCharSet != set.charSet))
+                    continue;
+                for (const int height : heights) {
+                    const Entry e = MakeEntry(family, style, set, covered, outline, height);
+                    answer = proc(&e.font.elfLogFont, &e.metrics.ntmTm, e.type, lParam);
+                    if (answer == 0)
+                        return 0;
+                }
+            }
+        }
+    }
+    return answer;
 }
 
 } // namespace platform

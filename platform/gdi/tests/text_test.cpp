@@ -1,10 +1,14 @@
 // Fonts and text, checked by measurements and by the colours text leaves.
 #include "gdi_test_util.h"
 
+#include <platform/syserror.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 
 using namespace GdiTest;
 
@@ -359,4 +363,148 @@ TEST(GdiText, WordBreakDrawsLineByLine)
         }
         EXPECT_EQ(drawn.Pixels(), expected.Pixels());
     }
+}
+
+namespace {
+
+// What EnumFontFamiliesExW reported, entry by entry.
+struct FontEntry
+{
+    std::u16string face;
+    std::u16string full;
+    std::u16string style;
+    std::u16string script;
+    BYTE charSet;
+    LONG weight;
+    DWORD type;
+    DWORD ntmFlags;
+    LONG tmHeight;
+};
+
+int CollectFont(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM lParam)
+{
+    const auto* elf = reinterpret_cast<const ENUMLOGFONTEXW*>(lf);
+    const auto* ntm = reinterpret_cast<const NEWTEXTMETRICEXW*>(tm);
+    reinterpret_cast<std::vector<FontEntry>*>(lParam)->push_back(
+        FontEntry{lf->lfFaceName, elf->elfFullName, elf->elfStyle, elf->elfScript, lf->lfCharSet,
+                  lf->lfWeight, type, ntm->ntmTm.ntmFlags, tm->tmHeight});
+    return 1;
+}
+
+std::vector<FontEntry> Fonts(const char16_t* face, BYTE charSet = DEFAULT_CHARSET, int* answer = nullptr)
+{
+    LOGFONTW lf{};
+    lf.lfCharSet = charSet;
+    std::char_traits<char16_t>::copy(lf.lfFaceName, face, std::char_traits<char16_t>::length(face));
+    std::vector<FontEntry> out;
+    const int r = EnumFontFamiliesExW(nullptr, &lf, CollectFont, LPARAM(&out), 0);
+    if (answer)
+        *answer = r;
+    return out;
+}
+
+std::u16string Folded(std::u16string s)
+{
+    for (char16_t& c : s)
+        c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return s;
+}
+
+} // namespace
+
+TEST(GdiFonts, EveryFamilyOnceForEachCharacterSetItCovers)
+{
+    const auto entries = Fonts(u"");
+    std::vector<std::u16string> western;
+    for (const FontEntry& e : entries) {
+        SCOPED_TRACE(std::string(e.face.begin(), e.face.end()));
+        EXPECT_EQ(e.type, TRUETYPE_FONTTYPE); // every face the tests install is an outline font
+        EXPECT_EQ(e.full, e.face);            // the regular style: the family's name alone
+        EXPECT_GT(e.tmHeight, 0);
+        if (e.charSet == ANSI_CHARSET) {
+            western.push_back(e.face);
+            EXPECT_EQ(e.script, u"Western");
+        }
+    }
+    // The families the tests install, each once, in the order of their names; the
+    // fontconfig aliases are no families.
+    for (const char16_t* family : {u"DejaVu Sans", u"DejaVu Sans Mono", u"DejaVu Serif", u"Liberation Mono",
+                                   u"Liberation Sans", u"Liberation Serif"})
+        EXPECT_EQ(std::count(western.begin(), western.end(), family), 1) << std::string(family, family + 5);
+    for (const char16_t* alias : {u"Sans Serif", u"Serif", u"Monospace"})
+        EXPECT_EQ(std::count(western.begin(), western.end(), alias), 0);
+    EXPECT_TRUE(
+        std::is_sorted(western.begin(), western.end(), [](const std::u16string& a, const std::u16string& b) {
+            return Folded(a) < Folded(b);
+        }));
+    // Liberation Sans covers the four code pages: its entries come in the order of the character sets.
+    std::vector<int> sets;
+    for (const FontEntry& e : entries)
+        if (e.face == u"Liberation Sans")
+            sets.push_back(e.charSet);
+    EXPECT_EQ(sets, (std::vector<int>{ANSI_CHARSET, EASTEUROPE_CHARSET, RUSSIAN_CHARSET, GREEK_CHARSET}));
+}
+
+TEST(GdiFonts, AFaceNameReportsTheStylesOfThatFamily)
+{
+    const auto entries = Fonts(u"dejavu sans");
+    ASSERT_FALSE(entries.empty());
+    std::set<std::u16string> full;
+    for (const FontEntry& e : entries) {
+        EXPECT_EQ(e.face, u"DejaVu Sans");
+        full.insert(e.full);
+        if (e.full == u"DejaVu Sans Bold") {
+            EXPECT_EQ(e.weight, FW_BOLD);
+            EXPECT_TRUE(e.ntmFlags & NTM_BOLD);
+        }
+        if (e.full == u"DejaVu Sans") {
+            EXPECT_TRUE(e.ntmFlags & NTM_REGULAR);
+        }
+    }
+    EXPECT_EQ(full.count(u"DejaVu Sans"), 1u);
+    EXPECT_EQ(full.count(u"DejaVu Sans Bold"), 1u);
+    // The regular style comes first.
+    EXPECT_EQ(entries.front().full, u"DejaVu Sans");
+
+    // A character set keeps to itself.
+    const auto cyrillic = Fonts(u"DejaVu Sans", RUSSIAN_CHARSET);
+    ASSERT_FALSE(cyrillic.empty());
+    for (const FontEntry& e : cyrillic) {
+        EXPECT_EQ(e.charSet, RUSSIAN_CHARSET);
+        EXPECT_EQ(e.script, u"Cyrillic");
+    }
+    EXPECT_EQ(cyrillic.size() * 4, entries.size()); // DejaVu Sans covers all four
+
+    int answer = -1;
+    EXPECT_TRUE(Fonts(u"No Such Face", DEFAULT_CHARSET, &answer).empty());
+    EXPECT_EQ(answer, 1); // nothing reported
+}
+
+TEST(GdiFonts, TheCallbacksAnswerEndsTheEnumerationAndIsAnswered)
+{
+    struct Calls
+    {
+        int calls = 0;
+        int answer = 0;
+    };
+    const auto proc = [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM lParam) {
+        auto* c = reinterpret_cast<Calls*>(lParam);
+        ++c->calls;
+        return c->answer;
+    };
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    Calls stop{0, 0};
+    EXPECT_EQ(EnumFontFamiliesExW(nullptr, &lf, proc, LPARAM(&stop), 0), 0);
+    EXPECT_EQ(stop.calls, 1);
+    Calls seven{0, 7};
+    EXPECT_EQ(EnumFontFamiliesExW(nullptr, &lf, proc, LPARAM(&seven), 0), 7);
+    EXPECT_GT(seven.calls, 1);
+
+    SetLastError(0);
+    EXPECT_EQ(EnumFontFamiliesExW(nullptr, &lf, nullptr, 0, 0), 0);
+    EXPECT_EQ(GetLastError(), 87u);
+    SetLastError(0);
+    EXPECT_EQ(EnumFontFamiliesExW(nullptr, nullptr, proc, LPARAM(&seven), 0), 0);
+    EXPECT_EQ(GetLastError(), 87u);
 }

@@ -546,6 +546,11 @@ struct LOGFONTW
 static_assert(sizeof(LOGFONTW) == 92);
 inline constexpr BYTE ANSI_CHARSET = 0;
 inline constexpr BYTE DEFAULT_CHARSET = 1;
+inline constexpr BYTE GREEK_CHARSET = 161;
+inline constexpr BYTE RUSSIAN_CHARSET = 204;
+inline constexpr BYTE EASTEUROPE_CHARSET = 238;
+inline constexpr BYTE FIXED_PITCH = 1;
+inline constexpr BYTE VARIABLE_PITCH = 2;
 inline constexpr LONG FW_NORMAL = 400;
 inline constexpr LONG FW_BOLD = 700;
 
@@ -572,6 +577,62 @@ struct TEXTMETRICW
     BYTE tmPitchAndFamily;
     BYTE tmCharSet;
 };
+
+// A font family's entry of EnumFontFamiliesExW: the log font the entry makes
+// (elfLogFont), the family's name with the style's ("DejaVu Sans Bold"; the regular
+// style's the family's alone), the style's name and the character set's.
+inline constexpr int LF_FULLFACESIZE = 64;
+struct ENUMLOGFONTEXW
+{
+    LOGFONTW elfLogFont;
+    char16_t elfFullName[LF_FULLFACESIZE];
+    char16_t elfStyle[LF_FACESIZE];
+    char16_t elfScript[LF_FACESIZE];
+};
+static_assert(sizeof(ENUMLOGFONTEXW) == 348);
+// The entry's metrics: the text metrics of a font of the entry (an outline font's at
+// a cell height of 16 pixels), then the design's sizes in font units.
+inline constexpr DWORD NTM_ITALIC = 0x00000001;
+inline constexpr DWORD NTM_BOLD = 0x00000020;
+inline constexpr DWORD NTM_REGULAR = 0x00000040;
+struct NEWTEXTMETRICW : TEXTMETRICW
+{
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+};
+// fsCsb[0]: bit 0 code page 1252, 1 for 1250, 2 for 1251, 3 for 1253.
+struct FONTSIGNATURE
+{
+    DWORD fsUsb[4];
+    DWORD fsCsb[2];
+};
+struct NEWTEXTMETRICEXW
+{
+    NEWTEXTMETRICW ntmTm;
+    FONTSIGNATURE ntmFontSig;
+};
+static_assert(sizeof(TEXTMETRICW) == 60 && sizeof(NEWTEXTMETRICW) == 76 && sizeof(NEWTEXTMETRICEXW) == 100);
+inline constexpr DWORD RASTER_FONTTYPE = 0x0001;
+inline constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+// The log font is an ENUMLOGFONTEXW and the metrics a NEWTEXTMETRICEXW; answering 0
+// ends the enumeration.
+using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType,
+                              LPARAM lParam);
+
+// The font families Qt's font database offers for drawing (fontconfig's aliases such
+// as "Sans Serif" left out), in the order of their names ignoring case. An empty
+// lfFaceName reports each family in its regular style once for each character set it
+// covers, in the order ANSI_CHARSET (code page 1252), EASTEUROPE_CHARSET (1250),
+// RUSSIAN_CHARSET (1251), GREEK_CHARSET (1253); a face name (ignoring case) reports
+// that family's styles, each in those character sets. lfCharSet other than
+// DEFAULT_CHARSET keeps to that character set. Outline fonts are TRUETYPE_FONTTYPE,
+// bitmap fonts RASTER_FONTTYPE, reported once for each of their sizes. Answers what
+// the callback answered last (1 when nothing was reported); a null log font or
+// callback fails with 87; `flags` is not used.
+int EnumFontFamiliesExW(HDC hdc, const LOGFONTW* font, FONTENUMPROCW proc, LPARAM lParam, DWORD flags);
 
 // Faces the machine lacks are substituted: Arial, Times New Roman and Courier New by
 // the metric-compatible Liberation fonts, others by fontconfig's rules.
