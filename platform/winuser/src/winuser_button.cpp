@@ -1,7 +1,8 @@
 // The system's "Button" window class: check boxes (two and three states, automatic
-// or not, the box left or right of its caption) and push buttons. The box and the
-// button's bevel are drawn by Qt's style into an image that goes onto the window's
-// device context; the caption is drawn with DrawTextExW in the window's font.
+// or not, the box left or right of its caption), radio buttons and push buttons. The
+// box and the button's bevel are drawn by Qt's style into an image that goes onto
+// the window's device context; the caption is drawn with DrawTextExW in the window's
+// font.
 #include "winuser_internal.h"
 
 #include <QApplication>
@@ -10,7 +11,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace platform::winuser {
 
@@ -42,9 +45,16 @@ DWORD Type(HWND hwnd)
     return DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE)) & BS_TYPEMASK;
 }
 
+bool IsRadio(DWORD type)
+{
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+// The styles with a check state: check boxes and radio buttons.
 bool IsCheckBox(DWORD type)
 {
-    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+           IsRadio(type);
 }
 
 // Copies a top-down 32-bit image onto the device context at (x, y).
@@ -61,6 +71,26 @@ void PutImage(HDC hdc, int x, int y, const QImage& image)
                   image.constBits(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
+// The pixels of a rectangle of the device context, as a top-down 32-bit image.
+QImage Grab(HDC hdc, int x, int y, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HDC memory = CreateCompatibleDC(hdc);
+    const HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, section);
+    BitBlt(memory, 0, 0, width, height, hdc, x, y, SRCCOPY);
+    for (int row = 0; row < height; ++row)
+        std::memcpy(image.scanLine(row), static_cast<const std::uint32_t*>(bits) + std::size_t(row) * width,
+                    std::size_t(width) * 4);
+    SelectObject(memory, old);
+    DeleteObject(section);
+    DeleteDC(memory);
+    return image;
+}
+
 QColor Qt(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -72,15 +102,21 @@ void Paint(HWND hwnd)
     const HDC hdc = BeginPaint(hwnd, &ps);
     if (!hdc)
         return;
-    const ButtonState& state = StateOf(hwnd);
     const DWORD style = DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
     const DWORD type = style & BS_TYPEMASK;
+    const HBRUSH background = ControlBrush(hwnd, hdc, IsCheckBox(type) ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN);
+    if (!IsWindow(hwnd)) {
+        EndPaint(hwnd, &ps);
+        return; // the parent destroyed the button while answering
+    }
+    const ButtonState& state = StateOf(hwnd);
     const bool enabled = IsWindowEnabled(hwnd) != 0;
+    const COLORREF ink = GetTextColor(hdc);
     RECT client;
     GetClientRect(hwnd, &client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
-    FillRect(hdc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(hdc, &client, background);
 
     QStyle* qstyle = QApplication::style();
     QStyleOptionButton option;
@@ -95,19 +131,24 @@ void Paint(HWND hwnd)
     RECT textRect = client;
     UINT format = DT_SINGLELINE | DT_VCENTER;
     if (IsCheckBox(type)) {
-        const int box = std::min({qstyle->pixelMetric(QStyle::PM_IndicatorWidth), width, height});
-        const int spacing = qstyle->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+        // The box (round for a radio button) over the background the parent chose.
+        const bool radio = IsRadio(type);
+        const int box = std::min(
+            {qstyle->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth),
+             width, height});
+        const int spacing =
+            qstyle->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing);
         const int x = (style & BS_LEFTTEXT) ? width - box : 0;
         if (box > 0) {
-            QImage image(box, box, QImage::Format_RGB32);
-            image.fill(Qt(GetSysColor(COLOR_BTNFACE)));
+            QImage image = Grab(hdc, x, (height - box) / 2, box, box);
             option.rect = QRect(0, 0, box, box);
             option.state |= state.check == BST_CHECKED         ? QStyle::State_On
                             : state.check == BST_INDETERMINATE ? QStyle::State_NoChange
                                                                : QStyle::State_Off;
             {
                 QPainter painter(&image);
-                qstyle->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+                qstyle->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox,
+                                      &option, &painter);
             }
             PutImage(hdc, x, (height - box) / 2, image);
         }
@@ -116,8 +157,8 @@ void Paint(HWND hwnd)
         else
             textRect.left = std::min(textRect.right, textRect.left + box + spacing);
     } else if (width > 0 && height > 0) {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(Qt(GetSysColor(COLOR_BTNFACE)));
+        // The bevel keeps the button face; the parent's brush shows around it.
+        QImage image = Grab(hdc, 0, 0, width, height);
         option.rect = QRect(0, 0, width, height);
         if (type == BS_DEFPUSHBUTTON)
             option.features |= QStyleOptionButton::DefaultButton;
@@ -134,12 +175,43 @@ void Paint(HWND hwnd)
     if (length > 0) {
         const HGDIOBJ oldFont = state.font ? SelectObject(hdc, state.font) : nullptr;
         SetBkMode(hdc, TRANSPARENT);
-        SetTextColor(hdc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        // A push button's caption keeps the button text colour, as its face keeps its own.
+        SetTextColor(hdc, !enabled           ? GetSysColor(COLOR_GRAYTEXT)
+                          : IsCheckBox(type) ? ink
+                                             : GetSysColor(COLOR_BTNTEXT));
         DrawTextExW(hdc, buffer, length, &textRect, format, nullptr);
         if (oldFont)
             SelectObject(hdc, oldFont);
     }
     EndPaint(hwnd, &ps);
+}
+
+// The siblings of a radio button's group in the order they were made (the bottom
+// of the z-order first, as new children go on top): from the last one with WS_GROUP
+// up to the button, then on up to the next one with WS_GROUP.
+std::vector<HWND> Group(HWND hwnd)
+{
+    const auto grouped = [](HWND h) { return (GetWindowLongPtrW(h, GWL_STYLE) & WS_GROUP) != 0; };
+    HWND first = hwnd;
+    while (!grouped(first)) {
+        const HWND before = GetWindow(first, GW_HWNDNEXT); // made before it
+        if (!before)
+            break;
+        first = before;
+    }
+    std::vector<HWND> group{first};
+    for (HWND h = GetWindow(first, GW_HWNDPREV); h && !grouped(h); h = GetWindow(h, GW_HWNDPREV))
+        group.push_back(h);
+    return group;
+}
+
+void SetCheck(HWND hwnd, WPARAM check)
+{
+    ButtonState& state = StateOf(hwnd);
+    if (state.check != check) {
+        state.check = check;
+        InvalidateRect(hwnd, nullptr, 0);
+    }
 }
 
 // A click: the automatic styles move on to their next state, then the parent hears it.
@@ -153,6 +225,15 @@ void Clicked(HWND hwnd)
         state.check = state.check == BST_UNCHECKED ? BST_CHECKED
                       : state.check == BST_CHECKED ? BST_INDETERMINATE
                                                    : BST_UNCHECKED;
+    else if (type == BS_AUTORADIOBUTTON) {
+        for (HWND sibling : Group(hwnd)) {
+            if (sibling != hwnd &&
+                GetClassLongPtrW(sibling, GCLP_WNDPROC) == reinterpret_cast<ULONG_PTR>(ButtonProc) &&
+                Type(sibling) == BS_AUTORADIOBUTTON)
+                SetCheck(sibling, BST_UNCHECKED);
+        }
+        StateOf(hwnd).check = BST_CHECKED;
+    }
     InvalidateRect(hwnd, nullptr, 0);
     const HWND parent = GetParent(hwnd);
     if (parent && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD))
@@ -217,11 +298,15 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             check = BST_CHECKED;
         if (check > BST_INDETERMINATE)
             check = BST_CHECKED;
-        ButtonState& state = StateOf(hwnd);
-        if (state.check != check) {
-            state.check = check;
-            InvalidateRect(hwnd, nullptr, 0);
-        }
+        SetCheck(hwnd, check);
+        return 0;
+    }
+    case BM_SETSTYLE: {
+        const DWORD style = DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
+        SetWindowLongPtrW(hwnd, GWL_STYLE,
+                          LONG_PTR(LONG((style & ~BS_TYPEMASK) | (DWORD(wParam) & BS_TYPEMASK))));
+        if (LOWORD(std::uintptr_t(lParam)))
+            InvalidateRect(hwnd, nullptr, 1);
         return 0;
     }
     case BM_GETSTATE: {
@@ -235,9 +320,12 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+        SetPressed(hwnd, true); // before the focus: a radio button focused by the press is not clicked by it
         SetFocus(hwnd);
-        SetCapture(hwnd);
-        SetPressed(hwnd, true);
+        if (IsWindow(hwnd)) {
+            SetCapture(hwnd);
+            SetPressed(hwnd, true);
+        }
         return 0;
     case WM_MOUSEMOVE:
         if (GetCapture() == hwnd && (wParam & MK_LBUTTON))
@@ -267,10 +355,15 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             Clicked(hwnd);
         }
         return 0;
-    case WM_SETFOCUS:
-        StateOf(hwnd).focused = true;
+    case WM_SETFOCUS: {
+        ButtonState& state = StateOf(hwnd);
+        state.focused = true;
         InvalidateRect(hwnd, nullptr, 0);
+        // Reaching an unchecked radio button with the keys (any focus but a press on it) chooses it.
+        if (IsRadio(Type(hwnd)) && state.check == BST_UNCHECKED && !state.pressed && GetCapture() != hwnd)
+            Clicked(hwnd);
         return 0;
+    }
     case WM_KILLFOCUS: {
         ButtonState& state = StateOf(hwnd);
         state.focused = false;

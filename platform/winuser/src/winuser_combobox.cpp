@@ -8,9 +8,6 @@
 // the dropped-down control's, and the list takes what lies below the field.
 #include "winuser_internal.h"
 
-#include "platform/collate.h"
-#include "platform/locale.h"
-
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -138,17 +135,6 @@ void Notify(HWND hwnd, WORD code)
     if (parent && (StyleOf(hwnd) & WS_CHILD))
         SendMessageW(parent, WM_COMMAND, MAKEWPARAM(int(GetWindowLongPtrW(hwnd, GWLP_ID)), code),
                      reinterpret_cast<LPARAM>(hwnd));
-}
-
-int FontHeight(HFONT font)
-{
-    const HDC dc = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return std::max<int>(1, tm.tmHeight);
 }
 
 // The text of the selection field: the edit field's, or the box's own.
@@ -461,8 +447,9 @@ void PutImage(HDC hdc, int x, int y, const QImage& image)
                   image.constBits(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
-// One item (or the selection field), the parent's for an owner-drawn box.
-void DrawOne(HWND hwnd, const Combo& c, HDC hdc, int index, const RECT& r, UINT state)
+// One item (or the selection field), the parent's for an owner-drawn box; `paper`
+// fills an item that is not selected (null: COLOR_WINDOW).
+void DrawOne(HWND hwnd, const Combo& c, HDC hdc, int index, const RECT& r, UINT state, HBRUSH paper = nullptr)
 {
     if (OwnerDrawn(hwnd)) {
         DRAWITEMSTRUCT dis{};
@@ -480,9 +467,11 @@ void DrawOne(HWND hwnd, const Combo& c, HDC hdc, int index, const RECT& r, UINT 
         return;
     }
     const bool selected = (state & ODS_SELECTED) != 0;
-    const HBRUSH brush = CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    FillRect(hdc, &r, brush);
-    DeleteObject(brush);
+    const COLORREF ink = paper ? GetTextColor(hdc) : GetSysColor(COLOR_WINDOWTEXT);
+    FillRect(hdc, &r,
+             selected ? GetSysColorBrush(COLOR_HIGHLIGHT)
+             : paper  ? paper
+                      : GetSysColorBrush(COLOR_WINDOW));
     std::u16string text;
     if (index >= 0 && index < int(c.items.size()))
         text = c.items[std::size_t(index)].text;
@@ -495,7 +484,7 @@ void DrawOne(HWND hwnd, const Combo& c, HDC hdc, int index, const RECT& r, UINT 
     if (!text.empty()) {
         const HGDIOBJ old = c.font ? SelectObject(hdc, c.font) : nullptr;
         SetBkMode(hdc, TRANSPARENT);
-        SetTextColor(hdc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        SetTextColor(hdc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ink);
         RECT tr{r.left + 2, r.top, r.right, r.bottom};
         DrawTextExW(hdc, text.data(), int(text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
                     nullptr);
@@ -553,28 +542,33 @@ void PaintList(HWND list)
     if (!hdc)
         return;
     const HWND box = reinterpret_cast<HWND>(GetWindowLongPtrW(list, GWLP_USERDATA));
+    // The list asks as a list box does; the box hands the request on to its parent.
+    const HBRUSH paper = ControlBrush(list, hdc, WM_CTLCOLORLISTBOX, box);
     const Combo* c = StateOf(box);
     const RECT client = ClientOf(list);
-    FillRect(hdc, &client, GetSysColorBrush(COLOR_WINDOW));
-    if (c) {
+    FillRect(hdc, &client, paper);
+    if (c && IsWindow(list)) {
         for (int i = c->top, y = 0; i < int(c->items.size()) && y < client.bottom; ++i, y += c->itemHeight) {
             const RECT r{0, y, client.right, y + c->itemHeight};
-            DrawOne(box, *c, hdc, i, r, i == c->sel ? ODS_SELECTED | ODS_FOCUS : 0);
+            DrawOne(box, *c, hdc, i, r, i == c->sel ? ODS_SELECTED | ODS_FOCUS : 0, paper);
         }
     }
     EndPaint(list, &ps);
 }
 
-int Find(const Combo& c, int after, const char16_t* text)
+// The first item after `after` (wrapping; -1 or out of range: from the first) whose
+// text equals `text`, or with `prefix` begins with it, ignoring case.
+int Find(const Combo& c, int after, const char16_t* text, bool prefix)
 {
     if (!text)
         return int(CB_ERR);
+    const std::u16string wanted(text);
     const int n = int(c.items.size());
     const int start = after < 0 || after >= n ? 0 : after + 1;
     for (int k = 0; k < n; ++k) {
         const int i = (start + k) % n;
-        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, c.items[std::size_t(i)].text.c_str(), -1,
-                           text, -1) == CSTR_EQUAL)
+        const std::u16string& t = c.items[std::size_t(i)].text;
+        if (prefix ? BeginsWith(t, wanted) : CompareItemTexts(t, wanted) == 0)
             return i;
     }
     return int(CB_ERR);
@@ -591,14 +585,8 @@ LRESULT Insert(HWND hwnd, Combo& c, int index, LPARAM lParam, bool sorted)
     }
     const int n = int(c.items.size());
     if (sorted) {
-        index = n;
-        for (int i = 0; i < n; ++i) {
-            if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, item.text.c_str(), -1,
-                               c.items[std::size_t(i)].text.c_str(), -1) == CSTR_LESS_THAN) {
-                index = i;
-                break;
-            }
-        }
+        index = SortedPlace(n, item.text,
+                            [&](int i) -> const std::u16string& { return c.items[std::size_t(i)].text; });
     } else if (index < 0) {
         index = n;
     } else if (index > n) {
@@ -721,6 +709,22 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CANCELMODE:
         CloseList(hwnd, Close::Cancel);
         return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+        // The edit field's and the list's requests go on to the box's parent.
+        if (const HWND parent = GetParent(hwnd); parent && (StyleOf(hwnd) & WS_CHILD))
+            return SendMessageW(parent, message, wParam, lParam);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_SETREDRAW:
+        DefWindowProcW(hwnd, message, wParam, lParam);
+        for (const HWND part : {c->edit, c->list}) {
+            if (part)
+                SendMessageW(part, message, wParam, lParam);
+        }
+        if (wParam)
+            InvalidateRect(hwnd, nullptr, 1);
+        return 0;
     case WM_COMMAND:
         if (c->edit && reinterpret_cast<HWND>(lParam) == c->edit && HIWORD(wParam) == EN_CHANGE &&
             !c->settingEdit)
@@ -748,18 +752,11 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CHAR:
         // A drop-down list moves to the next item that begins with the typed character.
-        if (!c->edit && wParam >= 0x20 && !c->items.empty()) {
+        if (!c->edit && wParam >= 0x20) {
             const char16_t typed[2] = {char16_t(wParam), 0};
-            const int n = int(c->items.size());
-            for (int k = 1; k <= n; ++k) {
-                const int i = (std::max(c->sel, -1) + k + n) % n;
-                const std::u16string& t = c->items[std::size_t(i)].text;
-                if (!t.empty() && CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, t.c_str(), 1, typed,
-                                                 1) == CSTR_EQUAL) {
-                    UserSelect(hwnd, i);
-                    break;
-                }
-            }
+            const int i = Find(*c, c->sel, typed, true);
+            if (i != int(CB_ERR))
+                UserSelect(hwnd, i);
         }
         return 0;
     case WM_MOUSEWHEEL:
@@ -827,7 +824,19 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         c->items[wParam].data = ULONG_PTR(lParam);
         return 1;
     case CB_FINDSTRINGEXACT:
-        return Find(*c, int(std::intptr_t(wParam)), reinterpret_cast<const char16_t*>(lParam));
+        return Find(*c, int(std::intptr_t(wParam)), reinterpret_cast<const char16_t*>(lParam), false);
+    case CB_FINDSTRING:
+        return Find(*c, int(std::intptr_t(wParam)), reinterpret_cast<const char16_t*>(lParam), true);
+    case CB_SELECTSTRING: {
+        const int i = Find(*c, int(std::intptr_t(wParam)), reinterpret_cast<const char16_t*>(lParam), true);
+        if (i != int(CB_ERR))
+            Select(hwnd, *c, i);
+        return i;
+    }
+    case CB_LIMITTEXT:
+        if (c->edit)
+            SendMessageW(c->edit, EM_LIMITTEXT, wParam, 0);
+        return 1;
     // The edit field's selection.
     case CB_GETEDITSEL: {
         if (!c->edit)

@@ -9,10 +9,12 @@
 // scrolling ends in Redraw, which brings the scroll bars and the caret after it.
 #include "winuser_internal.h"
 
+#include "platform/chartype.h"
 #include "platform/clipboard.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -35,6 +37,7 @@ struct Edit
     int rightMargin = 0;
     bool focused = false;
     bool dragging = false;
+    bool modified = false; // EM_GETMODIFY
     // One step of undo: the text and selection before the last undoable change.
     bool canUndo = false;
     bool typing = false; // the last change was typed: further typing joins its undo step
@@ -433,6 +436,7 @@ bool Replace(Wnd& w, Edit& e, std::u16string insert, bool undoable, bool typed)
         e.typing = typed;
     }
     w.text.replace(std::size_t(a), std::size_t(b - a), insert);
+    e.modified = true;
     e.anchor = e.caret = a + int(insert.size());
     ScrollToCaret(w, e);
     Redraw(w, e);
@@ -444,6 +448,15 @@ bool Replace(Wnd& w, Edit& e, std::u16string insert, bool undoable, bool typed)
     }
     NotifyChange(w);
     return true;
+}
+
+// What the user types or pastes, in the case ES_UPPERCASE or ES_LOWERCASE asks for.
+void ConvertCase(const Wnd& w, std::u16string& text)
+{
+    if (w.style & ES_UPPERCASE)
+        CharUpperBuffW(text.data(), std::uint32_t(text.size()));
+    else if (w.style & ES_LOWERCASE)
+        CharLowerBuffW(text.data(), std::uint32_t(text.size()));
 }
 
 std::u16string Selected(const Wnd& w, const Edit& e)
@@ -468,6 +481,7 @@ void Paste(Wnd& w, Edit& e)
         if (end != std::u16string::npos)
             text.resize(end);
     }
+    ConvertCase(w, text);
     if (!text.empty())
         Replace(w, e, text, true, false);
 }
@@ -649,7 +663,9 @@ void Char(Wnd& w, Edit& e, char16_t ch)
     }
     if (ch < 0x20 || ch == 0x7F)
         return;
-    Replace(w, e, std::u16string(1, ch), true, true);
+    std::u16string typed(1, ch);
+    ConvertCase(w, typed);
+    Replace(w, e, typed, true, true);
 }
 
 void FillWith(HDC dc, RECT r, int colour)
@@ -659,13 +675,22 @@ void FillWith(HDC dc, RECT r, int colour)
 
 void Paint(Wnd& w, Edit& e)
 {
+    const HWND hwnd = w.hwnd;
     PAINTSTRUCT ps;
-    const HDC dc = BeginPaint(w.hwnd, &ps);
+    const HDC dc = BeginPaint(hwnd, &ps);
     const bool enabled = (w.style & WS_DISABLED) == 0;
     const RECT client{0, 0, ClientWidth(w), ClientHeight(w)};
-    FillWith(dc, client, enabled && !ReadOnly(w) ? COLOR_WINDOW : COLOR_BTNFACE);
+    const HBRUSH background =
+        ControlBrush(hwnd, dc, enabled && !ReadOnly(w) ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC);
+    if (!gEdits.count(hwnd)) {
+        EndPaint(hwnd, &ps);
+        return; // the parent destroyed the edit while answering
+    }
+    FillRect(dc, &client, background);
+    // The text in the colours the parent left in the device context; a disabled edit's is grey.
+    const COLORREF ink = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
+    const COLORREF paper = GetBkColor(dc);
     const HGDIOBJ oldFont = SelectObject(dc, FontOf(e));
-    SetBkMode(dc, TRANSPARENT);
     const auto lines = Lines(w, e);
     const bool showSelection = e.focused || (w.style & ES_NOHIDESEL);
     {
@@ -678,7 +703,8 @@ void Paint(Wnd& w, Edit& e)
             const Line& line = lines[std::size_t(li)];
             const std::u16string shown = Shown(w, e, line);
             const int x0 = LineX(w, e, m.Width(shown));
-            SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+            SetTextColor(dc, ink);
+            SetBkColor(dc, paper);
             TextOutW(dc, x0, y, shown.data(), int(shown.size()));
             const int s = std::clamp(SelMin(e) - line.start, 0, line.length);
             const int t = std::clamp(SelMax(e) - line.start, 0, line.length);
@@ -687,12 +713,13 @@ void Paint(Wnd& w, Edit& e)
                 const int xt = x0 + m.Width(shown.substr(0, std::size_t(t)));
                 FillWith(dc, RECT{xs, y, xt, y + height}, COLOR_HIGHLIGHT);
                 SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+                SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
                 TextOutW(dc, xs, y, shown.data() + s, t - s);
             }
         }
     }
     SelectObject(dc, oldFont);
-    EndPaint(w.hwnd, &ps);
+    EndPaint(hwnd, &ps);
 }
 
 // Scrolls the lines to `first` (clamped); answers whether they moved.
@@ -830,6 +857,7 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         e.anchor = e.caret = 0;
         e.firstLine = e.scrollX = 0;
         e.canUndo = e.typing = false;
+        e.modified = false;
         Redraw(w, e);
         // A multi-line edit leaves text it is given unnotified (its owner knows it).
         if (!Multi(w))
@@ -870,10 +898,29 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         e.undoAnchor = anchor;
         e.undoCaret = caret;
         e.typing = false;
+        e.modified = true;
         ScrollToCaret(w, e);
         Redraw(w, e);
         NotifyChange(w);
         return 1;
+    }
+    case EM_GETMODIFY:
+        return e.modified ? 1 : 0;
+    case EM_SETMODIFY:
+        e.modified = wParam != 0;
+        return 0;
+    case EM_GETLINE: {
+        auto* buffer = reinterpret_cast<char16_t*>(lParam);
+        const auto lines = Lines(w, e);
+        const int li = Multi(w) ? int(wParam) : 0; // a single-line edit has its one line
+        if (!buffer || li < 0 || li >= int(lines.size()))
+            return 0;
+        WORD size = 0;
+        std::memcpy(&size, buffer, sizeof size);
+        const Line& line = lines[std::size_t(li)];
+        const int n = std::min<int>(size, line.length);
+        std::copy_n(w.text.data() + line.start, n, buffer);
+        return n;
     }
     case EM_EMPTYUNDOBUFFER:
         e.canUndo = e.typing = false;
@@ -1063,6 +1110,11 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         return 1; // the painting fills the whole client area
     case WM_PAINT:
         Paint(w, e);
+        return 0;
+    case WM_SETREDRAW:
+        DefWindowProcW(hwnd, message, wParam, lParam);
+        if (wParam)
+            InvalidateRect(hwnd, nullptr, 1);
         return 0;
     case WM_SIZE:
     case WM_ENABLE:

@@ -77,8 +77,10 @@ RECT ScrollBarRect(const Wnd& w, int bar)
     if (!(w.style & flag))
         return RECT{0, 0, 0, 0};
     if (bar == SB_VERT)
-        return RECT{w.client.right, w.client.top, w.client.right + GetSystemMetrics(SM_CXVSCROLL), w.client.bottom};
-    return RECT{w.client.left, w.client.bottom, w.client.right, w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+        return RECT{w.client.right, w.client.top, w.client.right + GetSystemMetrics(SM_CXVSCROLL),
+                    w.client.bottom};
+    return RECT{w.client.left, w.client.bottom, w.client.right,
+                w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
 }
 
 POINT WindowOrigin(const Wnd& w)
@@ -119,6 +121,35 @@ void CalcClient(Wnd& w)
     }
 }
 
+int ApplyScrollInfo(ScrollBar& sb, const SCROLLINFO& info)
+{
+    if (info.fMask & SIF_RANGE) {
+        sb.min = info.nMin;
+        sb.max = std::max(info.nMin, info.nMax);
+    }
+    if (info.fMask & SIF_PAGE)
+        sb.page = std::min<UINT>(info.nPage, UINT(sb.max - sb.min + 1));
+    if (info.fMask & SIF_POS)
+        sb.pos = info.nPos;
+    const int top = sb.max - std::max<int>(int(sb.page) - 1, 0);
+    sb.pos = std::clamp(sb.pos, sb.min, std::max(sb.min, top));
+    return sb.pos;
+}
+
+void ReadScrollInfo(const ScrollBar& sb, SCROLLINFO& info)
+{
+    if (info.fMask & SIF_RANGE) {
+        info.nMin = sb.min;
+        info.nMax = sb.max;
+    }
+    if (info.fMask & SIF_PAGE)
+        info.nPage = sb.page;
+    if (info.fMask & SIF_POS)
+        info.nPos = sb.pos;
+    if (info.fMask & SIF_TRACKPOS)
+        info.nTrackPos = sb.track;
+}
+
 } // namespace platform::winuser
 
 namespace platform {
@@ -152,7 +183,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(flags & SWP_NOSIZE))
         now = RECT{now.left, now.top, now.left + std::max(wp.cx, 0), now.top + std::max(wp.cy, 0)};
     const bool moved = now.left != old.left || now.top != old.top;
-    const bool sized = (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
+    const bool sized =
+        (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
     w->rect = now;
     if (sized || (flags & SWP_FRAMECHANGED)) {
         CalcClient(*w);
@@ -174,7 +206,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     if (moved && !sized && !(flags & SWP_NOREDRAW))
         UpdateWidget(*w);
-    WINDOWPOS done{hwnd, wp.hwndInsertAfter, now.left, now.top, now.right - now.left, now.bottom - now.top, flags};
+    WINDOWPOS done{hwnd, wp.hwndInsertAfter, now.left, now.top, now.right - now.left, now.bottom - now.top,
+                   flags};
     if (!moved)
         done.flags |= SWP_NOMOVE;
     if (!sized)
@@ -398,6 +431,8 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show)
 
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows)
 {
+    if (int(bar) == SB_CTL)
+        return Find(hwnd) ? BOOL(Send(hwnd, SBM_ENABLE_ARROWS, WPARAM(arrows), 0)) : 0;
     Wnd* w = Find(hwnd);
     if (!w)
         return 0;
@@ -412,54 +447,40 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows)
 
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw)
 {
+    if (bar == SB_CTL)
+        return Find(hwnd) ? int(Send(hwnd, SBM_SETSCROLLINFO, WPARAM(redraw), LPARAM(info))) : 0;
     Wnd* w = Find(hwnd);
     if (!w || !info || (bar != SB_HORZ && bar != SB_VERT)) {
         if (w)
             SetLastError(err::InvalidParameter);
         return 0;
     }
-    ScrollBar& sb = w->bars[bar];
-    if (info->fMask & SIF_RANGE) {
-        sb.min = info->nMin;
-        sb.max = std::max(info->nMin, info->nMax);
-    }
-    if (info->fMask & SIF_PAGE)
-        sb.page = std::min<UINT>(info->nPage, UINT(sb.max - sb.min + 1));
-    if (info->fMask & SIF_POS)
-        sb.pos = info->nPos;
-    const int top = sb.max - std::max<int>(int(sb.page) - 1, 0);
-    sb.pos = std::clamp(sb.pos, sb.min, std::max(sb.min, top));
+    const int pos = ApplyScrollInfo(w->bars[bar], *info);
     if (redraw) {
         w->frameDirty = true;
         UpdateWidget(*w);
     }
-    return sb.pos;
+    return pos;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info)
 {
+    if (bar == SB_CTL)
+        return Find(hwnd) ? BOOL(Send(hwnd, SBM_GETSCROLLINFO, 0, LPARAM(info))) : 0;
     Wnd* w = Find(hwnd);
     if (!w || !info || (bar != SB_HORZ && bar != SB_VERT)) {
         if (w)
             SetLastError(err::InvalidParameter);
         return 0;
     }
-    const ScrollBar& sb = w->bars[bar];
-    if (info->fMask & SIF_RANGE) {
-        info->nMin = sb.min;
-        info->nMax = sb.max;
-    }
-    if (info->fMask & SIF_PAGE)
-        info->nPage = sb.page;
-    if (info->fMask & SIF_POS)
-        info->nPos = sb.pos;
-    if (info->fMask & SIF_TRACKPOS)
-        info->nTrackPos = sb.track;
+    ReadScrollInfo(w->bars[bar], *info);
     return 1;
 }
 
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
 {
+    if (bar == SB_CTL)
+        return Find(hwnd) ? int(Send(hwnd, SBM_SETPOS, WPARAM(pos), LPARAM(redraw))) : 0;
     const int old = GetScrollPos(hwnd, bar);
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, pos, 0};
     SetScrollInfo(hwnd, bar, &info, redraw);
@@ -468,6 +489,8 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
 
 int GetScrollPos(HWND hwnd, int bar)
 {
+    if (bar == SB_CTL)
+        return Find(hwnd) ? int(Send(hwnd, SBM_GETPOS, 0, 0)) : 0;
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
     return GetScrollInfo(hwnd, bar, &info) ? info.nPos : 0;
 }

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 
 namespace platform::winuser {
 
@@ -183,8 +183,8 @@ WORD ScrollCode(const Wnd& w, int bar, POINT screen)
     const RECT r = ScrollBarRect(w, bar);
     const int at = bar == SB_VERT ? screen.y - o.y - r.top : screen.x - o.x - r.left;
     const int length = bar == SB_VERT ? r.bottom - r.top : r.right - r.left;
-    const int arrow = std::min(bar == SB_VERT ? GetSystemMetrics(SM_CYHSCROLL) : GetSystemMetrics(SM_CXVSCROLL),
-                               length / 2);
+    const int arrow = std::min(
+        bar == SB_VERT ? GetSystemMetrics(SM_CYHSCROLL) : GetSystemMetrics(SM_CXVSCROLL), length / 2);
     if (at < arrow)
         return SB_LINEUP;
     if (at >= length - arrow)
@@ -317,6 +317,7 @@ void KeyMessageArrives(HWND hwnd, UINT message, WPARAM wParam)
 
 void RouteKey(const KeyEvent& e)
 {
+    SetLastInput(e.time, gCursor); // a key's message time is its own, at the cursor's place
     const bool wasDown = Down(e.vk & 0xFF);
     TrackKey(gKeys, e.vk, e.down);
     HWND target = gFocus ? gFocus : gActive;
@@ -615,8 +616,11 @@ UINT SendInput(UINT count, const INPUT* inputs, int size)
                     continue;
                 if (step.button)
                     buttons = step.down ? (buttons | step.button) : (buttons & ~step.button);
-                MouseEvent e{step.kind, gCursor, buttons, step.kind == WM_MOUSEWHEEL ? int(std::int32_t(mi.mouseData)) : 0,
-                             time};
+                // The mouse message tells the modifier keys held, as the keyboard's input has them.
+                const WPARAM keys =
+                    buttons | (Down(VK_SHIFT) ? MK_SHIFT : 0) | (Down(VK_CONTROL) ? MK_CONTROL : 0);
+                MouseEvent e{step.kind, gCursor, keys,
+                             step.kind == WM_MOUSEWHEEL ? int(std::int32_t(mi.mouseData)) : 0, time};
                 const HWND top = topAt(gCursor);
                 if (top)
                     DeliverMouse(top, e, 0, int(step.button));
@@ -626,9 +630,9 @@ UINT SendInput(UINT count, const INPUT* inputs, int size)
         } else if (in.type == INPUT_KEYBOARD) {
             const KEYBDINPUT& ki = in.ki;
             const bool unicode = (ki.dwFlags & KEYEVENTF_UNICODE) != 0;
-            KeyEvent e{!(ki.dwFlags & KEYEVENTF_KEYUP), unicode ? VK_PACKET : int(ki.wVk & 0xFF),
-                       unicode ? char16_t(ki.wScan) : u'\0', false, unicode ? 0u : DWORD(ki.wScan),
-                       ki.time ? ki.time : now()};
+            KeyEvent e{!(ki.dwFlags & KEYEVENTF_KEYUP),      unicode ? VK_PACKET : int(ki.wVk & 0xFF),
+                       unicode ? char16_t(ki.wScan) : u'\0', false,
+                       unicode ? 0u : DWORD(ki.wScan),       ki.time ? ki.time : now()};
             HWND focus = gFocus ? gFocus : gActive;
             const HWND top = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
             if (top)

@@ -71,6 +71,7 @@ struct Wnd
     RECT update{}; // client coordinates
     bool erase = false;
     bool frameDirty = true; // WM_NCPAINT is due
+    bool noRedraw = false;  // WM_SETREDRAW FALSE: invalidating adds nothing to the update area
     HBITMAP surface = nullptr;
     int surfaceWidth = 0;
     int surfaceHeight = 0;
@@ -134,6 +135,32 @@ void InvalidateWhole(Wnd& w, bool erase);
 void PaintNow(Wnd& w); // WM_NCPAINT and WM_PAINT when due
 void DefNcPaint(Wnd& w);
 void DefEraseBackground(Wnd& w, HDC hdc);
+
+// A scroll bar's pieces along its length, in pixels from its start: an arrow at
+// each end, the track between them, and the thumb in the track when it has one.
+struct ScrollBarLayout
+{
+    int length = 0;
+    int arrow = 0;
+    int track = 0; // between the arrows
+    bool hasThumb = false;
+    int thumbAt = 0;
+    int thumb = 0;
+    int span = 1; // the positions the thumb can take, less one
+};
+ScrollBarLayout LayOutScrollBar(const RECT& r, bool vertical, const ScrollBar& sb);
+// The painter of the windows' own bars and of the "ScrollBar" control; the track is
+// filled with `track`. `thumbAt` (not negative) places a dragged thumb there.
+void PaintScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollBar& sb, HBRUSH track,
+                    int thumbAt = -1);
+// SetScrollInfo's and GetScrollInfo's work on one bar; answers the new position.
+int ApplyScrollInfo(ScrollBar& sb, const SCROLLINFO& info);
+void ReadScrollInfo(const ScrollBar& sb, SCROLLINFO& info);
+
+// Control colours: the brush the control's parent (or `asked`) answers to the
+// WM_CTLCOLOR... request, DefWindowProcW's when it answers no brush.
+HBRUSH ControlBrush(HWND control, HDC hdc, UINT message, HWND asked = nullptr);
+LRESULT DefControlColour(HDC hdc, UINT message);
 void InstallSurfaceHook();
 // A window of the thread waiting for WM_PAINT (within: it or one of its descendants).
 HWND NextPaintWindow(HWND within = nullptr);
@@ -183,6 +210,30 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);    //
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);      // winuser_edit
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // winuser_combobox
 LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_combobox
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);   // winuser_listbox
+LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_scrollbar
+
+// The texts of list items (winuser_items), compared as CompareStringW does for the
+// user's locale, ignoring case.
+int CompareItemTexts(const std::u16string& a, const std::u16string& b); // <0, 0, >0
+bool BeginsWith(const std::u16string& text, std::u16string_view prefix);
+// The place of a new text among `count` texts kept in that order: after those that
+// compare less or equal, found by halving.
+template <typename TextAt>
+int SortedPlace(int count, const std::u16string& text, TextAt textAt)
+{
+    int low = 0, high = count;
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (CompareItemTexts(text, textAt(mid)) < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+// The cell height of a font (null: the system font).
+int FontHeight(HFONT font);
 
 // The Qt side (winuser_qtbridge).
 void EnsureApplication();

@@ -15,6 +15,8 @@ RECT ClientBox(const Wnd& w)
 
 void AddUpdate(Wnd& w, RECT r, bool erase)
 {
+    if (w.noRedraw)
+        return;
     const RECT box = ClientBox(w);
     RECT clipped;
     if (!IntersectRect(&clipped, &r, &box))
@@ -57,32 +59,8 @@ void Button(HDC dc, RECT r)
 void DrawScrollBar(HDC dc, const Wnd& w, int bar)
 {
     const RECT r = ScrollBarRect(w, bar);
-    if (IsRectEmpty(&r))
-        return;
-    Fill(dc, r, COLOR_SCROLLBAR);
-    const bool vertical = bar == SB_VERT;
-    const int arrow = vertical ? GetSystemMetrics(SM_CYHSCROLL) : GetSystemMetrics(SM_CXVSCROLL);
-    const int length = vertical ? r.bottom - r.top : r.right - r.left;
-    const int a = std::min(arrow, length / 2);
-    if (vertical) {
-        Button(dc, RECT{r.left, r.top, r.right, r.top + a});
-        Button(dc, RECT{r.left, r.bottom - a, r.right, r.bottom});
-    } else {
-        Button(dc, RECT{r.left, r.top, r.left + a, r.bottom});
-        Button(dc, RECT{r.right - a, r.top, r.right, r.bottom});
-    }
-    const ScrollBar& sb = w.bars[bar];
-    const int track = length - 2 * a;
-    const int range = sb.max - sb.min + 1;
-    if (!sb.enabled || track < 8 || range <= 0 || (sb.page && int(sb.page) >= range))
-        return;
-    const int thumb = std::max(8, sb.page ? int(std::int64_t(track) * sb.page / range) : arrow);
-    const int span = std::max(1, range - std::max<int>(int(sb.page) - 1, 0) - 1);
-    const int at = a + int(std::int64_t(track - thumb) * (sb.pos - sb.min) / span);
-    if (vertical)
-        Button(dc, RECT{r.left, r.top + at, r.right, r.top + at + thumb});
-    else
-        Button(dc, RECT{r.left + at, r.top, r.left + at + thumb, r.bottom});
+    if (!IsRectEmpty(&r))
+        PaintScrollBar(dc, r, bar == SB_VERT, w.bars[bar], GetSysColorBrush(COLOR_SCROLLBAR));
 }
 
 struct Hook
@@ -170,6 +148,68 @@ void Redraw(Wnd& w, const RECT* rect, UINT flags)
 }
 
 } // namespace
+
+ScrollBarLayout LayOutScrollBar(const RECT& r, bool vertical, const ScrollBar& sb)
+{
+    ScrollBarLayout l;
+    const int arrow = vertical ? GetSystemMetrics(SM_CYHSCROLL) : GetSystemMetrics(SM_CXVSCROLL);
+    l.length = std::max(0, int(vertical ? r.bottom - r.top : r.right - r.left));
+    l.arrow = std::min(arrow, l.length / 2);
+    l.track = l.length - 2 * l.arrow;
+    const int range = sb.max - sb.min + 1;
+    if (!sb.enabled || l.track < 8 || range <= 0 || (sb.page && int(sb.page) >= range))
+        return l;
+    l.hasThumb = true;
+    l.thumb = std::min(l.track, std::max(8, sb.page ? int(std::int64_t(l.track) * sb.page / range) : arrow));
+    l.span = std::max(1, range - std::max<int>(int(sb.page) - 1, 0) - 1);
+    l.thumbAt = l.arrow + int(std::int64_t(l.track - l.thumb) * (sb.pos - sb.min) / l.span);
+    return l;
+}
+
+// The arrows are squares of the bar's system size (at most half the bar's length)
+// at both ends; the thumb is max(8, track x page / range) pixels long (the arrow's
+// size without a page) and starts (track - thumb) x (pos - min) / (range - page)
+// pixels after the first arrow, page counting at least 1; there is none while the
+// bar is disabled, its track is shorter than 8 pixels or the page covers the range.
+// Arrows and thumb: COLOR_BTNFACE inside a one-pixel COLOR_BTNSHADOW frame; the rest
+// of the track: the brush.
+void PaintScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollBar& sb, HBRUSH track, int thumbAt)
+{
+    FillRect(dc, &r, track);
+    ScrollBarLayout l = LayOutScrollBar(r, vertical, sb);
+    if (thumbAt >= 0)
+        l.thumbAt = thumbAt;
+    const auto piece = [&](int from, int to) {
+        Button(dc, vertical ? RECT{r.left, r.top + from, r.right, r.top + to}
+                            : RECT{r.left + from, r.top, r.left + to, r.bottom});
+    };
+    piece(0, l.arrow);
+    piece(l.length - l.arrow, l.length);
+    if (l.hasThumb)
+        piece(l.thumbAt, l.thumbAt + l.thumb);
+}
+
+LRESULT DefControlColour(HDC hdc, UINT message)
+{
+    const int colour = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW
+                       : message == WM_CTLCOLORSCROLLBAR                           ? COLOR_SCROLLBAR
+                                                                                   : COLOR_BTNFACE;
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(hdc, GetSysColor(colour));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(colour));
+}
+
+HBRUSH ControlBrush(HWND control, HDC hdc, UINT message, HWND asked)
+{
+    if (!asked) {
+        const Wnd* w = FindQuiet(control);
+        asked = w ? (w->IsChild() ? w->parent : w->owner) : nullptr;
+    }
+    LRESULT answer = asked ? Send(asked, message, WPARAM(hdc), LPARAM(control)) : 0;
+    if (!answer || GetObjectType(reinterpret_cast<HGDIOBJ>(answer)) != OBJ_BRUSH)
+        answer = DefControlColour(hdc, message);
+    return reinterpret_cast<HBRUSH>(answer);
+}
 
 void EnsureSurface(Wnd& w)
 {

@@ -1,5 +1,6 @@
 // The system's "STATIC" window class: a caption drawn left, centred or right with
-// DrawTextExW, or an owner-drawn area whose every paint the parent does through
+// DrawTextExW on the brush and in the colours the parent answers to
+// WM_CTLCOLORSTATIC, or an owner-drawn area whose every paint the parent does through
 // WM_DRAWITEM.
 #include "winuser_internal.h"
 
@@ -57,7 +58,12 @@ void Paint(HWND hwnd)
         EndPaint(hwnd, &ps);
         return;
     }
-    FillRect(hdc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    const HBRUSH background = ControlBrush(hwnd, hdc, WM_CTLCOLORSTATIC);
+    if (!IsWindow(hwnd)) {
+        EndPaint(hwnd, &ps);
+        return; // the parent destroyed the window while answering
+    }
+    FillRect(hdc, &client, background);
     char16_t buffer[4096];
     const int length = GetWindowTextW(hwnd, buffer, int(std::size(buffer)));
     if (length > 0) {
@@ -71,8 +77,9 @@ void Paint(HWND hwnd)
         const auto found = Fonts().find(hwnd);
         const HGDIOBJ oldFont =
             found != Fonts().end() && found->second ? SelectObject(hdc, found->second) : nullptr;
-        SetBkMode(hdc, TRANSPARENT);
-        SetTextColor(hdc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        // The colours the parent left in the device context; a disabled caption is grey.
+        if (!IsWindowEnabled(hwnd))
+            SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
         DrawTextExW(hdc, buffer, length, &client, format, nullptr);
         if (oldFont)
             SelectObject(hdc, oldFont);

@@ -896,6 +896,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETDLGCODE:
         return 0;
+    case WM_SETREDRAW:
+        w->noRedraw = wParam == 0;
+        return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return DefControlColour(reinterpret_cast<HDC>(wParam), message);
     default:
         return 0;
     }

@@ -6,6 +6,7 @@
 
 #include <platform/clipboard.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace WinTest;
@@ -451,6 +452,47 @@ TEST_F(ComboBoxTest, ListWithoutRoomShowsTheMinimumVisibleRows)
         EXPECT_EQ(lr.bottom - lr.top, rows * h + 2);
         SendMessageW(box, CB_SHOWDROPDOWN, 0, 0);
     }
+}
+
+TEST_F(ComboBoxTest, FindingAndSelectingByTheBeginningOfAText)
+{
+    Owned box(Make(CBS_DROPDOWN));
+    Add(box, {u"eins", u"zwei", u"drei"});
+    struct Case
+    {
+        UINT message;
+        WPARAM after;
+        const char16_t* text;
+        LRESULT want;
+    };
+    const Case cases[] = {
+        {CB_FINDSTRING, WPARAM(-1), u"zw", 1},
+        {CB_FINDSTRING, WPARAM(-1), u"ZWEI", 1},
+        {CB_FINDSTRING, WPARAM(-1), u"x", CB_ERR},
+        {CB_FINDSTRING, 1, u"zw", 1}, // wrapping back to it
+        {CB_FINDSTRING, WPARAM(-1), u"zweite", CB_ERR},
+        {CB_FINDSTRING, 0, u"", 1},
+        {CB_SELECTSTRING, WPARAM(-1), u"d", 2},
+        {CB_SELECTSTRING, WPARAM(-1), u"x", CB_ERR}, // leaves the selection
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SendMessageW(box, c.message, c.after, LPARAM(c.text)), c.want)
+            << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(Text(box), u"drei");
+    const auto notices = Notices(box);
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), CBN_SELCHANGE), 0); // no choice of the user
+}
+
+TEST_F(ComboBoxTest, LimitTextKeepsTheFieldShort)
+{
+    Owned box(Make(CBS_DROPDOWN));
+    EXPECT_EQ(SendMessageW(box, CB_LIMITTEXT, 3, 0), 1);
+    SetFocus(box);
+    for (const int vk : {'A', 'B', 'C', 'D'})
+        Tap(vk);
+    Pump();
+    EXPECT_EQ(Text(box), u"abc");
 }
 
 } // namespace

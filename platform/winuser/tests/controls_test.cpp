@@ -164,6 +164,91 @@ TEST_F(ControlsTest, SetCheckReadsBack)
     }
 }
 
+TEST_F(ControlsTest, AnAutomaticRadioButtonUnchecksTheOthersOfItsGroup)
+{
+    // Four siblings in the order made; the first and the fourth begin a group.
+    Owned first(Child(u"Button", BS_AUTORADIOBUTTON | WS_GROUP, u"", 10, 10, 100, 20));
+    Owned second(Child(u"Button", BS_AUTORADIOBUTTON, u"", 10, 40, 100, 20));
+    Owned third(Child(u"Button", BS_AUTORADIOBUTTON, u"", 10, 70, 100, 20));
+    Owned fourth(Child(u"Button", BS_AUTORADIOBUTTON | WS_GROUP, u"", 10, 100, 100, 20));
+    Owned other(Child(u"Button", BS_RADIOBUTTON, u"", 10, 130, 100, 20)); // in the fourth's group
+    SendMessageW(first, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(fourth, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(other, BM_SETCHECK, BST_CHECKED, 0);
+    Pump(0);
+    Rec().log.clear();
+    Click(Screen(second, 5, 10), 110000);
+    Pump();
+    EXPECT_EQ(Commands(), (std::vector<std::tuple<WORD, WORD, HWND>>{{BN_CLICKED, kId, second.hwnd}}));
+    const auto checks = [&] {
+        std::vector<LRESULT> out;
+        for (HWND h : {first.hwnd, second.hwnd, third.hwnd, fourth.hwnd, other.hwnd})
+            out.push_back(SendMessageW(h, BM_GETCHECK, 0, 0));
+        return out;
+    };
+    EXPECT_EQ(checks(), (std::vector<LRESULT>{0, 1, 0, 1, 1}));
+    Click(Screen(fourth, 5, 10), 112000);
+    Pump();
+    // The fourth was checked already; an automatic radio button leaves the others' styles alone.
+    EXPECT_EQ(checks(), (std::vector<LRESULT>{0, 1, 0, 1, 1}));
+    SendMessageW(third, BM_CLICK, 0, 0);
+    EXPECT_EQ(checks(), (std::vector<LRESULT>{0, 0, 1, 1, 1}));
+    // BM_SETCHECK knows no third state for a radio button.
+    SendMessageW(second, BM_SETCHECK, BST_INDETERMINATE, 0);
+    EXPECT_EQ(SendMessageW(second, BM_GETCHECK, 0, 0), LRESULT(BST_CHECKED));
+}
+
+TEST_F(ControlsTest, ARadioButtonReachedWithoutThePointerIsClicked)
+{
+    Owned radio(Child(u"Button", BS_RADIOBUTTON, u"Radio"));
+    Owned push(Child(u"Button", BS_PUSHBUTTON, u"Push", 10, 60));
+    Pump(0);
+    struct Case
+    {
+        const char* name;
+        WPARAM check;
+        std::size_t clicks;
+    };
+    const Case cases[] = {{"unchecked", BST_UNCHECKED, 1}, {"checked", BST_CHECKED, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendMessageW(radio, BM_SETCHECK, c.check, 0);
+        SetFocus(top_);
+        Rec().log.clear();
+        SetFocus(radio);
+        EXPECT_EQ(Commands().size(), c.clicks);
+        EXPECT_EQ(SendMessageW(radio, BM_GETCHECK, 0, 0), LRESULT(c.check)); // the parent decides
+    }
+    // A press on it focuses it and clicks it once, with the release.
+    SendMessageW(radio, BM_SETCHECK, BST_UNCHECKED, 0);
+    SetFocus(push);
+    Rec().log.clear();
+    Click(Screen(radio, 5, 10), 114000);
+    Pump();
+    EXPECT_EQ(Commands(), (std::vector<std::tuple<WORD, WORD, HWND>>{{BN_CLICKED, kId, radio.hwnd}}));
+    EXPECT_EQ(GetFocus(), radio.hwnd);
+    // An automatic one checks itself as it is reached.
+    Owned automatic(Child(u"Button", BS_AUTORADIOBUTTON | WS_GROUP, u"Auto", 10, 100));
+    SetFocus(automatic);
+    EXPECT_EQ(SendMessageW(automatic, BM_GETCHECK, 0, 0), LRESULT(BST_CHECKED));
+}
+
+TEST_F(ControlsTest, SetStyleMakesTheDefaultButtonAndBack)
+{
+    Owned button(Child(u"Button", BS_PUSHBUTTON, u"OK"));
+    UpdateWindow(button);
+    const auto plain = Pixels(button);
+    SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, 1);
+    EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK, LONG_PTR(BS_DEFPUSHBUTTON));
+    EXPECT_TRUE(GetWindowLongPtrW(button, GWL_STYLE) & WS_CHILD); // the rest of the style stays
+    UpdateWindow(button);
+    EXPECT_NE(Pixels(button), plain); // the default button's frame
+    SendMessageW(button, BM_SETSTYLE, BS_PUSHBUTTON, 1);
+    EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK, LONG_PTR(BS_PUSHBUTTON));
+    UpdateWindow(button);
+    EXPECT_EQ(Pixels(button), plain);
+}
+
 TEST_F(ControlsTest, ButtonCaptionStandsBesideTheBoxAndGraysWhenDisabled)
 {
     const std::uint32_t text = Px(GetSysColor(COLOR_BTNTEXT));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -868,6 +870,104 @@ TEST_F(EditTest, TheCaretShowsAtTheInsertionPointOnlyWithTheFocus)
     EXPECT_TRUE(caretAt(2).empty());
     EXPECT_FALSE(HideCaret(edit));
     SetCaretBlinkTime(530);
+}
+
+} // namespace
+
+namespace {
+
+void TypeUnicode(std::u16string_view text)
+{
+    for (const char16_t c : text) {
+        INPUT in[2]{};
+        for (int i = 0; i < 2; ++i) {
+            in[i].type = INPUT_KEYBOARD;
+            in[i].ki.wScan = WORD(c);
+            in[i].ki.dwFlags = KEYEVENTF_UNICODE | (i ? KEYEVENTF_KEYUP : 0);
+        }
+        SendInput(2, in, sizeof(INPUT));
+    }
+    Pump();
+}
+
+TEST_F(EditTest, CaseStylesConvertWhatIsTypedAndPasted)
+{
+    struct Case
+    {
+        DWORD style;
+        const char16_t* typed;
+        const char16_t* pasted;
+        const char16_t* want;
+    };
+    const Case cases[] = {
+        {ES_UPPERCASE, u"\u00E4b", u"xy", u"\u00C4BXY"},
+        {ES_LOWERCASE, u"\u00C4B", u"XY", u"\u00E4bxy"},
+        {0, u"\u00E4B", u"xY", u"\u00E4BxY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        Owned edit(Make(c.style | ES_AUTOHSCROLL));
+        SetFocus(edit);
+        TypeUnicode(c.typed);
+        PutClipboard(c.pasted);
+        SendMessageW(edit, WM_PASTE, 0, 0);
+        EXPECT_EQ(Text(edit), c.want);
+        // Text the program sets stays as it is.
+        SendMessageW(edit, WM_SETTEXT, 0, LPARAM(u"Mixed"));
+        EXPECT_EQ(Text(edit), u"Mixed");
+    }
+}
+
+TEST_F(EditTest, TheModifiedFlagFollowsTheUsersChanges)
+{
+    for (const DWORD style : {DWORD(ES_AUTOHSCROLL), DWORD(ES_MULTILINE)}) {
+        SCOPED_TRACE(style);
+        Owned edit(Make(style, u"start"));
+        EXPECT_EQ(SendMessageW(edit, EM_GETMODIFY, 0, 0), 0);
+        SetFocus(edit);
+        Type("a");
+        EXPECT_EQ(SendMessageW(edit, EM_GETMODIFY, 0, 0), 1);
+        SendMessageW(edit, WM_SETTEXT, 0, LPARAM(u"new"));
+        EXPECT_EQ(SendMessageW(edit, EM_GETMODIFY, 0, 0), 0);
+        Tap(VK_END);
+        Tap(VK_BACK);
+        Pump();
+        EXPECT_EQ(Text(edit), u"ne");
+        EXPECT_EQ(SendMessageW(edit, EM_GETMODIFY, 0, 0), 1);
+        SendMessageW(edit, EM_SETMODIFY, 0, 0);
+        EXPECT_EQ(SendMessageW(edit, EM_GETMODIFY, 0, 0), 0);
+        SendMessageW(edit, EM_SETMODIFY, 1, 0);
+        EXPECT_EQ(SendMessageW(edit, EM_GETMODIFY, 0, 0), 1);
+    }
+}
+
+TEST_F(EditTest, GetLineCopiesALineWithoutTerminator)
+{
+    Owned edit(Make(ES_MULTILINE | ES_AUTOHSCROLL, u"ab\r\ncde", 200, 60));
+    struct Case
+    {
+        WPARAM line;
+        WORD size;
+        LRESULT copied;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {1, 2, 2, u"cd"}, {1, 10, 3, u"cde"}, {0, 10, 2, u"ab"}, {2, 10, 0, u""}, {1, 0, 0, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line << " " << c.size);
+        char16_t buffer[12];
+        std::fill(std::begin(buffer), std::end(buffer), u'#');
+        std::memcpy(buffer, &c.size, sizeof c.size);
+        EXPECT_EQ(SendMessageW(edit, EM_GETLINE, c.line, LPARAM(buffer)), c.copied);
+        EXPECT_EQ(std::u16string(buffer, std::size_t(c.copied)), c.text);
+        EXPECT_EQ(buffer[std::max<LRESULT>(c.copied, 1)], u'#'); // nothing written beyond
+    }
+    // A single-line edit has one line, whatever wParam says.
+    Owned single(Make(ES_AUTOHSCROLL, u"one"));
+    char16_t buffer[8] = {8};
+    EXPECT_EQ(SendMessageW(single, EM_GETLINE, 5, LPARAM(buffer)), 3);
+    EXPECT_EQ(std::u16string(buffer, 3), u"one");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using namespace WinTest;
 
@@ -226,6 +227,38 @@ TEST_F(PaintTest, TheCaretInvertsItsRectangleWhileShownAndStaysOverAPaint)
     DestroyWindow(child);
     EXPECT_FALSE(DestroyCaret());
     SetCaretBlinkTime(530);
+}
+
+TEST_F(PaintTest, RedrawOffKeepsTheUpdateAreaEmptyAndTheEditingClassesRepaintWhenItIsBackOn)
+{
+    struct Case
+    {
+        const char16_t* cls;
+        bool repaintsItself;
+    };
+    const Case cases[] = {
+        {u"T", false}, {u"Edit", true}, {u"ListBox", true}, {u"COMBOBOX", true}, {u"Button", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cls, c.cls + std::char_traits<char16_t>::length(c.cls)));
+        Owned w(CreateWindowExW(0, c.cls, u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 60, top_, nullptr, nullptr,
+                                nullptr));
+        UpdateWindow(w);
+        SendMessageW(w, WM_SETREDRAW, 0, 0);
+        InvalidateRect(w, nullptr, 1);
+        EXPECT_FALSE(GetUpdateRect(w, nullptr, 0));
+        EXPECT_TRUE(IsWindowVisible(w)); // the flag is not WS_VISIBLE
+        SendMessageW(w, WM_SETREDRAW, 1, 0);
+        RECT r{};
+        EXPECT_EQ(GetUpdateRect(w, &r, 0) != 0, c.repaintsItself);
+        if (c.repaintsItself) {
+            RECT client;
+            GetClientRect(w, &client);
+            EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+                      (std::vector<LONG>{0, 0, client.right, client.bottom}));
+        }
+        InvalidateRect(w, nullptr, 1); // invalidating works again
+        EXPECT_TRUE(GetUpdateRect(w, nullptr, 0));
+    }
 }
 
 } // namespace

@@ -88,6 +88,11 @@ inline constexpr UINT WM_ACTIVATE = 0x0006;
 inline constexpr UINT WM_SETFOCUS = 0x0007;
 inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_ENABLE = 0x000A;
+// FALSE: invalidating the window adds nothing to its update region until TRUE (the
+// default processing's flag of the window; WS_VISIBLE stays as it is, so nothing
+// hides meanwhile). "ListBox", "Edit" and "COMBOBOX" invalidate themselves whole on
+// TRUE; other windows are invalidated by whoever switched the drawing back on.
+inline constexpr UINT WM_SETREDRAW = 0x000B;
 inline constexpr UINT WM_SETTEXT = 0x000C;
 inline constexpr UINT WM_GETTEXT = 0x000D;
 inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
@@ -175,6 +180,8 @@ inline constexpr WORD SB_PAGERIGHT = SB_PAGEDOWN;
 inline constexpr WORD SB_LEFT = SB_TOP;
 inline constexpr WORD SB_RIGHT = SB_BOTTOM;
 inline constexpr UINT ESB_ENABLE_BOTH = 0;
+inline constexpr UINT ESB_DISABLE_LTUP = 1;
+inline constexpr UINT ESB_DISABLE_RTDN = 2;
 inline constexpr UINT ESB_DISABLE_BOTH = 3;
 
 // --- Classes --------------------------------------------------------------------------
@@ -490,7 +497,9 @@ struct SCROLLINFO
     int nTrackPos;
 };
 // A window's own scroll bars (SB_HORZ, SB_VERT), SM_CXVSCROLL wide and SM_CYHSCROLL
-// high in its non-client area; showing or hiding one changes the client area.
+// high in its non-client area; showing or hiding one changes the client area. SB_CTL
+// addresses a "ScrollBar" control itself: the five functions below send it the
+// SBM_ message of the same work.
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw); // the new position
@@ -634,22 +643,33 @@ BOOL SetCaretBlinkTime(UINT milliseconds);
 
 // --- The system's button and static window classes ------------------------------------------
 
-// "Button": check boxes and push buttons, drawn with the look of Qt's style. A click
-// (press and release inside, Space while focused, or BM_CLICK) sends BN_CLICKED in a
-// WM_COMMAND to the parent; only the automatic styles change their check state by
-// themselves. WM_SETTEXT's "&" marks the mnemonic; WM_SETFONT sets the caption's font.
+// "Button": check boxes, radio buttons and push buttons, drawn with the look of Qt's
+// style. A click (press and release inside, Space while focused, or BM_CLICK) sends
+// BN_CLICKED in a WM_COMMAND to the parent; only the automatic styles change their
+// check state by themselves: an automatic radio button checks itself and unchecks the
+// automatic radio buttons of its group (its siblings from the last one with WS_GROUP
+// before it up to the next one with WS_GROUP, in the order they were made). A radio
+// button that takes the focus unchecked, but not through a press on it, is clicked
+// (BN_CLICKED; the automatic style checks itself), so that moving to it with the keys
+// chooses it. Before painting, check boxes and radio buttons ask their parent with
+// WM_CTLCOLORSTATIC, push buttons with WM_CTLCOLORBTN. WM_SETTEXT's "&" marks the
+// mnemonic; WM_SETFONT sets the caption's font. BM_SETSTYLE (wParam the style, lParam
+// TRUE to redraw) replaces the BS_TYPEMASK part of the window's style.
 inline constexpr DWORD BS_PUSHBUTTON = 0x00000000;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x00000001;
 inline constexpr DWORD BS_CHECKBOX = 0x00000002;
 inline constexpr DWORD BS_AUTOCHECKBOX = 0x00000003;
+inline constexpr DWORD BS_RADIOBUTTON = 0x00000004;
 inline constexpr DWORD BS_3STATE = 0x00000005;
 inline constexpr DWORD BS_AUTO3STATE = 0x00000006;
+inline constexpr DWORD BS_AUTORADIOBUTTON = 0x00000009;
 inline constexpr DWORD BS_TYPEMASK = 0x0000000F;
 inline constexpr DWORD BS_LEFTTEXT = 0x00000020;
 inline constexpr DWORD BS_VCENTER = 0x00000C00;
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
 inline constexpr UINT BM_GETSTATE = 0x00F2;
+inline constexpr UINT BM_SETSTYLE = 0x00F4;
 inline constexpr UINT BM_CLICK = 0x00F5;
 inline constexpr WPARAM BST_UNCHECKED = 0;
 inline constexpr WPARAM BST_CHECKED = 1;
@@ -658,9 +678,10 @@ inline constexpr LRESULT BST_PUSHED = 0x0004;
 inline constexpr LRESULT BST_FOCUS = 0x0008;
 inline constexpr WORD BN_CLICKED = 0;
 
-// "STATIC": a caption drawn with DrawTextExW (SS_LEFT, SS_CENTER, SS_RIGHT; words wrap),
-// or, with SS_OWNERDRAW, nothing of its own: every paint sends WM_DRAWITEM (ODT_STATIC,
-// the control's id, its client rectangle and the paint's device context) to the parent.
+// "STATIC": a caption drawn with DrawTextExW (SS_LEFT, SS_CENTER, SS_RIGHT; words wrap)
+// on the brush its parent answers to WM_CTLCOLORSTATIC, or, with SS_OWNERDRAW, nothing
+// of its own: every paint sends WM_DRAWITEM (ODT_STATIC, the control's id, its client
+// rectangle and the paint's device context) to the parent.
 // A static window never takes the focus (SetFocus answers null); without SS_NOTIFY it answers WM_NCHITTEST
 // with HTTRANSPARENT, so that the mouse reaches the window beneath; with it a press
 // sends STN_CLICKED (STN_DBLCLK for a double click) to the parent.
@@ -677,9 +698,12 @@ inline constexpr LRESULT DLGC_BUTTON = 0x2000;
 inline constexpr LRESULT DLGC_STATIC = 0x0100;
 
 inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT ODT_LISTBOX = 2;
 inline constexpr UINT ODT_BUTTON = 4;
 inline constexpr UINT ODT_STATIC = 5;
 inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
+inline constexpr UINT ODA_SELECT = 0x0002;
+inline constexpr UINT ODA_FOCUS = 0x0004;
 inline constexpr UINT ODS_DISABLED = 0x0004;
 struct DRAWITEMSTRUCT
 {
@@ -718,27 +742,43 @@ static_assert(sizeof(NMHDR) == 24);
 // follow the lines (SB_VERT: a unit a line) and the widest line (SB_HORZ: a unit a
 // pixel), and WM_VSCROLL, WM_HSCROLL and the wheel (three lines a notch) scroll it
 // (EN_VSCROLL, EN_HSCROLL). With the focus the edit shows the caret at the insertion
-// point.
+// point. ES_UPPERCASE and ES_LOWERCASE convert the letters the user types or pastes
+// by Unicode's simple case mapping. Every change of the text through the user or
+// EM_REPLACESEL sets the modified flag (EM_GETMODIFY); WM_SETTEXT clears it. Before
+// painting the edit asks its parent for its colours: WM_CTLCOLOREDIT while enabled
+// and writable, WM_CTLCOLORSTATIC while read-only or disabled; a disabled edit's text
+// is COLOR_GRAYTEXT whatever the parent answers.
 
 inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_CENTER = 0x0001;
 inline constexpr DWORD ES_RIGHT = 0x0002;
 inline constexpr DWORD ES_MULTILINE = 0x0004;
+inline constexpr DWORD ES_UPPERCASE = 0x0008;
+inline constexpr DWORD ES_LOWERCASE = 0x0010;
 inline constexpr DWORD ES_PASSWORD = 0x0020;
 inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 inline constexpr DWORD ES_NOHIDESEL = 0x0100;
 inline constexpr DWORD ES_READONLY = 0x0800;
+// Kept in the style for whoever answers WM_GETDLGCODE above the edit; the edit's
+// own answer holds DLGC_WANTALLKEYS for every multi-line edit.
+inline constexpr DWORD ES_WANTRETURN = 0x1000;
 
 inline constexpr UINT EM_GETSEL = 0x00B0;
 inline constexpr UINT EM_SETSEL = 0x00B1;
 inline constexpr UINT EM_SCROLL = 0x00B5;
 inline constexpr UINT EM_LINESCROLL = 0x00B6;
 inline constexpr UINT EM_SCROLLCARET = 0x00B7;
+inline constexpr UINT EM_GETMODIFY = 0x00B8;
+inline constexpr UINT EM_SETMODIFY = 0x00B9;
 inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
 inline constexpr UINT EM_LINEINDEX = 0x00BB;
 inline constexpr UINT EM_LINELENGTH = 0x00C1;
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
+// wParam the line (as EM_GETLINECOUNT counts them), lParam the buffer, whose first
+// WORD gives its size in characters; answers the characters copied, without a
+// terminator (0 for a line that does not exist).
+inline constexpr UINT EM_GETLINE = 0x00C4;
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
 inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 inline constexpr UINT EM_CANUNDO = 0x00C6;
@@ -792,7 +832,11 @@ inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 // CBN_CLOSEUP, CBN_SELENDOK; Escape (or WM_CANCELMODE) CBN_CLOSEUP, CBN_SELENDCANCEL.
 // With CBS_OWNERDRAWFIXED the parent answers WM_MEASUREITEM once for the selection
 // field (itemID -1) and once for the items at creation, and draws every item it shows
-// and the selection field (ODS_COMBOBOXEDIT) on WM_DRAWITEM.
+// and the selection field (ODS_COMBOBOXEDIT) on WM_DRAWITEM. The edit field asks for
+// its colours as an "Edit" does and the list as a "ListBox" does, the box handing
+// their WM_CTLCOLOR... requests on to its parent. CB_FINDSTRING finds the next item
+// (after wParam, wrapping) that begins with the text, ignoring case; CB_SELECTSTRING
+// selects it as CB_SETCURSEL does. CB_LIMITTEXT is the edit field's EM_LIMITTEXT.
 inline constexpr DWORD CBS_SIMPLE = 0x0001;
 inline constexpr DWORD CBS_DROPDOWN = 0x0002;
 inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
@@ -802,6 +846,7 @@ inline constexpr DWORD CBS_SORT = 0x0100;
 inline constexpr DWORD CBS_HASSTRINGS = 0x0200;
 
 inline constexpr UINT CB_GETEDITSEL = 0x0140;
+inline constexpr UINT CB_LIMITTEXT = 0x0141;
 inline constexpr UINT CB_SETEDITSEL = 0x0142;
 inline constexpr UINT CB_ADDSTRING = 0x0143;
 inline constexpr UINT CB_DELETESTRING = 0x0144;
@@ -811,6 +856,8 @@ inline constexpr UINT CB_GETLBTEXT = 0x0148;
 inline constexpr UINT CB_GETLBTEXTLEN = 0x0149;
 inline constexpr UINT CB_INSERTSTRING = 0x014A;
 inline constexpr UINT CB_RESETCONTENT = 0x014B;
+inline constexpr UINT CB_FINDSTRING = 0x014C;
+inline constexpr UINT CB_SELECTSTRING = 0x014D;
 inline constexpr UINT CB_SETCURSEL = 0x014E;
 inline constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 inline constexpr UINT CB_GETITEMDATA = 0x0150;
@@ -868,6 +915,131 @@ constexpr WPARAM MAKEWPARAM(int lo, int hi)
 {
     return WPARAM(std::uint32_t(WORD(lo)) | (std::uint32_t(WORD(hi)) << 16));
 }
+
+// --- Control colours ---------------------------------------------------------------------------
+//
+// Before a control paints it asks its parent (a top-level control: its owner) for
+// its colours with one of these messages: wParam the paint's device context, lParam
+// the control. The parent may set the text and background colours of the device
+// context and answers a brush; the control fills its background with the brush and
+// draws its text with the colours left in the device context. An answer that is no
+// brush counts as none: the control then takes DefWindowProcW's, which is, with the
+// device context's text colour COLOR_WINDOWTEXT and its background colour the
+// brush's colour: for edits and list boxes the COLOR_WINDOW brush, for scroll bars
+// the COLOR_SCROLLBAR brush (so that a "ScrollBar" control looks like a window's own
+// bar), for the others the COLOR_BTNFACE brush.
+inline constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+inline constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
+inline constexpr UINT WM_CTLCOLORBTN = 0x0135;
+inline constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
+inline constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+
+// --- The "ListBox" class -----------------------------------------------------------------------
+//
+// Registered for every process ("LISTBOX" too: class names ignore case). Rows of text
+// with item data, drawn into the window's surface (or by the parent, owner-drawn),
+// from LB_GETTOPINDEX downwards at the summed row heights; with LBS_MULTICOLUMN in
+// columns of LB_SETCOLUMNWIDTH pixels, filled top to bottom. LBS_SORT keeps the rows
+// in CompareStringW order of the user's locale, ignoring case. One row is the current
+// one (the caret, LB_GETCARETINDEX); a single-selection list selects it, while
+// LBS_MULTIPLESEL (a click or Space toggles a row) and LBS_EXTENDEDSEL (a click
+// selects a row alone, Shift+click the rows from the anchor, Ctrl+click toggles; the
+// arrow keys with Shift and Ctrl the same) keep a selected flag per row. Keys: Up,
+// Down, Left, Right, PgUp, PgDn, Home, End, Space, and a typed text (characters less
+// than a second apart by GetMessageTime) moving to the next row that begins with it;
+// the wheel scrolls three rows a notch. With WS_VSCROLL the vertical scroll bar
+// follows the rows (SB_VERT, a unit a row), shown only while they do not all fit;
+// with WS_HSCROLL the horizontal one follows LB_SETHORIZONTALEXTENT (a unit a pixel)
+// or the columns. Without LBS_NOINTEGRALHEIGHT the height of a list of fixed rows
+// shrinks to whole rows. The list's changes reach the parent (with LBS_NOTIFY) as
+// WM_COMMAND (control id, LBN_...): LBN_SELCHANGE only for a change by the user, never
+// for LB_SETCURSEL, LB_SETSEL or LB_SELITEMRANGE. Owner draw: with LBS_OWNERDRAWFIXED
+// the parent answers one WM_MEASUREITEM (itemID 0) at creation, with
+// LBS_OWNERDRAWVARIABLE one for each row as it is added or inserted (itemID its
+// index, itemHeight preset to the list's row height); every row shown is drawn by the
+// parent on WM_DRAWITEM (ODT_LISTBOX, ODA_DRAWENTIRE; ODS_SELECTED, ODS_DISABLED, and
+// ODS_FOCUS for the caret row while the list has the focus), an empty list with the
+// focus once with itemID -1 to draw its focus. Without owner draw the list paints its
+// rows with DrawTextExW (DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER, tabs with
+// LBS_USETABSTOPS), selected rows in COLOR_HIGHLIGHT and COLOR_HIGHLIGHTTEXT, and the
+// dotted DrawFocusRect on the caret row while it has the focus. Bad indexes answer
+// LB_ERR and change nothing. Owner-drawn rows without LBS_HASSTRINGS hold their item
+// data in place of a text (LB_ADDSTRING's lParam), and are not sorted.
+inline constexpr DWORD LBS_NOTIFY = 0x0001;
+inline constexpr DWORD LBS_SORT = 0x0002;
+inline constexpr DWORD LBS_MULTIPLESEL = 0x0008;
+inline constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
+inline constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x0020;
+inline constexpr DWORD LBS_HASSTRINGS = 0x0040;
+inline constexpr DWORD LBS_USETABSTOPS = 0x0080;
+inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
+inline constexpr DWORD LBS_MULTICOLUMN = 0x0200;
+inline constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
+
+inline constexpr UINT LB_ADDSTRING = 0x0180;
+inline constexpr UINT LB_INSERTSTRING = 0x0181; // wParam the index, -1 the end
+inline constexpr UINT LB_DELETESTRING = 0x0182; // answers the rows left
+inline constexpr UINT LB_RESETCONTENT = 0x0184;
+inline constexpr UINT LB_SETSEL = 0x0185;    // multi-selection: wParam on or off, lParam the row (-1: all)
+inline constexpr UINT LB_SETCURSEL = 0x0186; // single selection: the row, -1 none
+inline constexpr UINT LB_GETSEL = 0x0187;
+inline constexpr UINT LB_GETCURSEL = 0x0188; // multi-selection: the caret
+inline constexpr UINT LB_GETTEXT = 0x0189;   // copies the text and its terminator
+inline constexpr UINT LB_GETTEXTLEN = 0x018A;
+inline constexpr UINT LB_GETCOUNT = 0x018B;
+inline constexpr UINT LB_GETTOPINDEX = 0x018E;
+inline constexpr UINT LB_GETSELCOUNT = 0x0190;
+// wParam the count, lParam the stops in dialog units (a quarter of the font's average
+// character width); none: every 32, one: every stops[0], several: at each.
+inline constexpr UINT LB_SETTABSTOPS = 0x0192;
+inline constexpr UINT LB_SETHORIZONTALEXTENT = 0x0194;
+inline constexpr UINT LB_SETCOLUMNWIDTH = 0x0195;
+inline constexpr UINT LB_SETTOPINDEX = 0x0197;
+inline constexpr UINT LB_GETITEMRECT = 0x0198; // client coordinates, also of rows scrolled away
+inline constexpr UINT LB_GETITEMDATA = 0x0199;
+inline constexpr UINT LB_SETITEMDATA = 0x019A;
+inline constexpr UINT LB_SELITEMRANGE = 0x019B; // wParam on or off, lParam MAKELPARAM(first, last)
+inline constexpr UINT LB_SETCARETINDEX = 0x019E;
+inline constexpr UINT LB_GETCARETINDEX = 0x019F;
+inline constexpr UINT LB_SETITEMHEIGHT = 0x01A0; // a row's with LBS_OWNERDRAWVARIABLE, else all rows'
+inline constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
+// lParam the client point; the low word of the answer is the nearest row, the high
+// word 1 when the point lies outside every row.
+inline constexpr UINT LB_ITEMFROMPOINT = 0x01A9;
+inline constexpr LRESULT LB_ERR = -1;
+inline constexpr LRESULT LB_ERRSPACE = -2;
+
+inline constexpr WORD LBN_SELCHANGE = 1;
+inline constexpr WORD LBN_DBLCLK = 2;
+inline constexpr WORD LBN_SELCANCEL = 3;
+inline constexpr WORD LBN_SETFOCUS = 4;
+inline constexpr WORD LBN_KILLFOCUS = 5;
+
+// --- The "ScrollBar" class ---------------------------------------------------------------------
+//
+// Registered for every process: a whole scroll bar in the control's client area
+// (SBS_HORZ, SBS_VERT), drawn by the painter of the windows' own bars with the brush
+// its parent answers to WM_CTLCOLORSCROLLBAR in its track. A press on an arrow or on
+// the track beside the thumb sends the parent WM_HSCROLL or WM_VSCROLL (the code in
+// the low word of wParam, the control in lParam) at once, again after 400 ms while
+// held and then every 50 ms (the control's timers), and SB_ENDSCROLL at the release;
+// dragging the thumb sends SB_THUMBTRACK with the position in the high word, then
+// SB_THUMBPOSITION and SB_ENDSCROLL at the release. The position moves only when the
+// parent sets it. With WS_TABSTOP a press focuses the control, which then answers the
+// arrow keys (SB_LINEUP, SB_LINEDOWN), PgUp, PgDn, Home (SB_TOP) and End (SB_BOTTOM),
+// and SB_ENDSCROLL when the key goes up.
+inline constexpr DWORD SBS_HORZ = 0x0000;
+inline constexpr DWORD SBS_VERT = 0x0001;
+
+inline constexpr UINT SBM_SETPOS = 0x00E0; // wParam the position, lParam redraw; answers the previous
+inline constexpr UINT SBM_GETPOS = 0x00E1;
+inline constexpr UINT SBM_SETRANGE = 0x00E2;      // wParam min, lParam max; answers the previous position
+inline constexpr UINT SBM_GETRANGE = 0x00E3;      // wParam and lParam: int* for min and max
+inline constexpr UINT SBM_ENABLE_ARROWS = 0x00E4; // ESB_...
+inline constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;
+inline constexpr UINT SBM_SETSCROLLINFO =
+    0x00E9; // wParam redraw, lParam the SCROLLINFO; answers the position
+inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
 
 // --- What the system needs beyond Windows' functions -------------------------------------------
 
