@@ -1,6 +1,7 @@
 // The screenshot scene as a real window on Qt's X11 platform under the private X
 // server of scripts/xvfb-fixture, captured from the server itself with xwd.
 #include "scene.h"
+#include "scene_controls.h"
 #include "scene_image.h"
 #include "winuser_test_util.h"
 
@@ -105,7 +106,8 @@ Capture ReadXwd(const std::string& data)
                 const std::uint32_t b = std::uint8_t(data[at + i]);
                 v |= byteOrder == 0 ? b << (8 * i) : b << (8 * (bytes - 1 - i));
             }
-            const std::uint32_t r = red[((v & redMask) >> rs) & 0xFF], g = green[((v & greenMask) >> gs) & 0xFF],
+            const std::uint32_t r = red[((v & redMask) >> rs) & 0xFF],
+                                g = green[((v & greenMask) >> gs) & 0xFF],
                                 b = blue[((v & blueMask) >> bs) & 0xFF];
             c.pixels.push_back((r << 16) | (g << 8) | b);
         }
@@ -177,6 +179,19 @@ TEST(XvfbTest, ARealWindowShowsTheSceneAndLeavesBlackWhenHidden)
     EXPECT_EQ(platform::winuser::GetNativeWindowId(scene), 0u);
     const std::vector<std::uint32_t> black(want.size(), 0);
     EXPECT_EQ(CaptureUntil("-root", black, true), "");
+}
+
+TEST(XvfbTest, ARealWindowShowsTheControlsScene)
+{
+    int width = 0, height = 0;
+    const auto want = Scene::ReadPng(KELMAR_TEST_DATA "/controls.png", &width, &height);
+    ASSERT_EQ(width, Scene::kWidth);
+    WinTest::Owned scene(Scene::MakeControls());
+    WinTest::Pump(50);
+    const std::uint64_t id = platform::winuser::GetNativeWindowId(scene);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(CaptureUntil("-id " + std::to_string(id), want, false), "");
+    EXPECT_EQ(CaptureUntil("-root", want, true), "");
 }
 
 } // namespace
