@@ -1,5 +1,7 @@
-// Sending through a subclassed window, and a mouse move from SendInput to the
-// window's WM_MOUSEMOVE, each beside its peer.
+// Sending through a subclassed window, a mouse move from SendInput to the window's
+// WM_MOUSEMOVE, filling a sorted "ListBox" and repainting one, each beside its peer.
+#include "platform/collate.h"
+#include "platform/locale.h"
 #include "platform/winuser.h"
 
 #include <QApplication>
@@ -10,9 +12,11 @@
 #include <benchmark/benchmark.h>
 #include <kelmar/bench/RatioReporter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,8 +53,8 @@ HWND BenchWindow()
         wc.hbrBackground = reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_WINDOW + 1));
         wc.lpszClassName = u"Bench";
         RegisterClassExW(&wc);
-        const HWND h = CreateWindowExW(0, u"Bench", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                                       nullptr, nullptr);
+        const HWND h = CreateWindowExW(0, u"Bench", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                       nullptr, nullptr, nullptr);
         gFirst = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, LONG_PTR(&FirstSubclass)));
         gSecond = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, LONG_PTR(&SecondSubclass)));
         winuser::ProcessEvents(50);
@@ -144,6 +148,125 @@ void BM_MouseMove__QtEventFilter(benchmark::State& state)
 }
 BENCHMARK(BM_MouseMove__QtEventFilter);
 
+// Words of 3 to 10 letters, some capitalised, the same every run.
+const std::vector<std::u16string>& Words(std::size_t count)
+{
+    static std::map<std::size_t, std::vector<std::u16string>> made;
+    auto& words = made[count];
+    if (words.empty()) {
+        std::mt19937 random(332);
+        std::uniform_int_distribution<int> length(3, 10), letter(0, 25), capital(0, 3);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::u16string w;
+            for (int n = length(random); n > 0; --n)
+                w.push_back(char16_t(u'a' + letter(random)));
+            if (capital(random) == 0)
+                w[0] = char16_t(w[0] - 32);
+            words.push_back(std::move(w));
+        }
+    }
+    return words;
+}
+
+constexpr std::size_t kSortedWords = 10000;
+
+// One iteration: 10,000 words into an LBS_SORT list box.
+void BM_ListBoxAddSorted(benchmark::State& state)
+{
+    const HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | LBS_SORT | WS_VSCROLL, 0, 0,
+                                      150, 150, BenchWindow(), nullptr, nullptr, nullptr);
+    const auto& words = Words(kSortedWords);
+    for (auto _ : state) {
+        for (const std::u16string& w : words)
+            SendMessageW(list, LB_ADDSTRING, 0, LPARAM(w.c_str()));
+        state.PauseTiming();
+        SendMessageW(list, LB_RESETCONTENT, 0, 0);
+        state.ResumeTiming();
+    }
+    DestroyWindow(list);
+}
+BENCHMARK(BM_ListBoxAddSorted);
+
+// The peer: the same words into a sorted vector at the place CompareStringW finds by halving.
+void BM_ListBoxAddSorted__vector(benchmark::State& state)
+{
+    const auto& words = Words(kSortedWords);
+    std::vector<std::u16string> sorted;
+    for (auto _ : state) {
+        for (const std::u16string& w : words) {
+            const auto at =
+                std::upper_bound(sorted.begin(), sorted.end(), w, [](const auto& a, const auto& b) {
+                    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(),
+                                          -1) == CSTR_LESS_THAN;
+                });
+            sorted.insert(at, w);
+        }
+        state.PauseTiming();
+        sorted.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ListBoxAddSorted__vector);
+
+constexpr int kRepaints = 1000;
+constexpr int kRows = 40;
+
+// One iteration: 1,000 repaints of the whole client area of a list of 40 rows.
+void BM_ListBoxRepaint(benchmark::State& state)
+{
+    BenchWindow(); // its class
+    const HWND top = CreateWindowExW(0, u"Bench", u"", WS_POPUP | WS_VISIBLE, 300, 0, 200, 800, nullptr,
+                                     nullptr, nullptr, nullptr);
+    const HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | LBS_NOINTEGRALHEIGHT, 0, 0,
+                                      200, 10, top, nullptr, nullptr, nullptr);
+    const int h = int(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    SetWindowPos(list, nullptr, 0, 0, 200, kRows * h, SWP_NOMOVE | SWP_NOZORDER);
+    for (const std::u16string& w : Words(kRows))
+        SendMessageW(list, LB_ADDSTRING, 0, LPARAM(w.c_str()));
+    SendMessageW(list, LB_SETCURSEL, 7, 0);
+    UpdateWindow(list);
+    for (auto _ : state) {
+        for (int i = 0; i < kRepaints; ++i) {
+            InvalidateRect(list, nullptr, 1);
+            UpdateWindow(list);
+        }
+    }
+    DestroyWindow(top);
+}
+BENCHMARK(BM_ListBoxRepaint);
+
+// The peer: 40 FillRect and 40 DrawTextExW a repaint on a memory device context of the list's size.
+void BM_ListBoxRepaint__gdi(benchmark::State& state)
+{
+    HDC probe = CreateCompatibleDC(nullptr);
+    SelectObject(probe, GetStockObject(SYSTEM_FONT));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(probe, &tm);
+    DeleteDC(probe);
+    const int h = tm.tmHeight;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(200, kRows * h, 1, 32, nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    const auto& words = Words(kRows);
+    const HBRUSH paper = GetSysColorBrush(COLOR_WINDOW);
+    for (auto _ : state) {
+        for (int i = 0; i < kRepaints; ++i) {
+            for (int row = 0; row < kRows; ++row) {
+                RECT r{0, row * h, 200, (row + 1) * h};
+                FillRect(dc, &r, paper);
+                DrawTextExW(dc, words[std::size_t(row)].c_str(), int(words[std::size_t(row)].size()), &r,
+                            DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER, nullptr);
+            }
+        }
+    }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+BENCHMARK(BM_ListBoxRepaint__gdi);
+
 using RatioReporter = KelmarBench::CpuTimeReporter;
 
 } // namespace
@@ -161,14 +284,17 @@ int main(int argc, char** argv)
         const char* peer;
         double target;
     };
-    const Pair pairs[] = {{"BM_SendMessageSubclassed", "msgloop", 1.3}, {"BM_MouseMove", "QtEventFilter", 2.0}};
-    std::printf("\n%-26s %12s %12s %8s %8s\n", "work", "ours (ns)", "peer (ns)", "ratio", "target");
+    const Pair pairs[] = {{"BM_SendMessageSubclassed", "msgloop", 1.3},
+                          {"BM_MouseMove", "QtEventFilter", 2.0},
+                          {"BM_ListBoxAddSorted", "vector", 2.0},
+                          {"BM_ListBoxRepaint", "gdi", 2.0}};
+    std::printf("\n%-26s %14s %14s %8s %8s\n", "work", "ours (ns)", "peer (ns)", "ratio", "target");
     for (const Pair& p : pairs) {
         const auto ours = reporter.times.find(p.work);
         const auto peer = reporter.times.find(std::string(p.work) + "__" + p.peer);
         if (ours == reporter.times.end() || peer == reporter.times.end())
             continue;
-        std::printf("%-26s %12.1f %12.1f %8.2f %8.1f\n", p.work, ours->second, peer->second,
+        std::printf("%-26s %14.1f %14.1f %8.2f %8.1f\n", p.work, ours->second, peer->second,
                     ours->second / peer->second, p.target);
     }
     benchmark::Shutdown();
