@@ -53,8 +53,8 @@ HWND BenchWindow()
         wc.hbrBackground = reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_WINDOW + 1));
         wc.lpszClassName = u"Bench";
         RegisterClassExW(&wc);
-        const HWND h = CreateWindowExW(0, u"Bench", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
-                                       nullptr, nullptr, nullptr);
+        const HWND h = CreateWindowExW(0, u"Bench", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                                       nullptr, nullptr);
         gFirst = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, LONG_PTR(&FirstSubclass)));
         gSecond = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, LONG_PTR(&SecondSubclass)));
         winuser::ProcessEvents(50);

@@ -149,8 +149,8 @@ ATOM RegisterClassW(const WNDCLASSW* wc)
         SetLastError(err::InvalidParameter);
         return 0;
     }
-    const WNDCLASSEXW ex{sizeof(WNDCLASSEXW), wc->style,        wc->lpfnWndProc,   wc->cbClsExtra,
-                         wc->cbWndExtra,      wc->hInstance,    wc->hIcon,         wc->hCursor,
+    const WNDCLASSEXW ex{sizeof(WNDCLASSEXW), wc->style,     wc->lpfnWndProc, wc->cbClsExtra,
+                         wc->cbWndExtra,      wc->hInstance, wc->hIcon,       wc->hCursor,
                          wc->hbrBackground,   wc->lpszMenuName, wc->lpszClassName, nullptr};
     return Register(ex);
 }
@@ -196,8 +196,8 @@ BOOL GetClassInfoExW(HINSTANCE, const char16_t* className, WNDCLASSEXW* wc)
         SetLastError(1411);
         return 0;
     }
-    *wc = WNDCLASSEXW{sizeof(WNDCLASSEXW), c->style,    c->proc,         c->clsExtra,
-                      c->wndExtra,         c->instance, c->icon,         c->cursor,
+    *wc = WNDCLASSEXW{sizeof(WNDCLASSEXW), c->style,    c->proc,       c->clsExtra,
+                      c->wndExtra,         c->instance, c->icon,       c->cursor,
                       c->background,       nullptr,     c->name.c_str(), c->iconSm};
     return c->atom;
 }

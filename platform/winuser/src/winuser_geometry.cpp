@@ -77,10 +77,8 @@ RECT ScrollBarRect(const Wnd& w, int bar)
     if (!(w.style & flag))
         return RECT{0, 0, 0, 0};
     if (bar == SB_VERT)
-        return RECT{w.client.right, w.client.top, w.client.right + GetSystemMetrics(SM_CXVSCROLL),
-                    w.client.bottom};
-    return RECT{w.client.left, w.client.bottom, w.client.right,
-                w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+        return RECT{w.client.right, w.client.top, w.client.right + GetSystemMetrics(SM_CXVSCROLL), w.client.bottom};
+    return RECT{w.client.left, w.client.bottom, w.client.right, w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
 }
 
 POINT WindowOrigin(const Wnd& w)
@@ -183,8 +181,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(flags & SWP_NOSIZE))
         now = RECT{now.left, now.top, now.left + std::max(wp.cx, 0), now.top + std::max(wp.cy, 0)};
     const bool moved = now.left != old.left || now.top != old.top;
-    const bool sized =
-        (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
+    const bool sized = (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
     w->rect = now;
     if (sized || (flags & SWP_FRAMECHANGED)) {
         CalcClient(*w);
@@ -206,8 +203,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     if (moved && !sized && !(flags & SWP_NOREDRAW))
         UpdateWidget(*w);
-    WINDOWPOS done{hwnd, wp.hwndInsertAfter, now.left, now.top, now.right - now.left, now.bottom - now.top,
-                   flags};
+    WINDOWPOS done{hwnd, wp.hwndInsertAfter, now.left, now.top, now.right - now.left, now.bottom - now.top, flags};
     if (!moved)
         done.flags |= SWP_NOMOVE;
     if (!sized)

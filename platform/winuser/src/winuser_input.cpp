@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 
 namespace platform::winuser {
 
@@ -183,8 +183,8 @@ WORD ScrollCode(const Wnd& w, int bar, POINT screen)
     const RECT r = ScrollBarRect(w, bar);
     const int at = bar == SB_VERT ? screen.y - o.y - r.top : screen.x - o.x - r.left;
     const int length = bar == SB_VERT ? r.bottom - r.top : r.right - r.left;
-    const int arrow = std::min(
-        bar == SB_VERT ? GetSystemMetrics(SM_CYHSCROLL) : GetSystemMetrics(SM_CXVSCROLL), length / 2);
+    const int arrow = std::min(bar == SB_VERT ? GetSystemMetrics(SM_CYHSCROLL) : GetSystemMetrics(SM_CXVSCROLL),
+                               length / 2);
     if (at < arrow)
         return SB_LINEUP;
     if (at >= length - arrow)
@@ -630,9 +630,9 @@ UINT SendInput(UINT count, const INPUT* inputs, int size)
         } else if (in.type == INPUT_KEYBOARD) {
             const KEYBDINPUT& ki = in.ki;
             const bool unicode = (ki.dwFlags & KEYEVENTF_UNICODE) != 0;
-            KeyEvent e{!(ki.dwFlags & KEYEVENTF_KEYUP),      unicode ? VK_PACKET : int(ki.wVk & 0xFF),
-                       unicode ? char16_t(ki.wScan) : u'\0', false,
-                       unicode ? 0u : DWORD(ki.wScan),       ki.time ? ki.time : now()};
+            KeyEvent e{!(ki.dwFlags & KEYEVENTF_KEYUP), unicode ? VK_PACKET : int(ki.wVk & 0xFF),
+                       unicode ? char16_t(ki.wScan) : u'\0', false, unicode ? 0u : DWORD(ki.wScan),
+                       ki.time ? ki.time : now()};
             HWND focus = gFocus ? gFocus : gActive;
             const HWND top = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
             if (top)

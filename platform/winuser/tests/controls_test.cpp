@@ -13,25 +13,10 @@ namespace {
 
 constexpr int kId = 42;
 
-class ControlsTest : public testing::Test
+class ControlsTest : public ParentTest
 {
 protected:
-    void SetUp() override
-    {
-        Rec().Clear();
-        TestClass(u"ControlsParent");
-        top_.hwnd = Popup(u"ControlsParent", 100, 100, 300, 200);
-        Pump(0);
-        Rec().log.clear();
-    }
-    void TearDown() override
-    {
-        Rec().answer = nullptr;
-        ReleaseCapture();
-        DestroyWindow(top_);
-        Pump(0);
-        Rec().Clear();
-    }
+    ControlsTest() : ParentTest(u"ControlsParent", 300, 200) {}
     HWND Child(const char16_t* cls, DWORD style, const char16_t* text = u"", int x = 10, int y = 10,
                int w = 120, int h = 30)
     {
@@ -54,7 +39,6 @@ protected:
         ClientToScreen(hwnd, &p);
         return p;
     }
-    Owned top_;
 };
 
 // Columns of the client area holding a pixel of the colour.

@@ -24,15 +24,13 @@ struct Request
     RECT clip; // the device context's clip box when it was asked
 };
 
-class ColourTest : public testing::Test
+class ColourTest : public ParentTest
 {
 protected:
+    ColourTest() : ParentTest(u"ColourParent", 320, 220) {}
     void SetUp() override
     {
-        Rec().Clear();
-        TestClass(u"ColourParent");
-        top_.hwnd = Popup(u"ColourParent", 100, 100, 320, 220);
-        Pump(0);
+        ParentTest::SetUp();
         Rec().answer = [this](HWND hwnd, UINT message, WPARAM wParam,
                               LPARAM lParam) -> std::optional<LRESULT> {
             if (hwnd != top_.hwnd || !IsColourRequest(message))
@@ -51,10 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        Rec().answer = nullptr;
-        DestroyWindow(top_);
-        Pump(0);
-        Rec().Clear();
+        ParentTest::TearDown();
         if (brush_)
             DeleteObject(brush_);
     }
@@ -69,7 +64,6 @@ protected:
         GetClientRect(hwnd, &r);
         return Pixels(hwnd)[std::size_t(y * r.right + x)];
     }
-    Owned top_;
     std::vector<Request> requests_;
     HBRUSH brush_ = nullptr;
     COLORREF ink_ = CLR_INVALID;

@@ -13,41 +13,16 @@ namespace {
 
 constexpr int kId = 11;
 
-class ListBoxTest : public testing::Test
+class ListBoxTest : public ParentTest
 {
 protected:
-    void SetUp() override
-    {
-        Rec().Clear();
-        TestClass(u"ListParent");
-        top_.hwnd = Popup(u"ListParent", 100, 100, 300, 220);
-        Pump(0);
-        Rec().log.clear();
-    }
-    void TearDown() override
-    {
-        Rec().answer = nullptr;
-        ReleaseCapture();
-        DestroyWindow(top_);
-        Pump(0);
-        Rec().Clear();
-    }
+    ListBoxTest() : ParentTest(u"ListParent", 300, 220) {}
     HWND Make(DWORD style, int h = 120, int w = 150)
     {
         return CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | style, 10, 10, w, h, top_,
                                reinterpret_cast<HMENU>(std::intptr_t(kId)), nullptr, nullptr);
     }
-    std::vector<WORD> Notices(HWND list) const
-    {
-        std::vector<WORD> out;
-        for (const Msg& m : Rec().log) {
-            if (m.hwnd == top_.hwnd && m.message == WM_COMMAND && m.lParam == LPARAM(list)) {
-                EXPECT_EQ(LOWORD(m.wParam), kId);
-                out.push_back(HIWORD(m.wParam));
-            }
-        }
-        return out;
-    }
+    std::vector<WORD> Notices(HWND list) const { return ParentTest::Notices(list, kId); }
     static void Add(HWND list, std::initializer_list<const char16_t*> texts)
     {
         for (const char16_t* t : texts)
@@ -93,7 +68,6 @@ protected:
         Key(vk, false);
         Pump();
     }
-    Owned top_;
 };
 
 TEST_F(ListBoxTest, RowsAsOneTableOfCalls)

@@ -22,14 +22,13 @@ struct Scroll
     std::chrono::steady_clock::time_point at;
 };
 
-class ScrollBarTest : public testing::Test
+class ScrollBarTest : public ParentTest
 {
 protected:
+    ScrollBarTest() : ParentTest(u"ScrollParent", 300, 200) {}
     void SetUp() override
     {
-        Rec().Clear();
-        TestClass(u"ScrollParent");
-        top_.hwnd = Popup(u"ScrollParent", 100, 100, 300, 200);
+        ParentTest::SetUp();
         Rec().answer = [this](HWND hwnd, UINT message, WPARAM wParam,
                               LPARAM lParam) -> std::optional<LRESULT> {
             if (hwnd == top_.hwnd && (message == WM_HSCROLL || message == WM_VSCROLL))
@@ -37,15 +36,6 @@ protected:
                                           std::chrono::steady_clock::now()});
             return std::nullopt;
         };
-        Pump(0);
-    }
-    void TearDown() override
-    {
-        Rec().answer = nullptr;
-        ReleaseCapture();
-        DestroyWindow(top_);
-        Pump(0);
-        Rec().Clear();
     }
     // A horizontal bar of range 0 ... 100, page 10, position 50.
     HWND Make(DWORD style = 0)
@@ -86,7 +76,6 @@ protected:
         }
         return {first, last};
     }
-    Owned top_;
     std::vector<Scroll> scrolls_;
 };
 

@@ -187,4 +187,34 @@ void Pump(std::uint32_t milliseconds)
     winuser::ProcessEvents(milliseconds);
 }
 
+void ParentTest::SetUp()
+{
+    Rec().Clear();
+    TestClass(cls_);
+    top_.hwnd = Popup(cls_, 100, 100, width_, height_);
+    Pump(0);
+    Rec().log.clear();
+}
+
+void ParentTest::TearDown()
+{
+    Rec().answer = nullptr; // it may hold references to the test's own variables
+    ReleaseCapture();
+    DestroyWindow(top_);
+    Pump(0);
+    Rec().Clear();
+}
+
+std::vector<WORD> ParentTest::Notices(HWND control, int id) const
+{
+    std::vector<WORD> out;
+    for (const Msg& m : Rec().log) {
+        if (m.hwnd == top_.hwnd && m.message == WM_COMMAND && m.lParam == LPARAM(control)) {
+            EXPECT_EQ(LOWORD(m.wParam), id);
+            out.push_back(HIWORD(m.wParam));
+        }
+    }
+    return out;
+}
+
 } // namespace WinTest

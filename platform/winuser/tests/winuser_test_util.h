@@ -4,6 +4,8 @@
 
 #include "platform/winuser.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -78,6 +80,25 @@ void Tap(int vk);
 
 // Lets Qt deliver events (and the queue) for a while.
 void Pump(std::uint32_t milliseconds = 20);
+
+// A test whose controls are children of a recording WS_POPUP window of its own class,
+// made at (100, 100) for each test and gone after it, with the log cleared.
+class ParentTest : public testing::Test
+{
+protected:
+    ParentTest(const char16_t* cls, int width, int height) : cls_(cls), width_(width), height_(height) {}
+    void SetUp() override;
+    void TearDown() override;
+    // The notices the parent received from a control in WM_COMMAND, in order; each
+    // must carry the control's id.
+    std::vector<WORD> Notices(HWND control, int id) const;
+    Owned top_;
+
+private:
+    const char16_t* cls_;
+    int width_;
+    int height_;
+};
 
 constexpr std::uint32_t Px(COLORREF c)
 {

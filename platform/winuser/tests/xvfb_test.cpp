@@ -106,8 +106,7 @@ Capture ReadXwd(const std::string& data)
                 const std::uint32_t b = std::uint8_t(data[at + i]);
                 v |= byteOrder == 0 ? b << (8 * i) : b << (8 * (bytes - 1 - i));
             }
-            const std::uint32_t r = red[((v & redMask) >> rs) & 0xFF],
-                                g = green[((v & greenMask) >> gs) & 0xFF],
+            const std::uint32_t r = red[((v & redMask) >> rs) & 0xFF], g = green[((v & greenMask) >> gs) & 0xFF],
                                 b = blue[((v & blueMask) >> bs) & 0xFF];
             c.pixels.push_back((r << 16) | (g << 8) | b);
         }
