@@ -713,7 +713,9 @@ int EnumFontFamiliesExW(HDC, const LOGFONTW* font, FONTENUMPROCW proc, LPARAM lP
         return 0;
     }
     EnsureGuiApplication();
-    const std::size_t faceLength = std::min<std::size_t>(Utf16Length(font->lfFaceName), LF_FACESIZE);
+    // A face name that fills its field has no terminator.
+    const std::size_t faceLength =
+        std::size_t(std::find(font->lfFaceName, font->lfFaceName + LF_FACESIZE, u'\0') - font->lfFaceName);
     const QString face = QString::fromUtf16(font->lfFaceName, qsizetype(faceLength));
     int answer = 1;
     for (const QString& family : Families()) {

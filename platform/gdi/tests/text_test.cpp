@@ -478,6 +478,13 @@ TEST(GdiFonts, AFaceNameReportsTheStylesOfThatFamily)
     int answer = -1;
     EXPECT_TRUE(Fonts(u"No Such Face", DEFAULT_CHARSET, &answer).empty());
     EXPECT_EQ(answer, 1); // nothing reported
+    // A face name filling its whole field, without a terminator, is read to the field's end.
+    LOGFONTW unterminated{};
+    unterminated.lfCharSet = DEFAULT_CHARSET;
+    std::fill(std::begin(unterminated.lfFaceName), std::end(unterminated.lfFaceName), u'x');
+    std::vector<FontEntry> none;
+    EXPECT_EQ(EnumFontFamiliesExW(nullptr, &unterminated, CollectFont, LPARAM(&none), 0), 1);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(GdiFonts, TheCallbacksAnswerEndsTheEnumerationAndIsAnswered)

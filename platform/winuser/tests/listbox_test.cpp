@@ -117,6 +117,10 @@ TEST_F(ListBoxTest, RowsAsOneTableOfCalls)
     const RECT one = RowRect(list, 1);
     EXPECT_EQ(SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(5, one.top + 1)), MAKELPARAM(1, 0));
     EXPECT_EQ(one.top, last.top - (last.bottom - last.top));
+
+    // The class's name ignores case.
+    Owned upper(CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 50, 50, top_, nullptr, nullptr, nullptr));
+    EXPECT_EQ(SendMessageW(upper, LB_ADDSTRING, 0, LPARAM(u"x")), 0);
 }
 
 TEST_F(ListBoxTest, OnlyTheUsersChoiceIsNotified)

@@ -16,6 +16,7 @@ constexpr int kHeight = 17;
 
 struct Scroll
 {
+    UINT message;
     WORD code;
     WORD pos;
     HWND from;
@@ -32,8 +33,8 @@ protected:
         Rec().answer = [this](HWND hwnd, UINT message, WPARAM wParam,
                               LPARAM lParam) -> std::optional<LRESULT> {
             if (hwnd == top_.hwnd && (message == WM_HSCROLL || message == WM_VSCROLL))
-                scrolls_.push_back(Scroll{LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam),
-                                          std::chrono::steady_clock::now()});
+                scrolls_.push_back(Scroll{message, LOWORD(wParam), HIWORD(wParam),
+                                          reinterpret_cast<HWND>(lParam), std::chrono::steady_clock::now()});
             return std::nullopt;
         };
     }
@@ -104,11 +105,23 @@ TEST_F(ScrollBarTest, PressesOnTheArrowsAndTheTrackTellTheParent)
         Pump();
         EXPECT_EQ(Codes(), (std::vector<WORD>{c.code, SB_ENDSCROLL}));
         for (const Scroll& s : scrolls_) {
+            EXPECT_EQ(s.message, UINT(WM_HSCROLL));
             EXPECT_EQ(s.from, bar.hwnd);
             EXPECT_EQ(s.pos, 0);
         }
     }
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), 50); // the parent moves the position, the bar does not
+
+    // A vertical bar tells WM_VSCROLL; its arrows lie at the top and the bottom.
+    Owned vertical(CreateWindowExW(0, u"ScrollBar", u"", WS_CHILD | WS_VISIBLE | SBS_VERT, 250, 10, kHeight,
+                                   150, top_, nullptr, nullptr, nullptr));
+    scrolls_.clear();
+    POINT bottom{kHeight / 2, 145};
+    ClientToScreen(vertical, &bottom);
+    Click(bottom, time += 1000);
+    Pump();
+    EXPECT_EQ(Codes(), (std::vector<WORD>{SB_LINEDOWN, SB_ENDSCROLL}));
+    EXPECT_EQ(scrolls_.front().message, UINT(WM_VSCROLL));
 }
 
 TEST_F(ScrollBarTest, DraggingTheThumbTracksItsPositions)
