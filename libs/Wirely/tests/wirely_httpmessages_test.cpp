@@ -352,6 +352,49 @@ TEST(WirelyHttpMessages, ReadingIsBoundedBeforeBytesAreKept)
     });
 }
 
+TEST(WirelyHttpMessages, BodiesThatCannotBeDelimitedByOneLengthRaiseInBothReaders)
+{
+    const std::string lengths = "Http message has two different Content-Length headers";
+    const std::string coding =
+        "Http message has a transfer coding, which is not supported: Transfer-Encoding: ";
+    const struct
+    {
+        std::string headers;
+        std::string error; // empty: the body "hello" reads
+    } cases[] = {
+        {"Content-Length: 5\r\nContent-Length: 6\r\n", lengths},
+        {"content-length: 6\r\nX: y\r\nCONTENT-LENGTH: 5\r\n", lengths},
+        {"Content-Length: 5\r\nContent-Length: 05\r\n", lengths},
+        {"Transfer-Encoding: chunked\r\n", coding + "chunked"},
+        {"Content-Length: 5\r\ntransfer-encoding: gzip, chunked\r\n", coding + "gzip, chunked"},
+        {"Content-Length: 5\r\nContent-Length: 5\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headers);
+        const std::string rest = c.headers + "\r\nhello";
+        OverPair("POST / HTTP/1.1\r\n" + rest, [&](auto socket) {
+            HttpRequest r;
+            r.SetURI("kept");
+            if (c.error.empty()) {
+                EXPECT_TRUE(ReadHttpRequestFromSocket(r, socket));
+                EXPECT_EQ("hello", Text(r.GetBody()));
+            } else {
+                EXPECT_EQ(c.error, RaisedMessage([&] { ReadHttpRequestFromSocket(r, socket); }));
+                EXPECT_EQ("kept", Text(r.GetURI()));
+            }
+        });
+        OverPair("HTTP/1.1 200 OK\r\n" + rest, [&](auto socket) {
+            HttpResponse r;
+            if (c.error.empty()) {
+                ReadHttpResponseFromSocket(r, socket);
+                EXPECT_EQ("hello", Text(r.GetBody()));
+            } else {
+                EXPECT_EQ(c.error, RaisedMessage([&] { ReadHttpResponseFromSocket(r, socket); }));
+            }
+        });
+    }
+}
+
 TEST(WirelyHttpMessages, CompressionKeepsOnlySmallerBodies)
 {
     HttpResponse r;
@@ -429,9 +472,15 @@ TEST(WirelyHttpMessages, DecompressRaisesForBadOrOversizedBodiesAndChangesNothin
     big.SetBody(Str(inflated.c_str(), static_cast<int>(inflated.size())));
     big.CompressBody();
     const Str compressed = big.GetBody();
-    EXPECT_EQ("Http body inflates beyond the limit of 199999 bytes",
-              RaisedMessage([&] { big.DecompressBody(199999); }));
-    EXPECT_EQ(Text(compressed), Text(big.GetBody()));
+    for (const bool roomForAll : {false, true}) {
+        EXPECT_EQ("Http body inflates beyond the limit of 199999 bytes",
+                  RaisedMessage([&] { big.DecompressBody(199999, roomForAll); }));
+        EXPECT_EQ(Text(compressed), Text(big.GetBody()));
+    }
+    // Room made for all inflates as growing room does.
+    EXPECT_TRUE(big.DecompressBody(200000, true));
+    EXPECT_EQ(inflated, Text(big.GetBody()));
+    EXPECT_EQ("200000", Text(big.GetHeader("Content-Length")));
 }
 
 TEST(WirelyHttpMessages, XmlEncodingFollowsTheLastCharset)

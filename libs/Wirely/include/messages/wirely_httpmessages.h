@@ -1,6 +1,9 @@
 // HTTP/1.x messages as the system's client and server exchange them: one message per
 // exchange, bodies delimited by "Content-Length" only, deflated bodies marked with
-// "Content-Encoding: deflate". Header names compare ignoring case.
+// "Content-Encoding: deflate". Header names compare ignoring case. A message read with
+// two different "Content-Length" values or with any "Transfer-Encoding" is refused
+// before its body: readers behind a proxy that took the other length, or the chunks,
+// would see a different message.
 #pragma once
 
 #include "wirely_netsocket.h"
@@ -30,6 +33,11 @@ struct HttpMessageLimits
     int maxHeaders = 100;                               // header lines
     int maxHeaderBytes = 65536;                         // all header lines together, without their line ends
     std::int64_t maxBodyBytes = std::int64_t(64) << 20; // the body, inflated or not
+    // Deadlines in ms (0: none); one passed raises the time-out 10060. Each receive
+    // still waits within the socket's own time-out, which bounds the wait for the first
+    // byte.
+    int headTimeout = 0; // from the message's first byte to the end of its headers
+    int bodyTimeout = 0; // from the end of the headers to the end of the body
 };
 
 // What requests and responses share: headers and body.
@@ -61,8 +69,9 @@ public:
     // Without "Content-Encoding": true, nothing changes. Another encoding than
     // "deflate": false, nothing changes. Deflate: the body is inflated (at most
     // `maxBody` bytes), the mark removed, true; a body that does not inflate or
-    // inflates beyond the limit raises and changes nothing.
-    bool DecompressBody(std::int64_t maxBody = HttpMessageLimits().maxBodyBytes);
+    // inflates beyond the limit raises and changes nothing. With `roomForAll` the room
+    // for `maxBody` bytes is made before inflating, and nothing is allocated beyond it.
+    bool DecompressBody(std::int64_t maxBody = HttpMessageLimits().maxBodyBytes, bool roomForAll = false);
     // XMLUTF16 when the last charset of "Content-Type" is "unicode-1-1", else XMLUTF8.
     Markwell::XMLEncoding GetXMLEncodingFromContentType() const;
 

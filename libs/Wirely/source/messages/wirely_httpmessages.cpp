@@ -1,4 +1,5 @@
 #include "wirely_httpmessages.h"
+#include "wirely_httprequestreader.h"
 
 #include <Faulter_Errors.h>
 #include <Squeezel_Compressor.h>
@@ -7,8 +8,11 @@
 #include <Textura_Functions.h>
 
 #include <cerrno>
+#include <chrono>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 
 namespace Wirely_HttpMessages_Impl {
@@ -34,6 +38,19 @@ bool StartsWithIC(const std::string& s, const char* prefix)
 {
     const int n = static_cast<int>(std::char_traits<char>::length(prefix));
     return static_cast<int>(s.size()) >= n && Textura::StrCompareIC(s.c_str(), n, prefix, n) == 0;
+}
+
+// A header name against a lower-case ASCII one, as cheaply as a header line allows.
+bool IsAsciiIC(const std::string& s, std::string_view lower)
+{
+    if (s.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i];
+        if (c != lower[i])
+            return false;
+    }
+    return true;
 }
 
 bool EqualsIC(const std::string& s, const char* other)
@@ -95,13 +112,27 @@ private:
 };
 
 // Buffers the bytes of one message from a socket; what arrives beyond the message
-// goes with the reader.
+// goes with the reader. The limits' time-outs become deadlines: the head's at its first
+// byte, the body's when the body starts (ReadBody).
 class HttpMessageReader
 {
 public:
     HttpMessageReader(Holdwell::CoPtr<INetSocket> socket, const HttpMessageLimits& limits)
         : m_pSocket(std::move(socket)), m_Limits(limits)
     {}
+    ~HttpMessageReader()
+    {
+        // A receive time-out lowered to meet a deadline goes back to the caller's.
+        if (m_nLoweredTimeout >= 0 && m_pSocket->IsConnected()) {
+            try {
+                m_pSocket->SetReceiveTimeout(m_nCallersTimeout);
+            } catch (...) {
+                // The socket failed meanwhile; its owner learns that from its next call.
+            }
+        }
+    }
+    HttpMessageReader(const HttpMessageReader&) = delete;
+    HttpMessageReader& operator=(const HttpMessageReader&) = delete;
 
     bool CanRead() { return !m_Buffer.empty() || m_pSocket->IsReceiveDirectionOpen(); }
     // The flags of the receives that read the rest of a body straight into it: MSG_WAITALL
@@ -131,6 +162,10 @@ public:
                 m_Buffer.resize(static_cast<std::size_t>(count));
                 if (count == 0)
                     break;
+                if (!m_bStarted) {
+                    m_bStarted = true;
+                    StartDeadline_(m_Limits.headTimeout);
+                }
                 continue;
             }
             const int take = std::min(n - copied, static_cast<int>(m_Buffer.size()) - m_nBufPos);
@@ -188,15 +223,46 @@ public:
             std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
             TrimBlanks(name);
             TrimBlanks(value);
-            Str storedName(name.c_str(), static_cast<int>(name.size()));
-            inserter.Add(Wirely::HttpHeaderPair(storedName.LowerCase(),
-                                                Str(value.c_str(), static_cast<int>(value.size()))));
+            const Str storedName = Str(name.c_str(), static_cast<int>(name.size())).LowerCase();
+            const Str storedValue(value.c_str(), static_cast<int>(value.size()));
+            // The map keeps one value a name; a second length that differs would leave
+            // the body's end to whichever reader of the bytes takes which one.
+            Str earlier;
+            if (IsAsciiIC(name, "content-length") && message.FindHeader(storedName, earlier) &&
+                earlier != storedValue)
+                m_bLengthsDiffer = true;
+            if (IsAsciiIC(name, "transfer-encoding"))
+                m_TransferCoding = value;
+            inserter.Add(Wirely::HttpHeaderPair(storedName, storedValue));
         }
     }
 
+    // Why the body of the head read cannot be delimited as the system delimits it, or
+    // empty: two different lengths, or a transfer coding (whose chunks would stay in
+    // the stream as the next message's bytes).
+    std::string FramingFault() const
+    {
+        if (m_bLengthsDiffer)
+            return "Http message has two different Content-Length headers";
+        if (m_TransferCoding)
+            return "Http message has a transfer coding, which is not supported: Transfer-Encoding: " +
+                   *m_TransferCoding;
+        return std::string();
+    }
+    void CheckFraming() const
+    {
+        const std::string fault = FramingFault();
+        if (!fault.empty())
+            Faulter::ThrowException("%s", fault.c_str());
+    }
+
     // The body length "Content-Length" announces: its leading digits, 0 without any
-    // (or for a negative value); beyond the limit raises before anything is kept.
+    // (or for a negative value); beyond `maxBody` raises before anything is kept.
     std::int64_t BodyLength(const Wirely::HttpMessageBase& message) const
+    {
+        return BodyLength(message, m_Limits.maxBodyBytes);
+    }
+    std::int64_t BodyLength(const Wirely::HttpMessageBase& message, std::int64_t maxBody) const
     {
         Str value;
         if (!message.FindHeader("Content-Length", value))
@@ -215,14 +281,16 @@ public:
             else
                 length = length * 10 + static_cast<std::uint64_t>(*p - '0');
         }
-        if (tooLarge || length > static_cast<std::uint64_t>(m_Limits.maxBodyBytes))
+        if (tooLarge || length > static_cast<std::uint64_t>(std::max<std::int64_t>(maxBody, 0)))
             Faulter::ThrowException("Http body of %s bytes exceeds the limit of %s bytes", value.c_str(),
-                                    std::to_string(m_Limits.maxBodyBytes).c_str());
+                                    std::to_string(maxBody).c_str());
         return static_cast<std::int64_t>(length);
     }
 
-    Str ReadBody(std::int64_t length)
+    // `timeout`: the most the whole body may take, in ms (0: no bound).
+    Str ReadBody(std::int64_t length, int timeout)
     {
+        StartDeadline_(timeout);
         Str body;
         body.Alloc(static_cast<int>(length));
         int done = 0;
@@ -237,16 +305,51 @@ public:
         return body;
     }
 
+    int BodyTimeout() const { return m_Limits.bodyTimeout; }
+
 private:
-    // At most n bytes from the socket at `to`, waiting for the first; 0 at its end.
+    using Clock = std::chrono::steady_clock;
+
+    void StartDeadline_(int timeout)
+    {
+        m_bDeadline = timeout > 0;
+        if (m_bDeadline)
+            m_Deadline = Clock::now() + std::chrono::milliseconds(timeout);
+    }
+
+    // At most n bytes from the socket at `to`, waiting for the first; 0 at its end. A
+    // passed deadline raises the time-out 10060, as a receive's own time-out does.
     int ReceiveSome_(char* to, int n, int flags = 0)
     {
-        int count = m_pSocket->Receive(to, n, flags);
-        while (count < 0) { // a non-blocking socket without data yet
-            m_pSocket->WaitForData(1000);
-            count = m_pSocket->Receive(to, n, flags);
+        for (;;) {
+            if (m_bDeadline) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(m_Deadline - Clock::now()).count();
+                if (left <= 0 || !m_pSocket->WaitForData(static_cast<int>(
+                                     std::min<long long>(left, std::numeric_limits<int>::max()))))
+                    Wirely::ThrowNetError(10060);
+                if ((flags & MSG_WAITALL) != 0)
+                    BoundWaitAll_(
+                        static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())));
+            }
+            const int count = m_pSocket->Receive(to, n, flags);
+            if (count >= 0)
+                return count;
+            m_pSocket->WaitForData(1000); // a non-blocking socket without data yet
         }
-        return count;
+    }
+
+    // A receive of bytes known to come waits within the socket's receive time-out until
+    // all of them are there; a peer that sends a byte at a time would hold it that long
+    // past the deadline, so the time-out is lowered to what is left.
+    void BoundWaitAll_(int left)
+    {
+        if (m_nLoweredTimeout < 0)
+            m_nCallersTimeout = m_pSocket->GetReceiveTimeout();
+        const int callers = m_nCallersTimeout > 0 ? m_nCallersTimeout : std::numeric_limits<int>::max();
+        const int wanted = std::max(1, std::min(left, callers));
+        if (wanted != (m_nLoweredTimeout < 0 ? m_nCallersTimeout : m_nLoweredTimeout))
+            m_nLoweredTimeout = m_pSocket->SetReceiveTimeout(wanted);
     }
 
     static void TrimBlanks(std::string& s)
@@ -269,12 +372,52 @@ private:
     std::string m_Buffer;
     int m_nBufPos = 0;
     int m_nBodyFlags = 0;
+    bool m_bLengthsDiffer = false;
+    std::optional<std::string> m_TransferCoding; // the last "Transfer-Encoding" read
+    bool m_bStarted = false;                     // a byte of the message has come
+    bool m_bDeadline = false;
+    Clock::time_point m_Deadline;
+    int m_nCallersTimeout = 0;
+    int m_nLoweredTimeout = -1; // -1: the caller's receive time-out stands
 };
 
 void ReadHeadersAndBody(HttpMessageReader& reader, Wirely::HttpMessageBase& message)
 {
     reader.ReadHeaders(message);
-    message.SetBody(reader.ReadBody(reader.BodyLength(message)));
+    reader.CheckFraming();
+    message.SetBody(reader.ReadBody(reader.BodyLength(message), reader.BodyTimeout()));
+}
+
+// The request line up to the headers: method, URI and version into `read`; false when
+// the peer sent no request line.
+bool ReadRequestLine(HttpMessageReader& reader, Wirely::HttpRequest& read)
+{
+    if (!reader.CanRead())
+        Faulter::ThrowException("Could not read http request message");
+    const std::string line = reader.ReadLine();
+    if (line.empty())
+        return false;
+    LineScanner scan(line);
+    scan.SkipSpace();
+    const std::string method = scan.Token();
+    if (!EqualsIC(method, "POST") && !EqualsIC(method, "GET"))
+        Faulter::ThrowException("'POST' or 'GET' http method expected at the start line: %s", line.c_str());
+    scan.SkipSpace();
+    std::string token = scan.Token();
+    std::string uri;
+    if (!StartsWithIC(token, "HTTP/1.")) {
+        uri = token;
+        if (uri.size() >= 2 && uri[0] == '/')
+            uri.erase(0, 1);
+        token = scan.Token(); // exactly one blank before the version
+        if (!StartsWithIC(token, "HTTP/1."))
+            Faulter::ThrowException("'HTTP/1.x' expected");
+    }
+    read.SetMethod(Str(method.c_str(), static_cast<int>(method.size())));
+    if (!uri.empty())
+        read.SetURI(Wirely::UrlUnescape(Str(uri.c_str(), static_cast<int>(uri.size()))));
+    read.SetProtocolVersion(Str(token.c_str(), static_cast<int>(token.size())));
+    return true;
 }
 
 // Hands the whole text to the socket; each send may take part of it.
@@ -464,7 +607,7 @@ void HttpMessageBase::CompressBody()
     SetHeaderFirst_("Content-Encoding", "deflate");
 }
 
-bool HttpMessageBase::DecompressBody(std::int64_t maxBody)
+bool HttpMessageBase::DecompressBody(std::int64_t maxBody, bool roomForAll)
 {
     Str encoding;
     if (!FindHeader("Content-Encoding", encoding))
@@ -472,8 +615,11 @@ bool HttpMessageBase::DecompressBody(std::int64_t maxBody)
     if (encoding.CompareIC("deflate") != 0)
         return false;
     const auto in = Streams::MemReadStream::Create(m_sBody.c_str(), m_sBody.c_str() + m_sBody.Length());
-    const auto out = Streams::DynamicMemWriteStream::Create();
     const auto limit = static_cast<std::uint64_t>(maxBody < 0 ? 0 : maxBody);
+    const auto out = roomForAll
+                         ? Streams::DynamicMemWriteStream::Create(static_cast<int>(
+                               std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(Str::kMaxLength))))
+                         : Streams::DynamicMemWriteStream::Create();
     if (!Squeezel::Compressor().Decompress(Streams::IReadStreamPtr(in), Streams::IWriteStreamPtr(out),
                                            limit)) {
         // Output beyond the limit is never written, so a stream stopped by the limit
@@ -603,38 +749,11 @@ bool ReadHttpRequestFromSocket(HttpRequest& request, Holdwell::CoPtr<INetSocket>
                                const HttpMessageLimits& limits)
 {
     HttpMessageReader reader(std::move(socket), limits);
-    if (!reader.CanRead())
-        Faulter::ThrowException("Could not read http request message");
-    const std::string line = reader.ReadLine();
-    if (line.empty()) {
-        HttpRequest empty;
-        request.Swap(empty);
-        return false;
-    }
-    LineScanner scan(line);
-    scan.SkipSpace();
-    const std::string method = scan.Token();
-    if (!EqualsIC(method, "POST") && !EqualsIC(method, "GET"))
-        Faulter::ThrowException("'POST' or 'GET' http method expected at the start line: %s", line.c_str());
-    scan.SkipSpace();
-    std::string token = scan.Token();
-    std::string uri;
-    if (!StartsWithIC(token, "HTTP/1.")) {
-        uri = token;
-        if (uri.size() >= 2 && uri[0] == '/')
-            uri.erase(0, 1);
-        token = scan.Token(); // exactly one blank before the version
-        if (!StartsWithIC(token, "HTTP/1."))
-            Faulter::ThrowException("'HTTP/1.x' expected");
-    }
     HttpRequest read;
-    read.SetMethod(Str(method.c_str(), static_cast<int>(method.size())));
-    if (!uri.empty())
-        read.SetURI(UrlUnescape(Str(uri.c_str(), static_cast<int>(uri.size()))));
-    read.SetProtocolVersion(Str(token.c_str(), static_cast<int>(token.size())));
-    ReadHeadersAndBody(reader, read);
+    if (ReadRequestLine(reader, read))
+        ReadHeadersAndBody(reader, read);
     request.Swap(read);
-    return true;
+    return !request.GetMethod().IsEmpty();
 }
 
 void ReadHttpResponseFromSocket(HttpResponse& response, Holdwell::CoPtr<INetSocket> socket)
@@ -693,6 +812,40 @@ void WriteHttpResponseToSocket(const HttpResponse& response, Holdwell::CoPtr<INe
     head += Textura::LightStringT<char>(lines.c_str(), static_cast<int>(lines.size()));
     SendAll(*socket, head, MSG_MORE);
     SendAll(*socket, body);
+}
+
+} // namespace Wirely
+
+namespace Wirely {
+
+HttpRequestReader::HttpRequestReader(Holdwell::CoPtr<INetSocket> socket, const HttpMessageLimits& limits)
+    : m_pReader(std::make_unique<HttpMessageReader>(std::move(socket), limits))
+{}
+
+HttpRequestReader::~HttpRequestReader() = default;
+
+bool HttpRequestReader::ReadHead(HttpRequest& request)
+{
+    HttpRequest read;
+    if (ReadRequestLine(*m_pReader, read))
+        m_pReader->ReadHeaders(read);
+    request.Swap(read);
+    return !request.GetMethod().IsEmpty();
+}
+
+std::string HttpRequestReader::FramingFault() const
+{
+    return m_pReader->FramingFault();
+}
+
+std::int64_t HttpRequestReader::BodyLength(const HttpRequest& head, std::int64_t maxBody) const
+{
+    return m_pReader->BodyLength(head, maxBody);
+}
+
+void HttpRequestReader::ReadBody(HttpRequest& request, std::int64_t length, int timeout)
+{
+    request.SetBody(m_pReader->ReadBody(length, timeout));
 }
 
 } // namespace Wirely

@@ -1,0 +1,41 @@
+// A request read in two steps, as the server reads one: the head, and then, once the
+// server has judged what the head announces, the body. The bytes and rules are those
+// of ReadHttpRequestFromSocket.
+#pragma once
+
+#include "wirely_httpmessages.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Wirely_HttpMessages_Impl {
+class HttpMessageReader;
+}
+
+namespace Wirely {
+
+class HttpRequestReader
+{
+public:
+    HttpRequestReader(Holdwell::CoPtr<INetSocket> socket, const HttpMessageLimits& limits);
+    ~HttpRequestReader();
+    HttpRequestReader(const HttpRequestReader&) = delete;
+    HttpRequestReader& operator=(const HttpRequestReader&) = delete;
+
+    // The request line and the headers into `request` (replaced whole, its body empty);
+    // false, and an empty request, when the peer sent no request line.
+    bool ReadHead(HttpRequest& request);
+    // Empty, or why the body of the head read cannot be delimited: two different
+    // "Content-Length" values, or a "Transfer-Encoding".
+    std::string FramingFault() const;
+    // The length "Content-Length" announces; beyond `maxBody` raises.
+    std::int64_t BodyLength(const HttpRequest& head, std::int64_t maxBody) const;
+    // `length` bytes into the body of `request`, within `timeout` ms (0: no bound).
+    void ReadBody(HttpRequest& request, std::int64_t length, int timeout);
+
+private:
+    std::unique_ptr<Wirely_HttpMessages_Impl::HttpMessageReader> m_pReader;
+};
+
+} // namespace Wirely
