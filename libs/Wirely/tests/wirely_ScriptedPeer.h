@@ -7,6 +7,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -49,6 +50,10 @@ struct Step
     HttpResponse answer;
     bool silent = false;
     bool sameConnection = false; // read this request on the previous step's connection
+    // Not zero: after its first `prompt` bytes the answer goes one byte at each `gap`,
+    // until the client stops reading.
+    std::chrono::milliseconds gap{0};
+    std::size_t prompt = 0;
 };
 
 // A scripted HTTP peer on 127.0.0.1: records each request as the bytes that arrive and
@@ -125,7 +130,18 @@ private:
                     connection = nullptr;
                     continue;
                 }
-                WriteHttpResponseToSocket(step.answer, connection);
+                if (step.gap.count() == 0) {
+                    WriteHttpResponseToSocket(step.answer, connection);
+                    continue;
+                }
+                const std::string text = Text(step.answer.ToString());
+                for (std::size_t at = 0; at < text.size();) {
+                    const std::size_t count = at == 0 ? std::min(step.prompt, text.size()) : 1;
+                    if (count > 0 && connection->Send(text.data() + at, static_cast<int>(count), 0) <= 0)
+                        break;
+                    at += count;
+                    std::this_thread::sleep_for(step.gap);
+                }
             } catch (const std::exception&) {
                 connection = nullptr;
             }

@@ -243,6 +243,7 @@ TEST(WirelyHttpClient, ErrorAnswersRaiseTheirTextAndCode)
         int code; // 0: none
     } cases[] = {
         {Answer(404, "Not Found"), false, "404: Not Found", 0},
+        {Answer(404, ""), false, "404: ", 0},
         {Answer(404, "Not Found"), true, "Proxy server returned an error:\r\nStatus 404: Not Found", 0},
         {Answer(500, "Internal Server Error",
                 {{"X-Content-Kind", "Http-Response-Exception"}, {"X-Exception-Code", "10"}}, "it failed"),
@@ -314,46 +315,80 @@ TEST(WirelyHttpClient, ANestedSendFromAListenerIsRefusedAndTheClientSendsAgainAf
     EXPECT_NE(std::string::npos, peer.Received()[0].find("\r\nX-Session: 7\r\n"));
 }
 
-TEST(WirelyHttpClient, RedirectionMovesTheClientToTheNewLocation)
+TEST(WirelyHttpClient, ARedirectionIsAnErrorNamingItsLocationAndMovesTheClientNowhere)
 {
-    ScriptedPeer second(Oks(2));
-    ScriptedPeer first({{Answer(302, "Found", {{"Location", second.Url().c_str()}})}});
-    const auto client =
-        ClientFor(Settings(first.Url(), {{u"Port", std::to_string(first.Port())}, {u"ConnTimeout", "soon"}}));
-    HttpRequest request = Request("body");
-    HttpResponse response;
-    client->SendRequest(request, response);
-    EXPECT_EQ(200, response.GetStatusCode());
-    const Lexmoor::ConnectionString settings = client->GetConnectionString();
-    EXPECT_EQ(2, settings.GetCount());
-    EXPECT_EQ(Text(Str(Wide(second.Url() + "/"))), Text(Str(settings.GetValueByKey(u"Host"))));
-    EXPECT_EQ("20000", Text(Str(settings.GetValueByKey(u"ConnTimeout"))));
-    client->SendRequest(request, response);
-    ASSERT_EQ(1u, first.Received().size());
-    ASSERT_EQ(2u, second.Received().size());
-    EXPECT_EQ(first.Received()[0], second.Received()[0]);
+    ScriptedPeer elsewhere(std::vector<Step>{});
+    const struct
+    {
+        int status;
+        const char* explanation;
+        std::string location;
+    } cases[] = {
+        {302, "Found", elsewhere.Url() + "/logon"},
+        {301, "Moved Permanently", "http://198.51.100.7:8080/"},
+        {307, "Temporary Redirect", "/elsewhere"},
+        {399, "", "x'y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        ScriptedPeer peer({{Answer(c.status, c.explanation, {{"Location", c.location.c_str()}})}});
+        const Lexmoor::ConnectionString settings = Settings(peer.Url(), {{u"ConnTimeout", "7000"}});
+        const auto client = ClientFor(settings);
+        int read = 0;
+        Attach(client)->onRead = [&](const HttpResponse&) { ++read; };
+        HttpResponse response;
+        const Raised raised = RaisedBy([&] { client->SendRequest(Request("credential"), response); });
+        EXPECT_EQ(std::to_string(c.status) + ": " + c.explanation + ". The server redirects the request to " +
+                      Text(Str(c.location.c_str()).SQuote()) + "; the client follows no redirection.",
+                  raised.message);
+        EXPECT_FALSE(raised.hasCode);
+        EXPECT_EQ(0, read);
+        EXPECT_EQ(1u, peer.Received().size());
+        const Lexmoor::ConnectionString after = client->GetConnectionString();
+        EXPECT_EQ(settings.GetCount(), after.GetCount());
+        EXPECT_EQ(Text(Str(settings.GetValueByKey(u"Host"))), Text(Str(after.GetValueByKey(u"Host"))));
+    }
 }
 
-TEST(WirelyHttpClient, RedirectionToItselfOrEndlessChainsRaise)
+TEST(WirelyHttpClient, AnAnswerDribbledPastItsDeadlineRaisesTheTimeOut)
 {
-    ScriptedPeer loop([](const std::string& url) {
-        return std::vector<Step>{{Answer(302, "Found", {{"location", url.c_str()}})}};
-    });
-    HttpResponse response;
-    EXPECT_EQ("Loop redirect. URL: '" + loop.Url() + "/'.",
-              RaisedMessage([&] { ClientFor(Settings(loop.Url()))->SendRequest(Request(), response); }));
+    // Each byte comes well within the receive time-out: only the deadline of the head,
+    // or of the body, ends the call.
+    const HttpResponse answer =
+        Answer(200, "OK", {{"X-Pad", std::string(100, 'p').c_str()}}, std::string(400, 'b'));
+    const std::size_t head = Text(answer.ToString()).size() - 400;
+    const struct
+    {
+        const char* name;
+        std::size_t prompt; // sent at once
+        std::pair<const char16_t*, std::string> deadline;
+    } cases[] = {
+        {"head", 10, {u"HeadTimeout", "300"}},
+        {"body", head + 10, {u"BodyTimeout", "300"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Step step{answer};
+        step.gap = std::chrono::milliseconds(20);
+        step.prompt = c.prompt;
+        ScriptedPeer peer({step});
+        const auto client = ClientFor(Settings(peer.Url(), {{u"ReceiveTimeout", "10000"}, c.deadline}));
+        SocketPtr socket;
+        HttpResponse response;
+        const Raised raised = RaisedBy([&] { client->SendRequest(Request(), response, socket); });
+        EXPECT_EQ(10060, raised.code) << raised.message;
+        socket = nullptr; // the peer stops once the client has gone
+    }
 
-    ScriptedPeer chain([](const std::string& url) {
-        std::vector<Step> steps;
-        for (int i = 1; i <= 11; ++i) {
-            const std::string next = url + "/r" + std::to_string(i);
-            steps.push_back({Answer(302, "Found", {{"location", next.c_str()}})});
-        }
-        return steps;
-    });
-    EXPECT_EQ("Too many redirects. URL: '" + chain.Url() + "/r11/'.",
-              RaisedMessage([&] { ClientFor(Settings(chain.Url()))->SendRequest(Request(), response); }));
-    EXPECT_EQ(11u, chain.Received().size());
+    // Within the deadlines the same dribble is read whole.
+    Step step{answer};
+    step.gap = std::chrono::milliseconds(1);
+    step.prompt = head;
+    ScriptedPeer peer({step});
+    const auto client = ClientFor(Settings(peer.Url(), {{u"BodyTimeout", "60000"}}));
+    HttpResponse response;
+    client->SendRequest(Request(), response);
+    EXPECT_EQ(std::string(400, 'b'), Text(response.GetBody()));
 }
 
 TEST(WirelyHttpClient, MaxBodySizeBoundsAnswersReadAndInflated)

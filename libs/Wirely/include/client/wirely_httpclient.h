@@ -6,16 +6,22 @@
 //   "Port"           replaces the URL's port when it reads as a number
 //   "ConnTimeout"    connect time-out in ms (20,000 when absent or no number)
 //   "ReceiveTimeout" how long one read of an answer may wait, in ms (300,000 when absent
-//                    or no number; 0: no bound); a longer wait raises the time-out 10060
+//                    or no number; 0: no bound); a longer wait raises the time-out 10060.
+//                    It bounds the wait for the answer's first byte, however long the
+//                    server works on the request.
+//   "HeadTimeout"    from the answer's first byte to the end of its headers, in ms
+//                    (30,000; 0: no bound); later raises 10060
+//   "BodyTimeout"    from the end of the headers to the end of the body, in ms (300,000;
+//                    0: no bound); later raises 10060
 //   "MaxBodySize"    the largest answer body in bytes, inflated or not (64 MiB default)
 //
 // The client sends a copy of the caller's request that carries "X-Content-Kind"
 // "Request" and the XML content type unless the caller set them, and always
 // "Accept-Encoding" and "X-Accept-Encoding" "identity;deflate" and "Host" (the host
 // name alone). Request bodies are deflated once the last answer's "X-Accept-Encoding"
-// contained "deflate"; deflated answers are inflated. A 3xx answer with a "location"
-// moves the client to that URL for good (its settings become exactly "Host" and
-// "ConnTimeout") and resends the caller's request there, at most 10 times per call.
+// contained "deflate"; deflated answers are inflated. No redirection is followed: a
+// 3xx answer with a "location" raises an error that names the location (following it
+// would send the request, a logon's credential included, to any host the answer names).
 // A call returns only with a 2xx answer or one whose "X-Content-Kind" names a kind
 // the caller reads itself; everything else raises.
 #pragma once

@@ -22,8 +22,8 @@ using Url = Lexmoor::URLT<char>;
 const char kUnit[] = "wirely_httpclient";
 constexpr int kDefaultConnectTimeout = 20000;
 constexpr int kDefaultReceiveTimeout = 300000;
-// Redirections one call follows; the next one raises.
-constexpr int kMaxRedirects = 10;
+constexpr int kDefaultHeadTimeout = 30000;
+constexpr int kDefaultBodyTimeout = 300000;
 
 // The setting's leading decimal number; `fallback` when absent or no digit leads.
 template <class V>
@@ -39,6 +39,12 @@ V NumberSetting(const Lexmoor::ConnectionString& settings, const char16_t* key, 
         return fallback;
     return static_cast<V>(
         std::clamp<long long>(value, std::numeric_limits<V>::min(), std::numeric_limits<V>::max()));
+}
+
+// The text of `s` for a "%s" (an empty string has no text, which prints "(null)").
+const char* TextOf(const Str& s)
+{
+    return s.IsEmpty() ? "" : s.c_str();
 }
 
 // Where one call goes, read from the settings at its start.
@@ -63,13 +69,9 @@ Target ReadTarget(const Lexmoor::ConnectionString& settings)
     const std::int64_t maxBody = NumberSetting<std::int64_t>(settings, u"MaxBodySize", 0);
     if (maxBody > 0)
         target.limits.maxBodyBytes = maxBody;
+    target.limits.headTimeout = std::max(0, NumberSetting(settings, u"HeadTimeout", kDefaultHeadTimeout));
+    target.limits.bodyTimeout = std::max(0, NumberSetting(settings, u"BodyTimeout", kDefaultBodyTimeout));
     return target;
-}
-
-// Same place: the URL's parts and its port (two servers on one host differ by port).
-bool SameLocation(const Url& a, const Url& b)
-{
-    return a == b && a.GetPort() == b.GetPort();
 }
 
 class HttpClient : public Holdwell::AggregatableUnknownImplBase,
@@ -106,15 +108,7 @@ public:
     {
         FAULTER_ASSERT(!m_bSendingRequest, kUnit, __LINE__);
         const zunt::TempAssignmentT<bool> sending(m_bSendingRequest, true);
-        for (int redirects = 0;; ++redirects) {
-            Url location;
-            if (!Exchange_(request, response, socket, location))
-                return;
-            if (redirects == kMaxRedirects)
-                Faulter::ThrowException("Too many redirects. URL: %s.", location.GetURL().SQuote().c_str());
-            // The connection leads to the server that redirected; the next one is new.
-            socket = nullptr;
-        }
+        Exchange_(request, response, socket);
     }
 
 protected:
@@ -165,9 +159,8 @@ private:
         vosk::ForEachListener<IHttpClientEvents>(m_pEvents.Get(), call);
     }
 
-    // One request and its answer. True with the answer's location when it redirects.
-    bool Exchange_(const HttpRequest& request, HttpResponse& response, Holdwell::CoPtr<INetSocket>& socket,
-                   Url& location)
+    // One request and its answer.
+    void Exchange_(const HttpRequest& request, HttpResponse& response, Holdwell::CoPtr<INetSocket>& socket)
     {
         Target target = ReadTarget(m_Settings);
         HttpRequest copy = request;
@@ -204,22 +197,17 @@ private:
         m_bCompress = Textura::ContainsIC(accepted.c_str(), accepted.Length(), "deflate", 7);
 
         const int status = response.GetStatusCode();
-        Str locationText;
-        if (status / 100 == 3 && response.FindHeader("location", locationText) && !locationText.IsEmpty()) {
-            location.ParseURL(locationText);
-            if (SameLocation(location, target.url))
-                Faulter::ThrowException("Loop redirect. URL: %s.", location.GetURL().SQuote().c_str());
-            m_Settings.Empty();
-            m_Settings.SetValue(u"Host", WStr(location.GetURL()));
-            WStr timeout;
-            timeout.FromInt(target.connectTimeout);
-            m_Settings.SetValue(u"ConnTimeout", timeout);
-            return true;
-        }
+        Str location;
+        // Following would hand the request, the logon's credential included, to
+        // whatever host the answer names; the system's own server never redirects.
+        if (status / 100 == 3 && response.FindHeader("location", location) && !location.IsEmpty())
+            Faulter::ThrowException("%d: %s. The server redirects the request to %s; the client follows no "
+                                    "redirection.",
+                                    status, TextOf(response.GetStatusExplanation()),
+                                    location.SQuote().c_str());
         if (status / 100 != 2)
             RaiseErrorStatus_(response);
         ForEachListener_([&](IHttpClientEvents& listener) { listener.OnResponseRead(response); });
-        return false;
     }
 
     void Connect_(const HttpRequest& copy, const Url& connectTo, const Target& target,
@@ -249,9 +237,9 @@ private:
         if (kind.IsEmpty()) {
             if (m_pProxy)
                 Faulter::ThrowException("Proxy server returned an error:\r\nStatus %d: %s",
-                                        response.GetStatusCode(), response.GetStatusExplanation().c_str());
+                                        response.GetStatusCode(), TextOf(response.GetStatusExplanation()));
             Faulter::ThrowException("%d: %s", response.GetStatusCode(),
-                                    response.GetStatusExplanation().c_str());
+                                    TextOf(response.GetStatusExplanation()));
         }
         if (kind.CompareIC("Http-Response-Exception") != 0)
             return;
