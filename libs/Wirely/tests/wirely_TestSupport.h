@@ -56,10 +56,17 @@ inline std::pair<SocketPtr, SocketPtr> MakeSocketPair()
     return {WrapHandle(client), WrapHandle(server)};
 }
 
-// A raw client connected to 127.0.0.1:`port`; -1 when the connect fails (errno tells why).
-inline int ConnectLoopback(int port)
+// A raw client connected to 127.0.0.1:`port`, from the loopback address `from` when it
+// is given (any of 127.0.0.0/8); -1 when the connect fails (errno tells why).
+inline int ConnectLoopback(int port, const char* from = nullptr)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (from) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &source.sin_addr);
+        EXPECT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source)) << from;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

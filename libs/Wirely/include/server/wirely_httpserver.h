@@ -1,20 +1,32 @@
-// The HTTP server: a TCP listener whose connections each run on a response thread of
-// their own, a chain of request handlers, the server's listeners, and the answers the
-// server gives itself (exception, error and busy answers).
+// The HTTP server: a TCP listener, one reader of the heads of new connections, a
+// response thread for each connection whose head has come, a chain of request
+// handlers, the server's listeners, and the answers the server gives itself
+// (exception, error and busy answers).
+//
+// Against peers that hold on to connections (see HttpServerLimits): the heads of new
+// connections are read by one thread over epoll, so a client that sends its head
+// slowly holds no response thread; each peer address has a bound on its connections
+// still sending their heads and on its connections in all (a connection beyond either
+// is closed at once); a body is bound before a byte of it is read, by the chain's
+// handlers (IHttpServerBodyBound) and by what the bodies of all connections hold
+// together; it must come at a least rate, and it is inflated only into its bound. A
+// connection whose set-up fails is closed, the failure reported to the listeners
+// (IHttpServerFaultEvents), and the accept loop goes on.
 //
 // The server's own answers (each also carries the default headers of every response:
 // `Content-Type: text/xml; charset="utf-8"` unless the handler set one, and
 // "Accept-Encoding" and "X-Accept-Encoding" "identity;deflate"); the connection is
 // closed after each:
 //
-//   case                          status  "X-Content-Kind"         body
-//   body encoding not supported   415     Http-Error-Response      empty
-//   no handler took the request   500     Http-Response-Exception  "Request not handled"
-//   a handler or the server threw 500     Http-Response-Exception  the message
-//   full, or not accepting        500     Http-Response-Exception  text 1010 (busy), or the
-//                                                                  refusal's (SetRefusalAnswer)
+//   case                               status  "X-Content-Kind"         body
+//   two lengths, or a transfer coding  400     Http-Error-Response      empty
+//   body encoding not supported        415     Http-Error-Response      empty
+//   no handler took the request        500     Http-Response-Exception  "Request not handled"
+//   a handler or the server threw      500     Http-Response-Exception  the message
+//   full, not accepting, or no room    500     Http-Response-Exception  text 1010 (busy), or the
+//   for the body                                                        refusal's (SetRefusalAnswer)
 //
-// (415 Unsupported Media Type, 500 Internal Server Error.)
+// (400 Bad Request, 415 Unsupported Media Type, 500 Internal Server Error.)
 // An exception answer carries "X-Exception-Code" when its code is not 0 (10 for busy,
 // the refusal's own code).
 // Bodies are deflated for requests whose "X-Accept-Encoding" holds "deflate" (not for
@@ -72,6 +84,33 @@ protected:
     ~IHttpServerEvents() = default;
 };
 
+// A handler may also answer this interface (through its QueryInterface): the largest
+// body it takes for a request, judged from the request's head before a byte of the
+// body is read (a host refuses large bodies to clients that have not logged on). The
+// server reads and inflates no more than the least bound of the chain's handlers and
+// its own limits; a request that announces more gets the exception answer. Called on
+// the response thread, outside every server lock, for every request.
+struct IHttpServerBodyBound : IUnknown
+{
+    // `head` has the request line and the headers, no body. -1: no bound of its own.
+    virtual std::int64_t GetMaxBodySize(const HttpRequest& head) = 0;
+
+protected:
+    ~IHttpServerBodyBound() = default;
+};
+
+// A listener of the connections the server closes at once, registered at the event
+// source as IHttpServerEvents are: setting one up failed (a thread or memory could not
+// be had), or its peer address has its bound. Each kind is reported at most once a
+// minute, with the count of those since its last report. Runs under the server lock.
+struct IHttpServerFaultEvents : IUnknown
+{
+    virtual void OnConnectionFault(const Textura::StringT<char>& text) = 0;
+
+protected:
+    ~IHttpServerFaultEvents() = default;
+};
+
 // Bounds of the server's connections. Times are milliseconds; 0 means no bound.
 struct HttpServerLimits
 {
@@ -79,12 +118,26 @@ struct HttpServerLimits
     // has come free within half a second (a client that read its answer may connect
     // again before the thread that served it has left).
     int MaxConnections = 512;
-    int HeaderTimeout = 30000; // from the start of a request to the end of its headers
+    int HeaderTimeout = 10000; // from the accept, or the start of a request, to the end of its headers
     int IdleTimeout = 30000; // each receive of a body, and the wait for a repeated connection's next request
     int SendTimeout = 30000; // each send
     int BusyTimeout = 2000;  // reading and answering one connection on the busy path
     int MaxBusyQueue = 64;   // connections waiting for the busy answer; one more is closed at once
     std::int64_t MaxBodySize = std::int64_t(64) << 20; // a request body, inflated or not
+    // The bodies of all connections together, read and inflated; a body that does not
+    // fit waits up to BodyWait for room, then gets the busy answer.
+    std::int64_t MaxBodyBytesInAll = std::int64_t(256) << 20;
+    int BodyWait = 2000;
+    // A body takes at most IdleTimeout plus its length at this rate (bytes a second).
+    int MinBodyRate = 4096;
+    // Per peer address: connections still sending their head, and connections in all
+    // (sending their head, served, or waiting for the busy answer); one beyond either is
+    // closed at once.
+    int MaxHeadsPerAddress = 32;
+    int MaxConnectionsPerAddress = 128;
+    // Connections still sending their head, of all addresses; one beyond is closed at
+    // once (each holds a descriptor and up to 80 KB).
+    int MaxHeads = 4096;
     // false: a peer on the loopback interface gets plain answers even when it accepts
     // deflated ones (it reads either); deflating there costs time and saves nothing.
     bool DeflateForLoopbackPeers = true;
@@ -154,3 +207,7 @@ PLATFORM_DEFINE_UUID(Wirely::IHttpServerRequestHandler, 0xA7FC4F5D, 0xBFCE, 0x44
                      0xDE, 0x7A, 0x76, 0x85);
 PLATFORM_DEFINE_UUID(Wirely::IHttpServerEvents, 0xE09FF10B, 0x0701, 0x49B7, 0x91, 0xE1, 0x05, 0xD8, 0xED,
                      0x34, 0x2A, 0x33);
+PLATFORM_DEFINE_UUID(Wirely::IHttpServerBodyBound, 0x5B0E7C62, 0x3D14, 0x4A8F, 0x9C, 0x27, 0x61, 0xE0, 0x4B,
+                     0x93, 0xD5, 0x18);
+PLATFORM_DEFINE_UUID(Wirely::IHttpServerFaultEvents, 0x8E21A4D3, 0x6F70, 0x4C5B, 0xA1, 0x9E, 0x2D, 0x7C, 0x05,
+                     0xB6, 0x48, 0xF1);

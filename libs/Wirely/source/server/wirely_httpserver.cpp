@@ -1,7 +1,12 @@
 #include "wirely_httpserver.h"
 
+#include "messages/wirely_httprequestreader.h"
+#include "sockets/wirely_tcpsocket.h"
+#include "wirely_headreader.h"
 #include "wirely_resources.h"
+#include "wirely_serverbounds.h"
 #include "wirely_serverconnection.h"
+#include "wirely_setupfaults.h"
 #include "wirely_tcpserver.h"
 
 #include <Faulter_Errors.h>
@@ -15,12 +20,21 @@
 #include <vosk_HashLists.h>
 #include <vosk_HashMaps.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace Wirely_HttpServer_Impl {
@@ -41,6 +55,13 @@ constexpr std::size_t kMaxParked = 16;
 // the busy answer: a client that has read its answer may connect again before the
 // thread that served it has left, and is no client beyond the cap.
 constexpr auto kFullGrace = std::chrono::milliseconds(500);
+// The body the busy answer reads before it answers; a longer one is left unread.
+constexpr std::int64_t kRefusedBodyBytes = 64 * 1024;
+// The first room a deflated body is inflated into, as a multiple of its length (at
+// least kFirstInflateRoom); a body that needs more is inflated again into four times
+// the room, up to its bound, so that the room is reserved before it is used.
+constexpr std::int64_t kInflateRatio = 16;
+constexpr std::int64_t kFirstInflateRoom = 64 * 1024;
 
 class ResponseThread;
 using ResponseThreadPtr = Holdwell::CoPtr<ResponseThread>;
@@ -56,17 +77,36 @@ public:
     using Holdwell::UnknownImplBase::QueryInterface;
     using Holdwell::UnknownImplBase::Release;
 
-    explicit ServerCore(const HttpServerLimits& limits) : m_Limits(limits) {}
+    explicit ServerCore(const HttpServerLimits& limits)
+        : m_Limits(limits), m_pAddresses(std::make_shared<AddressTable>()),
+          m_pBudget(std::make_shared<BodyBudget>()),
+          m_HeadReader([this](PendingHead&& head) { HeadComplete(std::move(head)); })
+    {}
 
-    // The connection event, on the listener's accept thread under its lock.
+    // The connection event, on the listener's accept thread under its lock. Raises
+    // nothing: a connection that cannot be set up is closed, and the accept loop goes
+    // on (after a pause while set-ups keep failing).
     void OnAccept(Holdwell::CoPtr<INetSocket> socket) override;
+    // A connection whose head has come (or whose head's deadline has passed), on the
+    // accept thread or the head reader's; raises nothing.
+    void HeadComplete(PendingHead&& head);
     // Serves the connection on a response thread when the server takes requests and
-    // has room; otherwise false (the socket untouched) or, with `refuse`, queued for
-    // its refusal.
-    bool Admit(Holdwell::CoPtr<INetSocket>& socket, bool refuse);
+    // has room; otherwise false (the head untouched) or, with `refuse`, queued for its
+    // refusal.
+    bool Admit(PendingHead& head, bool refuse);
     // Waits until the server has room for one more connection (true), or until
     // `deadline`, the end of its listening or a termination request of `self`.
     bool AwaitRoom(std::chrono::steady_clock::time_point deadline, const ResponseThread& self);
+    // Before the listener starts: the head reader runs, and the accept path has its
+    // copy of the limits, read without the lock: the listener's thread starts after
+    // this, and the limits do not change while a listener runs. Each connection takes
+    // the copy along, so that heads still pending from an earlier listener keep theirs.
+    void PrepareAccepting()
+    {
+        m_HeadReader.Start();
+        Lock lock(&m_Lock, kUnit, __LINE__);
+        m_pAcceptLimits = std::make_shared<const HttpServerLimits>(m_Limits);
+    }
 
     // Removes `thread` from the table; the idle event is signalled when it empties.
     void Leave(const ResponseThread& thread);
@@ -82,17 +122,17 @@ public:
     // busy answer, any other the exception answer with the code and the message.
     struct Refused
     {
-        Holdwell::CoPtr<INetSocket> socket;
+        PendingHead head;
         int code = 0;
         Str message;
         // Refused for a full server, at this time: it may be served after all.
         bool full = false;
         std::chrono::steady_clock::time_point at;
     };
-    // The next connection waiting for its refusal, or none (an empty socket): then the
-    // refusal thread `self` has left the table, in the same step, so that the next
-    // refused connection starts a new one.
-    Refused NextRefused(ResponseThread& self);
+    // The next connection waiting for its refusal, or none (false): then the refusal
+    // thread `self` has left the table, in the same step, so that the next refused
+    // connection starts a new one.
+    bool NextRefused(ResponseThread& self, Refused& refused);
     // The connection the refusal thread `self` answers now, so that ShutAll reaches it;
     // one refused for a full server that has stopped taking requests meanwhile gets
     // the refusal answer.
@@ -101,8 +141,14 @@ public:
     // Calls every listener of the server, under the server lock; none once the server
     // is gone.
     void Deliver(const std::function<void(IHttpServerEvents&)>& call);
-    // The handlers in chain order, each held for the walk.
-    HttpHandlerResultEnum Dispatch(HttpRequest& request, HttpResponse& response);
+    // The handlers in chain order into `chain`, each held for the request it serves.
+    void TakeChain(std::vector<HandlerPtr>& chain);
+    // Walks `chain` (taken by TakeChain).
+    static HttpHandlerResultEnum Dispatch(const std::vector<HandlerPtr>& chain, HttpRequest& request,
+                                          HttpResponse& response);
+    // The least bound the handlers of `chain` set on the body of `head`; -1: none.
+    static std::int64_t JudgeBody(const std::vector<HandlerPtr>& chain, const HttpRequest& head);
+    const std::shared_ptr<BodyBudget>& GetBudget() const { return m_pBudget; }
 
     void AttachHandler(IHttpServerRequestHandler* handler, bool attach);
     void DetachServer();
@@ -151,17 +197,21 @@ protected:
     }
 
 private:
+    void Accept_(Holdwell::CoPtr<INetSocket> socket);
     void Enter_(const ResponseThreadPtr& thread);
-    void Refuse_(Holdwell::CoPtr<INetSocket> socket);
+    void Refuse_(PendingHead& head);
     // Under the server lock: every parked thread ends.
     void ReleaseParked_();
+    // Tells the listeners, at most once an interval for each kind.
+    void Report_(const std::string& kind, const std::string& text);
 
     // The server lock: the flag, the limits, the table, the busy queue, the parked
     // threads and their hand-overs, the idle event's transitions, the event owner and
     // every event delivery.
     Holdwell::ThreadMutex m_Lock;
-    bool m_bAcceptRequests = false;
+    std::atomic<bool> m_bAcceptRequests{false}; // also read on the accept path, without the lock
     HttpServerLimits m_Limits;
+    std::shared_ptr<const HttpServerLimits> m_pAcceptLimits; // the accept path's, see PrepareAccepting
     vosk::HashMapT<std::uint32_t, ResponseThreadPtr> m_Threads;
     int m_nConnectionThreads = 0;               // entries serving a connection
     ResponseThread* m_pRefusalThread = nullptr; // in the table while set
@@ -179,6 +229,12 @@ private:
     // The handler lock: the chain. Plain pointers: owners detach before they let go.
     Holdwell::ThreadMutex m_HandlerLock;
     vosk::HashListT<IHttpServerRequestHandler*> m_Handlers;
+
+    // Each has a lock of its own.
+    const std::shared_ptr<AddressTable> m_pAddresses;
+    const std::shared_ptr<BodyBudget> m_pBudget;
+    SetupFaults m_Faults;
+    HeadReader m_HeadReader; // last: it calls into the members above until it stops
 };
 
 using CorePtr = Holdwell::CoPtr<ServerCore>;
@@ -191,7 +247,8 @@ class ResponseThread : public Loomer::Thread
 {
 public:
     ResponseThread(CorePtr core, Holdwell::CoPtr<ServerConnection> connection, const HttpServerLimits& limits)
-        : Thread(true), m_pCore(std::move(core)), m_pConnection(std::move(connection)), m_Limits(limits)
+        : Thread(true), m_pCore(std::move(core)), m_pConnection(std::move(connection)), m_Limits(limits),
+          m_Reservation(m_pCore->GetBudget())
     {}
 
     bool IsRefusal() const { return m_bRefusal; }
@@ -258,14 +315,37 @@ private:
     // Waits between requests of a repeated connection; false when the wait ended by a
     // termination request or the idle time-out.
     bool AwaitNextRequest_();
-    bool ReadRequest_();
+    // Reads the next request, its body bound and inflated within the server's limits;
+    // false when none came or it was answered already (and the connection ends). The
+    // busy path (`busy`) reads the head and at most a small body.
+    bool ReadRequest_(bool busy = false);
+    // The largest body the request read may have: the limits' and the chain's bound.
+    std::int64_t BodyBound_();
+    // The most the body of `length` bytes may take, in ms (0: no bound).
+    int BodyTimeout_(std::int64_t length) const;
+    enum InflateResultEnum
+    {
+        irDone,
+        irUnsupported, // another encoding than deflate
+        irNoRoom,      // the bodies of all connections leave no room for it
+    };
+    // Inflates a deflated body into at most `bound` bytes, each room reserved before
+    // it is used.
+    InflateResultEnum Inflate_(std::int64_t bound);
+    // The previous request and the body bytes it holds go.
+    void ForgetRequest_();
     void Send_(HttpResponse& response);
+    void SendErrorAnswer_(int status, const char* explanation);
+    void SendBusyAnswer_();
     void SendExceptionAnswer_(Faulter::ExceptionInfoPtr info);
 
     const CorePtr m_pCore;
     Holdwell::CoPtr<ServerConnection> m_pConnection;
     HttpRequest m_Request;
     HttpServerLimits m_Limits;
+    BodyReservation m_Reservation; // what the body of m_Request holds of the server's budget
+    // The chain that judges m_Request's body and then serves it; its storage is kept.
+    std::vector<HandlerPtr> m_Chain;
     bool m_bRefusal = false;
     // Handed over while parked, under the server lock.
     Holdwell::CoPtr<ServerConnection> m_pNext;
@@ -278,48 +358,145 @@ private:
 
 // ---- the shared core ------------------------------------------------------------------
 
-void ServerCore::OnAccept(Holdwell::CoPtr<INetSocket> socket)
+namespace {
+
+std::string MessageOf(const Faulter::ExceptionInfoPtr& info)
 {
-    Admit(socket, true);
+    return std::string(info->GetMessage(), static_cast<std::size_t>(info->GetMessageLength()));
 }
 
-bool ServerCore::Admit(Holdwell::CoPtr<INetSocket>& socket, bool refuse)
+// The peer's IPv4 address in host byte order; 0 when unknown.
+std::uint32_t PeerAddress(int handle)
+{
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (handle < 0 || ::getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+        peer.sin_family != AF_INET)
+        return 0;
+    return ntohl(peer.sin_addr.s_addr);
+}
+
+std::string AddressText(std::uint32_t address)
+{
+    in_addr in{};
+    in.s_addr = htonl(address);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &in, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+void ServerCore::OnAccept(Holdwell::CoPtr<INetSocket> socket)
+{
+    Faulter::ExceptionInfoPtr info;
+    Faulter::SafeExecuteCall([&] { Accept_(std::move(socket)); }, info);
+    if (info) {
+        m_Faults.Failed();
+        Report_("accept", "The HTTP server could not take a connection and closed it: " + MessageOf(info));
+    }
+    // A failure that every connection meets (no memory, no threads) would otherwise
+    // keep this thread accepting and closing at full speed.
+    const std::chrono::milliseconds pause = m_Faults.Pause();
+    if (pause.count() > 0)
+        std::this_thread::sleep_for(pause);
+}
+
+void ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket)
+{
+    PendingHead head;
+    head.limits = m_pAcceptLimits;
+    const HttpServerLimits& limits = *head.limits;
+    const auto* tcp = dynamic_cast<const TcpSocket*>(socket.Get());
+    // A busy server answers soon or lets go: only the busy answer waits for the head.
+    int headTimeout = limits.HeaderTimeout;
+    if (!m_bAcceptRequests && limits.BusyTimeout > 0)
+        headTimeout = headTimeout > 0 ? std::min(headTimeout, limits.BusyTimeout) : limits.BusyTimeout;
+    if (headTimeout > 0)
+        head.deadline = ServerConnection::Clock::now() + std::chrono::milliseconds(headTimeout);
+    head.handle = tcp ? tcp->GetHandle() : -1;
+    head.address = PeerAddress(head.handle);
+    head.socket = std::move(socket);
+    // A client sends its head right after connecting: most heads are here already, and
+    // go to a response thread from here, without a turn through the reader.
+    const HeadStateEnum state = head.handle >= 0 ? ReadPendingHead(head) : hsComplete;
+    if (state == hsGone)
+        return;
+    AddressTable::RefusalEnum refusal = AddressTable::arNone;
+    head.slot = m_pAddresses->Enter(head.address, state == hsWaiting, limits.MaxHeadsPerAddress,
+                                    limits.MaxConnectionsPerAddress, refusal);
+    // A refused connection closes with its last reference, when this call ends.
+    if (refusal == AddressTable::arHeads) {
+        Report_("address-heads", "The HTTP server closed a connection from " + AddressText(head.address) +
+                                     " at once: the address has " +
+                                     std::to_string(limits.MaxHeadsPerAddress) +
+                                     " connections still sending their request heads");
+        return;
+    }
+    if (refusal == AddressTable::arConnections) {
+        Report_("address-connections", "The HTTP server closed a connection from " +
+                                           AddressText(head.address) + " at once: the address has " +
+                                           std::to_string(limits.MaxConnectionsPerAddress) + " connections");
+        return;
+    }
+    if (state == hsComplete) {
+        HeadComplete(std::move(head));
+        return;
+    }
+    if (limits.MaxHeads > 0 && m_HeadReader.Count() >= limits.MaxHeads) {
+        Report_("heads", "The HTTP server closed a connection from " + AddressText(head.address) +
+                             " at once: " + std::to_string(limits.MaxHeads) +
+                             " connections are still sending their request heads");
+        return;
+    }
+    m_HeadReader.Add(std::move(head));
+    m_Faults.Succeeded();
+}
+
+void ServerCore::HeadComplete(PendingHead&& head)
+{
+    PendingHead taken = std::move(head);
+    taken.slot.HeadDone();
+    Faulter::ExceptionInfoPtr info;
+    Faulter::SafeExecuteCall([&] { Admit(taken, true); }, info);
+    if (!info) {
+        m_Faults.Succeeded();
+        return;
+    }
+    m_Faults.Failed();
+    Report_("set-up", "The HTTP server could not set up a connection and closed it: " + MessageOf(info));
+}
+
+bool ServerCore::Admit(PendingHead& head, bool refuse)
 {
     // The socket is switched to blocking mode by its thread (ServerConnection::Prepare),
-    // so that the accept thread does no more than it must for each connection.
-    HttpServerLimits limits;
+    // so that this thread does no more than it must for each connection.
+    const HttpServerLimits& limits = *head.limits;
+    Holdwell::CoPtr<ServerConnection> connection;
     {
         Lock lock(&m_Lock, kUnit, __LINE__);
         const int cap = m_Limits.MaxConnections;
         if (!m_bAcceptRequests || (cap > 0 && m_nConnectionThreads >= cap)) {
             if (refuse)
-                Refuse_(std::move(socket));
+                Refuse_(head);
             return false;
         }
+        connection = Holdwell::CoPtr<ServerConnection>(new Holdwell::UnknownImplT<ServerConnection>(
+            std::move(head.socket), limits.HeaderTimeout, limits.IdleTimeout, limits.SendTimeout));
+        connection->TakeHead(std::move(head.received), head.deadline, head.address, std::move(head.slot));
         ++m_nConnectionThreads; // the place is kept while the thread is made without the lock
-        limits = m_Limits;
         if (!m_Parked.empty()) {
             // A thread waits for a connection: no thread to make.
-            try {
-                const Holdwell::CoPtr<ServerConnection> connection(
-                    new Holdwell::UnknownImplT<ServerConnection>(std::move(socket), limits.HeaderTimeout,
-                                                                 limits.IdleTimeout, limits.SendTimeout));
-                const ResponseThreadPtr thread = std::move(m_Parked.back());
-                m_Parked.pop_back();
-                Enter_(thread);
-                thread->HandOver(connection, limits);
-            } catch (...) {
-                --m_nConnectionThreads;
-                throw;
-            }
+            const ResponseThreadPtr thread = std::move(m_Parked.back());
+            m_Parked.pop_back();
+            Enter_(thread);
+            thread->HandOver(connection, m_Limits);
             return true;
         }
     }
     // Making a thread takes long enough that response threads would queue for the lock.
     ResponseThreadPtr thread;
     try {
-        const Holdwell::CoPtr<ServerConnection> connection(new Holdwell::UnknownImplT<ServerConnection>(
-            std::move(socket), limits.HeaderTimeout, limits.IdleTimeout, limits.SendTimeout));
         thread = ResponseThreadPtr(
             new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), connection, limits));
     } catch (...) {
@@ -329,7 +506,12 @@ bool ServerCore::Admit(Holdwell::CoPtr<INetSocket>& socket, bool refuse)
     }
     Lock lock(&m_Lock, kUnit, __LINE__);
     Enter_(thread);
-    thread->Resume();
+    try {
+        thread->Resume();
+    } catch (...) {
+        Leave(*thread);
+        throw;
+    }
     return true;
 }
 
@@ -350,27 +532,45 @@ bool ServerCore::AwaitRoom(std::chrono::steady_clock::time_point deadline, const
     }
 }
 
-void ServerCore::Refuse_(Holdwell::CoPtr<INetSocket> socket)
+void ServerCore::Report_(const std::string& kind, const std::string& text)
 {
-    // The busy answer waits for the client's request; it runs on the refusal thread so
-    // that a silent client never holds up the accept thread. A full queue closes the
-    // connection at once (the socket's last reference goes here).
+    const std::string line = m_Faults.Report(kind, text);
+    if (line.empty())
+        return;
+    const Str message(line.c_str(), static_cast<int>(line.size()));
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    if (m_pEventOwner)
+        vosk::ForEachListener<IHttpServerFaultEvents>(
+            m_pEventOwner,
+            [&message](IHttpServerFaultEvents& listener) { listener.OnConnectionFault(message); });
+}
+
+void ServerCore::Refuse_(PendingHead& head)
+{
+    // The refusal waits for the client's request; it runs on the refusal thread so that
+    // a silent client never holds up the thread that hands connections over. A full
+    // queue closes the connection at once (its last reference goes with `head`).
     if (static_cast<int>(m_Refused.size()) >= m_Limits.MaxBusyQueue)
         return;
     // Only a server that takes no requests at all answers with its refusal; a full
     // one is busy.
     if (!m_bAcceptRequests)
-        m_Refused.push_back(Refused{std::move(socket), m_nRefusalCode, m_sRefusalMessage});
+        m_Refused.push_back(Refused{std::move(head), m_nRefusalCode, m_sRefusalMessage});
     else
-        m_Refused.push_back(Refused{std::move(socket), 0, Str(), true, std::chrono::steady_clock::now()});
+        m_Refused.push_back(Refused{std::move(head), 0, Str(), true, std::chrono::steady_clock::now()});
     if (m_pRefusalThread)
         return;
-    const ResponseThreadPtr thread(
-        new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), nullptr, m_Limits));
-    thread->MakeRefusal();
-    Enter_(thread);
-    m_pRefusalThread = thread.Get();
-    thread->Resume();
+    try {
+        const ResponseThreadPtr thread(
+            new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), nullptr, m_Limits));
+        thread->MakeRefusal();
+        Enter_(thread);
+        m_pRefusalThread = thread.Get();
+        thread->Resume();
+    } catch (...) {
+        m_Refused.pop_back();
+        throw;
+    }
 }
 
 void ServerCore::Enter_(const ResponseThreadPtr& thread)
@@ -433,18 +633,18 @@ void ServerCore::Leave(const ResponseThread& thread)
         m_Idle.Set();
 }
 
-ServerCore::Refused ServerCore::NextRefused(ResponseThread& self)
+bool ServerCore::NextRefused(ResponseThread& self, Refused& refused)
 {
     Lock lock(&m_Lock, kUnit, __LINE__);
     self.SetConnection(nullptr);
     if (m_Refused.empty() || self.TerminateRequested()) {
         m_Refused.clear(); // asked to end: the waiting connections close unanswered
         Leave(self);
-        return {};
+        return false;
     }
-    Refused refused = std::move(m_Refused.front());
+    refused = std::move(m_Refused.front());
     m_Refused.pop_front();
-    return refused;
+    return true;
 }
 
 void ServerCore::AnswerRefused(ResponseThread& self, Refused& refused)
@@ -454,9 +654,12 @@ void ServerCore::AnswerRefused(ResponseThread& self, Refused& refused)
         refused.code = m_nRefusalCode;
         refused.message = m_sRefusalMessage;
     }
+    PendingHead& head = refused.head;
     const int busy = m_Limits.BusyTimeout;
-    self.SetConnection(Holdwell::CoPtr<ServerConnection>(
-        new Holdwell::UnknownImplT<ServerConnection>(refused.socket, busy, busy, busy)));
+    const Holdwell::CoPtr<ServerConnection> connection(
+        new Holdwell::UnknownImplT<ServerConnection>(std::move(head.socket), busy, busy, busy));
+    connection->TakeHead(std::move(head.received), head.deadline, head.address, std::move(head.slot));
+    self.SetConnection(connection);
 }
 
 void ServerCore::Deliver(const std::function<void(IHttpServerEvents&)>& call)
@@ -466,20 +669,38 @@ void ServerCore::Deliver(const std::function<void(IHttpServerEvents&)>& call)
         vosk::ForEachListener<IHttpServerEvents>(m_pEventOwner, call);
 }
 
-HttpHandlerResultEnum ServerCore::Dispatch(HttpRequest& request, HttpResponse& response)
+void ServerCore::TakeChain(std::vector<HandlerPtr>& chain)
 {
-    std::vector<HandlerPtr> chain;
-    {
-        Lock lock(&m_HandlerLock, kUnit, __LINE__);
-        for (auto it = m_Handlers.GetFirst(); !it.AtEnd(); it.Next())
-            chain.emplace_back(it.At(), true);
-    }
+    chain.clear();
+    Lock lock(&m_HandlerLock, kUnit, __LINE__);
+    for (auto it = m_Handlers.GetFirst(); !it.AtEnd(); it.Next())
+        chain.emplace_back(it.At(), true);
+}
+
+HttpHandlerResultEnum ServerCore::Dispatch(const std::vector<HandlerPtr>& chain, HttpRequest& request,
+                                           HttpResponse& response)
+{
     for (const HandlerPtr& handler : chain) {
         const HttpHandlerResultEnum result = handler->HandleRequest(request, response);
         if (result != httpNotHandled)
             return result;
     }
     return httpNotHandled;
+}
+
+std::int64_t ServerCore::JudgeBody(const std::vector<HandlerPtr>& chain, const HttpRequest& head)
+{
+    std::int64_t bound = -1;
+    for (const HandlerPtr& handler : chain) {
+        void* answer = nullptr;
+        if (FAILED(handler->QueryInterface(uuidT<IHttpServerBodyBound>::uuid(), &answer)) || !answer)
+            continue;
+        const Holdwell::CoPtr<IHttpServerBodyBound> judge(static_cast<IHttpServerBodyBound*>(answer));
+        const std::int64_t own = judge->GetMaxBodySize(head);
+        if (own >= 0 && (bound < 0 || own < bound))
+            bound = own;
+    }
+    return bound;
 }
 
 void ServerCore::AttachHandler(IHttpServerRequestHandler* handler, bool attach)
@@ -494,6 +715,8 @@ void ServerCore::AttachHandler(IHttpServerRequestHandler* handler, bool attach)
 
 void ServerCore::DetachServer()
 {
+    // Before the lock: a hand-over in progress takes it.
+    m_HeadReader.Stop();
     {
         Lock lock(&m_Lock, kUnit, __LINE__);
         m_pEventOwner = nullptr;
@@ -531,7 +754,7 @@ void ResponseThread::Execute()
     }
     for (;;) {
         ServeOne_();
-        m_Request = HttpRequest(); // the next connection starts afresh
+        ForgetRequest_(); // the next connection starts afresh
         {
             // A wake-up from before the thread parks concerns it no longer; a
             // termination request from before is seen by Park.
@@ -595,15 +818,15 @@ void ResponseThread::ServeConnection_()
 void ResponseThread::ServeRefused_()
 {
     for (;;) {
-        ServerCore::Refused refused = m_pCore->NextRefused(*this);
-        if (!refused.socket)
+        ServerCore::Refused refused;
+        if (!m_pCore->NextRefused(*this, refused))
             return;
         // A place that comes free serves the connection after all; a new connection
         // may take it first, and the wait goes on.
         bool taken = false;
         while (!taken && refused.full && m_pCore->AwaitRoom(refused.at + kFullGrace, *this)) {
             Faulter::ExceptionInfoPtr failed;
-            Faulter::SafeExecuteCall([&] { taken = m_pCore->Admit(refused.socket, false); }, failed);
+            Faulter::SafeExecuteCall([&] { taken = m_pCore->Admit(refused.head, false); }, failed);
             taken = taken || failed; // a failed set-up has closed it
         }
         if (taken)
@@ -613,7 +836,7 @@ void ResponseThread::ServeRefused_()
         Faulter::SafeExecuteCall(
             [this, &refused] {
                 m_pConnection->Prepare();
-                if (!ReadRequest_())
+                if (!ReadRequest_(true))
                     return;
                 HttpResponse response;
                 if (refused.code != 0)
@@ -624,6 +847,7 @@ void ResponseThread::ServeRefused_()
             },
             info);
         m_pConnection->Close();
+        ForgetRequest_();
     }
 }
 
@@ -637,7 +861,8 @@ void ResponseThread::RequestLoop_()
         if (!ReadRequest_())
             return;
         HttpResponse response;
-        const HttpHandlerResultEnum result = m_pCore->Dispatch(m_Request, response);
+        const HttpHandlerResultEnum result = ServerCore::Dispatch(m_Chain, m_Request, response);
+        m_Chain.clear(); // no handler is held while the connection waits
         if (result == httpNotHandled)
             Faulter::ThrowException("Request not handled");
         Send_(response);
@@ -659,26 +884,132 @@ bool ResponseThread::AwaitNextRequest_()
     return false;
 }
 
-bool ResponseThread::ReadRequest_()
+bool ResponseThread::ReadRequest_(bool busy)
 {
+    ForgetRequest_();
     m_pConnection->BeginRequest();
-    HttpMessageLimits limits;
-    limits.maxBodyBytes = m_Limits.MaxBodySize;
-    const Holdwell::CoPtr<INetSocket> socket(m_pConnection);
-    if (!ReadHttpRequestFromSocket(m_Request, socket, limits))
+    const HttpMessageLimits messageLimits;
+    HttpRequestReader reader(Holdwell::CoPtr<INetSocket>(m_pConnection), messageLimits);
+    if (!reader.ReadHead(m_Request))
         return false;
     m_Request.SetPeerAddress(m_pConnection->GetPeerAddress());
-    if (!m_Request.DecompressBody(m_Limits.MaxBodySize)) {
-        HttpResponse error;
-        error.SetStatusCode(415);
-        error.SetStatusExplanation("Unsupported Media Type");
-        error.SetHeader("X-Content-Kind", "Http-Error-Response");
-        error.SetBody(Str());
-        Send_(error);
+    if (busy) {
+        // The answer is the same whatever the body holds: a small one is taken so that
+        // the close follows the client's last byte, a larger one is left.
+        const std::int64_t length = reader.BodyLength(m_Request, std::numeric_limits<std::int64_t>::max());
+        if (length > kRefusedBodyBytes || !reader.FramingFault().empty())
+            m_pConnection->LeaveBodyUnread();
+        else
+            reader.ReadBody(m_Request, length, m_Limits.BusyTimeout);
+        return true;
+    }
+    // Everything below judges the head alone: nothing of the body is read before it
+    // is known to be delimited, within its bound and within the server's room.
+    if (!reader.FramingFault().empty()) {
+        m_pConnection->LeaveBodyUnread();
+        SendErrorAnswer_(400, "Bad Request");
+        return false;
+    }
+    const std::int64_t bound = BodyBound_();
+    std::int64_t length = 0;
+    try {
+        length = reader.BodyLength(m_Request, bound);
+    } catch (...) {
+        m_pConnection->LeaveBodyUnread();
+        throw;
+    }
+    if (!m_Reservation.Hold(length, m_Limits.MaxBodyBytesInAll, m_Limits.BodyWait)) {
+        m_pConnection->LeaveBodyUnread();
+        SendBusyAnswer_();
+        return false;
+    }
+    reader.ReadBody(m_Request, length, BodyTimeout_(length));
+    switch (Inflate_(bound)) {
+    case irDone:
+        break;
+    case irUnsupported:
+        SendErrorAnswer_(415, "Unsupported Media Type");
+        return false;
+    case irNoRoom:
+        SendBusyAnswer_();
         return false;
     }
     m_pCore->Deliver([this](IHttpServerEvents& listener) { listener.OnRequestRead(m_Request); });
     return true;
+}
+
+std::int64_t ResponseThread::BodyBound_()
+{
+    std::int64_t bound = m_Limits.MaxBodySize;
+    if (m_Limits.MaxBodyBytesInAll > 0)
+        bound = std::min(bound, m_Limits.MaxBodyBytesInAll);
+    m_pCore->TakeChain(m_Chain);
+    const std::int64_t chains = ServerCore::JudgeBody(m_Chain, m_Request);
+    return chains >= 0 ? std::min(bound, chains) : bound;
+}
+
+int ResponseThread::BodyTimeout_(std::int64_t length) const
+{
+    if (m_Limits.MinBodyRate <= 0)
+        return 0;
+    // A client gets the idle time for its first bytes, however short its body.
+    const std::int64_t grace = m_Limits.IdleTimeout > 0 ? m_Limits.IdleTimeout : 30000;
+    const std::int64_t timeout = grace + length * 1000 / m_Limits.MinBodyRate;
+    return static_cast<int>(std::min<std::int64_t>(timeout, std::numeric_limits<int>::max()));
+}
+
+ResponseThread::InflateResultEnum ResponseThread::Inflate_(std::int64_t bound)
+{
+    Str encoding;
+    if (!m_Request.FindHeader("Content-Encoding", encoding))
+        return irDone;
+    if (encoding.CompareIC("deflate") != 0)
+        return irUnsupported;
+    const std::int64_t compressed = m_Request.GetBody().Length();
+    // While it inflates the deflated bytes are held too.
+    const std::int64_t cap = m_Limits.MaxBodyBytesInAll;
+    const std::int64_t most = cap > 0 ? std::min(bound, cap - compressed) : bound;
+    std::int64_t room = std::min(most, std::max(kFirstInflateRoom, compressed * kInflateRatio));
+    for (;;) {
+        if (!m_Reservation.Hold(compressed + room, cap, m_Limits.BodyWait))
+            return irNoRoom;
+        try {
+            m_Request.DecompressBody(room, true);
+        } catch (...) {
+            // Too large for the room (or broken, which the larger room finds again).
+            if (room >= most)
+                throw;
+            room = std::min(most, room * 4);
+            continue;
+        }
+        // The deflated bytes are gone; the inflated ones live in the room.
+        m_Reservation.Hold(room, 0, 0);
+        return irDone;
+    }
+}
+
+void ResponseThread::ForgetRequest_()
+{
+    m_Request = HttpRequest();
+    m_Reservation.Release();
+    m_Chain.clear();
+}
+
+void ResponseThread::SendErrorAnswer_(int status, const char* explanation)
+{
+    HttpResponse error;
+    error.SetStatusCode(status);
+    error.SetStatusExplanation(explanation);
+    error.SetHeader("X-Content-Kind", "Http-Error-Response");
+    error.SetBody(Str());
+    Send_(error);
+}
+
+void ResponseThread::SendBusyAnswer_()
+{
+    HttpResponse response;
+    FillHttpResponseBusy(response);
+    Send_(response);
 }
 
 void ResponseThread::Send_(HttpResponse& response)
@@ -748,6 +1079,7 @@ public:
     void Start(int port, const Str& bindAddress) override
     {
         Stop();
+        m_pCore->PrepareAccepting();
         const Holdwell::CoPtr<INetServer> listener = CreateNetServer(port, bindAddress);
         listener->AttachEvents(Sink_(), true);
         listener->Start();

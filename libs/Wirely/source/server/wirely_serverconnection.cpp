@@ -5,8 +5,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace Wirely {
 
@@ -35,6 +39,9 @@ Textura::StringT<char> AddressText(const sockaddr_storage& address)
         return Textura::StringT<char>();
     return Textura::StringT<char>(text);
 }
+// What Close takes in of a body left unread: a peer still sending a large one is reset.
+constexpr int kDrainMs = 500;
+constexpr int kDrainBytes = 1 << 20;
 
 } // namespace
 
@@ -43,6 +50,20 @@ ServerConnection::ServerConnection(Holdwell::CoPtr<INetSocket> socket, int heade
     : m_pSocket(std::move(socket)), m_nHeaderTimeout(headerTimeout), m_nIdleTimeout(idleTimeout),
       m_nSendTimeout(sendTimeout), m_nShutHandle(-1)
 {}
+
+void ServerConnection::TakeHead(std::string received, Clock::time_point headDeadline, std::uint32_t address,
+                                AddressSlot slot)
+{
+    if (address != 0) {
+        m_bPeerKnown = true;
+        m_bLoopbackPeer = (address >> 24) == 127;
+    }
+    m_Received = std::move(received);
+    m_nReceivedPos = 0;
+    m_HeaderDeadline = headDeadline;
+    m_bHeadBegun = true;
+    m_Slot = std::move(slot);
+}
 
 void ServerConnection::Prepare()
 {
@@ -55,7 +76,8 @@ void ServerConnection::Prepare()
         sockaddr_storage peer{};
         socklen_t size = sizeof peer;
         if (::getpeername(tcp->GetHandle(), reinterpret_cast<sockaddr*>(&peer), &size) == 0) {
-            m_bLoopbackPeer = IsLoopbackAddress(peer);
+            if (!m_bPeerKnown)
+                m_bLoopbackPeer = IsLoopbackAddress(peer);
             m_sPeerAddress = AddressText(peer);
         }
     }
@@ -78,9 +100,11 @@ HRESULT ServerConnection::QueryInterface_(REFIID iid, void** object)
 void ServerConnection::BeginRequest()
 {
     m_bInHeaders = true;
-    m_bAtLineStart = true;
-    m_nLines = 0;
-    m_HeaderDeadline = Clock::now() + std::chrono::milliseconds(m_nHeaderTimeout);
+    m_Scanner.Reset();
+    if (m_bHeadBegun)
+        m_bHeadBegun = false; // the head reader's deadline stands
+    else
+        m_HeaderDeadline = Clock::now() + std::chrono::milliseconds(m_nHeaderTimeout);
 }
 
 void ServerConnection::Shut()
@@ -99,6 +123,10 @@ bool ServerConnection::IsShut()
 
 void ServerConnection::Close()
 {
+    if (m_bBodyUnread) {
+        m_bBodyUnread = false;
+        DrainUnread_();
+    }
     {
         const std::lock_guard<std::mutex> lock(m_ShutMutex);
         if (m_nShutHandle >= 0)
@@ -108,8 +136,50 @@ void ServerConnection::Close()
     m_pSocket->Close();
 }
 
+void ServerConnection::DrainUnread_()
+{
+    if (!m_pSocket->IsConnected())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_ShutMutex);
+        if (m_bShut || m_nShutHandle < 0)
+            return;
+        // The answer goes out with the end of stream, before what the peer still sends.
+        ::shutdown(m_nShutHandle, SHUT_WR);
+    }
+    const auto end = Clock::now() + std::chrono::milliseconds(kDrainMs);
+    char discard[16384];
+    for (int taken = 0; taken < kDrainBytes;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0 || !m_pSocket->IsReceiveDirectionOpen() ||
+            !m_pSocket->WaitForData(static_cast<int>(left)))
+            return;
+        try {
+            const int count = m_pSocket->Receive(discard, sizeof discard, 0);
+            if (count <= 0)
+                return;
+            taken += count;
+        } catch (...) {
+            return; // reset: nothing more to take
+        }
+    }
+}
+
 int ServerConnection::Receive(char* buffer, int bufferLength, int flags)
 {
+    if (m_nReceivedPos < m_Received.size()) {
+        int count = static_cast<int>(std::min<std::size_t>(
+            static_cast<std::size_t>(std::max(bufferLength, 0)), m_Received.size() - m_nReceivedPos));
+        std::memcpy(buffer, m_Received.data() + m_nReceivedPos, static_cast<std::size_t>(count));
+        m_nReceivedPos += static_cast<std::size_t>(count);
+        if (m_nReceivedPos == m_Received.size()) {
+            std::string().swap(m_Received);
+            m_nReceivedPos = 0;
+        }
+        if (m_bInHeaders)
+            ScanHeaders_(buffer, count);
+        return count;
+    }
     int wait = 0;
     if (m_bInHeaders && m_nHeaderTimeout > 0) {
         const auto left =
@@ -129,19 +199,8 @@ int ServerConnection::Receive(char* buffer, int bufferLength, int flags)
 
 void ServerConnection::ScanHeaders_(const char* data, int count)
 {
-    // Lines end with LF (a CR before it is part of the line end); the first empty line
-    // after the request line ends the headers.
-    for (int i = 0; i < count && m_bInHeaders; ++i) {
-        const char c = data[i];
-        if (c == '\n') {
-            if (m_bAtLineStart && m_nLines > 0)
-                m_bInHeaders = false;
-            ++m_nLines;
-            m_bAtLineStart = true;
-        } else if (c != '\r') {
-            m_bAtLineStart = false;
-        }
-    }
+    if (m_Scanner.Scan(data, count))
+        m_bInHeaders = false;
 }
 
 } // namespace Wirely

@@ -18,7 +18,8 @@ using namespace Wirely;
 
 // accept fails for these when the connection it was about to hand out went wrong (reset
 // by its client while it waited in the backlog, a network error the platform reports
-// through accept, a signal): the listener itself is fine and the next one is taken.
+// through accept, a firewall rule against that peer, a signal): the listener itself is
+// fine and the next one is taken.
 bool IsPendingConnectionFailure(int errnoValue)
 {
     switch (errnoValue) {
@@ -33,6 +34,7 @@ bool IsPendingConnectionFailure(int errnoValue)
     case EOPNOTSUPP:
     case ENETUNREACH:
     case ETIMEDOUT:
+    case EPERM:
     case EAGAIN:
         return true;
     default:
