@@ -157,6 +157,15 @@ protected:
         g_Pool = server->GetSession_()->GetConnectionService_()->GetConnectionPool();
     }
 
+    // The token of a logged-on clerk with `sessionID`, registered at the server.
+    NetClientTokenPtr AddClerk(const std::string& sessionID)
+    {
+        const NetClientTokenPtr token(new KelmarNetSrv::NetClientToken(
+            server->GetSession()->GetServices().Get(), KelmarUser::UserID(String(u"U-CLERK")), W(sessionID)));
+        server->AddClientToken(token);
+        return token;
+    }
+
     TestServer* raw;
     Holdwell::CoPtr<TestServer> server;
     int port = -1;
@@ -506,9 +515,7 @@ TEST_F(RequestHandlerTest, ARegisteredClientsSessionIdPassesUntilTheClientIsRemo
     raw->withCaller = false;
     Start();
     const std::string sessionID = "{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
-    const NetClientTokenPtr token(new KelmarNetSrv::NetClientToken(
-        server->GetSession()->GetServices().Get(), KelmarUser::UserID(String(u"U-CLERK")), W(sessionID)));
-    server->AddClientToken(token);
+    const NetClientTokenPtr token = AddClerk(sessionID);
     Headers headers = Framework();
     headers.emplace_back("X-Kelmar-Session-ID", sessionID);
     const Answer passed = Post(port, "", headers, Envelope("KeepAlive"));
@@ -522,6 +529,47 @@ TEST_F(RequestHandlerTest, ARegisteredClientsSessionIdPassesUntilTheClientIsRemo
     const Answer refused = Post(port, "", headers, Envelope("KeepAlive"));
     EXPECT_EQ(refused.Header("X-Exception-Code"), "17");
     EXPECT_EQ(Post(port, "Kelmar/UserService", dynamic, "<Request/>").Header("X-Exception-Code"), "17");
+}
+
+// Nobody who has not logged on makes the server take a body of more than 64 KiB, of
+// any kind of request: it is refused from its head.
+TEST_F(RequestHandlerTest, ABodyBeyond64KiBNeedsTheSessionOfALoggedOnClient)
+{
+    server->SetProductVersion_("");
+    raw->withCaller = false;
+    Start();
+    const std::string sessionID = "{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
+    const NetClientTokenPtr token = AddClerk(sessionID);
+    const auto padded = [](std::size_t size) {
+        const std::string envelope = Envelope("KeepAlive");
+        return envelope.substr(0, envelope.size() - 10) + std::string(size - envelope.size(), ' ') +
+               "</Request>";
+    };
+    const std::string refused = "Http body of 65537 bytes exceeds the limit of 65536 bytes";
+    const auto with = [](Headers headers, const std::string& session) {
+        if (!session.empty())
+            headers.emplace_back("X-Kelmar-Session-ID", session);
+        return headers;
+    };
+    const struct
+    {
+        const char* name;
+        Headers headers;
+        std::size_t size;
+        std::string body; // of the answer
+    } cases[] = {
+        {"no session", Framework(), 65537, refused},
+        {"an unknown session", with(Framework(), "{00000000-0000-0000-0000-000000000000}"), 65537, refused},
+        {"a dynamic request", Dynamic(), 65537, refused},
+        {"no session, 64 KiB", Framework(), 65536, "Request is not authorized: "},
+        {"the session", with(Framework(), sessionID), 65537, "<Response Result=\"Success\">\r\n</Response>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = Post(port, "", c.headers, padded(c.size));
+        EXPECT_EQ(answer.body.substr(0, c.body.size()), c.body);
+    }
+    server->RemoveClientToken(token, true);
 }
 
 TEST_F(ReaderTest, OnlyTheTablesNamesAsWrittenReachTheirRows)

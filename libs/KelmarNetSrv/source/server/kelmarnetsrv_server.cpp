@@ -272,11 +272,22 @@ private:
     Holdwell::CoPtr<Stream> m_pStream;
 };
 
+// The body of a request without the session of a logged-on client: the logon and the
+// few requests before it carry a few hundred bytes; anything larger is refused before
+// a byte of it is read, so that nobody who has not logged on makes the server hold
+// large bodies.
+constexpr std::int64_t kMaxBodyWithoutSession = 64 * 1024;
+
 // The one handler of framework requests at the HTTP server: a request whose
 // "X-Content-Kind" is "Kelmar-Request" (any letter case) is read, run and answered
 // here, every failure as the HTTP server's exception answer with the failure's code
-// (4 without one); other requests are left to the chain.
-class HttpServerRequestHandler : public Holdwell::UnknownImplBase, public Wirely::IHttpServerRequestHandler
+// (4 without one); other requests are left to the chain. It bounds the body of every
+// request (of any kind) without a session, and writes the HTTP server's reports of
+// connections it closed at once to the server log.
+class HttpServerRequestHandler : public Holdwell::UnknownImplBase,
+                                 public Wirely::IHttpServerRequestHandler,
+                                 public Wirely::IHttpServerBodyBound,
+                                 public Wirely::IHttpServerFaultEvents
 {
 public:
     using Holdwell::UnknownImplBase::AddRef;
@@ -284,6 +295,16 @@ public:
     using Holdwell::UnknownImplBase::Release;
 
     explicit HttpServerRequestHandler(Server* server) : m_pServer(server) {}
+
+    std::int64_t GetMaxBodySize(const Wirely::HttpRequest& head) override
+    {
+        const Textura::StringT<char> sessionID = head.GetHeader(kSessionID);
+        if (!sessionID.IsEmpty() && m_pServer->HasClientOfSession_(sessionID))
+            return -1;
+        return kMaxBodyWithoutSession;
+    }
+
+    void OnConnectionFault(const Textura::StringT<char>& text) override { m_pServer->WriteToServerLog(text); }
 
     Wirely::HttpHandlerResultEnum HandleRequest(Wirely::HttpRequest& request,
                                                 Wirely::HttpResponse& response) override
@@ -348,7 +369,9 @@ public:
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
     {
-        if (Holdwell::AnswerInterface<Wirely::IHttpServerRequestHandler>(iid, this, object))
+        if (Holdwell::AnswerInterface<Wirely::IHttpServerRequestHandler>(iid, this, object) ||
+            Holdwell::AnswerInterface<Wirely::IHttpServerBodyBound>(iid, this, object) ||
+            Holdwell::AnswerInterface<Wirely::IHttpServerFaultEvents>(iid, this, object))
             return S_OK;
         *object = nullptr;
         return E_NOINTERFACE;
@@ -475,6 +498,14 @@ Holdwell::CoPtr<Server> Server::CreateServer(bool allowMultipleLogons)
 
 namespace {
 
+Holdwell::CoPtr<vosk::IEventSource> HttpServerEventSource(const Holdwell::CoPtr<Wirely::IHttpServer>& server)
+{
+    void* source = nullptr;
+    if (FAILED(server->QueryInterface(uuidT<vosk::IEventSource>::uuid(), &source)) || !source)
+        Faulter::ThrowException("The HTTP server has no event source");
+    return Holdwell::CoPtr<vosk::IEventSource>(static_cast<vosk::IEventSource*>(source));
+}
+
 // A client on the same machine gets plain answers: deflating them took a good part of
 // an answer's time and saves nothing on the loopback interface.
 Wirely::HttpServerLimits DefaultHttpLimits()
@@ -530,10 +561,14 @@ Server::Server(bool allowMultipleLogons)
     // The HTTP server takes no requests only while the server stops: a client is told
     // so, as a logon during a linger stop is, not that the server is full.
     m_pHttpServer->SetRefusalAnswer(kShuttingDownCode, KelmarNet::ERROR_SERVER_IS_SHUTTING_DOWN);
+    HttpServerEventSource(m_pHttpServer)->RegisterListener(m_pRequestHandler.Get());
 }
 
 Server::~Server()
 {
+    // The HTTP server reports no more to a server that is going.
+    if (m_pRequestHandler)
+        HttpServerEventSource(m_pHttpServer)->UnregisterListener(m_pRequestHandler.Get());
     Faulter::ExceptionInfoPtr dropped;
     Faulter::SafeExecuteCall([this] { Stop(); }, dropped);
     // A task left running by the stop still reaches the server through its client's
