@@ -312,6 +312,10 @@ void Configure(KelmarNetSrv::Server& server, const Options& options)
     http.HeaderTimeout = options.headerTimeoutSeconds * 1000;
     http.IdleTimeout = options.idleTimeoutSeconds * 1000;
     http.MaxBodySize = options.maxBodySizeMiB << 20;
+    http.MaxBodyBytesInAll = options.maxBodyMemoryMiB << 20;
+    http.MinBodyRate = options.minBodyRate;
+    http.MaxHeadsPerAddress = options.maxHeadsPerAddress;
+    http.MaxConnectionsPerAddress = options.maxConnectionsPerAddress;
     server.SetHttpServerLimits(http);
     server.SetSqlRequestsEnabled(options.allowClientSql);
     // With the index folders, the only place an administrator's file transfers reach.

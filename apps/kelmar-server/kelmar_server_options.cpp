@@ -174,6 +174,12 @@ const std::map<std::string, Setter>& Settings()
         s["max-body-size"] = [](const Origin& origin, const std::string& v, Options& o) {
             o.maxBodySizeMiB = ParseNumber(origin, v, 1, 1 << 20);
         };
+        s["max-body-memory"] = [](const Origin& origin, const std::string& v, Options& o) {
+            o.maxBodyMemoryMiB = ParseNumber(origin, v, 1, 1 << 20);
+        };
+        s["min-body-rate"] = number(&Options::minBodyRate, 0, 1 << 30);
+        s["max-heads-per-address"] = number(&Options::maxHeadsPerAddress, 1, 100000);
+        s["max-connections-per-address"] = number(&Options::maxConnectionsPerAddress, 1, 100000);
         // The server's own ranges of ServerLimits.
         s["db-connections"] = number(&Options::dbConnections, 1, 1000);
         s["db-wait"] = number(&Options::dbWaitSeconds, 0, 600);
@@ -298,8 +304,10 @@ std::string UsageText()
            "  --sql-log B  --sql-log-file FILE  --sql-log-timestamp B   (off)\n"
            "  --free-space-warning MIB   (200)         --free-space-critical MIB (50)\n"
            "  --allow-client-sql B       (false)       --max-connections N    (512)\n"
-           "  --header-timeout SECONDS   (30)          --idle-timeout SECONDS (30)\n"
-           "  --max-body-size MIB        (64)          --db-connections N     (100)\n"
+           "  --header-timeout SECONDS   (10)          --idle-timeout SECONDS (30)\n"
+           "  --max-body-size MIB        (64)          --max-body-memory MIB  (256)\n"
+           "  --min-body-rate BYTES/S    (4096)        --max-heads-per-address N (32)\n"
+           "  --max-connections-per-address N (128)    --db-connections N     (100)\n"
            "  --db-wait SECONDS          (120)         --max-tasks-per-client N (16)\n"
            "  --transaction-timeout SECONDS (30)\n"
            "  --help, -h                 this text\n"

@@ -71,9 +71,13 @@ struct Options
     std::uint64_t freeSpaceCriticalMiB = 50;
     bool allowClientSql = false;
     int maxConnections = 512;
-    int headerTimeoutSeconds = 30;
+    int headerTimeoutSeconds = 10;
     int idleTimeoutSeconds = 30;
     std::int64_t maxBodySizeMiB = 64;
+    std::int64_t maxBodyMemoryMiB = 256;
+    int minBodyRate = 4096; // bytes a second
+    int maxHeadsPerAddress = 32;
+    int maxConnectionsPerAddress = 128;
     int dbConnections = 100;
     int dbWaitSeconds = 120;
     int maxTasksPerClient = 16;

@@ -209,21 +209,23 @@ protected:
     }
 
     static Answer Send(int port, const std::string& session, const std::string& type,
-                       const std::string& inside, const std::string& attributes = "")
+                       const std::string& inside, const std::string& attributes = "",
+                       const char* from = "127.0.0.1")
     {
         KelmarTest::RawHttp::Headers headers = KelmarTest::RawHttp::Framework();
         headers.emplace_back("X-ClientVersion", KELMAR_SERVER_VERSION);
         if (!session.empty())
             headers.emplace_back("X-Kelmar-Session-ID", session);
-        return KelmarTest::RawHttp::Post(port, "", headers,
-                                         "<Request ID=\"1\" Type=\"" + type + "\"" + attributes + ">" +
-                                             inside + "</Request>");
+        return KelmarTest::RawHttp::Post(
+            port, "", headers,
+            "<Request ID=\"1\" Type=\"" + type + "\"" + attributes + ">" + inside + "</Request>", from);
     }
-    std::string Logon(int port, const std::string& password = "secret") const
+    std::string Logon(int port, const std::string& password = "secret", const char* from = "127.0.0.1") const
     {
         const Answer answer = Send(port, "", "Logon",
                                    "<Logon User=\"admin\" Password=\"" + Credential("admin", password) +
-                                       "\" AuthenticationMethod=\"UserLogon\"/>");
+                                       "\" AuthenticationMethod=\"UserLogon\"/>",
+                                   "", from);
         std::smatch match;
         static const std::regex session("<Session ID=\"([0-9A-F-]{36})\"");
         if (answer.status != 200 || !std::regex_search(answer.body, match, session)) {

@@ -1,7 +1,8 @@
 // A raw HTTP client of the tests over loopback: it writes a request's bytes itself
 // and reads the answer's status, headers and body as they were sent; with the headers
 // and envelopes of the framework's requests. One connection per request
-// ("Connection: close"); every wait is bounded (10 s without a byte).
+// ("Connection: close"), from 127.0.0.1 or another loopback address; every wait is
+// bounded (10 s without a byte).
 #pragma once
 
 #include <arpa/inet.h>
