@@ -51,6 +51,14 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_INVALID_PROPERTY_PATH, u"Ung\u00FCltiger Eigenschaftspfad", u"Invalid property path"},
     {IDS_PROPERTY_READ_ERROR, u"Fehler beim Lesen von %s.%s: %s", u"Error reading %s.%s: %s"},
     {IDS_ANCESTOR_NOT_FOUND, u"Vorfahr f\u00FCr '%s' nicht gefunden", u"Ancestor for '%s' not found"},
+    {IDS_PARSE_ERROR, u"%s in Zeile %d", u"%s on line %d"},
+    {IDS_IDENTIFIER_EXPECTED, u"Bezeichner erwartet", u"Identifier expected"},
+    {IDS_STRING_EXPECTED, u"String erwartet", u"String expected"},
+    {IDS_NUMBER_EXPECTED, u"Zahl erwartet", u"Number expected"},
+    {IDS_CHAR_EXPECTED, u"'%s' erwartet", u"'%s' expected"},
+    {IDS_SYMBOL_EXPECTED, u"%s erwartet", u"%s expected"},
+    {IDS_INVALID_BINARY, u"Ung\u00FCltiger Bin\u00E4rwert", u"Invalid binary value"},
+    {IDS_INVALID_STRING, u"Ung\u00FCltige String-Konstante", u"Invalid string constant"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

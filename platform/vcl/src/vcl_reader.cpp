@@ -45,8 +45,10 @@
 #include "platform/vcl/vcl_registry.h"
 #include "platform/vcl/vcl_typinfo.h"
 #include "vcl_loading.h"
+#include "vcl_nesting.h"
 #include "vcl_resources.h"
 #include "vcl_restore.h"
+#include "vcl_textlines.h"
 #include "vcl_update.h"
 
 #include <platform/bytes.h>
@@ -95,24 +97,13 @@ public:
     ErrRes<EReadError>(Private::IDS_INVALID_PROPERTY_VALUE);
 }
 
-// Objects, lists and collections nest at most this deep.
-constexpr int kMaxDepth = 256;
-
-class Nesting
+// One more level of objects, lists and collections, or no form.
+class Nesting : public Private::Nesting
 {
 public:
-    explicit Nesting(int& depth) : m_depth(depth)
-    {
-        if (m_depth >= kMaxDepth)
-            ErrFormat(Private::IDS_INVALID_STREAM_FORMAT);
-        ++m_depth;
-    }
-    ~Nesting() { --m_depth; }
-    Nesting(const Nesting&) = delete;
-    Nesting& operator=(const Nesting&) = delete;
-
-private:
-    int& m_depth;
+    explicit Nesting(int& depth)
+        : Private::Nesting(depth, [] { ErrFormat(Private::IDS_INVALID_STREAM_FORMAT); })
+    {}
 };
 
 bool IsInteger(TValueType type)
@@ -201,7 +192,10 @@ TClass TReader::ClassType() const
 
 TReader::TReader(TStream* stream, int bufSize)
     : TFiler(stream, bufSize), m_buffer(static_cast<std::size_t>(m_bufSize))
-{}
+{
+    if (auto* memory = dynamic_cast<TMemoryStream*>(stream))
+        m_textLines = memory->TextLines_();
+}
 
 TReader::~TReader()
 {
@@ -448,6 +442,14 @@ double TReader::ReadCurrency()
     return scaled / 10000.0;
 }
 
+std::int64_t TReader::ReadCurrencyUnits()
+{
+    if (NextValue() != vaCurrency)
+        ErrValue();
+    ReadValue();
+    return static_cast<std::int64_t>(Load(*this, 8));
+}
+
 double TReader::ReadDate()
 {
     return ReadFloat();
@@ -610,6 +612,14 @@ void TReader::SkipValue()
     }
 }
 
+void TReader::ReadBinary(std::vector<std::uint8_t>& bytes)
+{
+    if (NextValue() != vaBinary)
+        ErrValue();
+    ReadValue();
+    ReadCounted_(Load(*this, 4), bytes);
+}
+
 // ---- defined properties --------------------------------------------------------------
 
 void TReader::DefineProperty(const AnsiString& name, TReaderProc readData, TWriterProc, bool)
@@ -625,11 +635,8 @@ void TReader::DefineBinaryProperty(const AnsiString& name, TStreamProc readData,
     if (m_propFound || !readData || !SameText(name, m_propName))
         return;
     m_propFound = true;
-    if (NextValue() != vaBinary)
-        ErrValue();
-    ReadValue();
     std::vector<std::uint8_t> bytes;
-    ReadCounted_(Load(*this, 4), bytes);
+    ReadBinary(bytes);
     TMemoryStream stream;
     stream.WriteBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     stream.SetPosition(0);
@@ -640,16 +647,29 @@ void TReader::DefineBinaryProperty(const AnsiString& name, TStreamProc readData,
 
 void TReader::ReadProperty(TPersistent* instance)
 {
+    const std::int64_t at = TextOffset_();
     const AnsiString path = ReadStr();
     const bool outermost = m_propDepth == 0;
+    if (outermost)
+        m_faultAt = -1;
     const Restore<int> depth(m_propDepth);
     const Restore<AnsiString> savedPath(m_propPath);
     ++m_propDepth;
     m_propPath = path;
+    // An inner property's failure passes out to the outermost, which names it with the
+    // line of the innermost.
     const auto wrap = [&](const AnsiString& message) {
         const AnsiString owner = m_reading ? m_reading->Name() : AnsiString();
-        return EPropertyRead(AnsiString::_Format(Private::ResText(Private::IDS_PROPERTY_READ_ERROR).c_str(),
-                                                 owner, path, message));
+        const std::int64_t faultAt = m_faultAt >= 0 ? m_faultAt : at;
+        m_faultAt = -1;
+        return EPropertyRead(
+            OnLine_(AnsiString::_Format(Private::ResText(Private::IDS_PROPERTY_READ_ERROR).c_str(), owner,
+                                        path, message),
+                    faultAt));
+    };
+    const auto passOut = [&] {
+        if (m_faultAt < 0)
+            m_faultAt = at;
     };
     try {
         ReadPropPath_(instance, path);
@@ -660,12 +680,16 @@ void TReader::ReadProperty(TPersistent* instance)
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const Exception& e) {
-        if (!outermost)
+        if (!outermost) {
+            passOut();
             throw;
+        }
         throw wrap(e.Message());
     } catch (const std::exception& e) {
-        if (!outermost)
+        if (!outermost) {
+            passOut();
             throw;
+        }
         throw wrap(e.what());
     }
 }
@@ -839,6 +863,27 @@ void TReader::ReadCollection(TCollection* collection)
     });
 }
 
+// ---- lines of the text ---------------------------------------------------------------
+
+// Where the next byte lies, when the stream carries text lines to name (else -1).
+std::int64_t TReader::TextOffset_()
+{
+    return m_textLines ? Position() : -1;
+}
+
+AnsiString TReader::OnLine_(const AnsiString& message, std::int64_t offset) const
+{
+    const int line = m_textLines && offset >= 0 ? m_textLines->LineAt(offset) : 0;
+    if (line <= 0)
+        return message;
+    return AnsiString::_Format(Private::ResText(Private::IDS_PARSE_ERROR).c_str(), message, line);
+}
+
+void TReader::AddLine_(Exception& error, std::int64_t offset) const
+{
+    error.SetMessage(OnLine_(error.Message(), offset));
+}
+
 // The registry's class, else the class of one of the root's published fields.
 TClass TReader::FindComponentClass_(const AnsiString& className)
 {
@@ -859,6 +904,7 @@ TClass TReader::FindComponentClass_(const AnsiString& className)
 TComponent* TReader::ReadComponent(TComponent* component)
 {
     const Nesting nesting(m_depth);
+    const std::int64_t at = TextOffset_();
     TFilerFlags flags;
     int childPos = -1;
     ReadPrefix(flags, childPos);
@@ -866,13 +912,18 @@ TComponent* TReader::ReadComponent(TComponent* component)
     const AnsiString name = ReadStr();
     TComponent* result = component;
     bool made = false;
-    if (!result && flags.Contains(ffInherited)) {
-        result = m_owner ? m_owner->FindComponent(name) : nullptr;
-        if (!result)
-            ErrRes<EReadError>(Private::IDS_ANCESTOR_NOT_FOUND, name);
-    } else if (!result) {
-        result = FindComponentClass_(className)->CreateComponent(m_owner);
-        made = true;
+    try {
+        if (!result && flags.Contains(ffInherited)) {
+            result = m_owner ? m_owner->FindComponent(name) : nullptr;
+            if (!result)
+                ErrRes<EReadError>(Private::IDS_ANCESTOR_NOT_FOUND, name);
+        } else if (!result) {
+            result = FindComponentClass_(className)->CreateComponent(m_owner);
+            made = true;
+        }
+    } catch (Exception& e) {
+        AddLine_(e, at);
+        throw;
     }
     Private::TrackComponent_(result);
     try {
@@ -880,9 +931,14 @@ TComponent* TReader::ReadComponent(TComponent* component)
         result->SetFilerState_(csReading, true);
         if (flags.Contains(ffInline))
             result->SetFilerState_(csInline, true);
-        if (made)
-            result->SetName(name);
-        result->SetParentComponent(m_parent);
+        try {
+            if (made)
+                result->SetName(name);
+            result->SetParentComponent(m_parent);
+        } catch (Exception& e) {
+            AddLine_(e, at);
+            throw;
+        }
         {
             const Restore<TComponent*> lookupRoot(m_lookupRoot);
             const Restore<TComponent*> reading(m_reading);
@@ -927,6 +983,7 @@ void TReader::ReadData(TComponent* instance)
 TComponent* TReader::ReadRootComponent(TComponent* root)
 {
     ReadSignature();
+    const std::int64_t at = TextOffset_();
     TFilerFlags flags;
     int childPos = -1;
     ReadPrefix(flags, childPos);
@@ -934,10 +991,15 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
     const AnsiString name = ReadStr();
     TOwnedPtr<TComponent> made;
     if (!root) {
-        const TClass cls = FindClass(className);
-        if (!cls->CreateComponent || !Vcl::InheritsFrom(cls, TComponent::ClassInfo()))
-            ErrRes<EClassNotFound>(Private::IDS_CLASS_NOT_FOUND, className);
-        made.reset(cls->CreateComponent(nullptr));
+        try {
+            const TClass cls = FindClass(className);
+            if (!cls->CreateComponent || !Vcl::InheritsFrom(cls, TComponent::ClassInfo()))
+                ErrRes<EClassNotFound>(Private::IDS_CLASS_NOT_FOUND, className);
+            made.reset(cls->CreateComponent(nullptr));
+        } catch (Exception& e) {
+            AddLine_(e, at);
+            throw;
+        }
         root = made.get();
     }
     Private::TrackComponent_(root);
@@ -955,10 +1017,15 @@ TComponent* TReader::ReadRootComponent(TComponent* root)
     try {
         root->SetFilerState_(csLoading, true);
         root->SetFilerState_(csReading, true);
-        if (made)
-            root->SetName(name);
-        else if (!root->ComponentState().Contains(csDesigning))
-            root->SetName(Private::UniqueRootName(root, name));
+        try {
+            if (made)
+                root->SetName(name);
+            else if (!root->ComponentState().Contains(csDesigning))
+                root->SetName(Private::UniqueRootName(root, name));
+        } catch (Exception& e) {
+            AddLine_(e, at);
+            throw;
+        }
         root->ReadState(this);
         root->SetFilerState_(csReading, false);
         Private::ResolveFixups(m_fixupTag);

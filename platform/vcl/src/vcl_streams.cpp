@@ -4,9 +4,11 @@
 #include "platform/vcl/vcl_component.h"
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_filestreams.h"
+#include "platform/vcl/vcl_objecttext.h"
 #include "platform/vcl/vcl_reader.h"
 #include "platform/vcl/vcl_writer.h"
 #include "vcl_resources.h"
+#include "vcl_textlines.h"
 
 #include <platform/syserror.h>
 
@@ -178,10 +180,17 @@ void TStream::ReadResHeader()
     ReadBuffer(rest, 6);
 }
 
+// A resource holds either form; the text is read through its binary form, with the
+// lines of the text for the reader's errors.
 TComponent* TStream::ReadComponentRes(TComponent* instance)
 {
     ReadResHeader();
-    return ReadComponent(instance);
+    if (TestStreamFormat(this) != sofText)
+        return ReadComponent(instance);
+    TMemoryStream binary;
+    ObjectTextToBinary(this, &binary);
+    binary.SetPosition(0);
+    return binary.ReadComponent(instance);
 }
 
 void TStream::WriteComponentRes(const AnsiString& resName, TComponent* instance)
@@ -292,6 +301,8 @@ std::int32_t TMemoryStream::Write(const void* buffer, std::int32_t count)
     if (position > kMaxMemorySize)
         ErrRes<EStreamError>(Private::IDS_MEMORY_STREAM_ERROR);
     const std::int64_t end = position + count;
+    if (m_textLines && position < m_textLines->end && end > m_textLines->begin)
+        m_textLines.reset();
     if (end > Size()) {
         Reserve_(end);
         SetPointer(m_bytes.data(), end);
@@ -306,6 +317,8 @@ void TMemoryStream::SetSize(std::int64_t newSize)
     if (newSize < 0)
         ErrRes<EStreamError>(Private::IDS_SEEK_ERROR);
     const std::int64_t position = CurrentPosition();
+    if (m_textLines && newSize < m_textLines->end)
+        m_textLines.reset();
     Reserve_(newSize);
     SetPointer(m_bytes.empty() ? nullptr : m_bytes.data(), newSize);
     if (position > newSize)
@@ -314,6 +327,7 @@ void TMemoryStream::SetSize(std::int64_t newSize)
 
 void TMemoryStream::Clear()
 {
+    m_textLines.reset();
     m_bytes.clear();
     m_bytes.shrink_to_fit();
     SetPointer(nullptr, 0);
@@ -324,10 +338,16 @@ void TMemoryStream::LoadFromStream(TStream* stream)
 {
     stream->SetPosition(0);
     const std::int64_t count = stream->Size();
+    m_textLines.reset();
     SetSize(count);
     if (count > 0)
         stream->ReadBuffer(m_bytes.data(), static_cast<std::int32_t>(count));
     Seek(std::int64_t(0), soBeginning);
+}
+
+void TMemoryStream::SetTextLines_(std::shared_ptr<const Private::TextLines> lines)
+{
+    m_textLines = std::move(lines);
 }
 
 void TMemoryStream::LoadFromFile(const AnsiString& fileName)

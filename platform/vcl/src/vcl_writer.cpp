@@ -168,8 +168,13 @@ void TWriter::WriteCurrency(double value)
     const double scaled = std::round(value * 10000.0);
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
         Private::ErrRes<EWriteError>(Private::IDS_INVALID_PROPERTY_VALUE);
+    WriteCurrencyUnits(static_cast<std::int64_t>(scaled));
+}
+
+void TWriter::WriteCurrencyUnits(std::int64_t units)
+{
     WriteValue(vaCurrency);
-    Store(*this, static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled)), 8);
+    Store(*this, static_cast<std::uint64_t>(units), 8);
 }
 
 void TWriter::WriteDate(double value)
@@ -218,6 +223,13 @@ void TWriter::WriteIdent(const AnsiString& ident)
     }
 }
 
+void TWriter::WriteBinary(const void* data, std::int32_t count)
+{
+    WriteValue(vaBinary);
+    Store(*this, static_cast<std::uint32_t>(count), 4);
+    Write(data, count);
+}
+
 void TWriter::WriteListBegin()
 {
     WriteValue(vaList);
@@ -260,10 +272,7 @@ void TWriter::DefineBinaryProperty(const AnsiString& name, TStreamProc, TStreamP
     TMemoryStream data;
     writeData(&data);
     WriteStr(m_propPath + name);
-    WriteValue(vaBinary);
-    const auto size = static_cast<std::int32_t>(data.Size());
-    Store(*this, static_cast<std::uint32_t>(size), 4);
-    Write(data.Memory(), size);
+    WriteBinary(data.Memory(), static_cast<std::int32_t>(data.Size()));
 }
 
 // ---- properties ----------------------------------------------------------------------

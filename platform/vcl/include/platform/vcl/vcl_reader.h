@@ -23,6 +23,12 @@
 // format" (a wrong signature, a type byte that is none, nesting deeper than 256
 // objects, lists and collections).
 //
+// Lines: reading a memory stream that ObjectTextToBinary wrote (vcl_objecttext.h),
+// each of these errors ends in " on line %d" with the text's line of the object or
+// property at fault: a property's error with the line of the innermost property that
+// failed (an item's, a sub-object's), the object's own (its class, its ancestor, its
+// name) with the line of the object.
+//
 // Bounds: a counted value (a long, wide or UTF-8 string, binary data) is checked
 // against what the stream still holds before anything is allocated; a stream that
 // cannot tell its size is read in chunks and fails at its end.
@@ -31,15 +37,18 @@
 #include "platform/vcl/vcl_filer.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Vcl {
 
+class Exception;
 class TCollection;
 struct TPropInfo;
 namespace Private {
 class TrackedList;
-}
+struct TextLines;
+} // namespace Private
 
 class TReader : public TFiler
 {
@@ -71,6 +80,8 @@ public:
     double ReadFloat();
     float ReadSingle();
     double ReadCurrency();
+    // A currency value's ten-thousandths, exactly.
+    std::int64_t ReadCurrencyUnits();
     double ReadDate();
     // A narrow value as it is; a wide or UTF-8 value narrowed to code page 1252 with
     // "?" for what it cannot hold.
@@ -89,6 +100,8 @@ public:
     TValueType ReadValue();
     // Skips one value, whatever it is.
     void SkipValue();
+    // The bytes of a binary value.
+    void ReadBinary(std::vector<std::uint8_t>& bytes);
     // A short string: its length byte and its bytes, with no type byte.
     AnsiString ReadStr();
     // Exactly count bytes (EReadError "Stream read error" when the stream ends first).
@@ -130,6 +143,9 @@ private:
     void ReadPropValue_(TPersistent* instance, const TPropInfo* prop);
     void ReadPropPath_(TPersistent* instance, const AnsiString& path);
     TClass FindComponentClass_(const AnsiString& className);
+    std::int64_t TextOffset_();
+    AnsiString OnLine_(const AnsiString& message, std::int64_t offset) const;
+    void AddLine_(Exception& error, std::int64_t offset) const;
 
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_bufPos = 0;
@@ -142,8 +158,10 @@ private:
     AnsiString m_propPath;           // the property read, for the error text
     int m_depth = 0;
     int m_propDepth = 0;
-    std::uint64_t m_fixupTag = 0;             // the references this reader left, until resolved
-    Private::TrackedList* m_loaded = nullptr; // the components read, in order
+    std::uint64_t m_fixupTag = 0;                          // the references this reader left, until resolved
+    Private::TrackedList* m_loaded = nullptr;              // the components read, in order
+    std::shared_ptr<const Private::TextLines> m_textLines; // of the text the stream was made from
+    std::int64_t m_faultAt = -1; // the innermost property that failed, while its failure passes out
 };
 
 } // namespace Vcl

@@ -17,11 +17,15 @@
 #include <platform/resources.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Vcl {
 
 class TComponent;
+namespace Private {
+struct TextLines;
+}
 
 enum class TSeekOrigin : std::uint16_t
 {
@@ -72,7 +76,7 @@ public:
     void WriteComponent(TComponent* instance);
     void WriteDescendent(TComponent* instance, TComponent* ancestor);
     // The same behind the header of a compiled resource (RT_RCDATA, the name in upper
-    // case).
+    // case); reading, the resource may hold the text form as well (vcl_objecttext.h).
     TComponent* ReadComponentRes(TComponent* instance);
     void WriteComponentRes(const AnsiString& resName, TComponent* instance);
     // Reads the resource header, EReadError "Invalid stream format" when there is none.
@@ -132,10 +136,17 @@ public:
     // EFOpenError when the file cannot be opened.
     void LoadFromFile(const AnsiString& fileName);
 
+    // The text lines of what ObjectTextToBinary wrote into the stream, for the reader's
+    // errors (vcl_objecttext.h); dropped when any of those bytes is written, cut off or
+    // cleared.
+    const std::shared_ptr<const Private::TextLines>& TextLines_() const noexcept { return m_textLines; }
+    void SetTextLines_(std::shared_ptr<const Private::TextLines> lines);
+
 private:
     void Reserve_(std::int64_t size);
 
     std::vector<std::uint8_t> m_bytes;
+    std::shared_ptr<const Private::TextLines> m_textLines;
 };
 
 // A memory stream of narrow text (Windows-1252 bytes).

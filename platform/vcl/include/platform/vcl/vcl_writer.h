@@ -55,12 +55,16 @@ public:
     // Ten-thousandths as a 64-bit integer; EWriteError "Invalid property value" for a
     // value that has none.
     void WriteCurrency(double value);
+    // A currency given as its ten-thousandths, exactly.
+    void WriteCurrencyUnits(std::int64_t units);
     void WriteDate(double value);
     // A short string up to 255 bytes, else a long one.
     void WriteString(const AnsiString& value);
     void WriteWideString(const WideString& value);
     // "False", "True", "nil" and "Null" as those values.
     void WriteIdent(const AnsiString& ident);
+    // Binary data: its count and its bytes.
+    void WriteBinary(const void* data, std::int32_t count);
     void WriteListBegin();
     void WriteListEnd();
     void WriteValue(TValueType value);
