@@ -11,8 +11,19 @@ namespace {
 
 constexpr TIdentMapEntry kColors[] = {
     {0x000000, "clBlack"},    {0x0000FF, "clRed"},    {0xFFFFFF, "clWhite"},
-    {clBtnFace, "clBtnFace"}, {clWindow, "clWindow"},
+    {clBtnFace, "clBtnFace"}, {clWindow, "clWindow"}, {clWindowText, "clWindowText"},
 };
+
+constexpr TIdentMapEntry kCharsets[] = {
+    {0, "ANSI_CHARSET"},
+    {1, "DEFAULT_CHARSET"},
+    {2, "SYMBOL_CHARSET"},
+};
+
+constexpr const char* kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+constexpr TTypeInfo kTFontStyleTypeInfo = EnumType("TFontStyle", kFontStyleNames);
+constexpr TTypeInfo kTFontStylesTypeInfo = SetType("TFontStyles", kTFontStyleTypeInfo);
+const TTypeInfo kTFontCharsetTypeInfo = IntegerType("TFontCharset", otUByte, 0, 255);
 
 bool ColorToIdent(std::int32_t value, AnsiString& ident)
 {
@@ -24,6 +35,16 @@ bool IdentToColor(const AnsiString& ident, std::int32_t& value)
     return IdentToInt(ident, value, kColors);
 }
 
+bool CharsetToIdent(std::int32_t value, AnsiString& ident)
+{
+    return IntToIdent(value, ident, kCharsets);
+}
+
+bool IdentToCharset(const AnsiString& ident, std::int32_t& value)
+{
+    return IdentToInt(ident, value, kCharsets);
+}
+
 } // namespace
 
 const TTypeInfo kTColorTypeInfo = IntegerType("TColor", otSLong, INT32_MIN, INT32_MAX);
@@ -33,8 +54,10 @@ void RegisterFilerTestClasses()
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterClasses({TTestRoot::ClassInfo(), TTestLabel::ClassInfo(), TTestMenu::ClassInfo(),
-                         TTestColumnGrid::ClassInfo(), TTestSecret::ClassInfo(), TTestLegacy::ClassInfo()});
+                         TTestColumnGrid::ClassInfo(), TTestSecret::ClassInfo(), TTestLegacy::ClassInfo(),
+                         TTestDesignedForm::ClassInfo()});
         RegisterIntegerConsts(&kTColorTypeInfo, &IdentToColor, &ColorToIdent);
+        RegisterIntegerConsts(&kTFontCharsetTypeInfo, &IdentToCharset, &CharsetToIdent);
     });
 }
 
@@ -53,7 +76,20 @@ TClass TTestLoadable::ClassType() const
 
 TTestLoadable::~TTestLoadable()
 {
+    ++Destroyed();
     Record("~" + Str(Name()));
+}
+
+int& TTestLoadable::Constructed()
+{
+    static int count = 0;
+    return count;
+}
+
+int& TTestLoadable::Destroyed()
+{
+    static int count = 0;
+    return count;
 }
 
 void TTestLoadable::Loaded()
@@ -333,6 +369,83 @@ void TTestRoot::LabelClick(TObject* Sender)
 void TTestRoot::OtherClick(TObject*)
 {
     Record("OtherClick");
+}
+
+// ---- the designer's form ---------------------------------------------------------------
+
+TClass TTestFont::ClassInfo()
+{
+    using C = TTestFont;
+    static constexpr TPropInfo kProperties[] = {
+        {"Charset", &kTFontCharsetTypeInfo, Read<&C::charset>, Write<&C::charset>, Default(1)},
+        {"Color", &kTColorTypeInfo, Read<&C::color>, Write<&C::color>, Default(clWindowText)},
+        {"Height", &kIntegerTypeInfo, Read<&C::height>, Write<&C::height>},
+        {"Name", &kAnsiStringTypeInfo, Read<&C::name>, Write<&C::name>},
+        {"Style", &kTFontStylesTypeInfo, Read<&C::style>, Write<&C::style>, Default(TFontStyles{})},
+    };
+    static constexpr TClassInfo kClass = {"TTestFont", &TPersistent::ClassInfo, nullptr, nullptr, {},
+                                          kProperties};
+    return &kClass;
+}
+
+TClass TTestFont::ClassType() const
+{
+    return ClassInfo();
+}
+
+TClass TTestIcon::ClassInfo()
+{
+    static constexpr TClassInfo kClass = {"TTestIcon", &TPersistent::ClassInfo};
+    return &kClass;
+}
+
+TClass TTestIcon::ClassType() const
+{
+    return ClassInfo();
+}
+
+void TTestIcon::DefineProperties(TFiler* filer)
+{
+    filer->DefineBinaryProperty("Data", {this, &TTestIcon::ReadData}, {this, &TTestIcon::WriteData},
+                                !data.empty());
+}
+
+void TTestIcon::ReadData(TStream* stream)
+{
+    data.resize(static_cast<std::size_t>(stream->Size()));
+    stream->ReadBuffer(data.data(), static_cast<std::int32_t>(data.size()));
+}
+
+void TTestIcon::WriteData(TStream* stream)
+{
+    stream->WriteBuffer(data.data(), static_cast<std::int32_t>(data.size()));
+}
+
+TClass TTestDesignedForm::ClassInfo()
+{
+    using C = TTestDesignedForm;
+    static constexpr TPropInfo kProperties[] = {
+        {"Left", &kIntegerTypeInfo, Read<&C::left>, Write<&C::left>},
+        {"Top", &kIntegerTypeInfo, Read<&C::top>, Write<&C::top>},
+        {"Width", &kIntegerTypeInfo, Read<&C::width>, Write<&C::width>},
+        {"Height", &kIntegerTypeInfo, Read<&C::height>, Write<&C::height>},
+        {"Caption", &kAnsiStringTypeInfo, Read<&C::caption>, Write<&C::caption>},
+        {"Color", &kTColorTypeInfo, Read<&C::color>, Write<&C::color>, Default(clBtnFace)},
+        {"Font", &ClassTypeInfo<TTestFont>, Read<&C::Font>},
+        {"Icon", &ClassTypeInfo<TTestIcon>, Read<&C::Icon>},
+        {"OldCreateOrder", &kBooleanTypeInfo, Read<&C::oldCreateOrder>, Write<&C::oldCreateOrder>},
+        {"PixelsPerInch", &kIntegerTypeInfo, Read<&C::pixelsPerInch>, Write<&C::pixelsPerInch>},
+        {"TextHeight", &kIntegerTypeInfo, Read<&C::textHeight>, Write<&C::textHeight>},
+    };
+    static constexpr TClassInfo kClass = {
+        "TTestDesignedForm", &TTestRoot::ClassInfo, &ComponentFactory<TTestDesignedForm>, nullptr, {},
+        kProperties};
+    return &kClass;
+}
+
+TClass TTestDesignedForm::ClassType() const
+{
+    return ClassInfo();
 }
 
 // ---- bytes and dumps ----------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 // them), a menu, a grid with a collection, a component with one DefineProperty and one
 // DefineBinaryProperty, and one with the legacy properties older form files hold.
 // Each records Loaded ("Loaded Label1", with " not loading" when csLoading was already
-// clear) and its destructor body ("~Label1").
+// clear) and its destructor body ("~Label1"), and counts its constructions and
+// destructions. A root for the form files of a designer publishes what such a file of
+// a top-level form holds.
 #pragma once
 
 #include "vcl_test_classes.h"
@@ -17,19 +19,24 @@ namespace VclTest {
 // Registers the classes below and the identifiers of TColor, once.
 void RegisterFilerTestClasses();
 
-// A colour with registered identifiers (clBlack, clRed, clWhite, clBtnFace, clWindow).
+// A colour with registered identifiers (clBlack, clRed, clWhite, clBtnFace, clWindow,
+// clWindowText).
 extern const Vcl::TTypeInfo kTColorTypeInfo;
 inline constexpr std::int32_t clBtnFace = static_cast<std::int32_t>(0xFF00000F);
 inline constexpr std::int32_t clWindow = static_cast<std::int32_t>(0xFF000005);
+inline constexpr std::int32_t clWindowText = static_cast<std::int32_t>(0xFF000008);
 
 class TTestLoadable : public Vcl::TComponent
 {
 public:
-    explicit TTestLoadable(Vcl::TComponent* owner) : TComponent(owner) {}
+    explicit TTestLoadable(Vcl::TComponent* owner) : TComponent(owner) { ++Constructed(); }
     ~TTestLoadable() override;
 
     static Vcl::TClass ClassInfo();
     Vcl::TClass ClassType() const override;
+
+    static int& Constructed();
+    static int& Destroyed();
 
 protected:
     void Loaded() override;
@@ -200,6 +207,74 @@ public:
     void LabelClick(Vcl::TObject* Sender);
     void OtherClick(Vcl::TObject* Sender);
     void HiddenClick(Vcl::TObject* Sender) {} // not published
+};
+
+// A font as the designer writes it; Charset has registered identifiers (ANSI_CHARSET,
+// DEFAULT_CHARSET, SYMBOL_CHARSET).
+enum class TFontStyle
+{
+    fsBold,
+    fsItalic,
+    fsUnderline,
+    fsStrikeOut
+};
+using TFontStyles = Vcl::Set<TFontStyle>;
+
+class TTestFont : public Vcl::TPersistent
+{
+public:
+    static Vcl::TClass ClassInfo();
+    Vcl::TClass ClassType() const override;
+
+    std::uint8_t charset = 1;
+    std::int32_t color = clWindowText;
+    int height = -11;
+    AnsiString name = "MS Sans Serif";
+    TFontStyles style;
+};
+
+// An icon, its bytes the binary property "Data".
+class TTestIcon : public Vcl::TPersistent
+{
+public:
+    static Vcl::TClass ClassInfo();
+    Vcl::TClass ClassType() const override;
+
+    std::string data;
+
+protected:
+    void DefineProperties(Vcl::TFiler* filer) override;
+
+private:
+    void ReadData(Vcl::TStream* stream);
+    void WriteData(Vcl::TStream* stream);
+};
+
+// The root of a designer's top-level form: its position and size, caption, colour,
+// font, icon and the form-level properties.
+class TTestDesignedForm : public TTestRoot
+{
+public:
+    explicit TTestDesignedForm(Vcl::TComponent* owner) : TTestRoot(owner) {}
+
+    static Vcl::TClass ClassInfo();
+    Vcl::TClass ClassType() const override;
+
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    AnsiString caption;
+    std::int32_t color = clBtnFace;
+    TTestFont font;
+    TTestIcon icon;
+    bool oldCreateOrder = true;
+    int pixelsPerInch = 0;
+    int textHeight = 0;
+
+private:
+    TTestFont* Font() { return &font; }
+    TTestIcon* Icon() { return &icon; }
 };
 
 // The bytes a memory stream holds, and those of the root written (against the

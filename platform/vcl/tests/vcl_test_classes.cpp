@@ -63,6 +63,8 @@ std::string Raised(const std::function<void()>& f)
         return text("EAbort", e);
     } catch (const EOSError& e) {
         return text("EOSError", e);
+    } catch (const EParserError& e) {
+        return text("EParserError", e);
     } catch (const Vcl::Exception& e) {
         return text("Exception", e);
     } catch (const Faulter::InformativeException& e) {
