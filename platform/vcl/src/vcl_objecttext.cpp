@@ -33,9 +33,10 @@
 // 1, child position 2 with its integer, inline 4); an integer the smallest integer
 // value that holds it; a float the value of its suffix; a string whose characters all
 // exist in code page 1252 a narrow string (short up to 255 bytes, else long), any other
-// a wide string; an item's integer its order value. Objects, lists and collections
-// nest at most 256 deep: the next raises "Invalid property value" on its line. Names
-// and identifiers hold at most 255 characters.
+// a wide string; an item's integer its order value; Null, whose type byte ends a list,
+// is no value inside one. Objects, lists and collections nest at most 256 deep: the
+// next raises "Invalid property value" on its line. Names and identifiers hold at most
+// 255 characters.
 #include "platform/vcl/vcl_objecttext.h"
 
 #include "platform/vcl/vcl_exceptions.h"
@@ -187,8 +188,9 @@ private:
         Value();
     }
 
-    // One value, and the token after it.
-    void Value()
+    // One value, and the token after it. In a list, Null has no value: its type byte
+    // would end the list.
+    void Value(bool inList = false)
     {
         switch (m_parser.Token()) {
         case toInteger:
@@ -215,6 +217,8 @@ private:
             String();
             return;
         case toSymbol:
+            if (inList && m_parser.TokenSymbolIs("Null"))
+                Err(Private::IDS_INVALID_PROPERTY_VALUE);
             m_writer.WriteIdent(Identifier(true, Private::IDS_INVALID_PROPERTY_VALUE));
             return;
         case '[':
@@ -276,7 +280,7 @@ private:
         while (m_parser.Token() != ')') {
             if (m_parser.Token() == toEOF)
                 m_parser.CheckToken(')');
-            Value();
+            Value(true);
         }
         m_writer.WriteListEnd();
     }

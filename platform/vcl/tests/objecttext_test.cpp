@@ -32,22 +32,23 @@ void Fill(TMemoryStream& stream, const std::string& bytes)
     stream.SetPosition(0);
 }
 
-std::string ToBinary(const std::string& text)
+std::string Converted(const std::string& bytes, void (*convert)(TStream*, TStream*))
 {
     TMemoryStream input;
     TMemoryStream output;
-    Fill(input, text);
-    ObjectTextToBinary(&input, &output);
+    Fill(input, bytes);
+    convert(&input, &output);
     return Content(output);
+}
+
+std::string ToBinary(const std::string& text)
+{
+    return Converted(text, &ObjectTextToBinary);
 }
 
 std::string ToText(const std::string& binary)
 {
-    TMemoryStream input;
-    TMemoryStream output;
-    Fill(input, binary);
-    ObjectBinaryToText(&input, &output);
-    return Content(output);
+    return Converted(binary, &ObjectBinaryToText);
 }
 
 // Reads into `root` from a stream, inside a global loading bracket, as a form page is
@@ -509,6 +510,7 @@ TEST_F(ObjectTextTest, SyntaxErrorsNameTheLineOfTheTokenAtFault)
         {p("99999999999999999999c"), "Invalid property value on line 2"},
         {p(std::string(256, 'a')), "Invalid property value on line 2"},
         {p(","), "Invalid property value on line 2"},
+        {p("(\r\n    1\r\n    Null)"), "Invalid property value on line 4"},
         {p("\xFC"), "Invalid property value on line 2"},
         {p("\x01"), "Invalid property value on line 2"},
     };
