@@ -1,0 +1,5 @@
+object Form1: TTestDesignedForm
+  object Label1: TTestLabel
+    Caption 'x'
+  end
+end

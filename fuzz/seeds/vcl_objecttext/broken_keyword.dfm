@@ -1,0 +1,3 @@
+objekt Form1: TForm
+  Caption = 'x'
+end

@@ -1,0 +1,6 @@
+object Form1: TTestDesignedForm
+  Left = 0
+  Top = 0
+  Caption = 'x'
+  Width = )
+end
