@@ -162,9 +162,7 @@ private:
                 Err(Private::IDS_INVALID_PROPERTY_VALUE);
             flags.Include(ffChildPos);
         }
-        m_writer.WritePrefix(flags, static_cast<int>(childPos));
-        m_writer.WriteStr(className);
-        m_writer.WriteStr(name);
+        m_writer.WriteHeader_(flags, static_cast<int>(childPos), className, name);
         while (!m_parser.TokenSymbolIs("end") && !IsObjectKeyword())
             Property();
         m_writer.WriteListEnd();

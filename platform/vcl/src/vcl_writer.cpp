@@ -255,6 +255,19 @@ void TWriter::WritePrefix(TFilerFlags flags, int childPos)
         WriteInteger(childPos);
 }
 
+void TWriter::WriteHeader_(TFilerFlags flags, int childPos, const AnsiString& className,
+                           const AnsiString& name)
+{
+    if (flags.Empty() && std::min(className.Length(), 255) >= 0xF0) {
+        const std::uint8_t prefix = 0xF0;
+        Write(&prefix, 1);
+    } else {
+        WritePrefix(flags, childPos);
+    }
+    WriteStr(className);
+    WriteStr(name);
+}
+
 // ---- defined properties --------------------------------------------------------------
 
 void TWriter::DefineProperty(const AnsiString& name, TReaderProc, TWriterProc writeData, bool hasData)
@@ -563,9 +576,7 @@ void TWriter::WriteData(TComponent* instance)
     }
     if (instance->ComponentState().Contains(csInline))
         flags.Include(ffInline);
-    WritePrefix(flags, childPos);
-    WriteStr(instance->ClassName());
-    WriteStr(instance->Name());
+    WriteHeader_(flags, childPos, instance->ClassName(), instance->Name());
     WriteProperties(instance);
     WriteListEnd();
 

@@ -160,7 +160,7 @@ TEST_F(ObjectTextTest, ObjectKeywordsBecomeThePrefixFlags)
 {
     struct Case
     {
-        const char* header;
+        std::string header;
         std::string bytes; // the child's prefix, class and name
     };
     const Case cases[] = {
@@ -171,13 +171,16 @@ TEST_F(ObjectTextTest, ObjectKeywordsBecomeThePrefixFlags)
          BytesFromHex("F3 02 02 0A") + "TTestLabel" + BytesFromHex("01") + "L"},
         {"inline F: TTestRoot", BytesFromHex("F4 09") + "TTestRoot" + BytesFromHex("01") + "F"},
         {"object L: TTestLabel [0]", BytesFromHex("F2 02 00 0A") + "TTestLabel" + BytesFromHex("01") + "L"},
+        // A class name's length byte from 240 on would read as a prefix.
+        {"object " + std::string(240, 'T'),
+         BytesFromHex("F0 F0") + std::string(240, 'T') + BytesFromHex("00")},
     };
     for (const Case& c : cases) {
         const std::string expected = "TPF0" + BytesFromHex("09") + "TTestRoot" + BytesFromHex("01 52 00") +
                                      c.bytes + BytesFromHex("00 00 00");
-        EXPECT_EQ(ToBinary(Crlf({"object R: TTestRoot", std::string("  ") + c.header, "  end", "end"})),
-                  expected)
+        EXPECT_EQ(ToBinary(Crlf({"object R: TTestRoot", "  " + c.header, "  end", "end"})), expected)
             << c.header;
+        EXPECT_EQ(ToBinary(ToText(expected)), expected) << c.header;
     }
 }
 

@@ -75,6 +75,9 @@ public:
     // ---- objects ----
     void WriteSignature();
     void WritePrefix(TFilerFlags flags, int childPos);
+    // The prefix, class name and name of an object. A class name of 240 bytes or more
+    // takes a prefix even without flags, since its length byte would read as one.
+    void WriteHeader_(TFilerFlags flags, int childPos, const AnsiString& className, const AnsiString& name);
     void WriteCollection(TCollection* collection);
     void WriteComponent(TComponent* component);
     void WriteRootComponent(TComponent* root);
