@@ -305,11 +305,14 @@ private:
 
     // ---- query commands
 public:
-    // The filter narrowed to the documents the logged-on client's represented user
-    // may access with the right; Any, or a database without the table
-    // EFFECTIVE_USER_PERMISSION, leaves it as it is.
+    // The filter over the table narrowed to the documents the logged-on client's
+    // represented user may access with the right; Any, or a database without the
+    // table EFFECTIVE_USER_PERMISSION, leaves it as it is. On the document server the
+    // stored document rights of the client the thread serves narrow it as well
+    // (kelmardb_clientrowrights.h).
     Holdwell::CoPtrC<Askwell::IFilter>
-    GetEffectiveUserRightsFilter(const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+    GetEffectiveUserRightsFilter(const Textura::LightStringT<char16_t>& table,
+                                 const Holdwell::CoPtrC<Askwell::IFilter>& filter,
                                  KelmarDoc::AccessRight right) const;
     // Whether the expression (a column, perhaps qualified) names an integer column of
     // the table; an unknown table raises its error.

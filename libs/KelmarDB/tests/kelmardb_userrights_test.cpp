@@ -48,7 +48,7 @@ protected:
     }
     FilterPtrC Rights(const FilterPtrC& filter, KelmarDoc::AccessRight right) const
     {
-        return session->documents->GetEffectiveUserRightsFilter(filter, right);
+        return session->documents->GetEffectiveUserRightsFilter(u"DOCS", filter, right);
     }
     // The documents of DOCS that the filter selects, in key order.
     Strings Select(const FilterPtrC& filter) const

@@ -28,6 +28,11 @@ TEST_F(RightsOnSQLite, NothingOfADocumentKimMayNotReadComesThroughTheLookupAndRe
     Cases::NothingOfADocumentKimMayNotReadComesThroughTheLookupAndReferenceServices(server);
 }
 
+TEST_F(RightsOnSQLite, KimsSelectionsLeaveOutTheDeedSheMayNotRead)
+{
+    Cases::KimsSelectionsLeaveOutTheDeedSheMayNotRead(server);
+}
+
 TEST_F(RightsOnSQLite, APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAnswerNoAccess)
 {
     Cases::APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAnswerNoAccess(server);

@@ -15,27 +15,45 @@
 //
 // Users: kim and bea (password "secret"), and root, a second administrator beside the
 // server's own "admin". kim and bea hold one key range of DOC each; bea may write the
-// thesaurus table KELMAR_THES by its permission list.
+// thesaurus table KELMAR_THES by its permission list. A field PICK lists the deeds by
+// title (its list is the deeds' table), and the index definition "Deeds" indexes the
+// titles.
 #pragma once
 
 #include "kelmarnetcli_storecases.h"
 
-#include <kelmardoc_documentreferenceservice.h>
+#include <kelmarnetcli_netindexservice.h>
 
+#include <kelmardoc_documentinserter.h>
+#include <kelmardoc_documentproxy.h>
+#include <kelmardoc_documentqueries.h>
+#include <kelmardoc_documentreferenceservice.h>
+#include <kelmardoc_interfaces.h>
+#include <kelmardoc_keyrange.h>
+
+#include <Askwell_Filter.h>
 #include <Askwell_QueryParam.h>
 #include <Askwell_RequestInterfaces.h>
 #include <Askwell_Sets.h>
+#include <KelmarIdxStream_Index.h>
+#include <KelmarIdx_IndexProxies.h>
+#include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <KelmarSecurity_ACL.h>
 #include <KelmarSecurity_Functions.h>
 #include <KelmarSecurity_SecurityService.h>
 #include <KelmarUser_IDs.h>
 #include <ZEPT_Properties.h>
+#include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,12 +76,18 @@ inline constexpr const char* kDefinitions =
     "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"Rights\">\n"
     "  <kx:Tags><kx:Tag ID=\"NUM\"/><kx:Tag ID=\"TITLE\" Size=\"100\"/><kx:Tag ID=\"SIG\" Size=\"20\"/>\n"
     "    <kx:Tag ID=\"REF\" DisplayType=\"Reference\"/><kx:Tag ID=\"RTITLE\" DisplayType=\"Reference\"/>\n"
+    "    <kx:Tag ID=\"PICK\"><kx:ListSource Language=\"0x409\" Type=\"SQL\" Table=\"KNS_DEEDS\" "
+    "PrimaryKey=\"DOCKEY\" DisplayColumns=\"TITLE\" SortColumns=\"DOCKEY\"/></kx:Tag>\n"
     "  </kx:Tags>\n"
+    "  <kx:IndexDefs><kx:IndexDef ID=\"Deeds\" MaxTermLength=\"40\"><kx:IndexSections>\n"
+    "    <kx:IndexSection ID=\"TI\" Delimiters=\" \"/></kx:IndexSections></kx:IndexDef></kx:IndexDefs>\n"
     "  <kx:Segments>\n"
     "    <kx:Segment ID=\"DOC\" KeyTag=\"NUM\" TitleTag1=\"TITLE\">\n"
-    "      <kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/><kx:FieldDef Tag=\"TITLE\" SqlDest=\"KNS_DEEDS.TITLE\"/>\n"
+    "      <kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/>\n"
+    "        <kx:FieldDef Tag=\"TITLE\" SqlDest=\"KNS_DEEDS.TITLE\"><kx:IndexEntry "
+    "Section=\"TI\"/></kx:FieldDef>\n"
     "        <kx:FieldDef Tag=\"SIG\" SqlDest=\"KNS_DEEDS.SIG\"/><kx:FieldDef Tag=\"REF\"/>\n"
-    "        <kx:FieldDef Tag=\"RTITLE\"/></kx:FieldDefs>\n"
+    "        <kx:FieldDef Tag=\"RTITLE\"/><kx:FieldDef Tag=\"PICK\"/></kx:FieldDefs>\n"
     "      <kx:References>\n"
     "        <kx:Reference SourceType=\"Document\" SourceDocumentDef=\"DOC\" Relevance=\"Data\">\n"
     "          <kx:FieldDefRef Tag=\"REF\" Source=\"SIG\" ForeignKey=\"true\"/>\n"
@@ -348,6 +372,154 @@ NothingOfADocumentKimMayNotReadComesThroughTheLookupAndReferenceServices(Loopbac
     EXPECT_EQ(ReferenceDataSet(s.kim, kClosed), Strings{ReadRefusal("kim", kClosed)});
     EXPECT_EQ(ReferenceSourceDocuments(s.kim, kClosed), Strings{ReadRefusal("kim", kClosed)});
     EXPECT_EQ(ReferenceDataSet(s.bea, kClosed), Strings{"DOC     00000003 Other deed"});
+}
+
+// ---- selections ------------------------------------------------------------------------------
+
+inline Strings KeysOf(const vosk::ArrayT<Textura::StringT<char16_t>>& texts)
+{
+    Strings keys;
+    for (int i = 0; i < texts.Count(); ++i)
+        keys.push_back(StoreCases::Narrow(texts[i]));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Every deed, by proxies (with the keys the selection skipped) and as whole documents.
+inline Strings SelectedProxies(const SessionPtr& session,
+                               const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& def)
+{
+    const KelmarDoc::DocumentSelectQuery query(def, Holdwell::CoPtrC<Askwell::IFilter>(), WStr(u"DOCKEY"),
+                                               KelmarDoc::arAny, KelmarDoc::dacIgnoreLockState);
+    vosk::ArrayT<KelmarDoc::DocumentProxyPtr> proxies;
+    KelmarDoc::DocumentProxyArrayInserter inserter(proxies);
+    struct Skips
+    {
+        void Skipped(const KelmarDoc::DocumentProxyInserter*, const WStr& key)
+        {
+            keys.push_back("skipped " + StoreCases::Narrow(key));
+        }
+        Strings keys;
+    } skips;
+    inserter.OnDocumentSkipped.Bind<Skips, &Skips::Skipped>(&skips);
+    Strings& keys = skips.keys;
+    KelmarDoc::DocumentProxyFactory factory;
+    session->GetDocumentService()->SelectDocuments(inserter, factory, query, {});
+    for (int i = 0; i < proxies.Count(); ++i)
+        keys.push_back(StoreCases::Narrow(proxies[i]->GetDocKey().GetText()));
+    return keys;
+}
+inline Strings SelectedDocuments(const SessionPtr& session,
+                                 const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& def)
+{
+    const Holdwell::AutoPtrC<KelmarDoc::DocumentQuery> query(
+        new KelmarDoc::DocumentSelectQuery(def, Holdwell::CoPtrC<Askwell::IFilter>(), WStr(u"DOCKEY"),
+                                           KelmarDoc::arAny, KelmarDoc::dacIgnoreLockState));
+    KelmarDoc::DocumentArrayInserter::DocumentArray documents;
+    KelmarDoc::DocumentArrayInserter inserter(documents, false);
+    session->GetDocumentService()->SelectDocuments(inserter, *query, {});
+    Strings keys;
+    for (int i = 0; i < documents.Count(); ++i)
+        keys.push_back(StoreCases::Narrow(documents[i]->GetKey().GetText()));
+    return keys;
+}
+
+// The words of the titles in an index kim's client has the server build over the
+// three deeds, read from the copy it fetches (in lower case).
+inline std::string RemotelyIndexedTitles(LoopbackKelmarServer& server, const SessionPtr& session,
+                                         const std::filesystem::path& base)
+{
+    const Holdwell::AutoPtr<KelmarDoc::KeyRangeSet> deeds(new KelmarDoc::KeyRangeSet());
+    deeds->SetRange(
+        KelmarDoc::KeyRange(KelmarDoc::BlockKey(kClosed.GetText()), KelmarDoc::BlockKey(kOther.GetText())));
+    vosk::ArrayT<Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>> sets;
+    sets.Add(Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>(deeds));
+    KelmarNetCli::NetIndexService::KeyRangeSets ranges{
+        vosk::ArrayIteratorT<Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>>(&sets)};
+    KelmarNetCli::NetIndexService::CreateIndexRemotely(session->GetServices().Get(), Wide(base.string()),
+                                                       u"Mine", u"Deeds", u"", false, false, false, ranges,
+                                                       Holdwell::CoPtrC<Askwell::IFilter>(), false, {});
+    const Holdwell::CoPtr<KelmarIdxStream::Index> local = KelmarIdxStream::Index::Create(false);
+    local->OpenExistingFile(Wide(base.string()), server.ReadDefinitions());
+    const std::filesystem::path exported = base.string() + ".xml";
+    local->ExportContent(KelmarIdx::etXML, Wide(exported.string()), nullptr, vosk::ArrayT<WStr>(),
+                         Holdwell::CoPtr<vosk::IProgress>(), false);
+    local->Close();
+    std::ifstream in(exported, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string words = text.str();
+    std::transform(words.begin(), words.end(), words.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return words;
+}
+
+// kim's selections of all deeds leave out the closed one as if it did not exist, as
+// proxies, as whole documents and counted; so do the SQL data of a select over the
+// deeds' table or another table with their keys, the values of the field whose list
+// is the deeds' table, and an index the server builds for her. bea, whom the list lets
+// read it, and an administrator get it.
+inline void KimsSelectionsLeaveOutTheDeedSheMayNotRead(LoopbackKelmarServer& server)
+{
+    // SQL data are served only with the server's SQL switch, which is set while it stops.
+    server.Stop();
+    server.Server().SetSqlRequestsEnabled(true);
+    server.Start(server.Port());
+    const Sessions s(server);
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+    ASSERT_TRUE(s.definitions->FindDocumentDef(u"DOC", def));
+    const KelmarDef::FieldDef::PtrC pick =
+        KelmarDef::GetFieldDef(KelmarDef::DefinitionSetPtrC(s.definitions), u"DOC/PICK");
+    ASSERT_FALSE(pick.IsNull());
+    {
+        const Holdwell::CoPtr<vosk::IServiceEnvironment> services =
+            server.Server().GetSession()->GetServices();
+        const Tablora::ReserveConnectionForThread reservation(
+            services->GetService<Tablora::IConnectionProvider>());
+        services->GetService<KelmarNetSrv::IServerIndexService>()->SyncRemoteIndexDefinition(
+            Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(
+                KelmarIdx::RemoteIndexProxy::Create(u"Deeds", u"Deeds", u"The deeds", true)),
+            Wide(server.FolderPath("Deeds.kix").string()));
+    }
+    KelmarTest::TemporaryFolder folder("kelmarnetcli-rights");
+
+    const Strings all{StoreCases::Narrow(kClosed.GetText()), StoreCases::Narrow(kOpen.GetText()),
+                      StoreCases::Narrow(kOther.GetText())};
+    const Strings kims{all[1], all[2]};
+    const struct
+    {
+        const SessionPtr& session;
+        const char* who;
+        const Strings& keys;
+    } cases[] = {{s.admin, "root", all}, {s.bea, "bea", all}, {s.kim, "kim", kims}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        EXPECT_EQ(SelectedProxies(c.session, def), c.keys);
+        EXPECT_EQ(SelectedDocuments(c.session, def), c.keys);
+        EXPECT_EQ(c.session->GetDocumentService()->GetDocumentCount(def, {}, KelmarDoc::arAny),
+                  static_cast<int>(c.keys.size()));
+
+        const Holdwell::AutoPtr<KelmarDoc::QueryService> queries = c.session->GetQueryService();
+        vosk::ArrayT<WStr> keys;
+        queries->SelectColumnValues(WStr(u"KNS_DEEDS"), WStr(u"DOCKEY"), {}, keys, false);
+        EXPECT_EQ(KeysOf(keys), c.keys);
+        // The permission rows are rows of the documents' keys as well.
+        queries->SelectColumnValues(WStr(u"DOCUMENT_PERMISSIONS2"), WStr(u"DOCKEY"), {}, keys, true);
+        const Strings listed = KeysOf(keys);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), all[0]), &c.keys == &all ? 1 : 0);
+
+        vosk::ArrayT<WStr> titles, defaults;
+        ASSERT_TRUE(queries->GetFieldValues(pick, 0x409, titles, defaults, keys, {}));
+        EXPECT_EQ(KeysOf(keys), c.keys);
+        vosk::ArrayT<WStr> values, columns;
+        EXPECT_EQ(queries->GetLookupArray(kClosed.GetText(), pick, 0x409, values, columns, {}),
+                  &c.keys == &all);
+
+        const std::string words =
+            RemotelyIndexedTitles(server, c.session, folder.Path(std::string(c.who) + ".kix"));
+        EXPECT_NE(words.find("open"), std::string::npos);
+        EXPECT_EQ(words.find("closed") != std::string::npos, &c.keys == &all);
+    }
 }
 
 // ---- the permission lists -------------------------------------------------------------------

@@ -100,6 +100,12 @@ TEST_F(RightsOnPostgreSQL, NothingOfADocumentKimMayNotReadComesThroughTheLookupA
     Rights::NothingOfADocumentKimMayNotReadComesThroughTheLookupAndReferenceServices(*server);
 }
 
+TEST_F(RightsOnPostgreSQL, KimsSelectionsLeaveOutTheDeedSheMayNotRead)
+{
+    ASSERT_TRUE(Begin()) << "the PostgreSQL fixture has not started";
+    Rights::KimsSelectionsLeaveOutTheDeedSheMayNotRead(*server);
+}
+
 TEST_F(RightsOnPostgreSQL, APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAnswerNoAccess)
 {
     ASSERT_TRUE(Begin()) << "the PostgreSQL fixture has not started";

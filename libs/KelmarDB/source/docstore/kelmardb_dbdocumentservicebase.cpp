@@ -1131,10 +1131,11 @@ void SetCommand(Tablora::DBCommand& command, const SqlText& text, const Askwell:
 } // namespace
 
 Holdwell::CoPtrC<Askwell::IFilter>
-DBDocumentServiceBase::GetEffectiveUserRightsFilter(const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+DBDocumentServiceBase::GetEffectiveUserRightsFilter(const Textura::LightStringT<char16_t>& table,
+                                                    const Holdwell::CoPtrC<Askwell::IFilter>& filter,
                                                     KelmarDoc::AccessRight right) const
 {
-    return EffectiveUserRightsFilter(*GetSession_(), filter, right);
+    return EffectiveUserRightsFilter(*GetSession_(), table, filter, right);
 }
 
 bool DBDocumentServiceBase::ExprIsInteger(const Textura::LightStringT<char16_t>& table,
@@ -1192,7 +1193,7 @@ static Selection ReadSelection(const DBDocumentServiceBase& service, const Tablo
     Selection selection;
     selection.tableDef = TableDefOf(connection, table);
     CheckQueryTexts(connection, query, *selection.tableDef, table, keyColumn);
-    selection.filter = service.GetEffectiveUserRightsFilter(query.GetFilter(), query.GetAccessRight());
+    selection.filter = service.GetEffectiveUserRightsFilter(table, query.GetFilter(), query.GetAccessRight());
     SelectColumnList(query.GetSelectColumns(), selection.columns);
     SqlText qualifier;
     if (joinsOf && !SingleQualifier(selection.columns, true, qualifier))
@@ -1299,7 +1300,7 @@ DBDocumentServiceBase::TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQue
     // As in the range command, a qualifier must name the query's own table.
     ValidateSelectColumns(selected, *tableDef);
     const Holdwell::CoPtrC<Askwell::IFilter> filter =
-        GetEffectiveUserRightsFilter(query.GetFilter(), query.GetAccessRight());
+        GetEffectiveUserRightsFilter(table, query.GetFilter(), query.GetAccessRight());
     SqlTextArray columns;
     bool ascending = true;
     ParseRangeOrderBy(query, columns, ascending);
@@ -1431,7 +1432,7 @@ int DBDocumentServiceBase::GetDocumentIndex(const LightString& documentType, con
     RequalifyColumns(columns, u"");
     const Holdwell::CoPtrC<Tablora::ITableDefs> tables = connection->GetTableDefs();
 
-    const Holdwell::CoPtrC<Askwell::IFilter> effective = GetEffectiveUserRightsFilter(filter, right);
+    const Holdwell::CoPtrC<Askwell::IFilter> effective = GetEffectiveUserRightsFilter(table, filter, right);
     SqlText text;
     Askwell::QueryParamArray params;
     const auto add = [&](const SqlText& name, const Askwell::QueryValue& value) {
@@ -1515,7 +1516,7 @@ int DBDocumentServiceBase::GetDocumentIndexByPartialCompareIC(const LightString&
         Faulter::ThrowAssertException("sqlOrderByColumns[0] == colName", kQueryFile, __LINE__);
     const bool integer = KelmarDB::ExprIsInteger(*connection->GetTableDefs(), table, column);
 
-    const Holdwell::CoPtrC<Askwell::IFilter> effective = GetEffectiveUserRightsFilter(filter, right);
+    const Holdwell::CoPtrC<Askwell::IFilter> effective = GetEffectiveUserRightsFilter(table, filter, right);
     const bool wrapped = HasCondition(effective);
     SqlText where;
     Askwell::QueryParamArray params;
@@ -1798,8 +1799,8 @@ bool DBDocumentServiceBase::AdmittedKeys_(const KelmarDoc::DocumentQuery& query,
 {
     if (!dynamic_cast<const KelmarDoc::DocumentSQLQuery*>(&query))
         return false;
-    const Holdwell::CoPtrC<Askwell::IFilter> rights =
-        GetEffectiveUserRightsFilter(Holdwell::CoPtrC<Askwell::IFilter>(), query.GetAccessRight());
+    const Holdwell::CoPtrC<Askwell::IFilter> rights = GetEffectiveUserRightsFilter(
+        query.GetTableName(), Holdwell::CoPtrC<Askwell::IFilter>(), query.GetAccessRight());
     if (rights.IsNull())
         return false;
     GetSession_()->GetQueryService_()->SelectColumnValues(
@@ -2205,7 +2206,7 @@ int DBDocumentServiceBase::GetDocumentCount(const LightString& tableName, const 
         Faulter::ThrowAssertException("!tableName.IsEmpty()", kCountFile, __LINE__);
     const SqlText table(tableName);
     CheckClientTexts(*GetConnection(), filter, u"", u"", *TableDefOf(*GetConnection(), table), table, u"");
-    return _GetDocumentCount(tableName, GetEffectiveUserRightsFilter(filter, right));
+    return _GetDocumentCount(tableName, GetEffectiveUserRightsFilter(tableName, filter, right));
 }
 
 int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::KeyRange& keyRange, const FilterPtrC& filter,
@@ -2230,7 +2231,7 @@ int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::KeyRange& keyRange,
                    .CreateCopy());
     params.Add(Askwell::QueryParam(u"MaxKey", Askwell::QueryValue(SqlText(maxKey.GetText()))).CreateCopy());
     // In parentheses: a filter whose top level is an OR must not reach beyond the range.
-    const Holdwell::CoPtrC<Askwell::IFilter> effective = GetEffectiveUserRightsFilter(filter, right);
+    const Holdwell::CoPtrC<Askwell::IFilter> effective = GetEffectiveUserRightsFilter(table, filter, right);
     if (HasCondition(effective)) {
         text += u" AND (" + effective->GetSQL() + u")";
         effective->AppendParamsTo(params);

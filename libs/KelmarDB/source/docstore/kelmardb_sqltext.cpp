@@ -1,5 +1,6 @@
 #include "kelmardb_sqltext.h"
 
+#include <kelmardb_clientrowrights.h>
 #include <kelmardb_databaseservice.h>
 #include <kelmardb_sessionbase.h>
 
@@ -379,9 +380,11 @@ bool ExprIsInteger(const Tablora::ITableDefs& tables, const Textura::LightString
     return def->FindColumnDef(column, columnDef) && columnDef->IsInteger();
 }
 
-Holdwell::CoPtrC<Askwell::IFilter> EffectiveUserRightsFilter(const DBSessionBase& session,
-                                                             const Holdwell::CoPtrC<Askwell::IFilter>& filter,
-                                                             KelmarDoc::AccessRight right)
+namespace {
+
+Holdwell::CoPtrC<Askwell::IFilter> EffectiveTableFilter(const DBSessionBase& session,
+                                                        const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+                                                        KelmarDoc::AccessRight right)
 {
     static constexpr char16_t kTable[] = u"EFFECTIVE_USER_PERMISSION";
     if (right == KelmarDoc::arAny || !session.GetDatabaseService_()->TableExists(kTable))
@@ -427,6 +430,21 @@ Holdwell::CoPtrC<Askwell::IFilter> EffectiveUserRightsFilter(const DBSessionBase
     if (!filter)
         return Holdwell::CoPtrC<Askwell::IFilter>(rights);
     return Holdwell::CoPtrC<Askwell::IFilter>(rights->And(filter));
+}
+
+} // namespace
+
+Holdwell::CoPtrC<Askwell::IFilter> EffectiveUserRightsFilter(const DBSessionBase& session,
+                                                             const Textura::LightStringT<char16_t>& table,
+                                                             const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+                                                             KelmarDoc::AccessRight right)
+{
+    const Holdwell::CoPtrC<Askwell::IFilter> effective = EffectiveTableFilter(session, filter, right);
+    const Holdwell::CoPtrC<Askwell::IFilter> client =
+        ClientRowsFilter(session.GetServices().Get(), table, right);
+    if (!client)
+        return effective;
+    return Holdwell::CoPtrC<Askwell::IFilter>(Askwell::And(client, effective));
 }
 
 } // namespace KelmarDB

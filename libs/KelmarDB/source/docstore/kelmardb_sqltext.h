@@ -82,11 +82,14 @@ bool ExprIsInteger(const Tablora::ITableDefs& tables, const Textura::LightString
 
 class DBSessionBase;
 
-// The filter narrowed to the documents that the user whom the session's client
-// represents may access with the right; Any, or a database without
+// The filter over `table` narrowed to the documents that the user whom the session's
+// client represents may access with the right; Any, or a database without
 // EFFECTIVE_USER_PERMISSION, leaves it as it is (an empty filter stays empty). The
-// rights condition comes first, with its parameters before the filter's.
+// rights condition comes first, with its parameters before the filter's. Where the
+// session's environment binds the thread's client by the stored document rights (the
+// document server), their condition (ClientRowsFilter) comes first of all.
 Holdwell::CoPtrC<Askwell::IFilter> EffectiveUserRightsFilter(const DBSessionBase& session,
+                                                             const Textura::LightStringT<char16_t>& table,
                                                              const Holdwell::CoPtrC<Askwell::IFilter>& filter,
                                                              KelmarDoc::AccessRight right);
 

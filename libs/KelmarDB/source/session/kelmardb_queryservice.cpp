@@ -1,9 +1,11 @@
 #include "kelmardb_serviceowner.h"
 
+#include <kelmardb_clientrowrights.h>
 #include <kelmardb_connectionservice.h>
 #include <kelmardb_queryservice.h>
 #include <kelmardb_sessionbase.h>
 
+#include <Askwell_Filter.h>
 #include <Askwell_Query.h>
 #include <Askwell_QueryParam.h>
 #include <Faulter_Errors.h>
@@ -42,11 +44,17 @@ String Join(const StringArray& items, const char16_t* separator, bool quote)
 // The select of a list source: `first` (the one column, or the key), IS_DEFAULT
 // when the table has it, the display columns; the blank filter of "ShowNulls" false
 // on `first`, the condition (the filter query's own text when one is given, else
-// the list source's "Filter") and the sort columns.
+// the list source's "Filter"), the client's document rights over the table (which
+// Composed gives their values after the filter's) and the sort columns.
 String ListSelect(const String& table, const String& first, bool hasDefault, const StringArray& display,
-                  bool showNulls, const char16_t* notBlank, const String& condition,
-                  const StringArray& sortColumns)
+                  bool showNulls, const char16_t* notBlank, const String& givenCondition,
+                  const Holdwell::CoPtrC<Askwell::IFilter>& rights, const StringArray& sortColumns)
 {
+    String condition = givenCondition;
+    if (rights) {
+        condition =
+            condition.IsEmpty() ? rights->GetSQL() : u"(" + condition + u") AND (" + rights->GetSQL() + u")";
+    }
     String text = u"SELECT " + QuotedSqlName(first);
     if (hasDefault)
         text += u", " + QuotedSqlName(IS_DEFAULT_COLUMN);
@@ -101,12 +109,23 @@ bool HasFirstValue(const Holdwell::CoPtr<Tablora::IRecordset>& rows)
 }
 
 Holdwell::CoPtr<Askwell::SQLQuery> Composed(const String& text,
-                                            const Holdwell::CoPtrC<Askwell::IQuery>& filter)
+                                            const Holdwell::CoPtrC<Askwell::IQuery>& filter,
+                                            const Holdwell::CoPtrC<Askwell::IFilter>& rights)
 {
     const Holdwell::CoPtr<Askwell::SQLQuery> query = Askwell::SQLQuery::Create(text);
     if (filter)
         query->CopyParams(filter);
+    if (rights)
+        for (Askwell::QueryParamIterator it = rights->GetParams(); !it.AtEnd(); it.Next())
+            query->AddParam(it.c_At());
     return query;
+}
+
+// The rows of a list table that a client may see: those of the documents it may read
+// (kelmardb_clientrowrights.h); null where nothing narrows.
+Holdwell::CoPtrC<Askwell::IFilter> ReadableRows(const DBSessionBase& session, const String& table)
+{
+    return ClientRowsFilter(session.GetServices().Get(), table, KelmarDoc::arRead);
 }
 
 } // namespace
@@ -175,10 +194,11 @@ bool DBQueryService::GetFieldValues(FieldDefPtrC fieldDef, unsigned long languag
         StringArray sortColumns;
         ParseColumnString(column->GetSortColumns(), sortColumns);
 
+        const Holdwell::CoPtrC<Askwell::IFilter> rights = ReadableRows(*m_pSession, table);
         const String text = ListSelect(table, name, hasDefault, StringArray(), column->GetShowNulls(),
-                                       u"<>' '", Condition(filter, column->GetFilter()), sortColumns);
+                                       u"<>' '", Condition(filter, column->GetFilter()), rights, sortColumns);
         const Holdwell::CoPtr<Tablora::IRecordset> rows =
-            Open_(Holdwell::CoPtrC<Askwell::IQuery>(Composed(text, filter)));
+            Open_(Holdwell::CoPtrC<Askwell::IQuery>(Composed(text, filter, rights)));
         if (rows->IsEmpty())
             return true;
         for (; !rows->GetEOF(); rows->MoveNext()) {
@@ -202,10 +222,11 @@ bool DBQueryService::GetFieldValues(FieldDefPtrC fieldDef, unsigned long languag
         return true;
     const bool hasDefault = database->ColumnExists(table, IS_DEFAULT_COLUMN);
 
+    const Holdwell::CoPtrC<Askwell::IFilter> rights = ReadableRows(*m_pSession, table);
     const String text = ListSelect(table, key, hasDefault, display, keyed->GetShowNulls(), u"<> ' '",
-                                   Condition(filter, keyed->GetFilter()), sortColumns);
+                                   Condition(filter, keyed->GetFilter()), rights, sortColumns);
     const Holdwell::CoPtr<Tablora::IRecordset> rows =
-        Open_(Holdwell::CoPtrC<Askwell::IQuery>(Composed(text, filter)));
+        Open_(Holdwell::CoPtrC<Askwell::IQuery>(Composed(text, filter, rights)));
     if (rows->IsEmpty())
         return true;
     const int first = hasDefault ? 2 : 1;
@@ -254,6 +275,10 @@ bool DBQueryService::GetLookupArray(const String& key, FieldDefPtrC fieldDef, un
         text += u" AND (" + filter->GetRawCommandText() + u")";
         for (Askwell::QueryParamIterator it = filter->GetParams(); !it.AtEnd(); it.Next())
             params.Add(it.c_At());
+    }
+    if (const Holdwell::CoPtrC<Askwell::IFilter> rights = ReadableRows(*m_pSession, table)) {
+        text += u" AND (" + rights->GetSQL() + u")";
+        rights->AppendParamsTo(params);
     }
     if (!sortColumns.IsEmpty())
         text += u" ORDER BY " + Join(sortColumns, u", ", true);

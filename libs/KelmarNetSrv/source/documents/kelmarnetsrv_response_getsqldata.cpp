@@ -7,8 +7,11 @@
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serversession.h>
 
+#include <kelmardb_clientrowrights.h>
 #include <kelmardb_queryservice.h>
 
+#include <Askwell_Filter.h>
+#include <Askwell_Query.h>
 #include <Askwell_QueryParam.h>
 #include <Faulter_Errors.h>
 #include <KelmarNetBase_Errors.h>
@@ -60,6 +63,26 @@ String Decimal(int value)
     return text;
 }
 
+// A select over one table keeps the rows of the documents the client may read, as the
+// document selections do (kelmardb_clientrowrights.h). A statement of the client's own
+// is run as given: whoever turns on the server's SQL switch lets clients read every
+// table with it.
+Holdwell::CoPtrC<Askwell::IQuery> ReadableRowsOf(ServerSession& session,
+                                                 const Holdwell::CoPtrC<Askwell::IQuery>& query)
+{
+    const auto* select = dynamic_cast<const Askwell::SelectQuery*>(query.Get());
+    if (!select)
+        return query;
+    const Holdwell::CoPtrC<Askwell::IFilter> rights =
+        KelmarDB::ClientRowsFilter(session.GetServices().Get(), select->GetTableName(), KelmarDoc::arRead);
+    if (!rights)
+        return query;
+    return Holdwell::CoPtrC<Askwell::IQuery>(Askwell::SelectQuery::Create(
+        select->GetSelectColumns(), select->GetTableName(),
+        Holdwell::CoPtrC<Askwell::IFilter>(Askwell::And(rights, select->GetFilter())), select->GetOrderBy(),
+        select->GetDistinct()));
+}
+
 } // namespace
 
 // ---- the response ------------------------------------------------------------------------
@@ -82,6 +105,7 @@ void SQLDataResponse::Execute()
     const Tablora::ReserveConnectionForThread reservation(provider);
     // Either form is checked as the text the database would get.
     CheckClientSqlStatement(*GetServer(), provider->GetConnection()->GetCommandText(m_pQuery), kRequestType);
+    const Holdwell::CoPtrC<Askwell::IQuery> query = ReadableRowsOf(*session, m_pQuery);
     const int bound = GetServer()->GetServerLimits().MaxSqlDataRows;
     // A client that asked for at most the bound gets the rows it asked for; one that asked
     // for all rows, or for more than the bound, is refused a result the bound would cut.
@@ -91,7 +115,7 @@ void SQLDataResponse::Execute()
     m_CellEnds.clear();
     m_nColumns = 0;
     const bool more =
-        service->SelectSQL(m_pQuery, m_ColumnNames, limit, [this](const Tablora::FieldsC& row, int columns) {
+        service->SelectSQL(query, m_ColumnNames, limit, [this](const Tablora::FieldsC& row, int columns) {
             m_nColumns = columns;
             for (int i = 0; i < columns; ++i) {
                 Tablora::AppendStringValue(row, i, m_Cells);

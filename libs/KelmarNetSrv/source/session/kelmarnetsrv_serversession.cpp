@@ -8,6 +8,7 @@
 #include <kelmarnetsrv_serversecurityservice.h>
 #include <kelmarnetsrv_serversession.h>
 
+#include <kelmardb_clientrowrights.h>
 #include <kelmardb_dbdocumentservice.h>
 #include <kelmardb_dbkeyservice.h>
 #include <kelmardb_requesthandlers.h>
@@ -52,6 +53,8 @@
 #include <vosk_Caches.h>
 #include <vosk_EventSource.h>
 
+#include <platform/thread.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -90,6 +93,7 @@ class ServiceEnvironment : public Holdwell::UnknownImplBase,
                            public KelmarUser::IClientAgent,
                            public KelmarDB::IClientRequestOrigin,
                            public KelmarUser::IClientAddress,
+                           public KelmarDB::IClientDocumentRights,
                            public KelmarDoc::IBackendAgent,
                            public KelmarDoc::ISession,
                            public KelmarDef::ILogonEvents,
@@ -133,6 +137,11 @@ public:
     {
         return m_pSession->GetServer()->GetCurrentThreadClientAddress();
     }
+
+    // ---- KelmarDB::IClientDocumentRights: what a client's requests select, count and
+    // list is narrowed to the documents it may read, whichever request or task runs
+    // on its behalf; the server's own threads and administrators are not narrowed.
+    bool FindBoundClient(KelmarUser::UserID& user) const override;
 
     // ---- KelmarDoc::ISession
     void DiscardCache() override;
@@ -275,6 +284,7 @@ HRESULT ServiceEnvironment::GetService(REFIID iid, void** service)
         Holdwell::AnswerInterface<KelmarUser::IClientAgent>(iid, this, service) ||
         Holdwell::AnswerInterface<KelmarDB::IClientRequestOrigin>(iid, this, service) ||
         Holdwell::AnswerInterface<KelmarUser::IClientAddress>(iid, this, service) ||
+        Holdwell::AnswerInterface<KelmarDB::IClientDocumentRights>(iid, this, service) ||
         Holdwell::AnswerInterface<KelmarDoc::IBackendAgent>(iid, this, service) ||
         Holdwell::AnswerInterface<KelmarDoc::ISession>(iid, this, service) ||
         Holdwell::AnswerInterface<IServerSession>(iid, this, service) ||
@@ -454,6 +464,16 @@ KelmarUser::StringW ServiceEnvironment::GetClientSessionID() const
 KelmarUser::UserID ServiceEnvironment::GetClientUserID() const
 {
     return m_pSession->GetServer()->GetCurrentThreadClientUserID();
+}
+
+bool ServiceEnvironment::FindBoundClient(KelmarUser::UserID& user) const
+{
+    const Holdwell::CoPtr<Server> server = m_pSession->GetServer();
+    if (server->IsOwnThread(platform::GetCurrentThreadId()))
+        return false;
+    user = server->GetCurrentThreadClientUserID();
+    return !user.Get().IsEmpty() &&
+           !KelmarUser::UserIsAdmin(KelmarUser::UserServicePtrC(m_pUserService), user);
 }
 
 // Unguarded: the first failure ends the sequence.
