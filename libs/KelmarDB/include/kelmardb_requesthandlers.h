@@ -41,6 +41,10 @@ namespace KelmarDB {
 //   | thesaurus "SaveThesaurus",          | the write right that the entries stored for  |
 //   | "RemoveThesaurusByName", taking a   | table KELMAR_THES give (not the tables'      |
 //   | lock with "SetThesLock"             | default, which grants everybody everything)  |
+//   | template deleting, renaming,        | a private template its owner; a common one   |
+//   | overwriting                         | the write right the entries stored for       |
+//   |                                     | TEMPLATES give                               |
+//   | template selections and counts      | the common templates and the client's own    |
 struct IClientRequestOrigin : public IUnknown
 {
     virtual bool IsClientRequest() const = 0;

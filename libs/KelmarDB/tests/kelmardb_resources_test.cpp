@@ -56,6 +56,7 @@ constexpr unsigned kIds[] = {
     IDS_REQUEST_NEEDS_ADMIN,
     IDS_KEY_RANGE_OF_ANOTHER_USER,
     IDS_THES_CHANGE_NEEDS_RIGHT,
+    IDS_COMMON_TEMPLATE_CHANGE_NEEDS_RIGHT,
 };
 
 std::u16string Load(unsigned id)

@@ -48,6 +48,11 @@ TEST_F(RightsOnSQLite, OnlyTheThesaurusTablesWritersAndAdministratorsChangeAThes
     Cases::OnlyTheThesaurusTablesWritersAndAdministratorsChangeAThesaurus(server);
 }
 
+TEST_F(RightsOnSQLite, KimChangesNoCommonTemplateAndSeesNobodysPrivateOne)
+{
+    Cases::KimChangesNoCommonTemplateAndSeesNobodysPrivateOne(server);
+}
+
 TEST_F(RightsOnSQLite, TheUserEditLockIsAnAdministratorsAndGoesWithItsSession)
 {
     Cases::TheUserEditLockIsAnAdministratorsAndGoesWithItsSession(server);

@@ -108,6 +108,7 @@ inline std::vector<LoopbackKelmarServer::User> Users()
 
 inline const char16_t* const kLookup = u"Kelmar/DocumentLookupService";
 inline const char16_t* const kReferences = u"Kelmar/DocumentReferenceService";
+inline const char16_t* const kTemplates = u"Kelmar/DocumentTemplateService";
 
 // A request of the session's own request service, as the client's services make them.
 inline RequestPtr Request(const SessionPtr& session, const char16_t* uri, const char16_t* name,
@@ -692,6 +693,103 @@ inline void OnlyTheThesaurusTablesWritersAndAdministratorsChangeAThesaurus(Loopb
     EXPECT_EQ(Message(remove(s.bea, "Places")), "<none>");
     EXPECT_EQ(Message(remove(s.admin, "Streets")), "<none>");
     EXPECT_EQ(server.Rows("SELECT ID, NAME FROM KELMAR_THES ORDER BY ID"), Strings{});
+}
+
+// ---- templates --------------------------------------------------------------------------------
+
+// The titles of the templates the session is shown, each with its USERID.
+inline Strings Templates(const SessionPtr& session)
+{
+    const RequestPtr request =
+        Request(session, kTemplates, u"SelectTemplates",
+                {{u"SelectColumns", Text("DOCTITLE, USERID")}, {u"OrderBy", Text("DOCTITLE")}});
+    EXPECT_EQ(Message(Send(request)), "<none>");
+    Strings titles;
+    for (const auto rows = Askwell::ValueInterface<Askwell::IDataset>(request->GetResult(u"Result"));
+         rows && !rows->AtEnd(); rows->Next()) {
+        const Holdwell::CoPtrC<ZEPT::IProperties> row = rows->Peek();
+        std::string title, user;
+        for (ZEPT::Iterator_Pair_Prop it = row->PropertiesBegin(); !it.AtEnd(); it.Next()) {
+            WStr value;
+            ZEPT::ConvertOrEmpty(value, it.c_At().second);
+            (WStr(it.c_At().first).UpperCase() == WStr(u"DOCTITLE") ? title : user) =
+                StoreCases::Narrow(value);
+        }
+        titles.push_back(title + "|" + user);
+    }
+    return titles;
+}
+
+inline Faulter::ExceptionInfoPtr SaveTemplate(const SessionPtr& session, const char* title,
+                                              bool privateTemplate, bool overwrite = false)
+{
+    return Send(Request(session, kTemplates, u"SaveDocumentAsTemplate",
+                        {{u"DocKey", Askwell::QueryValue(kOpen.GetText())},
+                         {u"Title", Text(title)},
+                         {u"PrivateTemplate", Askwell::QueryValue(privateTemplate)},
+                         {u"OverwriteTemplate", Askwell::QueryValue(overwrite)}}));
+}
+
+// A private template is its owner's alone: kim neither sees bea's (her rename of it
+// finds none) nor deletes it. A
+// common one everybody sees and may add, but kim deletes, renames or overwrites none:
+// that is an administrator's, or given by the write right that the entries stored
+// for TEMPLATES give (bea's, once an administrator stored it).
+inline void KimChangesNoCommonTemplateAndSeesNobodysPrivateOne(LoopbackKelmarServer& server)
+{
+    const Sessions s(server);
+    ASSERT_EQ(Message(SaveTemplate(s.admin, "Common", false)), "<none>");
+    ASSERT_EQ(Message(SaveTemplate(s.bea, "Bea private", true)), "<none>");
+    const auto id = [&](const char* title) {
+        const Strings ids =
+            server.Rows(std::string("SELECT ID FROM TEMPLATES WHERE DOCTITLE = '") + title + "'");
+        return ids.empty() ? std::string() : ids[0];
+    };
+    const std::string common = id("Common"), beas = id("Bea private");
+
+    EXPECT_EQ(Templates(s.kim), Strings{"Common| "});
+    EXPECT_EQ(Templates(s.bea), (Strings{"Bea private|U-BEA", "Common| "}));
+    EXPECT_EQ(Templates(s.admin), (Strings{"Bea private|U-BEA", "Common| "}));
+    const RequestPtr count = Request(s.kim, kTemplates, u"GetDocTemplatesCount");
+    EXPECT_EQ(Message(Send(count)), "<none>");
+    EXPECT_EQ(ZEPT::GetIntProperty(count->GetResults(), u"Count", -1), 1);
+
+    const auto rename = [&](const SessionPtr& session, const std::string& templateID, const char* name) {
+        return Send(Request(session, kTemplates, u"RenameDocTemplate",
+                            {{u"TemplateId", Text(templateID)}, {u"NewName", Text(name)}}));
+    };
+    const auto remove = [&](const SessionPtr& session, const std::string& templateID) {
+        return Send(Request(session, kTemplates, u"DeleteDocTemplate", {{u"TemplateId", Text(templateID)}}));
+    };
+    const std::string refusal = "User 'kim' may not change common template \"" + common +
+                                "\": that needs an administrator or the write right on table TEMPLATES.";
+    for (const auto& [refused, text] : std::vector<std::pair<Faulter::ExceptionInfoPtr, std::string>>{
+             {remove(s.kim, common), refusal},
+             {rename(s.kim, common, "Kim private"), refusal},
+             {SaveTemplate(s.kim, "Common", false, true),
+              "User 'kim' may not change common template \"Common\": that needs an administrator or the "
+              "write "
+              "right on table TEMPLATES."},
+             {remove(s.kim, beas), "Template \"" + beas + "\" belongs to another user."}}) {
+        EXPECT_EQ(Message(refused), text);
+        EXPECT_EQ(KelmarTest::CodeOf(refused), 18);
+    }
+    // A template kim may not see renames nothing, as an unknown one.
+    EXPECT_EQ(Message(rename(s.kim, beas, "Kim private")), "<none>");
+    EXPECT_EQ(server.Rows("SELECT DOCTITLE, USERID FROM TEMPLATES ORDER BY DOCTITLE"),
+              (Strings{"Bea private|U-BEA", "Common| "}));
+    EXPECT_EQ(Message(SaveTemplate(s.kim, "Kim common", false)), "<none>");
+    EXPECT_EQ(Message(SaveTemplate(s.kim, "Kim private", true)), "<none>");
+    EXPECT_EQ(Templates(s.kim), (Strings{"Common| ", "Kim common| ", "Kim private|U-KIM"}));
+
+    EXPECT_EQ(Message(rename(s.bea, common, "Shared")),
+              "User 'bea'" + refusal.substr(std::string("User 'kim'").size()));
+    Permit(server, "TABLE_PERMISSIONS2", "TEMPLATES", "U-BEA", KelmarDef::Write);
+    EXPECT_EQ(Message(rename(s.bea, common, "Shared")), "<none>");
+    EXPECT_EQ(Message(rename(s.admin, beas, "Bea own")), "<none>");
+    EXPECT_EQ(Message(remove(s.admin, id("Kim common"))), "<none>");
+    EXPECT_EQ(server.Rows("SELECT DOCTITLE, USERID FROM TEMPLATES ORDER BY DOCTITLE"),
+              (Strings{"Bea own|U-BEA", "Kim private|U-KIM", "Shared| "}));
 }
 
 // The user service's edit lock is an administrator's, and it goes with its session:

@@ -124,6 +124,12 @@ TEST_F(RightsOnPostgreSQL, OnlyTheThesaurusTablesWritersAndAdministratorsChangeA
     Rights::OnlyTheThesaurusTablesWritersAndAdministratorsChangeAThesaurus(*server);
 }
 
+TEST_F(RightsOnPostgreSQL, KimChangesNoCommonTemplateAndSeesNobodysPrivateOne)
+{
+    ASSERT_TRUE(Begin()) << "the PostgreSQL fixture has not started";
+    Rights::KimChangesNoCommonTemplateAndSeesNobodysPrivateOne(*server);
+}
+
 TEST_F(RightsOnPostgreSQL, TheUserEditLockIsAnAdministratorsAndGoesWithItsSession)
 {
     ASSERT_TRUE(Begin()) << "the PostgreSQL fixture has not started";

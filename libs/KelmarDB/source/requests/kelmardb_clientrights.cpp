@@ -1,13 +1,17 @@
 #include "kelmardb_clientrights.h"
+#include "kelmardb_requeststatements.h"
 
 #include "session/kelmardb_resources.h"
 
 #include <kelmardb_requesthandlers.h>
 
 #include <Faulter_Errors.h>
+#include <KelmarSecurity_ACL.h>
 #include <KelmarSecurity_Functions.h>
 #include <KelmarSecurity_SecurityService.h>
+#include <KelmarUser_Functions.h>
 #include <KelmarUser_Interfaces.h>
+#include <Tablora_TableDefs.h>
 
 namespace KelmarDB {
 
@@ -67,6 +71,37 @@ void ClientRights::CheckAdministrator(const Askwell::IDynamicRequest& request) c
     text.Format(Private::LoadStringW(Private::IDS_REQUEST_NEEDS_ADMIN, "IDS_REQUEST_NEEDS_ADMIN").c_str(),
                 request.GetName().SQuote(), request.GetURI().SQuote());
     Refuse(text);
+}
+
+bool ClientRights::MayWriteTable(const Holdwell::CoPtr<Tablora::IConnection>& connection,
+                                 const String& table) const
+{
+    if (m_bUnrestricted)
+        return true;
+    static constexpr char16_t kTablePermissions[] = u"TABLE_PERMISSIONS2";
+    const Holdwell::CoPtr<KelmarSecurity::IDACL> list = KelmarSecurity::CreateDACL();
+    if (connection->GetTableDefs()->TableExists(String(kTablePermissions))) {
+        using namespace RequestStatements;
+        const CommandPtr read =
+            Statement(connection, String(u"SELECT SID_TYPE, SID_VALUE, ACCESS_TYPE FROM {") +
+                                      kTablePermissions + u"} WHERE TABLE_NAME=?");
+        Bind(read, u"TABLE_NAME", Tablora::IParameters::Value(table));
+        KelmarSecurity::DACL_ReadEntriesFromDataset(list, Holdwell::CoPtr<Askwell::IDataset>(Open(read)));
+    }
+    return KelmarSecurity::DACL_QueryOperation(
+               KelmarSecurity::DACLPtrC(list),
+               KelmarUser::UserServicePtrC(m_pEnvironment->GetService<KelmarUser::IUserService>()), m_UserID,
+               KelmarSecurity::opWrite) == 1;
+}
+
+String ClientRights::GetUserName() const
+{
+    String name;
+    if (!KelmarUser::UserIDToName(
+            KelmarUser::UserServicePtrC(m_pEnvironment->GetService<KelmarUser::IUserService>()), m_UserID,
+            name))
+        name = m_UserID.Get();
+    return name;
 }
 
 void ClientRights::Refuse(const String& text)

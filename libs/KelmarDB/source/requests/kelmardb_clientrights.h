@@ -13,6 +13,7 @@
 #include <Askwell_RequestInterfaces.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarUser_IDs.h>
+#include <Tablora_Interfaces.h>
 #include <Textura_String.h>
 #include <vosk_ServiceEnvironment.h>
 
@@ -42,6 +43,15 @@ public:
     void CheckMaySave(const KelmarDef::DocKey& key) const;
     // Code 18 "Request 'name' of 'uri' needs an administrator." for a restricted client.
     void CheckAdministrator(const Askwell::IDynamicRequest& request) const;
+    // Whether the client may change what the table holds: unrestricted, or given the
+    // write right by the entries stored for the table in TABLE_PERMISSIONS2. The list
+    // the security service makes of a table begins with everyone's Full of the tables'
+    // default, which would let every client change everything; only what an
+    // administrator stored counts here.
+    bool MayWriteTable(const Holdwell::CoPtr<Tablora::IConnection>& connection,
+                       const Textura::StringT<char16_t>& table) const;
+    // The client's user name for a text (its id where it has none).
+    Textura::StringT<char16_t> GetUserName() const;
     // Raises the text with code 18.
     [[noreturn]] static void Refuse(const Textura::StringT<char16_t>& text);
 

@@ -14,8 +14,12 @@
 // - "Filter", "SelectColumns" and "OrderBy" pass the client-text check of the
 //   document selections against that table.
 // - A private template (USERID not a single blank) is deleted, renamed or
-//   overwritten only by its owner or an administrator; common templates are open to
-//   everybody.
+//   overwritten only by its owner or an administrator; a client (IClientRequestOrigin)
+//   sees only the common templates and its own.
+// - A client deletes, renames or overwrites a common template only as an administrator
+//   or with the write right that the entries stored for the templates' table in
+//   TABLE_PERMISSIONS2 give (as for the thesauri: the tables' default, which grants
+//   everybody everything, does not count); a new common template is anybody's to add.
 // - A stored document is copied into a template only for a user who may read it.
 //
 // The handler keeps no state and takes no lock; the two save requests run in a
@@ -23,6 +27,7 @@
 #include "kelmardb_templates.h"
 
 #include "docstore/kelmardb_sqltext.h"
+#include "kelmardb_clientrights.h"
 #include "kelmardb_requesthandler.h"
 #include "kelmardb_requeststatements.h"
 #include "session/kelmardb_resources.h"
@@ -151,9 +156,15 @@ private:
     void CheckTemplateNameCollision(const ConnectionPtr& connection, const String& userID,
                                     bool privateTemplate, const String& templateID,
                                     const String& title) const;
-    // Raises unless the template is common, the current user's, or the current user
-    // is an administrator.
-    void CheckTemplateOwner(const String& templateID, const String& templateUser, const String& userID) const;
+    // Raises unless the current user may change the template: a private one is its
+    // owner's (and an administrator's), a common one a client changes with the
+    // templates' table's write right (CheckMayChangeCommon_).
+    void CheckTemplateOwner(const String& templateID, const String& templateUser, const String& userID,
+                            const ConnectionPtr& connection) const;
+    // Raises (code 18) unless the caller may change the common template named.
+    void CheckMayChangeCommon_(const ConnectionPtr& connection, const String& name) const;
+    // The query narrowed to the templates a client sees: the common ones and its own.
+    void CheckVisible_(KelmarDoc::TemplateQuery& query) const;
     String CurrentUserID_() const;
     // What both saves check once their parameters are read: a logged-on session and
     // a TEMPLATES table. Gives the current user's ID.
@@ -179,11 +190,24 @@ RecordsetPtr DRH_TemplateService::SelectRows_(const KelmarDoc::TemplateQuery& qu
     return Open(command);
 }
 
+void DRH_TemplateService::CheckVisible_(KelmarDoc::TemplateQuery& query) const
+{
+    const ClientRights rights(GetEnvironment());
+    if (rights.IsUnrestricted())
+        return;
+    // Common: no user, an empty one or the single blank the store writes for it.
+    const Holdwell::CoPtrC<Askwell::IFilter> visible(
+        Askwell::ParametrizedFilter::Create(u"(USERID IS NULL OR USERID='' OR USERID=' ' OR USERID=?)",
+                                            Askwell::QueryParam(u"USERID", Value(rights.GetUserID().Get()))));
+    query.SetFilter(Holdwell::CoPtrC<Askwell::IFilter>(Askwell::And(visible, query.GetFilter())));
+}
+
 void DRH_TemplateService::ExecuteRequest_GetDocTemplatesCount(Results& results, Request request,
                                                               Context context)
 {
     const ConnectionPtr connection = GetRequestConnection(context);
     const Holdwell::AutoPtr<KelmarDoc::TemplateQuery> query = CreateTemplateQuery(request, *connection);
+    CheckVisible_(*query);
     query->SetSelectColumns(u"COUNT(*) as cnt");
     const RecordsetPtr rows = SelectRows_(*query, connection);
     const int count = HasRow(rows) ? Tablora::GetIntValue(rows->GetFields(), 0) : 0;
@@ -193,7 +217,9 @@ void DRH_TemplateService::ExecuteRequest_GetDocTemplatesCount(Results& results, 
 void DRH_TemplateService::ExecuteRequest_SelectTemplates(Results& results, Request request, Context context)
 {
     const ConnectionPtr connection = GetRequestConnection(context);
-    const RecordsetPtr rows = SelectRows_(*CreateTemplateQuery(request, *connection), connection);
+    const Holdwell::AutoPtr<KelmarDoc::TemplateQuery> query = CreateTemplateQuery(request, *connection);
+    CheckVisible_(*query);
+    const RecordsetPtr rows = SelectRows_(*query, connection);
     GetReplacingResults(results).SetProperty(u"Result", Askwell::QueryValue(Holdwell::CoPtr<IUnknown>(rows)));
 }
 
@@ -239,14 +265,31 @@ void DRH_TemplateService::CheckTemplateNameCollision(const ConnectionPtr& connec
 }
 
 void DRH_TemplateService::CheckTemplateOwner(const String& templateID, const String& templateUser,
-                                             const String& userID) const
+                                             const String& userID, const ConnectionPtr& connection) const
 {
-    if (!IsPrivateUser(templateUser) || templateUser.Compare(userID) == 0 ||
+    if (!IsPrivateUser(templateUser))
+        return CheckMayChangeCommon_(connection, templateID);
+    if (templateUser.Compare(userID) == 0 ||
         GetEnvironment()->GetService<KelmarUser::IClientAgent>()->IsClientAdmin())
         return;
-    Faulter::ThrowException(
+    String text;
+    text.Format(
         Private::LoadStringW(Private::IDS_TEMPLATE_OF_ANOTHER_USER, "IDS_TEMPLATE_OF_ANOTHER_USER").c_str(),
         Quoted(templateID));
+    ClientRights::Refuse(text);
+}
+
+void DRH_TemplateService::CheckMayChangeCommon_(const ConnectionPtr& connection, const String& name) const
+{
+    const ClientRights rights(GetEnvironment());
+    if (rights.MayWriteTable(connection, TemplatesTableName()))
+        return;
+    String text;
+    text.Format(Private::LoadStringW(Private::IDS_COMMON_TEMPLATE_CHANGE_NEEDS_RIGHT,
+                                     "IDS_COMMON_TEMPLATE_CHANGE_NEEDS_RIGHT")
+                    .c_str(),
+                rights.GetUserName().SQuote(), Quoted(name), TemplatesTableName());
+    ClientRights::Refuse(text);
 }
 
 String DRH_TemplateService::CurrentUserID_() const
@@ -283,7 +326,7 @@ void DRH_TemplateService::ExecuteRequest_DeleteDocTemplate(Results&, Request req
     const ConnectionPtr connection = GetRequestConnection(context);
     TemplateOwners owners;
     if (ReadTemplateOwners(connection, templateID, owners))
-        CheckTemplateOwner(templateID, owners.user, CurrentUserID_());
+        CheckTemplateOwner(templateID, owners.user, CurrentUserID_(), connection);
     const CommandPtr remove =
         Statement(connection, u"DELETE FROM {" + TemplatesTableName() + u"} WHERE ID=?");
     Bind(remove, u"ID", Value(templateID));
@@ -309,7 +352,7 @@ void DRH_TemplateService::ExecuteRequest_RenameDocTemplate(Results&, Request req
     const bool privateTemplate = IsPrivateUser(templateUser);
     const String userID = CurrentUserID_();
     Assert(!userID.IsEmpty(), "!::IsEmpty(userID)", kFile, __LINE__);
-    CheckTemplateOwner(templateID, templateUser, userID);
+    CheckTemplateOwner(templateID, templateUser, userID, connection);
     // A private template keeps its owner: its title is checked among his templates.
     CheckTemplateNameCollision(connection, privateTemplate ? templateUser : userID, privateTemplate,
                                templateID, newName);
@@ -348,6 +391,8 @@ void DRH_TemplateService::ExecuteRequest_SaveDocumentAsTemplate(Results&, Reques
         Bind(count, u"DOCTITLE", Value(title));
         Bind(count, u"USERID", Value(scopeUser));
         if (FirstInt(count) > 0) {
+            if (!privateTemplate)
+                CheckMayChangeCommon_(connection, title);
             const CommandPtr remove = Statement(connection, u"DELETE FROM {" + TemplatesTableName() +
                                                                 u"} WHERE DOCTITLE=? AND USERID=?");
             Bind(remove, u"DOCTITLE", Value(title));
@@ -413,7 +458,7 @@ void DRH_TemplateService::ExecuteRequest_SaveDocumentContentAsTemplate(Results&,
     // An update keeps the row's creator and owner; a new template is the user's.
     TemplateOwners owners{String(), userID, userID};
     if (!isNew && ReadTemplateOwners(connection, givenID, owners))
-        CheckTemplateOwner(givenID, owners.user, userID);
+        CheckTemplateOwner(givenID, owners.user, userID, connection);
     const Vexbind::COMID templateID = isNew ? Vexbind::COMID::Generate() : Vexbind::COMID(givenID);
     TemplateTableSaveStatement statement(GetEnvironment(), ConnectionPtrC(connection), TemplatesTableName(),
                                          templateID);
@@ -423,6 +468,15 @@ void DRH_TemplateService::ExecuteRequest_SaveDocumentContentAsTemplate(Results&,
     Tablora::Transaction transaction(u"DRH_TemplateService::ExecuteRequest_SaveDocumentContentAsTemplate",
                                      connection, true);
     if (overwrite) {
+        if (!privateTemplate) {
+            const CommandPtr count = Statement(connection, u"SELECT COUNT(*) FROM {" + TemplatesTableName() +
+                                                               u"} WHERE DOCTITLE=? AND USERID=? AND ID<>?");
+            Bind(count, u"DOCTITLE", Value(title));
+            Bind(count, u"USERID", Value(String(kNullUserID)));
+            Bind(count, u"ID", Value(templateID.GetString()));
+            if (FirstInt(count) > 0)
+                CheckMayChangeCommon_(connection, title);
+        }
         // The template being saved is spared: its update below must find its row.
         const CommandPtr remove = Statement(connection, u"DELETE FROM {" + TemplatesTableName() +
                                                             u"} WHERE DOCTITLE=? AND USERID=? AND ID<>?");

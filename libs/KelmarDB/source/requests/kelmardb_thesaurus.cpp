@@ -28,15 +28,11 @@
 #include <Askwell_Sets.h>
 #include <Faulter_Errors.h>
 #include <Holdwell_MultiThreading.h>
-#include <KelmarSecurity_ACL.h>
-#include <KelmarSecurity_SecurityService.h>
 #include <KelmarThes_ServiceInterfaces.h>
-#include <KelmarUser_Functions.h>
 #include <KelmarUser_Interfaces.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Tablora_Command.h>
 #include <Tablora_FieldValues.h>
-#include <Tablora_TableDefs.h>
 #include <Tablora_Transaction.h>
 
 #include <vector>
@@ -353,39 +349,14 @@ private:
                 name, userName);
     }
 
-    // The entries stored for the thesaurus table. The list the security service makes
-    // of them begins with everyone's Full of the tables' default, which would let every
-    // client change every thesaurus; only what an administrator stored counts here.
-    static KelmarSecurity::DACLPtrC StoredThesTableList(const ConnectionPtr& connection)
-    {
-        static constexpr char16_t kTablePermissions[] = u"TABLE_PERMISSIONS2";
-        const Holdwell::CoPtr<KelmarSecurity::IDACL> list = KelmarSecurity::CreateDACL();
-        if (!connection->GetTableDefs()->TableExists(String(kTablePermissions)))
-            return KelmarSecurity::DACLPtrC(list);
-        const CommandPtr read =
-            Statement(connection, String(u"SELECT SID_TYPE, SID_VALUE, ACCESS_TYPE FROM {") +
-                                      kTablePermissions + u"} WHERE TABLE_NAME=?");
-        Bind(read, u"TABLE_NAME", Value(String(kThesTable)));
-        KelmarSecurity::DACL_ReadEntriesFromDataset(list, Holdwell::CoPtr<Askwell::IDataset>(Open(read)));
-        return KelmarSecurity::DACLPtrC(list);
-    }
-
     void CheckMayChange_(const Context& context, const String& name) const
     {
         const ClientRights rights(GetEnvironment());
-        if (rights.IsUnrestricted())
+        if (rights.MayWriteTable(GetRequestConnection(context), String(kThesTable)))
             return;
-        const KelmarUser::UserServicePtrC users(GetEnvironment()->GetService<KelmarUser::IUserService>());
-        const KelmarSecurity::DACLPtrC table = StoredThesTableList(GetRequestConnection(context));
-        if (KelmarSecurity::DACL_QueryOperation(table, users, rights.GetUserID(), KelmarSecurity::opWrite) ==
-            1)
-            return;
-        String user;
-        if (!KelmarUser::UserIDToName(users, rights.GetUserID(), user))
-            user = rights.GetUserID().Get();
         String text;
         text.Format(LockText(Private::IDS_THES_CHANGE_NEEDS_RIGHT, "IDS_THES_CHANGE_NEEDS_RIGHT").c_str(),
-                    user.SQuote(), name.SQuote());
+                    rights.GetUserName().SQuote(), name.SQuote());
         ClientRights::Refuse(text);
     }
 

@@ -81,6 +81,12 @@ constexpr platform::ResourceString kStrings[] = {
      u"name."},
     {IDS_TEMPLATE_OF_ANOTHER_USER, u"Die Vorlage %s geh\u00F6rt einem anderen Benutzer.",
      u"Template %s belongs to another user."},
+    {IDS_COMMON_TEMPLATE_CHANGE_NEEDS_RIGHT,
+     u"Benutzer %s darf die allgemeine Vorlage %s nicht \u00E4ndern: das verlangt einen Administrator oder "
+     u"das "
+     u"Schreibrecht auf die Tabelle %s.",
+     u"User %s may not change common template %s: that needs an administrator or the write right on table "
+     u"%s."},
     {IDS_CANNOT_ALLOCATE_NEW_KEY_RANGE,
      u"Der neue Schl\u00FCsselbereich kann nicht vergeben werden.\r\nEinige Schl\u00FCssel des neuen "
      u"Schl\u00FCsselbereichs '%s - %s' f\u00FCr den Benutzer %s sind bereits reserviert.\r\nDer erste "
