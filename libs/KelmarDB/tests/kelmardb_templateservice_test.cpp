@@ -284,8 +284,9 @@ TEST_F(TemplateService, TheOwnerMayDeleteAndOthersTemplatesNeedAnOwner)
     Run(u"DeleteDocTemplate", {{u"TemplateId", T(kKims)}});
     Run(u"DeleteDocTemplate", {{u"TemplateId", T(kKims)}});
     EXPECT_EQ(Templates(), std::vector<std::string>{});
-    EXPECT_NE(RaisedText([&] { Run(u"DeleteDocTemplate", {}); }).find("!templateId.IsEmpty()"),
-              std::string::npos);
+    EXPECT_EQ(
+        RaisedText([&] { Run(u"DeleteDocTemplate", {}); }),
+        "Request 'DeleteDocTemplate' of 'Kelmar/DocumentTemplateService' needs the parameter 'TemplateId'.");
     EXPECT_EQ(
         RaisedText([&] { Run(u"DeleteTemplate", {}); }),
         "Could not handle request 'DeleteTemplate' in the context of URI='Kelmar/DocumentTemplateService'");

@@ -97,7 +97,8 @@ TEST_F(Thesaurus, AllDataFillsThePassedSetWithTheRootLinksButNotLinksIntoOtherTh
                            Holdwell::CoPtr<IUnknown>(connection));
     EXPECT_NE(replaced.Get(), passed.Get());
 
-    EXPECT_NE(RaisedText([&] { Run(u"GetAllThesData", {}); }).find("!thesID.IsEmpty()"), std::string::npos);
+    EXPECT_EQ(RaisedText([&] { Run(u"GetAllThesData", {}); }),
+              "Request 'GetAllThesData' of 'Kelmar/ThesService' needs the parameter 'THES_ID'.");
 }
 
 TEST_F(Thesaurus, NamesOfEmptyTablesAreAnEmptyStringSet)

@@ -33,6 +33,11 @@ TEST_F(RightsOnSQLite, KimsSelectionsLeaveOutTheDeedSheMayNotRead)
     Cases::KimsSelectionsLeaveOutTheDeedSheMayNotRead(server);
 }
 
+TEST_F(RightsOnSQLite, ARequestWithoutAParameterItNeedsNamesIt)
+{
+    Cases::ARequestWithoutAParameterItNeedsNamesIt(server);
+}
+
 TEST_F(RightsOnSQLite, APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAnswerNoAccess)
 {
     Cases::APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAnswerNoAccess(server);

@@ -523,6 +523,49 @@ inline void KimsSelectionsLeaveOutTheDeedSheMayNotRead(LoopbackKelmarServer& ser
     }
 }
 
+// ---- parameters left out ----------------------------------------------------------------------
+
+// A request that leaves out a parameter its service needs is answered with a text that
+// names the parameter, and the client stays logged on.
+inline void ARequestWithoutAParameterItNeedsNamesIt(LoopbackKelmarServer& server)
+{
+    const Sessions s(server);
+    const struct
+    {
+        const char16_t* uri;
+        const char16_t* name;
+        Params params;
+        const char* missing;
+    } cases[] = {
+        {kReferences, u"GetReferenceDataSet", {}, "DocKey"},
+        {kReferences, u"FindReferenceSourceDocuments", {}, "DocKey"},
+        {kReferences, u"StoreReferenceLinks", {{u"DocKey", Text("")}}, "DocKey"},
+        {kReferences,
+         u"GetReferenceData",
+         {{u"ReferenceID", Text("REF")}, {u"ReferenceKey", Text("S-1")}},
+         "SegmentID"},
+        {kReferences,
+         u"FindReferenceSource",
+         {{u"SegmentID", Text("DOC")}, {u"ReferenceKey", Text("S-1")}},
+         "ReferenceID"},
+        {kLookup, u"GetDocumentsDetailedFields", {{u"Columns", Text("TITLE")}}, "DocKeys"},
+        {kTemplates, u"DeleteDocTemplate", {}, "TemplateId"},
+        {kTemplates, u"RenameDocTemplate", {{u"TemplateId", Text("T-1")}}, "NewName"},
+        {kTemplates, u"SaveDocumentAsTemplate", {{u"DocKey", Askwell::QueryValue(kOpen.GetText())}}, "Title"},
+        {kTemplates, u"SaveDocumentContentAsTemplate", {{u"Title", Text("T")}}, "Document"},
+        {u"Kelmar/ThesService", u"GetAllThesData", {}, "THES_ID"},
+        {u"Kelmar/ThesService", u"SetThesLock", {{u"LOCK", Askwell::QueryValue(false)}}, "THES_NAME"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = StoreCases::Narrow(WStr(c.name));
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Message(Send(Request(s.kim, c.uri, c.name, c.params))),
+                  "Request '" + name + "' of '" + StoreCases::Narrow(WStr(c.uri)) +
+                      "' needs the parameter '" + c.missing + "'.");
+    }
+    EXPECT_EQ(Lookup(s.kim, {kOpen}), Strings{"DOC     00000002 Open deed 5"});
+}
+
 // ---- the permission lists -------------------------------------------------------------------
 
 inline std::string Entries(const KelmarSecurity::DACLPtrC& dacl)

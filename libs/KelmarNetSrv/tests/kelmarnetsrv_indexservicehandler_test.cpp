@@ -238,14 +238,15 @@ TEST_F(IndexServiceHandler, NamesAreExactAndParametersAreReadBeforeAnythingElse)
     ServiceClient client(port, admin.sessionID);
     EXPECT_EQ(Message(client.Send(client.Make(u"exportindex"))),
               "Could not handle request 'exportindex' in the context of URI='Kelmar/IndexService'");
-    // Without "SectionIDs" the null conversion comes before the unknown index.
+    // Without "SectionIDs" the missing parameter is named before the index is looked for.
     const Request noSections = client.Make(u"ExportIndex");
     noSections->SetParam(u"IndexID", ZEPT::VariantValue(String(u"Nowhere")));
     EXPECT_EQ(Message(client.Send(noSections)),
-              "Could not convert null variant to type Holdwell::CoPtr<Askwell::IStringset>");
+              "Request 'ExportIndex' of 'Kelmar/IndexService' needs the parameter 'SectionIDs'.");
     // The empty cursor id is refused before the cursor is looked for.
     const Request peek = client.Make(u"TermHitCursor_PeekTermHit");
-    EXPECT_NE(Message(client.Send(peek)).find("!cursorID.IsEmpty()"), std::string::npos);
+    EXPECT_EQ(Message(client.Send(peek)),
+              "Request 'TermHitCursor_PeekTermHit' of 'Kelmar/IndexService' needs the parameter 'CursorID'.");
 }
 
 TEST_F(IndexServiceHandler, OnlyAnAdministratorExportsAndAnEmptyOrUnknownFormatIsXML)

@@ -24,6 +24,7 @@
 #include "KelmarSecurityTransport_Resources.h"
 #include "kelmarsecuritytransport_sets.h"
 
+#include <Askwell_RequestParams.h>
 #include <Askwell_Sets.h>
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
@@ -133,9 +134,10 @@ DocKey KeyParam(const Request& request, const char16_t* name)
 {
     return DocKey(StringParam(request, name));
 }
+// A set the request needs: a missing one is refused naming it.
 Holdwell::CoPtr<Askwell::IStringset> StringsetParam(const Request& request, const char16_t* name)
 {
-    return As<Holdwell::CoPtr<Askwell::IStringset>>(request->GetParam(name));
+    return As<Holdwell::CoPtr<Askwell::IStringset>>(Askwell::RequiredParam(*request, name));
 }
 vosk::IteratorT_<StringW> Strings(const vosk::ArrayT<StringW>& strings)
 {

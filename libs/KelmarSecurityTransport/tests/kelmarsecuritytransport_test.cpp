@@ -564,7 +564,7 @@ TEST_F(Transport, TheRequestsTheHandlerRefusesOrReadsWithoutTheirParameters)
          {}},
         {"no table names",
          [&] { return Run(u"CheckDACLTablesFormat"); },
-         "Could not convert null variant to type ",
+         "Request 'CheckDACLTablesFormat' of 'Kelmar/SecurityService' needs the parameter 'TableNames'.",
          {}},
         {"blank key",
          [&] {

@@ -5,6 +5,7 @@
 #include "kelmarusertransport_requests.h"
 #include "kelmarusertransport_resources.h"
 
+#include <Askwell_RequestParams.h>
 #include <Askwell_Sets.h>
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
@@ -28,10 +29,11 @@ using Results = Holdwell::CoPtr<ZEPT::IEditProperties>;
 using RequestC = Holdwell::CoPtrC<Askwell::IDynamicRequest>;
 using Context = Holdwell::CoPtr<IUnknown>;
 
+// A parameter the request needs: a missing one is refused naming it.
 template <class T>
 T ParamAs(const RequestC& request, const char16_t* name)
 {
-    return ValueOf<T>(request->GetParam(name));
+    return ValueOf<T>(Askwell::RequiredParam(*request, name));
 }
 
 // Collects what one "LoadData" of the implementation hands over; each slot holds a

@@ -489,11 +489,11 @@ TEST_F(EndToEnd, ErrorsCrossTheWireWithTheirTexts)
         EXPECT_EQ(KelmarTest::RaisedText([&, &w = w] { w->Raw(u"checkcredentials")->Execute(); }),
                   "Could not handle request 'checkcredentials' in the context of URI='Kelmar/UserService'");
 
-        // A parameter the request lacks fails in the conversion of the absent value.
+        // A parameter the request lacks is named in the refusal.
         const Request request = w->Raw(u"CheckCredentials");
         request->SetParam(u"UserName", Askwell::QueryValue(StringW(u"admin")));
         EXPECT_EQ(KelmarTest::RaisedText([&] { request->Execute(); }),
-                  NullValueError("Textura::StringT<wchar_t>"));
+                  "Request 'CheckCredentials' of 'Kelmar/UserService' needs the parameter 'Password'.");
     }
     // The requests of both wires reached their handlers.
     EXPECT_EQ(overHttp.handler->names, wire.handler->names);

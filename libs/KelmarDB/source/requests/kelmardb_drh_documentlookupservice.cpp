@@ -19,6 +19,7 @@
 #include <kelmardoc_session.h>
 
 #include <Askwell_QueryParam.h>
+#include <Askwell_RequestParams.h>
 #include <Askwell_Sets.h>
 #include <Faulter_Errors.h>
 #include <KelmarDef_DefinitionSet.h>
@@ -76,10 +77,10 @@ public:
 private:
     void GetDocumentsDetailedFields_(Results& results, Request request, Context context)
     {
-        const Askwell::QueryValue keysValue = request->GetParam(u"DocKeys");
         const Holdwell::CoPtr<Askwell::IStringset> keysSet =
-            Askwell::ValueInterface<Askwell::IStringset>(keysValue);
-        Assert(!keysSet.IsNull(), "!keysSet.IsEmpty()", __LINE__);
+            Askwell::ValueInterface<Askwell::IStringset>(Askwell::RequiredParam(*request, u"DocKeys"));
+        if (keysSet.IsNull())
+            Askwell::ThrowMissingParam(*request, u"DocKeys");
         String columns;
         ZEPT::ConvertOrEmpty(columns, request->GetParam(u"Columns"));
 

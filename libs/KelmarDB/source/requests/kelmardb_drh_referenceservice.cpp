@@ -13,6 +13,7 @@
 #include <kelmardoc_documentreferenceservice.h>
 #include <kelmardoc_session.h>
 
+#include <Askwell_RequestParams.h>
 #include <Askwell_Sets.h>
 #include <Faulter_Errors.h>
 #include <KelmarDef_FieldDef.h>
@@ -413,11 +414,9 @@ Holdwell::AutoPtrC<KelmarDef::Reference>
 DocumentReferenceService::DynamicRequestHandler::RequestedReference_(const Request& request,
                                                                      String& referenceKey) const
 {
-    const String segmentID = StringParam(request, u"SegmentID");
-    const String referenceID = StringParam(request, u"ReferenceID");
+    const String segmentID = Askwell::RequiredTextParam(*request, u"SegmentID");
+    const String referenceID = Askwell::RequiredTextParam(*request, u"ReferenceID");
     referenceKey = StringParam(request, u"ReferenceKey");
-    Assert(!segmentID.IsEmpty(), "!segmentID.IsEmpty()", __LINE__);
-    Assert(!referenceID.IsEmpty(), "!referenceID.IsEmpty()", __LINE__);
     if (referenceKey.IsEmpty())
         return Holdwell::AutoPtrC<KelmarDef::Reference>();
     return FindReference_(segmentID, referenceID);
@@ -505,8 +504,7 @@ void DocumentReferenceService::DynamicRequestHandler::GetReferenceData_(Results&
 void DocumentReferenceService::DynamicRequestHandler::GetReferenceDataSet_(Results& results, Request request,
                                                                            Context context)
 {
-    const String text = StringParam(request, u"DocKey");
-    Assert(!text.IsEmpty(), "!docKey.IsEmpty()", __LINE__);
+    const String text = Askwell::RequiredTextParam(*request, u"DocKey");
     const DocKey docKey(text);
     // The links are values of the target: a client reads them with the target.
     const ClientRights rights(GetEnvironment());
@@ -525,8 +523,7 @@ void DocumentReferenceService::DynamicRequestHandler::FindReferenceSourceDocumen
                                                                                     Request request,
                                                                                     Context context)
 {
-    const String text = StringParam(request, u"DocKey");
-    Assert(!text.IsEmpty(), "!docKey.IsEmpty()", __LINE__);
+    const String text = Askwell::RequiredTextParam(*request, u"DocKey");
     if (!LinksTableExists_())
         return;
     const ClientRights rights(GetEnvironment());
@@ -554,8 +551,7 @@ void DocumentReferenceService::DynamicRequestHandler::FindReferenceSourceDocumen
 void DocumentReferenceService::DynamicRequestHandler::StoreReferenceLinks_(Results&, Request request,
                                                                            Context context)
 {
-    const String text = StringParam(request, u"DocKey");
-    Assert(!text.IsEmpty(), "!docKey.IsEmpty()", __LINE__);
+    const String text = Askwell::RequiredTextParam(*request, u"DocKey");
     if (!LinksTableExists_())
         return;
     const DocKey docKey(text);

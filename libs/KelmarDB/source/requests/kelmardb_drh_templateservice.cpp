@@ -39,6 +39,7 @@
 
 #include <Askwell_Filter.h>
 #include <Askwell_QueryParam.h>
+#include <Askwell_RequestParams.h>
 #include <Faulter_Errors.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_Keys.h>
@@ -321,8 +322,7 @@ Holdwell::CoPtrC<KelmarDef::IDocumentDef> DRH_TemplateService::FindDocumentDef_(
 
 void DRH_TemplateService::ExecuteRequest_DeleteDocTemplate(Results&, Request request, Context context)
 {
-    const String templateID = TextParam(request, u"TemplateId");
-    Assert(!templateID.IsEmpty(), "!templateId.IsEmpty()", kFile, __LINE__);
+    const String templateID = Askwell::RequiredTextParam(*request, u"TemplateId");
     const ConnectionPtr connection = GetRequestConnection(context);
     TemplateOwners owners;
     if (ReadTemplateOwners(connection, templateID, owners))
@@ -335,10 +335,8 @@ void DRH_TemplateService::ExecuteRequest_DeleteDocTemplate(Results&, Request req
 
 void DRH_TemplateService::ExecuteRequest_RenameDocTemplate(Results&, Request request, Context context)
 {
-    const String templateID = TextParam(request, u"TemplateId");
-    const String newName = TextParam(request, u"NewName");
-    Assert(!templateID.IsEmpty(), "!templateId.IsEmpty()", kFile, __LINE__);
-    Assert(!newName.IsEmpty(), "!newName.IsEmpty()", kFile, __LINE__);
+    const String templateID = Askwell::RequiredTextParam(*request, u"TemplateId");
+    const String newName = Askwell::RequiredTextParam(*request, u"NewName");
     const ConnectionPtr connection = GetRequestConnection(context);
     const Holdwell::CoPtr<KelmarDoc::ITemplateProxy> proxy =
         GetEnvironment()->GetService<KelmarDoc::ITemplateService>()->GetTemplateProxy(
@@ -367,13 +365,13 @@ void DRH_TemplateService::ExecuteRequest_RenameDocTemplate(Results&, Request req
 
 void DRH_TemplateService::ExecuteRequest_SaveDocumentAsTemplate(Results&, Request request, Context context)
 {
-    const KelmarDef::DocKey docKey(TextParam(request, u"DocKey"));
-    const String title = TextParam(request, u"Title");
+    const KelmarDef::DocKey docKey(Askwell::RequiredTextParam(*request, u"DocKey"));
+    const String title = Askwell::RequiredTextParam(*request, u"Title");
     const bool privateTemplate = BoolParam(request, u"PrivateTemplate");
     const bool overwrite = OverwriteParam(request);
     const String catalogKey = CatalogKeyParam(request);
-    Assert(!docKey.IsEmpty(), "!docKey.IsEmpty()", kFile, __LINE__);
-    Assert(!title.IsEmpty(), "!::IsEmpty(strTitle)", kFile, __LINE__);
+    if (docKey.IsEmpty())
+        Askwell::ThrowMissingParam(*request, u"DocKey");
     const ConnectionPtr connection = GetRequestConnection(context);
     const String userID = BeginSave_(connection);
     KelmarSecurity::AccessInfo refusal;
@@ -439,18 +437,15 @@ void DRH_TemplateService::ExecuteRequest_SaveDocumentContentAsTemplate(Results&,
                                                                        Context context)
 {
     ZEPT::ByteArray content;
-    const ZEPT::VariantValue document = request->GetParam(u"Document");
-    if (!document.IsNull())
-        ZEPT::Convert(content, document);
-    const String documentDefID = TextParam(request, u"DocumentDefID");
-    const String title = TextParam(request, u"Title");
+    ZEPT::Convert(content, Askwell::RequiredParam(*request, u"Document"));
+    if (content.IsEmpty())
+        Askwell::ThrowMissingParam(*request, u"Document");
+    const String documentDefID = Askwell::RequiredTextParam(*request, u"DocumentDefID");
+    const String title = Askwell::RequiredTextParam(*request, u"Title");
     const bool privateTemplate = BoolParam(request, u"PrivateTemplate");
     const String givenID = TextParam(request, u"TemplateID");
     const bool overwrite = OverwriteParam(request);
     const String catalogKey = CatalogKeyParam(request);
-    Assert(!content.IsEmpty(), "!docBlob.IsEmpty()", kFile, __LINE__);
-    Assert(!documentDefID.IsEmpty(), "!::IsEmpty(strDocDefID)", kFile, __LINE__);
-    Assert(!title.IsEmpty(), "!::IsEmpty(strTitle)", kFile, __LINE__);
     const ConnectionPtr connection = GetRequestConnection(context);
     const String userID = BeginSave_(connection);
 

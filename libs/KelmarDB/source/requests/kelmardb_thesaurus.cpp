@@ -25,6 +25,7 @@
 #include <kelmardoc_session.h>
 
 #include <Askwell_QueryParam.h>
+#include <Askwell_RequestParams.h>
 #include <Askwell_Sets.h>
 #include <Faulter_Errors.h>
 #include <Holdwell_MultiThreading.h>
@@ -292,8 +293,7 @@ private:
     void GetAllThesData_(Results& results, Request request, Context context)
     {
         ZEPT::IEditProperties& out = GetFillingResults(results);
-        const String thesID = TextParam(request, u"THES_ID");
-        Assert(!thesID.IsEmpty(), "!thesID.IsEmpty()", __LINE__);
+        const String thesID = Askwell::RequiredTextParam(*request, u"THES_ID");
         const ConnectionPtr connection = GetRequestConnection(context);
         Tablora::Transaction transaction(connection, true);
         const CommandPtr nodes = Statement(
@@ -533,8 +533,7 @@ private:
 
     void SetThesLock_(Results&, Request request, Context context)
     {
-        const String thesName = TextParam(request, u"THES_NAME");
-        Assert(!thesName.IsEmpty(), "!thesName.IsEmpty()", __LINE__);
+        const String thesName = Askwell::RequiredTextParam(*request, u"THES_NAME");
         const bool lock = BoolParam(request, u"LOCK");
         // A lock holds off others' changes: it is for those who may change.
         if (lock)

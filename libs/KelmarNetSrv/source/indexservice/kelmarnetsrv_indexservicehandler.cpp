@@ -15,6 +15,7 @@
 #include <Askwell_Filter.h>
 #include <Askwell_HexText.h>
 #include <Askwell_QueryParam.h>
+#include <Askwell_RequestParams.h>
 #include <Askwell_Sets.h>
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
@@ -63,11 +64,10 @@ String TextParam(const RequestC& request, const char16_t* name)
     return value;
 }
 
+// A flag or set the request needs: a missing one is refused naming it.
 bool BoolParam(const RequestC& request, const char16_t* name)
 {
-    const Askwell::QueryValue value = request->GetParam(name);
-    if (value.IsNull())
-        ZEPT::ErrConvertNullVariant(ZEPT::TypeNameT<bool>::Get().c_str());
+    const Askwell::QueryValue value = Askwell::RequiredParam(*request, name);
     bool converted = false;
     ZEPT::Convert(converted, value);
     return converted;
@@ -75,10 +75,8 @@ bool BoolParam(const RequestC& request, const char16_t* name)
 
 Stringset StringsetParam(const RequestC& request, const char16_t* name)
 {
-    const Askwell::QueryValue value = request->GetParam(name);
+    const Askwell::QueryValue value = Askwell::RequiredParam(*request, name);
     const char* typeName = ZEPT::TypeNameT<Stringset>::Get().c_str();
-    if (value.IsNull())
-        ZEPT::ErrConvertNullVariant(typeName);
     if (!ZEPT::CanConvert<Holdwell::CoPtr<IUnknown>>(value))
         ZEPT::ErrConvert(typeName, value.GetTypeName().c_str());
     return Askwell::ValueInterface<Askwell::IStringset>(value);
@@ -257,8 +255,7 @@ private:
 
     void PeekTermHit_(Results& results, const RequestC& request)
     {
-        const String cursorID = TextParam(request, u"CursorID");
-        Check(!cursorID.IsEmpty(), "!cursorID.IsEmpty()", __LINE__);
+        const String cursorID = Askwell::RequiredTextParam(*request, u"CursorID");
         const NetClientTokenPtr token = ClientToken_();
         const Holdwell::CoPtr<KelmarIdx::ITermHitCursor> cursor = token->GetIndexTermHitCursor(cursorID);
         Check(!cursor.IsNull(), "!pCursor.IsEmpty()", __LINE__);
