@@ -43,6 +43,11 @@ TEST_F(RightsOnSQLite, APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAns
     Cases::APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAnswerNoAccess(server);
 }
 
+TEST_F(RightsOnSQLite, AListAnAdministratorWritesHoldsAtOnceForEveryClient)
+{
+    Cases::AListAnAdministratorWritesHoldsAtOnceForEveryClient(server);
+}
+
 TEST_F(RightsOnSQLite, KimChangesNothingThatOthersRelyOnWithoutTheRight)
 {
     Cases::KimChangesNothingThatOthersRelyOnWithoutTheRight(server);

@@ -42,6 +42,7 @@
 #include <KelmarSecurity_Functions.h>
 #include <KelmarSecurity_SecurityService.h>
 #include <KelmarUser_IDs.h>
+#include <KelmarUser_SIDSpec.h>
 #include <ZEPT_Properties.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
@@ -623,6 +624,30 @@ inline void APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAnswerNoAccess
     EXPECT_EQ(Message(Send(Request(s.kim, u"Kelmar/SecurityService", u"RebuildDocumentPermissionsForUser",
                                    {{u"UserID", Text("U-KIM")}}))),
               "<none>");
+}
+
+// A permission list an administrator's client writes holds for every client's next
+// request at once: the server forgets the list it held of the document.
+inline void AListAnAdministratorWritesHoldsAtOnceForEveryClient(LoopbackKelmarServer& server)
+{
+    const Sessions s(server);
+    const std::string closed = StoreCases::Narrow(kClosed.GetText());
+    const auto grant = [&](KelmarDef::AccessType access) {
+        const Holdwell::CoPtr<KelmarSecurity::ISecurityService> security =
+            s.admin->GetServices()->GetService<KelmarSecurity::ISecurityService>();
+        const Holdwell::CoPtr<KelmarSecurity::IDACL> list = security->GetDocumentDACL(kClosed)->Clone();
+        list->AddACE(KelmarUser::SIDSpec::UID(KelmarUser::UserID(WStr(u"U-KIM"))), access);
+        security->SetDocumentDACL(kClosed, KelmarSecurity::DACLPtrC(list));
+        return server.Rows("SELECT ACCESS_TYPE FROM DOCUMENT_PERMISSIONS2 WHERE DOCKEY = '" + closed +
+                           "' AND SID_VALUE = 'U-KIM'");
+    };
+    const Strings row{closed + " Closed deed 5"};
+    // kim's refusal made the server read the list.
+    EXPECT_EQ(Lookup(s.kim, {kClosed}), Strings{});
+    ASSERT_EQ(grant(KelmarDef::Read), Strings{"1"});
+    EXPECT_EQ(Lookup(s.kim, {kClosed}), row);
+    ASSERT_EQ(grant(KelmarDef::None), Strings{"0"});
+    EXPECT_EQ(Lookup(s.kim, {kClosed}), Strings{});
 }
 
 // ---- what the others rely on ------------------------------------------------------------------

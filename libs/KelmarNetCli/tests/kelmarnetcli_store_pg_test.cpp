@@ -112,6 +112,12 @@ TEST_F(RightsOnPostgreSQL, APermissionListShowsKimOnlyHerEntriesAndHerChecksStil
     Rights::APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAnswerNoAccess(*server);
 }
 
+TEST_F(RightsOnPostgreSQL, AListAnAdministratorWritesHoldsAtOnceForEveryClient)
+{
+    ASSERT_TRUE(Begin()) << "the PostgreSQL fixture has not started";
+    Rights::AListAnAdministratorWritesHoldsAtOnceForEveryClient(*server);
+}
+
 TEST_F(RightsOnPostgreSQL, KimChangesNothingThatOthersRelyOnWithoutTheRight)
 {
     ASSERT_TRUE(Begin()) << "the PostgreSQL fixture has not started";

@@ -4,7 +4,8 @@
 //
 //  * caches of the lists it fetched (documents by key, tables by name ignoring case),
 //    emptied by DiscardCache, BeforeLogoff, an outermost commit that wrote changes
-//    and an outermost rollback;
+//    and an outermost rollback; one document's list is forgotten by
+//    DiscardCachedDocumentDACL (after a write that went to the store past this service);
 //  * staging: every change (lists set, deleted or copied, owners set) waits for the
 //    outermost commit, which hands all of it to the store's UpdateSecurity in one
 //    call; a change made outside any transaction is written at once. A lookup never
@@ -72,6 +73,8 @@ struct ISecurityService : public IUnknown
     virtual void DeleteDocumentDACL(const DocKey& key) = 0;
     virtual void DeleteTableDACL(const StringW& tableName) = 0;
     virtual void DiscardCache() = 0;
+    // The next read of the document's list asks the store again.
+    virtual void DiscardCachedDocumentDACL(const DocKey& key) = 0;
     virtual DACLPtrC GetDocumentDACL(const DocKey& key) = 0;
     virtual KelmarUser::UserID GetDocumentOwner(const DocKey& key) = 0;
     virtual DACLPtrC GetTableDACL(const StringW& tableName) = 0;

@@ -123,6 +123,12 @@ public:
         m_TableCache.clear();
     }
 
+    void DiscardCachedDocumentDACL(const DocKey& key) override
+    {
+        SERVICE_LOCK;
+        m_DocumentCache.erase(KeyOf(key));
+    }
+
     DACLPtrC GetDocumentDACL(const DocKey& key) override
     {
         SERVICE_LOCK;

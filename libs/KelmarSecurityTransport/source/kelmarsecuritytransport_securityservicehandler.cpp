@@ -30,6 +30,7 @@
 #include <Holdwell_ComObj.h>
 #include <KelmarSecurity_ACL.h>
 #include <KelmarSecurity_Functions.h>
+#include <KelmarSecurity_SecurityService.h>
 #include <KelmarUser_Interfaces.h>
 #include <ZEPT_Properties.h>
 #include <vosk_Arrays.h>
@@ -295,9 +296,12 @@ public:
             RequireAdministrator(deletedTables.empty() ? dirtyTables.front().first : deletedTables.front());
         const UserID user = Agent()->GetClientUserID();
         std::set<std::u16string> checked;
+        std::vector<DocKey> changed;
         const auto check = [&](const DocKey& key) {
-            if (checked.insert(Textura::ToStdString(key.GetText())).second)
+            if (checked.insert(Textura::ToStdString(key.GetText())).second) {
                 RequireDocumentRight(key, user);
+                changed.push_back(key);
+            }
         };
         for (const auto& owner : owners)
             check(owner.first);
@@ -308,12 +312,14 @@ public:
         for (const auto& copy : copies)
             check(DocKey(copy.first));
 
+        const bool tablesChanged = !deletedTables.empty() || !dirtyTables.empty();
         m_pImpl->UpdateSecurity(vosk::MakeSnapshotIterator(std::move(owners)),
                                 vosk::MakeSnapshotIterator(std::move(deletedDocuments)),
                                 vosk::MakeSnapshotIterator(std::move(deletedTables)),
                                 vosk::MakeSnapshotIterator(std::move(dirtyDocuments)),
                                 vosk::MakeSnapshotIterator(std::move(dirtyTables)),
                                 vosk::MakeSnapshotIterator(std::move(copies)));
+        ForgetCachedLists_(changed, tablesChanged);
     }
 
 protected:
@@ -329,6 +335,24 @@ protected:
 
 private:
     using Member = vosk::ClosureT<void(Results&, Request, Context)>;
+
+    // The write went to the store past the environment's own security service, whose
+    // caches every later check of every client reads: the lists it changed are
+    // forgotten there. A document's list holds its table's entries, so a changed
+    // table's list empties the whole cache.
+    void ForgetCachedLists_(const std::vector<DocKey>& documents, bool tablesChanged) const
+    {
+        const Holdwell::CoPtr<KelmarSecurity::ISecurityService> service =
+            m_pEnvironment->FindService<KelmarSecurity::ISecurityService>();
+        if (service.IsNull())
+            return;
+        if (tablesChanged) {
+            service->DiscardCache();
+            return;
+        }
+        for (const DocKey& key : documents)
+            service->DiscardCachedDocumentDACL(key);
+    }
 
     template <void (SecurityServiceHandler::*Method)(Results&, Request, Context)>
     void Register(const char16_t* name)

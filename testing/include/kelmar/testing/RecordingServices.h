@@ -173,6 +173,10 @@ public:
         real->DeleteTableDACL(tableName);
     }
     void DiscardCache() override { real->DiscardCache(); }
+    void DiscardCachedDocumentDACL(const KelmarSecurity::DocKey& key) override
+    {
+        real->DiscardCachedDocumentDACL(key);
+    }
     KelmarSecurity::DACLPtrC GetDocumentDACL(const KelmarSecurity::DocKey& key) override
     {
         return real->GetDocumentDACL(key);
