@@ -25,8 +25,10 @@
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_XMLDefReader.h>
+#include <Askwell_Filter.h>
 #include <KelmarUser_Functions.h>
 #include <Tablora_Command.h>
+#include <Tablora_FieldValues.h>
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
@@ -392,6 +394,25 @@ inline void CheckLocksAcrossSessions(const Holdwell::CoPtr<Tablora::IConnection>
     EXPECT_FALSE(b->documents->CanSaveDocument(key, false, anna, nullptr)) << "read again after expiry";
     EXPECT_TRUE(a->documents->CanSaveDocument(key, false, KelmarUser::UserID(u"U-KIM"), nullptr));
     a->documents->SetDocumentLock(deeds, key, KelmarDoc::lsFree);
+}
+
+// The DOCKEY of every row of the table that the filter keeps, each once, in key order.
+inline Strings KeysKept(const Holdwell::CoPtr<Tablora::DBConnection>& connection, const String& table,
+                        const Holdwell::CoPtrC<Askwell::IFilter>& filter)
+{
+    const Holdwell::CoPtr<Tablora::DBCommand> command =
+        Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+    command->SetTemplateCommandText(u"SELECT DISTINCT DOCKEY FROM {" + table + u"} WHERE " +
+                                    filter->GetSQL() + u" ORDER BY DOCKEY");
+    Askwell::QueryParamArray params;
+    filter->AppendParamsTo(params);
+    command->CreateParams(params);
+    Strings rows;
+    const Holdwell::CoPtr<Tablora::IRecordset> set =
+        command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+    for (; !set->GetEOF(); set->MoveNext())
+        rows.push_back(Text(Tablora::GetStringValue(Tablora::FieldsC(set->GetFields()), 0)));
+    return rows;
 }
 
 // An SQLite file with the master tables and a session on it as U-KIM.

@@ -11,7 +11,6 @@
 #include <KelmarSecurityBackend_SecurityServiceImpl.h>
 #include <KelmarSecurity_Functions.h>
 #include <KelmarSecurity_SecurityService.h>
-#include <Tablora_FieldValues.h>
 
 namespace KelmarDBTest {
 namespace {
@@ -56,19 +55,14 @@ INSERT INTO DOCUMENT_PERMISSIONS2 VALUES ('DOC     00000001', 0, 'U-KIM', 0), ('
     ('DOC     00000011', 2, ' ', 1), ('DOC     00000012', 1, 'G-CLERKS', 2), ('DOC     00000012', 2, ' ', 0);
 )";
 
-class ClientRowRights : public ::testing::Test
+class ClientRowRights : public DocStore
 {
 protected:
     void SetUp() override
     {
-        KelmarTest::WriteFile(path, "");
-        connection = Tablora::DBConnection::Create(false);
-        connection->Open(SQLiteConnString(path));
-        RunScript(*connection, "docstore.sql");
+        DocStore::SetUp();
         RunStatements(*connection, kStore);
         connection->QueryDBSchema();
-        definitions = LoadDefinitions();
-        session = Holdwell::AutoPtr<DocSession>(new DocSession(connection, definitions, u"U-KIM"));
         for (const char16_t* group : {u"G-CLERKS", u"G-READERS"}) {
             session->users->groups.push_back(KelmarTest::MakeRow({{u"ID", group}, {u"NAME", group + 2}}));
             session->users->memberships.push_back(
@@ -80,28 +74,14 @@ protected:
     }
     void TearDown() override
     {
-        session = nullptr;
+        DocStore::TearDown();
         security = nullptr;
-        connection->Close();
     }
     vosk::IServiceEnvironment* Env() const { return session->environment.Get(); }
 
-    // The keys of the table's rows that the filter keeps (each once, in order).
     Strings Kept(const char16_t* table, const FilterPtrC& filter) const
     {
-        const Holdwell::CoPtr<Tablora::DBCommand> command =
-            Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
-        command->SetTemplateCommandText(String(u"SELECT DISTINCT DOCKEY FROM {") + table + u"} WHERE " +
-                                        filter->GetSQL() + u" ORDER BY DOCKEY");
-        Askwell::QueryParamArray params;
-        filter->AppendParamsTo(params);
-        command->CreateParams(params);
-        Strings rows;
-        const Holdwell::CoPtr<Tablora::IRecordset> set =
-            command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
-        for (; !set->GetEOF(); set->MoveNext())
-            rows.push_back(Text(Tablora::GetStringValue(Tablora::FieldsC(set->GetFields()), 0)));
-        return rows;
+        return KeysKept(connection, table, filter);
     }
     // The deeds the document requests' check lets the user read or write.
     Strings Allowed(const char16_t* user, OperationEnum op) const
@@ -118,11 +98,6 @@ protected:
         return keys;
     }
 
-    KelmarTest::TemporaryFolder folder{"kelmardb-clientrowrights"};
-    std::filesystem::path path = folder.Path("rights.db");
-    Holdwell::CoPtr<Tablora::DBConnection> connection;
-    KelmarDef::DefinitionSetPtr definitions;
-    Holdwell::AutoPtr<DocSession> session;
     Holdwell::CoPtr<KelmarSecurity::ISecurityService> security;
 };
 

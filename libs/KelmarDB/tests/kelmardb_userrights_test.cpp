@@ -4,8 +4,6 @@
 
 #include <Askwell_Filter.h>
 #include <Askwell_QueryParam.h>
-#include <Tablora_Command.h>
-#include <Tablora_FieldValues.h>
 
 namespace KelmarDBTest {
 namespace {
@@ -51,22 +49,7 @@ protected:
         return session->documents->GetEffectiveUserRightsFilter(u"DOCS", filter, right);
     }
     // The documents of DOCS that the filter selects, in key order.
-    Strings Select(const FilterPtrC& filter) const
-    {
-        const Holdwell::CoPtr<Tablora::DBCommand> command =
-            Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
-        command->SetTemplateCommandText(u"SELECT DOCKEY FROM {DOCS} WHERE " + filter->GetSQL() +
-                                        u" ORDER BY DOCKEY");
-        Askwell::QueryParamArray params;
-        filter->AppendParamsTo(params);
-        command->CreateParams(params);
-        Strings rows;
-        const Holdwell::CoPtr<Tablora::IRecordset> set =
-            command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
-        for (; !set->GetEOF(); set->MoveNext())
-            rows.push_back(Text(Tablora::GetStringValue(Tablora::FieldsC(set->GetFields()), 0)));
-        return rows;
-    }
+    Strings Select(const FilterPtrC& filter) const { return KeysKept(connection, u"DOCS", filter); }
     static std::vector<std::string> Names(const FilterPtrC& filter)
     {
         Askwell::QueryParamArray params;

@@ -52,9 +52,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -447,10 +445,7 @@ inline std::string RemotelyIndexedTitles(LoopbackKelmarServer& server, const Ses
     local->ExportContent(KelmarIdx::etXML, Wide(exported.string()), nullptr, vosk::ArrayT<WStr>(),
                          Holdwell::CoPtr<vosk::IProgress>(), false);
     local->Close();
-    std::ifstream in(exported, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string words = text.str();
+    std::string words = KelmarTest::ReadFile(exported);
     std::transform(words.begin(), words.end(), words.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return words;
