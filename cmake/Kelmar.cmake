@@ -29,6 +29,8 @@ function(kelmar_setup_toolchain)
     set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib PARENT_SCOPE)
     set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin PARENT_SCOPE)
     add_compile_definitions(KELMAR_PRODUCT_VERSION="${PROJECT_VERSION}")
+    # Where the programs of the build tree find the sources (kelmar/testing/TreePaths.h).
+    kelmar_write_changed(${CMAKE_BINARY_DIR}/kelmar-source-root "${PROJECT_SOURCE_DIR}\n")
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../platform/resources/cmake/KelmarVersionRecord.cmake)
@@ -124,6 +126,17 @@ function(kelmar_program name)
     list(TRANSFORM ARG_PLATFORM PREPEND platform_)
     target_link_libraries(${name} PRIVATE kelmar_templates ${ARG_LIBS} ${ARG_LINKS} ${ARG_PLATFORM})
     kelmar_version_record(${name})
+endfunction()
+
+# kelmar_client(<target>)
+# Makes any executable, one of the system's own or not, a client of the document
+# server: links the client library KelmarNetCli (and with it the document layer it
+# builds on) and embeds the version record that the connection sends as
+# "X-ClientVersion". The server compares that version with its own and refuses a client
+# without one as outdated.
+function(kelmar_client target)
+    target_link_libraries(${target} PRIVATE KelmarNetCli)
+    kelmar_version_record(${target})
 endfunction()
 
 # kelmar_platform(<name> [SOURCES <files...>] [PLATFORM <stand-ins...>] [PACKAGES <targets...>]
@@ -268,6 +281,27 @@ function(kelmar_hot_layout target file)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
 endfunction()
 
+# kelmar_tree_paths(<target> <NAME> <path> [<NAME> <path>]...)
+# Gives a test, benchmark or fuzz program the compile definitions NAME="<path relative
+# to the source tree's root>" (a path may be a generator expression such as
+# $<TARGET_FILE:...>); the program turns them into absolute paths at run time with
+# KelmarTest::TreePath (kelmar/testing/TreePaths.h). An absolute path in a compile
+# command would differ between clones, and the compiler cache would then share none of
+# the objects that carry it.
+function(kelmar_tree_paths target)
+    set(pairs ${ARGN})
+    while(pairs)
+        list(POP_FRONT pairs name path)
+        if(path MATCHES "^\\$<")
+            set(relative "$<PATH:RELATIVE_PATH,${path},${PROJECT_SOURCE_DIR}>")
+        else()
+            file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+        endif()
+        target_compile_definitions(${target} PRIVATE ${name}="${relative}")
+    endwhile()
+    target_link_libraries(${target} PRIVATE kelmar_testing)
+endfunction()
+
 # kelmar_tests(<target> [LABEL <label>] SOURCES <files...> [LIBS <more targets...>])
 # A GoogleTest program <target>_tests, registered with ctest under the label <target>
 # (or <label>),
@@ -287,8 +321,7 @@ function(kelmar_tests target)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/source)
         target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source)
     endif()
-    target_compile_definitions(${target}_tests PRIVATE
-        KELMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    kelmar_tree_paths(${target}_tests KELMAR_TEST_DATA ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
     # Tests whose names hold "Concurrency" also carry the label <target>.concurrency,
     # which the tsan preset runs (ctest -L takes a regular expression, so -L <target>
     # still finds them).

@@ -17,7 +17,7 @@ set(KELMAR_LINKS_KelmarFile Actwell Chronel Faulter Holdwell KelmarDef KelmarDoc
 set(KELMAR_LINKS_KelmarIdx Chronel Faulter Holdwell KelmarDef KelmarLtm Lexmoor Loomer Loomtrace Markwell Streams Textura Vexbind ZEPT vosk)
 set(KELMAR_LINKS_KelmarIdxStream Actwell Askwell Chronel Faulter Holdwell KelmarDef KelmarDoc KelmarIdx KelmarLtm KelmarUser Laddera Ledgerly Lexmoor Loomer Loomtrace Pathwise Streams Textura Vexbind ZEPT vosk)
 set(KELMAR_LINKS_KelmarLtm Chronel Faulter Holdwell Streams Textura vosk)
-set(KELMAR_LINKS_kelmar-server Chronel Faulter Hivemark Holdwell KelmarDB KelmarDef KelmarDoc KelmarNetSrv KelmarUser KelmarUserBackend Lexmoor Loomer Pathwise Streams Tablora Textura vosk)
+set(KELMAR_LINKS_kelmar-server Chronel Faulter Hivemark Holdwell KelmarDB KelmarDef KelmarDoc KelmarIdx KelmarNetSrv KelmarUser KelmarUserBackend Lexmoor Loomer Pathwise Streams Tablora Textura vosk)
 set(KELMAR_LINKS_KelmarNetBase Chronel Faulter Holdwell Textura vosk)
 set(KELMAR_LINKS_KelmarNetCli Actwell Askwell Chronel Faulter Holdwell KelmarDef KelmarDoc KelmarIdx KelmarIdxStream KelmarNetBase KelmarScript KelmarSecurity KelmarSecurityTransport KelmarStorage KelmarThes KelmarUser KelmarUserTransport Ledgerly Lexmoor Loomer Loomtrace Markwell Pathwise Squeezel Streams Textura Vexbind Wirely ZEPT vosk)
 set(KELMAR_LINKS_KelmarNetSrv Actwell Askwell Chronel Faulter Hivemark Holdwell KelmarDB KelmarDef KelmarDoc KelmarIdx KelmarIdxStream KelmarNetBase KelmarSecurity KelmarSecurityBackend KelmarSecurityTransport KelmarStorage KelmarThes KelmarUser KelmarUserBackend KelmarUserTransport Ledgerly Lexmoor Loomer Loomtrace Markwell Pathwise Squeezel Streams Tablora Textura Vexbind Wirely ZEPT vosk)

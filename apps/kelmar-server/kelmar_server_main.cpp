@@ -387,16 +387,26 @@ int Run(int argc, char* argv[])
     AddressProbe probe(options);
     PrepareDataFolder(options);
     const FolderLock lock(options.dataFolder);
-    CheckDefinitionFile(options);
 
-    if (!StoreExists(options)) {
-        const std::optional<std::string> password = ReadAdminPassword(options);
-        if (!password)
-            throw StartError(ecNoAdminPassword,
-                             "the first start creates the administrator '" + options.adminUser +
-                                 "' and needs a password: give --admin-password-file FILE or set "
-                                 "KELMAR_ADMIN_PASSWORD");
-        CreateStore(options, *password);
+    // A first start without a definition file of the user's takes the installation's;
+    // a failed first start leaves the folder as it found it.
+    const bool firstStart = !StoreExists(options);
+    const bool copied = firstStart && ProvideDefinitions(options);
+    try {
+        CheckDefinitionFile(options);
+        if (firstStart) {
+            const std::optional<std::string> password = ReadAdminPassword(options);
+            if (!password)
+                throw StartError(ecNoAdminPassword,
+                                 "the first start creates the administrator '" + options.adminUser +
+                                     "' and needs a password: give --admin-password-file FILE or set "
+                                     "KELMAR_ADMIN_PASSWORD");
+            CreateStore(options, *password);
+        }
+    } catch (...) {
+        if (copied)
+            std::remove(options.definitions.c_str());
+        throw;
     }
 
     Host host(::pthread_self());
@@ -430,6 +440,10 @@ int Run(int argc, char* argv[])
                 throw StartError(ecCannotListen, "cannot listen on " + address + ": " + ErrorText(error));
             throw StartError(ecCannotOpenStore, "cannot open the store: " + ErrorText(error));
         }
+        if (firstStart)
+            if (const std::string index = RegisterDefaultIndex(*server, options); !index.empty())
+                Message("the first start registered the index '" + index + "', its files in " +
+                        options.dataFolder + "/indexes");
         host.m_running = true;
         LogWatchedFolders(*server, options);
         std::printf("kelmar-server listening on %s:%d\n", options.listenAddress.c_str(),

@@ -290,7 +290,8 @@ std::string UsageText()
            "  --data DIR                 the data folder (store, data log, settings, lock file)\n"
            "  --listen ADDR:PORT         dotted IPv4 address and port, 0: any free port (127.0.0.1:8080)\n"
            "  --store STORE              sqlite:FILE or postgresql:CONNECTION (sqlite:DIR/kelmar.db)\n"
-           "  --definitions FILE         the definition file (DIR/definitions.xml)\n"
+           "  --definitions FILE         the definition file (DIR/definitions.xml; the first start\n"
+           "                             copies the installation's there when it is missing)\n"
            "  --config FILE              name = value settings (DIR/kelmar-server.conf when it exists)\n"
            "  --admin-user NAME          the administrator made on first start (admin)\n"
            "  --admin-password-file FILE its password on first start (mode 0600);\n"
@@ -393,7 +394,8 @@ Options ParseOptions(int argc, char* const argv[])
         options.storeKind = skSQLite;
         options.store = dir + "/kelmar.db";
     }
-    if (options.definitions.empty())
+    options.definitionsGiven = !options.definitions.empty();
+    if (!options.definitionsGiven)
         options.definitions = dir + "/definitions.xml";
     if (options.indexerJobsFile.empty())
         options.indexerJobsFile = dir + "/indexer-jobs.xml";

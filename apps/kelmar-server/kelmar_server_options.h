@@ -49,7 +49,8 @@ struct Options
     StoreKindEnum storeKind = skSQLite;
     std::string store; // the file, or the ODBC connection string
     std::string definitions;
-    std::string configFile; // empty: none
+    bool definitionsGiven = false; // by --definitions or the configuration file
+    std::string configFile;        // empty: none
     std::string adminUser = "admin";
     std::string adminPasswordFile;
 

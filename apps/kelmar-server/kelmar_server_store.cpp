@@ -5,12 +5,16 @@
 
 #include <Holdwell_ComObj.h>
 #include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_IndexDef.h>
+#include <KelmarIdx_IndexProxies.h>
+#include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <KelmarUserBackend_UserServiceImpl.h>
 #include <KelmarUser_Functions.h>
 #include <KelmarUser_Interfaces.h>
 #include <Lexmoor_ConnectionString.h>
 #include <Tablora_Command.h>
 #include <Tablora_Connection.h>
+#include <Tablora_ConnectionPool.h>
 #include <Tablora_TableDefs.h>
 #include <Tablora_Transaction.h>
 #include <ZEPT_Value.h>
@@ -22,14 +26,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
-
-#ifndef KELMARDB_STYLESHEETS
-#error "kelmar_server_store.cpp needs KELMARDB_STYLESHEETS, the folder of the SQL store's stylesheets"
-#endif
+#include <system_error>
 
 namespace KelmarServer {
 namespace {
@@ -192,13 +195,21 @@ void AddAdministrator(const String& connectionString, const Options& options, co
     connection->Close();
 }
 
+// The installation's stylesheet that turns the definitions into the store's schema.
+std::string Stylesheet(const char* name)
+{
+    const std::string path = InstallationDataFolder() + "/stylesheets/" + name;
+    if (!Exists(path))
+        CannotOpen("the installation's stylesheet '" + path + "' does not exist");
+    return path;
+}
+
 String Schema(const Options& options, const char* stylesheet)
 {
     try {
         const String xml = KelmarDB_MSAccessHelpers::GenerateXMLSchema(
             Wide(options.definitions), KelmarDoc::CreateStorageDefinitionSet(), String(u""));
-        return KelmarDB_MSAccessHelpers::GenerateSQLSchema(
-            xml, Wide(std::string(KELMARDB_STYLESHEETS) + "/" + stylesheet));
+        return KelmarDB_MSAccessHelpers::GenerateSQLSchema(xml, Wide(Stylesheet(stylesheet)));
     } catch (const std::exception& error) {
         CannotOpen("the definition file '" + options.definitions + "': " + ErrorText(error));
     }
@@ -325,6 +336,55 @@ void CreateStore(const Options& options, const std::string& password)
     } catch (const std::exception& error) {
         CannotOpen(ErrorText(error));
     }
+}
+
+std::string InstallationDataFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (program.parent_path().parent_path() / "share" / "kelmar").string();
+}
+
+bool ProvideDefinitions(const Options& options)
+{
+    if (options.definitionsGiven || Exists(options.definitions))
+        return false;
+    const std::string installed = InstallationDataFolder() + "/definitions/archive.xml";
+    const std::string building = options.definitions + ".new";
+    std::error_code error;
+    std::filesystem::copy_file(installed, building, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error)
+        std::filesystem::rename(building, options.definitions, error);
+    if (error) {
+        std::filesystem::remove(building);
+        CannotOpen("the installation's definition file '" + installed + "' cannot be copied to '" +
+                   options.definitions + "': " + error.message());
+    }
+    return true;
+}
+
+std::string RegisterDefaultIndex(KelmarNetSrv::Server& server, const Options& options)
+{
+    vosk::IteratorT_<Holdwell::AutoPtrC<KelmarDef::IndexDef>> indexDefs =
+        server.GetDefinitionSet()->GetIndexDefsIterator();
+    if (indexDefs.AtEnd())
+        return std::string();
+    const String id = (*indexDefs)->GetID();
+    const std::string folder = options.dataFolder + "/indexes";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw StartError(ecBadDataFolder, "data folder '" + options.dataFolder + "' is not writable");
+    const std::string name =
+        platform::ToUtf8(std::u16string(id.c_str(), static_cast<std::size_t>(id.Length())));
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = server.GetSession()->GetServices();
+    const Tablora::ReserveConnectionForThread reservation(
+        services->GetService<Tablora::IConnectionProvider>());
+    services->GetService<KelmarNetSrv::IServerIndexService>()->SyncRemoteIndexDefinition(
+        Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(
+            KelmarIdx::RemoteIndexProxy::Create(id, id, String(), true)),
+        Wide(folder + "/" + name + ".kix"));
+    // The server started its indexer only for the live indexes it had then: none.
+    services->GetService<KelmarNetSrv::IIndexerThreadService>()->RestartIndexerThread();
+    return name;
 }
 
 KelmarDoc::ConnectionDef ServerConnectionDef(const Options& options)

@@ -6,6 +6,7 @@
 #include "kelmar_server_options.h"
 
 #include <kelmardoc_connectiondefs.h>
+#include <kelmarnetsrv_server.h>
 
 #include <Textura_String.h>
 
@@ -34,6 +35,23 @@ void CheckDefinitionFile(const Options& options);
 // store. An SQLite store is made beside its place and moved there when complete, so
 // that a failed first start leaves no store behind.
 void CreateStore(const Options& options, const std::string& password);
+
+// The installation's data folder: share/kelmar beside the folder of the program's file,
+// as an installation lays it out (PREFIX/bin/kelmar-server reads PREFIX/share/kelmar)
+// and as the build tree does (build/<preset>/bin, build/<preset>/share/kelmar).
+std::string InstallationDataFolder();
+
+// On a first start without a definition file of the user's (no --definitions and no
+// DIR/definitions.xml): copies the installation's definition file to DIR/definitions.xml,
+// so that a later change of it is the user's own and the store's digest stays true.
+// Returns whether it made the file. Raises ecCannotOpenStore when it cannot.
+bool ProvideDefinitions(const Options& options);
+
+// On the first start, once the server runs: registers the set's first index
+// definition as the live index of the same id, its files in DIR/indexes/, which the
+// server then builds and keeps up to date. Returns the index's id; empty when the set
+// has no index definition.
+std::string RegisterDefaultIndex(KelmarNetSrv::Server& server, const Options& options);
 
 // The connection definition the server starts with: the store, the definition file,
 // the administrator as the server's user, and the data log (one file a day in

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 namespace {
 
@@ -201,8 +203,9 @@ struct Peer
         sqlite3_open_v2(file.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(db, 0);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, KelmarTest::ReadFile(KELMAR_TEST_DATA "/savetables.sql").c_str(), nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(db,
+                     KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_TEST_DATA "/savetables.sql")).c_str(),
+                     nullptr, nullptr, nullptr);
         for (auto [text, statement] : {std::pair{kInsertMaster, &insertMaster},
                                        {kUpdateMaster, &updateMaster},
                                        {kInsertPlace, &insertPlace},

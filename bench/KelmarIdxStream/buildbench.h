@@ -46,6 +46,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarBench {
 
 inline void Check(bool ok, const char* what)
@@ -122,7 +124,7 @@ public:
     {
         definitions = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/indexer.xml"), definitions);
+        reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/indexer.xml"), definitions);
         definitions->SetLanguage(1033);
         Check(definitions->FindDocumentDef(Textura::StringT<char16_t>(u"AKTE"), documentDef), "no AKTE");
         index = KelmarIdxStream::Index::Create(true);

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,7 +64,7 @@ const KelmarBench::Corpus& TheCorpus(int count)
 // (ten letters), so that every word is indexed as the peers index it.
 KelmarDef::DefinitionSetPtr Definitions(const fs::path& folder)
 {
-    std::ifstream in(std::string(KELMAR_TEST_DATA) + "/indexer.xml");
+    std::ifstream in(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/indexer.xml");
     std::stringstream xml;
     xml << in.rdbuf();
     std::string text = xml.str();

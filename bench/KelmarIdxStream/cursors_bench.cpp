@@ -10,6 +10,7 @@
 #include <KelmarIdxStream_DocPointerCursors.h>
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -57,7 +58,8 @@ struct Setup
     {
         KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(KelmarIdxStreamTest::Wide(std::string(KELMAR_TEST_DATA) + "/index.xml"), set);
+        reader.ReadFromURL(KelmarIdxStreamTest::Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/index.xml"),
+                           set);
         index = KelmarIdxStreamTest::NewTestIndex(set);
         index->Open(folder.Root());
         list = DocPointerStreamList(&index->DocPointers());

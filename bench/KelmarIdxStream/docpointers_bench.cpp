@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -138,7 +140,8 @@ Holdwell::CoPtrC<KelmarDef::IDefinitionSet> Definitions()
     static const KelmarDef::DefinitionSetPtr set = [] {
         KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(KelmarIdxStreamTest::Wide(std::string(KELMAR_TEST_DATA) + "/index.xml"), read);
+        reader.ReadFromURL(KelmarIdxStreamTest::Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/index.xml"),
+                           read);
         return read;
     }();
     return set;

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 using namespace KelmarIdxStream;
@@ -88,7 +90,7 @@ struct Setup
 
         KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/index.xml"), set);
+        reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/index.xml"), set);
         index->OpenFile(Wide((folder / "Archive").string()), KelmarDoc::liomCreate,
                         Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set), u"Archive@Bench", u"Main");
 

@@ -40,6 +40,8 @@
 #include <string>
 #include <thread>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 using namespace KelmarNetSrvTest;
@@ -135,7 +137,7 @@ private:
     // scripts/pg-fixture <command> <folder>, the port in its environment.
     int Run(const char* command) const
     {
-        const std::string script = std::string(KELMAR_SOURCE_DIR) + "/scripts/pg-fixture";
+        const std::string script = KelmarTest::TreePath("scripts/pg-fixture");
         const std::string port = std::to_string(m_Port);
         const pid_t child = fork();
         if (child == 0) {

@@ -9,6 +9,7 @@
 
 #include <kelmar/bench/RatioReporter.h>
 #include <kelmar/testing/ChildProcess.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/winuser.h>
 
@@ -49,7 +50,8 @@ bool StartPeer()
         return false;
     const std::string name = "Kelmar-Bench-" + std::to_string(getpid());
     g_peer.instance = std::make_unique<KelmarTest::ChildProcess>(
-        std::vector<std::string>{KELMAR_PANELER_INSTANCE, name, "BenchClass"}, std::vector<std::string>{}, pair[1]);
+        std::vector<std::string>{KelmarTest::TreePath(KELMAR_PANELER_INSTANCE), name, "BenchClass"},
+        std::vector<std::string>{}, pair[1]);
     ::close(pair[1]);
     g_peer.socket = pair[0];
     const auto line = g_peer.instance->ReadLine();

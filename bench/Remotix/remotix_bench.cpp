@@ -24,6 +24,8 @@
 #include <map>
 #include <string>
 
+#include <kelmar/testing/TreePaths.h>
+
 extern char** environ;
 
 namespace {
@@ -35,9 +37,11 @@ std::string g_http; // "http://127.0.0.1:<port>/"
 
 bool RunFixture(const char* command)
 {
-    const char* argv[] = {KELMAR_DAV_SCRIPT, command, KELMAR_DAV_FIXTURE, nullptr};
+    const std::string script = KelmarTest::TreePath(KELMAR_DAV_SCRIPT);
+    const std::string fixture = KelmarTest::TreePath(KELMAR_DAV_FIXTURE);
+    const char* argv[] = {script.c_str(), command, fixture.c_str(), nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, KELMAR_DAV_SCRIPT, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    if (posix_spawn(&pid, script.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
         return false;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -47,7 +51,8 @@ bool RunFixture(const char* command)
 // The fixture's content for the benchmarks, written beside what it serves.
 void MakeContent()
 {
-    const std::filesystem::path open = std::filesystem::path(KELMAR_DAV_FIXTURE) / "htdocs" / "open";
+    const std::filesystem::path open =
+        std::filesystem::path(KelmarTest::TreePath(KELMAR_DAV_FIXTURE)) / "htdocs" / "open";
     {
         std::ofstream big(open / "big16.bin", std::ios::binary);
         std::string block(1 << 16, '\0');
@@ -246,7 +251,7 @@ int main(int argc, char** argv)
         std::cerr << "bench_Remotix: the WebDAV fixture did not start\n";
         return 1;
     }
-    std::ifstream urls(std::string(KELMAR_DAV_FIXTURE) + "/urls");
+    std::ifstream urls(KelmarTest::TreePath(KELMAR_DAV_FIXTURE) + "/urls");
     for (std::string line; std::getline(urls, line);)
         if (line.rfind("http=", 0) == 0)
             g_http = line.substr(5);

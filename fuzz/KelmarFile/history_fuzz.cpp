@@ -24,6 +24,7 @@
 #include <vosk_Arrays.h>
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/registry_testing.h>
 
@@ -61,7 +62,7 @@ struct Store
     {
         const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
         KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/file_defs.xml"), set);
+        reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/file_defs.xml"), set);
         session->SetDefinitionSet(set);
         KelmarDoc::ConnectionDef def;
         def.m_strName = u"files";

@@ -10,6 +10,7 @@
 #include <KelmarIdxStream_TermHitCursors.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 #include <vosk_Arrays.h>
 
 #include <cstdint>
@@ -26,7 +27,8 @@ const KelmarIdxStreamTest::TestIndexPtr& FuzzIndex()
     static const KelmarIdxStreamTest::TestIndexPtr index = [] {
         KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(KelmarIdxStreamTest::Wide(std::string(KELMAR_TEST_DATA) + "/index.xml"), set);
+        reader.ReadFromURL(KelmarIdxStreamTest::Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/index.xml"),
+                           set);
         auto made = KelmarIdxStreamTest::NewTestIndex(set);
         made->Open(folder.Root());
         made->MarkDocInfoDeleted(2);

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 using namespace KelmarIdxStream;
@@ -69,7 +71,8 @@ const KelmarIdxStreamTest::TestIndexPtr& IndexWithDefinitions()
     static const KelmarIdxStreamTest::TestIndexPtr index = [] {
         KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(KelmarIdxStreamTest::Wide(std::string(KELMAR_TEST_DATA) + "/index.xml"), set);
+        reader.ReadFromURL(KelmarIdxStreamTest::Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/index.xml"),
+                           set);
         return KelmarIdxStreamTest::NewTestIndex(set);
     }();
     return index;

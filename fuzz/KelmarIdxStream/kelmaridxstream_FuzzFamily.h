@@ -18,6 +18,8 @@
 #include <map>
 #include <string>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarIdxStreamFuzz {
 
 using String = Textura::StringT<char16_t>;
@@ -42,7 +44,7 @@ struct Family
         base = folder + "/Archive";
         KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/index.xml"), set);
+        reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/index.xml"), set);
         definitions = set;
         const auto index = KelmarIdxStream::Index::Create(true);
         index->OpenFile(Wide(base), KelmarDoc::liomCreate, definitions, String(u"Archive@Fuzz"),

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 using namespace KelmarIdxStream_QueryLanguage;
@@ -52,7 +54,7 @@ Holdwell::CoPtr<KelmarIdxStream::Index> FuzzIndex()
     static const Holdwell::CoPtr<KelmarIdxStream::Index> index = [] {
         KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/patterns.xml"), set);
+        reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/patterns.xml"), set);
         set->SetLanguage(1033);
         auto made = KelmarIdxStream::Index::Create(true);
         made->OpenInMemory(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set), String(u"Fuzz"),

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 using namespace KelmarIdxStream_QueryLanguage;
@@ -27,7 +29,7 @@ const KelmarIdxStream::IndexPtr& FuzzIndex()
     static const KelmarIdxStream::IndexPtr index = [] {
         KelmarDef::DefinitionSetPtr definitions = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        const std::string path = std::string(KELMAR_TEST_DATA) + "/operators.xml";
+        const std::string path = KelmarTest::TreePath(KELMAR_TEST_DATA) + "/operators.xml";
         reader.ReadFromURL(String(Textura::StringT<char>(path.c_str())), definitions);
         definitions->SetLanguage(1033);
         KelmarIdxStream::IndexPtr made = KelmarIdxStream::Index::Create(true);

@@ -5,12 +5,14 @@
 
 #include "../../../libs/KelmarDB/tests/kelmardb_pgdatabase.h"
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarServerTest {
 namespace {
 
 TEST_F(KelmarServerProgram, OnPostgreSQLSavesAndFindsADocumentAcrossARestart)
 {
-    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarserver_"};
+    KelmarDBTest::OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kelmarserver_"};
     ASSERT_TRUE(database.Started()) << "the PostgreSQL fixture has not started";
     std::string connection;
     {

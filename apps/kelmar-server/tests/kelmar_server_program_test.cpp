@@ -19,6 +19,8 @@
 #include <cctype>
 #include <functional>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarServerTest {
 namespace {
 
@@ -135,7 +137,8 @@ TEST_F(KelmarServerProgram, RefusesAFolderItCannotWriteWithCodeThree)
         const Finished reach = RunToEnd(
             {"--version"}, {}, {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
         if (reach.code != 0)
-            GTEST_SKIP() << "the user nobody cannot run " << KELMAR_SERVER_PROGRAM << ": " << reach.err;
+            GTEST_SKIP() << "the user nobody cannot run " << KelmarTest::TreePath(KELMAR_SERVER_PROGRAM)
+                         << ": " << reach.err;
         prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
     }
     const Finished run = RunToEnd(Arguments(), {"KELMAR_ADMIN_PASSWORD=secret"}, prefix);

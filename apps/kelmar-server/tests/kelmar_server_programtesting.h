@@ -3,13 +3,12 @@
 // killed when its object goes, whatever the test did.
 #pragma once
 
-#include <Holdwell_ComObj.h>
-#include <Holdwell_RefObject.h>
-#include <KelmarUser_Digest.h>
-#include <Squeezel_Mime64Coder.h>
+#include <kelmarnetcli_credential.h>
+
 #include <Textura_String.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/RawHttp.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/codepage.h>
 
@@ -56,16 +55,18 @@ inline std::string FirstLine(const std::string& text)
     return text.substr(0, text.find('\n'));
 }
 
-// One run of the program, its standard streams in files beside the data folder.
+// One run of the program (or of `program`), its standard streams in files beside the
+// data folder.
 class Program
 {
 public:
     Program(const fs::path& folder, std::vector<std::string> arguments,
-            const std::vector<std::string>& env = {}, const std::vector<std::string>& prefix = {})
+            const std::vector<std::string>& env = {}, const std::vector<std::string>& prefix = {},
+            const std::string& program = KelmarTest::TreePath(KELMAR_SERVER_PROGRAM))
         : m_out(folder / ("out-" + std::to_string(++s_runs))),
           m_err(folder / ("err-" + std::to_string(s_runs)))
     {
-        arguments.insert(arguments.begin(), KELMAR_SERVER_PROGRAM);
+        arguments.insert(arguments.begin(), program);
         arguments.insert(arguments.begin(), prefix.begin(), prefix.end());
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -185,8 +186,9 @@ protected:
     }
     std::vector<std::string> Arguments(const std::string& listen = "127.0.0.1:0") const
     {
-        std::vector<std::string> arguments{"--data", Data(),          "--listen",
-                                           listen,   "--definitions", KELMAR_TEST_DATA "/definitions.xml"};
+        std::vector<std::string> arguments{
+            "--data", Data(),          "--listen",
+            listen,   "--definitions", KelmarTest::TreePath(KELMAR_TEST_DATA "/definitions.xml")};
         arguments.insert(arguments.end(), m_Store.begin(), m_Store.end());
         return arguments;
     }
@@ -198,14 +200,11 @@ protected:
     {
         ::setenv("KELMAR_REGISTRY_DIR", (Data() + "/registry").c_str(), 1);
         using String = Textura::StringT<char16_t>;
-        const String digest = KelmarUser::EncryptUserNamePassword(
+        const String credential = KelmarNetCli::CreateLogonCredential(
             String(platform::FromUtf8(user).c_str()), String(platform::FromUtf8(password).c_str()));
         ::unsetenv("KELMAR_REGISTRY_DIR");
-        Textura::StringT<char> text;
-        text.Copy(digest.c_str(), digest.Length());
-        Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
-        coder.Encode(text);
-        return std::string(text.c_str(), static_cast<std::size_t>(text.Length()));
+        return platform::ToUtf8(
+            std::u16string(credential.c_str(), static_cast<std::size_t>(credential.Length())));
     }
 
     static Answer Send(int port, const std::string& session, const std::string& type,

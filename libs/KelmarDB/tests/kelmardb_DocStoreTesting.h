@@ -32,6 +32,7 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 #include <kelmar/testing/UserStore.h>
 
 #include <chrono>
@@ -46,14 +47,14 @@ inline KelmarDef::DefinitionSetPtr LoadDefinitions(const char* file = "docstore_
 {
     const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
     KelmarDef::XMLDefReader reader(false);
-    reader.ReadFromURL(String((std::string(KELMAR_TEST_DATA) + "/" + file).c_str()), set);
+    reader.ReadFromURL(String((KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + file).c_str()), set);
     return set;
 }
 
 // The statements of a fixture script, then the catalogue read again.
 inline void RunScript(Tablora::IConnection& connection, const std::string& file)
 {
-    RunStatements(connection, KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/" + file));
+    RunStatements(connection, KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + file));
     connection.QueryDBSchema();
 }
 

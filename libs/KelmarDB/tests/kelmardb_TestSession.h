@@ -25,6 +25,7 @@
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
+#include <kelmar/testing/TreePaths.h>
 #include <kelmar/testing/UserStore.h>
 
 #include <platform/user.h>
@@ -266,7 +267,8 @@ protected:
         KelmarTest::WriteFile(path, "");
         database = Tablora::DBConnection::Create(true);
         database->Open(ConnString());
-        std::string script = KelmarTest::ReadFile(KELMAR_TEST_DATA "/sessiontables.sql");
+        std::string script =
+            KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_TEST_DATA "/sessiontables.sql"));
         const std::string osUser = Text(OSUser());
         script.replace(script.find("@OSUSER@"), 8, osUser);
         RunStatements(*database, script);

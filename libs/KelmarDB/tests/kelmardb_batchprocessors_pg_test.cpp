@@ -7,6 +7,8 @@
 #include <Askwell_Filter.h>
 #include <Askwell_QueryParam.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 namespace {
 
@@ -30,7 +32,7 @@ protected:
     // The own database closes its connections when it is dropped.
     void TearDown() override { session = nullptr; }
 
-    OwnTestDatabase database{KELMAR_PG_FIXTURE, "kdbbatch_"};
+    OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kdbbatch_"};
 };
 
 using BatchOnPostgreSQL = BatchTesting<PgDocStore>;

@@ -4,12 +4,15 @@
 // database. Its tables carry names of their own, as tests run side by side there.
 #include "kelmardb_cascadetesting.h"
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 namespace {
 
 TEST(CascadedStatementsOnPostgreSQL, QuotedColumnsAreWrittenAndAnOversizedNumberIsRefused)
 {
-    const Holdwell::CoPtr<Tablora::DBConnection> connection = OpenTestServer(KELMAR_PG_FIXTURE);
+    const Holdwell::CoPtr<Tablora::DBConnection> connection =
+        OpenTestServer(KelmarTest::TreePath(KELMAR_PG_FIXTURE));
     ASSERT_TRUE(connection) << "the PostgreSQL fixture has not started";
     ASSERT_EQ(connection->GetDriverType(), Tablora::dtPOSTGRESQL);
     for (const char16_t* sql :

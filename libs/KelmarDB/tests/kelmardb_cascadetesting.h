@@ -15,6 +15,7 @@
 #include <Tablora_FieldValues.h>
 
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <map>
 
@@ -26,7 +27,7 @@ inline KelmarDef::DefinitionSetPtr ReadDefinitions(const char* file)
 {
     const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
     KelmarDef::XMLDefReader reader(false);
-    reader.ReadFromURL(String((std::string(KELMAR_TEST_DATA) + "/" + file).c_str()), set);
+    reader.ReadFromURL(String((KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + file).c_str()), set);
     return set;
 }
 

@@ -6,12 +6,14 @@
 
 #include <fstream>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 namespace {
 
 Holdwell::CoPtr<Tablora::DBConnection> OpenServer()
 {
-    std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
+    std::ifstream file(KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "/connection");
     std::string text;
     std::getline(file, text);
     EXPECT_FALSE(text.empty()) << "the PostgreSQL fixture has not started";

@@ -5,6 +5,7 @@
 #include "kelmardb_historytesting.h"
 
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <fstream>
 
@@ -16,7 +17,7 @@ using BlobPtr = Holdwell::AutoPtr<KelmarDoc::HistoryBlob>;
 TEST(HistoryOnPostgreSQL, SnapshotsAreCopiedAndFoundAgainByTheirDates)
 {
     KelmarTest::SetResourceLanguage(u"ENU");
-    std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
+    std::ifstream file(KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "/connection");
     std::string server;
     std::getline(file, server);
     ASSERT_FALSE(server.empty()) << "the PostgreSQL fixture has not started";

@@ -10,6 +10,8 @@
 
 #include <Askwell_Filter.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 namespace {
 
@@ -20,7 +22,7 @@ KelmarDoc::KeyRange Range(const char16_t* from, const char16_t* to)
 
 TEST(DocumentCountsOnPostgreSQL, BoundsAndCountsReadTheDatabasesOwnOrder)
 {
-    OwnTestDatabase database(KELMAR_PG_FIXTURE, "kdbcount_");
+    OwnTestDatabase database(KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kdbcount_");
     ASSERT_TRUE(database.Started()) << "the PostgreSQL fixture has not started";
     const Holdwell::CoPtr<Tablora::IConnection> connection = database.Open();
     RunScript(*connection, "docstore.sql");
@@ -72,7 +74,7 @@ TEST(DocumentCountsOnPostgreSQL, BoundsAndCountsReadTheDatabasesOwnOrder)
 TEST(SqlDestRefreshOnPostgreSQL, AddedDestinationsAreFilledAndAFailingDocumentRollsBackAlone)
 {
     for (const auto check : {&CheckRefreshFillsAddedDestinations, &CheckFailingDocumentRollsBackAlone}) {
-        OwnTestDatabase database(KELMAR_PG_FIXTURE, "kdbrefresh_");
+        OwnTestDatabase database(KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kdbrefresh_");
         ASSERT_TRUE(database.Started()) << "the PostgreSQL fixture has not started";
         KelmarTest::TemporaryFolder folder{"kelmardb-refresh-pg"};
         RefreshStore store(database.Open(), folder.Path(""));
@@ -84,7 +86,7 @@ TEST(SqlDestRefreshOnPostgreSQL, AddedDestinationsAreFilledAndAFailingDocumentRo
 // them.
 TEST(ReferenceLinksOnPostgreSQL, TheRowsOfADocumentReachTheTable)
 {
-    OwnTestDatabase database(KELMAR_PG_FIXTURE, "kdblinks_");
+    OwnTestDatabase database(KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kdblinks_");
     ASSERT_TRUE(database.Started()) << "the PostgreSQL fixture has not started";
     ReferenceStore store(database.Open());
     CheckLinksAreStored(store);

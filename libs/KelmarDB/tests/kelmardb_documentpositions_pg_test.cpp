@@ -4,6 +4,8 @@
 #include "kelmardb_pgdatabase.h"
 #include "kelmardb_positiontesting.h"
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 namespace {
 
@@ -17,7 +19,7 @@ protected:
     }
     void TearDown() override { store = nullptr; }
 
-    OwnTestDatabase database{KELMAR_PG_FIXTURE, "kdbpos_"};
+    OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kdbpos_"};
     std::unique_ptr<QueryStore> store;
 };
 

@@ -6,6 +6,7 @@
 #include "kelmardb_savetesting.h"
 
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 namespace KelmarDBTest {
 namespace {
@@ -23,7 +24,7 @@ protected:
 
     Holdwell::CoPtr<Tablora::IConnection> Open() { return database.Open(); }
 
-    OwnTestDatabase database{KELMAR_PG_FIXTURE, "kdbsave_"};
+    OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kdbsave_"};
     Holdwell::CoPtr<Tablora::IConnection> connection;
 };
 

@@ -13,6 +13,7 @@
 #include <Tablora_FieldValues.h>
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ inline Holdwell::AutoPtr<DocSession> HistorySession(const Holdwell::CoPtr<Tablor
 // upload of new local databases in one transaction.
 inline void MakeHistoryTables(const String& connectionString, const char* dateType, const char* binaryType)
 {
-    std::string script = KelmarTest::ReadFile(KELMAR_TEST_DATA "/historytables.sql");
+    std::string script = KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_TEST_DATA "/historytables.sql"));
     for (const auto& [mark, type] :
          {std::pair<std::string, const char*>{"@DATE@", dateType}, {"@BINARY@", binaryType}})
         for (std::size_t at; (at = script.find(mark)) != std::string::npos;)

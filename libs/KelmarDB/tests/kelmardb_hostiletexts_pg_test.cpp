@@ -3,12 +3,14 @@
 #include "kelmardb_hostiletesting.h"
 #include "kelmardb_pgdatabase.h"
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 namespace {
 
 TEST(HostileTextsOnPostgreSQL, HostileClientTextsAreRefusedAndResultNamesAreTheStores)
 {
-    OwnTestDatabase database(KELMAR_PG_FIXTURE, "kdbhostile_");
+    OwnTestDatabase database(KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kdbhostile_");
     ASSERT_TRUE(database.Started()) << "the PostgreSQL fixture has not started";
     const Holdwell::CoPtr<Tablora::IConnection> connection = database.Open();
     ASSERT_EQ(connection->GetDriverType(), Tablora::dtPOSTGRESQL);

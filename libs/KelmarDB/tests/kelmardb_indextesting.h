@@ -15,6 +15,7 @@
 #include <KelmarIdx_IndexProxies.h>
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <filesystem>
 #include <memory>
@@ -42,7 +43,7 @@ inline KelmarDef::DefinitionSetPtr IndexDefinitions()
 {
     const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(true);
     KelmarDef::XMLDefReader reader(false);
-    reader.ReadFromURL(String(KELMAR_TEST_DATA "/index_defs.xml"), set);
+    reader.ReadFromURL(String(KelmarTest::TreePath(KELMAR_TEST_DATA "/index_defs.xml").c_str()), set);
     return set;
 }
 

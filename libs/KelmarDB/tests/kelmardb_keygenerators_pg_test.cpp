@@ -5,6 +5,7 @@
 #include "kelmardb_pgdatabase.h"
 
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 namespace KelmarDBTest {
 namespace {
@@ -24,7 +25,7 @@ protected:
 
     Holdwell::CoPtr<Tablora::IConnection> Open() { return database.Open(); }
 
-    OwnTestDatabase database{KELMAR_PG_FIXTURE, "kdbkeys_"};
+    OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kdbkeys_"};
     Holdwell::CoPtr<Tablora::IConnection> connection;
 };
 

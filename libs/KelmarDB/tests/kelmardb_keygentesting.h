@@ -12,6 +12,7 @@
 #include <kelmardb_keygenerators.h>
 #include <kelmardb_localdatabase.h>
 
+#include <kelmar/testing/TreePaths.h>
 #include <kelmar/testing/UserStore.h>
 
 #include <poll.h>
@@ -119,7 +120,7 @@ inline std::vector<String> KeyRangeTablesScript(const char* stylesheet,
     const String script = KelmarDB_MSAccessHelpers::GenerateSQLSchema(
         KelmarDB_MSAccessHelpers::GenerateXMLSchema(
             LoadDefinitions(), ReadDefinitions("schemagen_storage.xml"), u"docstore.xml", u""),
-        Wide(std::string(KELMARDB_STYLESHEETS) + "/" + stylesheet));
+        Wide(KelmarTest::TreePath(KELMARDB_STYLESHEETS) + "/" + stylesheet));
     std::vector<String> wanted;
     for (const String& statement : KelmarDB_MSAccessHelpers::SplitSqlScript(script)) {
         const std::string text = Text(statement);

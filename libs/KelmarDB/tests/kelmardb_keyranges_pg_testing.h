@@ -7,6 +7,7 @@
 #include "kelmardb_pgdatabase.h"
 
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 namespace KelmarDBTest {
 
@@ -14,7 +15,9 @@ class KeyRangeStoreOnPostgreSQL : public DocStore
 {
 protected:
     // `prefix` keeps the databases of different fixtures apart.
-    explicit KeyRangeStoreOnPostgreSQL(const char* prefix) : database(KELMAR_PG_FIXTURE, prefix) {}
+    explicit KeyRangeStoreOnPostgreSQL(const char* prefix)
+        : database(KelmarTest::TreePath(KELMAR_PG_FIXTURE), prefix)
+    {}
 
     void SetUp() override
     {

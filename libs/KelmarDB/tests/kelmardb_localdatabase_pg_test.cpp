@@ -5,6 +5,7 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ using KelmarDBTest::Text;
 
 std::string FixtureConnection()
 {
-    std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
+    std::ifstream file(KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "/connection");
     std::string text;
     std::getline(file, text);
     return text;
@@ -49,8 +50,8 @@ TEST(LocalDatabasePostgreSQL, TheFixturesSchemaMakesTheSameTables)
     const auto extra = folder.Path("extra.xml");
     KelmarTest::WriteFile(extra, KelmarDBTest::kExtraColumns);
     const Textura::StringT<char16_t> schema = KelmarDBTest::FixtureSchema(extra.string());
-    UploadSqlSchema(Text(own),
-                    GenerateSQLSchema(schema, Text(std::string(KELMARDB_STYLESHEETS) + "/postgresql.xsl")));
+    UploadSqlSchema(Text(own), GenerateSQLSchema(schema, Text(KelmarTest::TreePath(KELMARDB_STYLESHEETS) +
+                                                              "/postgresql.xsl")));
 
     std::vector<std::string> expected;
     for (const std::string& object : KelmarDBTest::SchemaObjects(Ascii(schema))) {
@@ -100,7 +101,7 @@ TEST(LocalDatabasePostgreSQL, CloseLongTableNamesGiveIndexesOfTheirOwn)
         dropAll(tables);
         const Textura::StringT<char16_t> script =
             GenerateSQLSchema(KelmarDBTest::OneIndexTables(tables),
-                              Text(std::string(KELMARDB_STYLESHEETS) + "/postgresql.xsl"));
+                              Text(KelmarTest::TreePath(KELMARDB_STYLESHEETS) + "/postgresql.xsl"));
         std::vector<std::string> expected = KelmarDBTest::CreatedIndexNames(script);
         ASSERT_EQ(tables.size(), expected.size());
         for (std::string& name : expected)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 
 // Each row's columns joined by "|".
@@ -37,7 +39,7 @@ inline KelmarDef::DefinitionSetPtr LoadFixtureSet(const std::string& name)
 {
     const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
     KelmarDef::XMLDefReader reader(false);
-    reader.ReadFromURL(Text(std::string(KELMAR_TEST_DATA) + "/" + name), set);
+    reader.ReadFromURL(Text(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + name), set);
     return set;
 }
 

@@ -6,6 +6,7 @@
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/messagebox.h>
 
@@ -149,7 +150,7 @@ TEST_F(LocalDatabase, AFileNameWithSeparatorsAndQuotesOpensTheRightFile)
 TEST_F(LocalDatabase, OnlyXmlDefinitionFilesMakeASchema)
 {
     const auto defs = folder.Path("defs.XML");
-    std::filesystem::copy_file(std::string(KELMAR_TEST_DATA) + "/schemagen_defs.xml", defs);
+    std::filesystem::copy_file(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/schemagen_defs.xml", defs);
     const String schema =
         GenerateXMLSchema(Text(defs.string()), KelmarDBTest::LoadFixtureSet("schemagen_storage.xml"), u"");
     EXPECT_NE(std::string::npos, Ascii(schema).find("<Table Name=\"DOCS\" Type=\"Document\">"));
@@ -166,7 +167,8 @@ TEST_F(LocalDatabase, TheFixturesSchemaThroughSqliteXsl)
     const auto extra = folder.Path("extra.xml");
     KelmarTest::WriteFile(extra, KelmarDBTest::kExtraColumns);
     const String schema = KelmarDBTest::FixtureSchema(extra.string());
-    const String script = GenerateSQLSchema(schema, Text(std::string(KELMARDB_STYLESHEETS) + "/sqlite.xsl"));
+    const String script =
+        GenerateSQLSchema(schema, Text(KelmarTest::TreePath(KELMARDB_STYLESHEETS) + "/sqlite.xsl"));
     CreateEmptyDatabase(Text(path.string()), u"system.mdw", u"admin");
     UploadSqlSchema(GenerateConnectionString(u"admin", Text(path.string())), script);
 

@@ -10,6 +10,7 @@
 #include <KelmarDef_XMLDefReader.h>
 
 #include <kelmar/testing/Progress.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <algorithm>
 
@@ -35,7 +36,7 @@ public:
     // The save definitions as they were before SHELF and PLACE were mapped.
     static KelmarDef::DefinitionSetPtr TitleOnly(const std::filesystem::path& folder)
     {
-        std::string xml = KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/save_defs.xml");
+        std::string xml = KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/save_defs.xml");
         for (const std::string mapping :
              {" SqlDest=\"SHELF\"", " SqlDest=\"KDBSAVE_PLACES.NAME\" DocKeyColumn=\"DOC_ID\""}) {
             const std::size_t at = xml.find(mapping);

@@ -10,6 +10,7 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/messagebox.h>
 #include <vosk_SnapshotIterator.h>
@@ -35,7 +36,7 @@ KelmarDef::DefinitionSetPtr LoadSet(const std::string& name)
 {
     const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
     KelmarDef::XMLDefReader reader(false);
-    reader.ReadFromURL(Path(std::string(KELMAR_TEST_DATA) + "/" + name), set);
+    reader.ReadFromURL(Path(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + name), set);
     return set;
 }
 

@@ -4,12 +4,15 @@
 // by side on one server.
 #include "kelmardb_servicetesting.h"
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 namespace {
 
 TEST(ServicesOnPostgreSQL, ListSourcesLookupsAndSelectsFoldTheQuotedNames)
 {
-    const Holdwell::CoPtr<Tablora::DBConnection> connection = OpenTestServer(KELMAR_PG_FIXTURE);
+    const Holdwell::CoPtr<Tablora::DBConnection> connection =
+        OpenTestServer(KelmarTest::TreePath(KELMAR_PG_FIXTURE));
     ASSERT_TRUE(connection) << "the PostgreSQL fixture has not started";
     ASSERT_EQ(connection->GetDriverType(), Tablora::dtPOSTGRESQL);
     for (const char16_t* sql : kListTables)

@@ -4,6 +4,7 @@
 #include "kelmardb_twotiertesting.h"
 
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 TEST(TwoTierSessionOnPostgreSQL, TheFirstAdministratorLogsOnSavesAndFindsADocumentAndLogsOff)
 {
     KelmarTest::SetResourceLanguage(u"ENU");
-    std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
+    std::ifstream file(KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "/connection");
     std::string server;
     std::getline(file, server);
     ASSERT_FALSE(server.empty()) << "the PostgreSQL fixture has not started";

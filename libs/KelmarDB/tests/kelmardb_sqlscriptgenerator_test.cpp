@@ -7,6 +7,7 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using KelmarDBTest::Ascii;
 using KelmarDBTest::Text;
 using KelmarTest::RaisedText;
 
-const std::string kData = KELMAR_TEST_DATA;
+const std::string kData = KelmarTest::TreePath(KELMAR_TEST_DATA);
 
 SqlScriptGenerator Generator(const std::string& stylesheet)
 {
@@ -88,7 +89,8 @@ TEST(SqlScriptGenerator, TheOutputFile)
 TEST(SqlScriptGenerator, TheStylesheetsWithoutAServerWriteTheirGoldenScripts)
 {
     for (const std::string dialect : {"mssql", "oracle", "sqlite", "postgresql"}) {
-        SqlScriptGenerator generator = Generator(std::string(KELMARDB_STYLESHEETS) + "/" + dialect + ".xsl");
+        SqlScriptGenerator generator =
+            Generator(KelmarTest::TreePath(KELMARDB_STYLESHEETS) + "/" + dialect + ".xsl");
         generator.m_bGenerateTables = generator.m_bGenerateIndexes = generator.m_bGenerateDropTables =
             generator.m_bGenerateDropIndexes = generator.m_bGenerateDefaultData = true;
         const std::string script =
@@ -117,7 +119,8 @@ TEST(SqlScriptGenerator, ShortenedIndexNamesNeverCollideAndNamesThatFitStay)
         const char* dropEnd;
     } dialects[] = {{"postgresql", 63, ";"}, {"oracle", 30, ";"}, {"mssql", 128, " ON "}};
     for (const auto& [dialect, maxBytes, dropEnd] : dialects) {
-        SqlScriptGenerator generator = Generator(std::string(KELMARDB_STYLESHEETS) + "/" + dialect + ".xsl");
+        SqlScriptGenerator generator =
+            Generator(KelmarTest::TreePath(KELMARDB_STYLESHEETS) + "/" + dialect + ".xsl");
         generator.m_bGenerateIndexes = generator.m_bGenerateDropIndexes = true;
         for (std::size_t d = 0; d < descriptions.size(); ++d) {
             const std::vector<std::string>& tables = descriptions[d];

@@ -2,12 +2,15 @@
 // scripts/pg-fixture starts.
 #include "kelmardb_sourcestesting.h"
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 namespace {
 
 TEST(SqlSourcesOnPostgreSQL, ARowOutOfStepIsRefreshedWrittenBackAndIndexed)
 {
-    const Holdwell::CoPtr<Tablora::DBConnection> connection = OpenTestServer(KELMAR_PG_FIXTURE);
+    const Holdwell::CoPtr<Tablora::DBConnection> connection =
+        OpenTestServer(KelmarTest::TreePath(KELMAR_PG_FIXTURE));
     ASSERT_FALSE(connection.IsNull()) << "the PostgreSQL fixture has not started";
     {
         SourcesStore store(connection);

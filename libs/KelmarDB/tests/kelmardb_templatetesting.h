@@ -13,6 +13,7 @@
 #include "session/kelmardb_schemaresources.h"
 
 #include <kelmar/testing/SecurityStoreStub.h>
+#include <kelmar/testing/TreePaths.h>
 #include <kelmardb_localdatabase.h>
 #include <kelmardb_requesthandlers.h>
 
@@ -76,7 +77,7 @@ protected:
         }
         const String script = KelmarDB_MSAccessHelpers::GenerateSQLSchema(
             String((u"<DatabaseDefinition><Tables>" + tables + u"</Tables></DatabaseDefinition>").c_str()),
-            String((std::string(KELMARDB_STYLESHEETS) + "/sqlite.xsl").c_str()));
+            String((KelmarTest::TreePath(KELMARDB_STYLESHEETS) + "/sqlite.xsl").c_str()));
         KelmarDB_MSAccessHelpers::UploadSqlSchema(
             KelmarDB_MSAccessHelpers::GenerateConnectionString(u"admin", file), script);
         connection = Tablora::DBConnection::Create(false);

@@ -3,6 +3,8 @@
 #include "kelmardb_pgdatabase.h"
 #include "kelmardb_thesaurustesting.h"
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 namespace {
 
@@ -11,7 +13,7 @@ class ThesaurusOnPostgreSQL : public Thesaurus
 protected:
     Holdwell::CoPtr<Tablora::IConnection> OpenStore() override { return database.Open(); }
 
-    OwnTestDatabase database{KELMAR_PG_FIXTURE, "kdbthes_"};
+    OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kdbthes_"};
 };
 
 TEST_F(ThesaurusOnPostgreSQL, TheModelSavesAThesaurusThatAFreshModelLoadsLevelByLevel)

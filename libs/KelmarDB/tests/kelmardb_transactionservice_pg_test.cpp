@@ -3,12 +3,14 @@
 #include "kelmardb_pgdatabase.h"
 #include "kelmardb_requesttesting.h"
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDBTest {
 namespace {
 
 TEST(TransactionServiceOnPostgreSQL, LevelsAreCountedAndTheInnerOnesAreSavepoints)
 {
-    OwnTestDatabase database(KELMAR_PG_FIXTURE, "kdbtxn_");
+    OwnTestDatabase database(KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kdbtxn_");
     ASSERT_TRUE(database.Started()) << "the PostgreSQL fixture has not started";
     const Holdwell::CoPtr<Tablora::IConnection> connection = database.Open();
     connection->ExecuteCommand(String(u"CREATE TABLE KDB_TXN (ID INTEGER)"));

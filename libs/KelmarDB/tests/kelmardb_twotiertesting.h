@@ -22,6 +22,7 @@
 #include <Tablora_FieldValues.h>
 
 #include <kelmar/testing/Text.h>
+#include <kelmar/testing/TreePaths.h>
 #include <kelmar/testing/UserStore.h>
 #include <vosk_Transactions.h>
 
@@ -38,7 +39,7 @@ inline KelmarDef::DefinitionSetPtr TwoTierDefinitions()
 {
     const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
     KelmarDef::XMLDefReader reader(false);
-    reader.ReadFromURL(String((std::string(KELMAR_TEST_DATA) + "/docstore_defs.xml").c_str()), set);
+    reader.ReadFromURL(String((KelmarTest::TreePath(KELMAR_TEST_DATA) + "/docstore_defs.xml").c_str()), set);
     return set;
 }
 
@@ -62,8 +63,8 @@ inline void MakeStore(const String& connectionString, const char* stylesheet)
         TwoTierDefinitions(), KelmarDoc::CreateStorageDefinitionSet(), u"docstore_defs.xml", u"");
     Local::UploadSqlSchema(
         connectionString,
-        Local::GenerateSQLSchema(schema,
-                                 String((std::string(KELMARDB_STYLESHEETS) + "/" + stylesheet).c_str())));
+        Local::GenerateSQLSchema(
+            schema, String((KelmarTest::TreePath(KELMARDB_STYLESHEETS) + "/" + stylesheet).c_str())));
 
     // The first administrator through the user service over the SQL user store: the
     // one save a store without users accepts, from a caller who is nobody.

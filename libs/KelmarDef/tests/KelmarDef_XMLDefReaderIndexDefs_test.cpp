@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 using namespace KelmarDef;
 using namespace KelmarDefTest;
 
@@ -527,7 +529,7 @@ TEST(XMLDefReaderIndexDefs, EverySectionSurvivesAWriteAndARead)
 // read (its round trips are the sample's own tests).
 TEST(XMLDefReaderIndexDefs, TheSampleFile)
 {
-    const std::string path = std::string(KELMAR_TEST_DATA) + "/definition.xml";
+    const std::string path = KelmarTest::TreePath(KELMAR_TEST_DATA) + "/definition.xml";
     Holdwell::AutoObjectBase<XMLDefReader> reader(false);
     const DefinitionSetPtr set = CreateDefinitionSet(false);
     ASSERT_TRUE(reader.ReadFromURL(S(U16(path)), set));

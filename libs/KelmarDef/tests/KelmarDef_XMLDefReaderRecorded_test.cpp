@@ -13,6 +13,7 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Text.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ std::string Record(const std::string& xml, bool keepReading)
 
 TEST(XMLDefReaderRecorded, EveryFixtureReadsIntoTheSetRecordedForIt)
 {
-    const std::filesystem::path data(KELMAR_TEST_DATA);
+    const std::filesystem::path data(KelmarTest::TreePath(KELMAR_TEST_DATA));
     int fixtures = 0;
     for (const auto& entry : std::filesystem::directory_iterator(data / "recorded")) {
         const std::string name = entry.path().stem().string();
@@ -72,7 +73,8 @@ TEST(XMLDefReaderRecorded, EveryFixtureReadsIntoTheSetRecordedForIt)
             ASSERT_EQ(name.rfind("seed-", 0), 0u) << name;
             // A seed's first byte is the fuzz target's error policy: odd keeps errors.
             const std::filesystem::path seed =
-                std::filesystem::path(KELMAR_DEF_READER_SEEDS) / (name.substr(5) + ".xml");
+                std::filesystem::path(KelmarTest::TreePath(KELMAR_DEF_READER_SEEDS)) /
+                (name.substr(5) + ".xml");
             const std::string bytes = KelmarTest::ReadFile(seed);
             ASSERT_FALSE(bytes.empty()) << seed;
             xml = bytes.substr(1);
@@ -160,10 +162,11 @@ std::string ManyRuns()
 // aborts.
 TEST(XMLDefReaderRecorded, ElementsInRunsReadAsElementsOneByOne)
 {
-    const std::filesystem::path data(KELMAR_TEST_DATA);
+    const std::filesystem::path data(KelmarTest::TreePath(KELMAR_TEST_DATA));
     std::vector<std::pair<std::string, std::string>> texts{
         {"definition", KelmarTest::ReadFile(data / "definition.xml")}, {"many runs", ManyRuns()}};
-    for (const auto& entry : std::filesystem::directory_iterator(KELMAR_DEF_READER_SEEDS))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(KelmarTest::TreePath(KELMAR_DEF_READER_SEEDS)))
         texts.emplace_back(entry.path().stem().string(), KelmarTest::ReadFile(entry.path()).substr(1));
     const std::string many = ManyRuns();
     texts.emplace_back("cut off", many.substr(0, many.size() * 2 / 3));

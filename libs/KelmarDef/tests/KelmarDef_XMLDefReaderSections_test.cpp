@@ -3,6 +3,7 @@
 #include <KelmarDef_Tag.h>
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -380,7 +381,7 @@ TEST(XMLDefReaderRules, QuestionMarkRulesNeedTheLibrarysOwnSet)
 
 TEST(XMLDefReaderSample, EverySectionReadsWritesAndReadsBackToTheSameSet)
 {
-    const std::string path = std::string(KELMAR_TEST_DATA) + "/definition.xml";
+    const std::string path = KelmarTest::TreePath(KELMAR_TEST_DATA) + "/definition.xml";
     Holdwell::AutoObjectBase<XMLDefReader> reader(false);
     const DefinitionSetPtr set = CreateDefinitionSet(false);
     ASSERT_TRUE(reader.ReadFromURL(S(U16(path)), set));

@@ -8,6 +8,7 @@
 #include <KelmarDef_View.h>
 
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -805,7 +806,7 @@ TEST(XMLDefReaderSegments, AFieldWithEveryAttributeSurvivesARoundTrip)
 // The sample file's segment, as read (its round trip is the sample's own test).
 TEST(XMLDefReaderSegments, TheSampleFilesSegment)
 {
-    const std::string path = std::string(KELMAR_TEST_DATA) + "/definition.xml";
+    const std::string path = KelmarTest::TreePath(KELMAR_TEST_DATA) + "/definition.xml";
     Holdwell::AutoObjectBase<XMLDefReader> reader(false);
     const DefinitionSetPtr set = CreateDefinitionSet(false);
     ASSERT_TRUE(reader.ReadFromURL(S(U16(path)), set));

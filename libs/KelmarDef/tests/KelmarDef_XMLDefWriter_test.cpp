@@ -17,6 +17,7 @@
 #include <kelmar/testing/PinnedLocale.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -495,7 +496,7 @@ TEST(XMLDefWriter, TheSampleDefinitionReachesAFixedPoint)
         return set;
     };
     for (const Markwell::XMLEncoding encoding : {Markwell::XMLUTF8, Markwell::XMLUTF16}) {
-        DefinitionSetPtr set = read(std::string(KELMAR_TEST_DATA) + "/definition.xml");
+        DefinitionSetPtr set = read(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/definition.xml");
         ASSERT_EQ(2, set->GetDocumentDefCount()); // each with references into it
         const std::string original = KelmarDefTest::SetText(set);
         std::vector<std::string> written;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarDocTest {
 
 using KelmarTest::AssertedCondition;
@@ -26,7 +28,7 @@ inline KelmarDef::DefinitionSetPtr LoadSessionDefinitions()
 {
     KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
     KelmarDef::XMLDefReader reader(true);
-    const std::string path = std::string(KELMAR_TEST_DATA) + "/session.xml";
+    const std::string path = KelmarTest::TreePath(KELMAR_TEST_DATA) + "/session.xml";
     reader.ReadFromURL(String(Textura::StringT<char>(path.c_str())), read);
     read->SetLanguage(0x407);
     return read;

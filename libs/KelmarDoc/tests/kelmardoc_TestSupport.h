@@ -14,6 +14,7 @@
 
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ inline KelmarDef::DefinitionSetPtr LoadDefinitions(const char* file = "archive.x
 {
     KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
     KelmarDef::XMLDefReader reader(true);
-    const std::string path = std::string(KELMAR_TEST_DATA) + "/" + file;
+    const std::string path = KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + file;
     reader.ReadFromURL(String(Textura::StringT<char>(path.c_str())), read);
     return read;
 }

@@ -6,6 +6,7 @@
 #include <Streams_DynamicMemTypedStreams.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,8 @@ TEST(ULDDocReader, ReadsTheGoldenFileBackIntoTheTreeThatWasWritten)
     expected->GetRootBlock()->GetChildBlock(0)->SetChildFieldValue(u"LV", String(u"1.1."));
 
     ULDLog read;
-    EXPECT_TRUE(read.Read(KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/uld/document.uld")));
+    EXPECT_TRUE(
+        read.Read(KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/uld/document.uld")));
     EXPECT_EQ(read.log, (Log{"start", "got " + Tree(KelmarDoc::DocumentPtrC(expected))}));
     EXPECT_EQ(Tree(KelmarDoc::DocumentPtrC(expected)),
               "DOC(KEY=1 LV=1. TI=Estate papers NT=First line of the note\\r\\nsecond line R=alpha R=beta "
@@ -223,7 +225,8 @@ TEST(ULDDocReader, FieldsReadAsARunEqualThoseReadOneByOne)
         const char* what;
         std::string text;
     } cases[] = {
-        {"the golden file", KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/uld/document.uld")},
+        {"the golden file",
+         KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/uld/document.uld")},
         {"in the order of the definitions", Doc("LV= 1.\r\nTI= t\r\nNT= n\r\nE= e\r\nS= s\r\nF= f\r\n")},
         {"a definition before the last one's", Doc("TI= t\r\nNT= n\r\nLV= l\r\nE= e\r\n")},
         {"a field that is not repeated, again and apart",

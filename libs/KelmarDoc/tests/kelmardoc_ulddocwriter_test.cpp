@@ -5,6 +5,7 @@
 #include <Streams_DynamicMemTypedStreams.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST(ULDDocWriter, WritesTheFixtureDocumentAsTheGoldenFile)
         writer.m_bLevelIDWithRoot = true;
         writer.m_bWriteEmptyFields = true;
     });
-    EXPECT_EQ(written, KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/uld/document.uld"));
+    EXPECT_EQ(written, KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/uld/document.uld"));
     EXPECT_NE(written.substr(0, 3), "\xEF\xBB\xBF");
 }
 

@@ -7,6 +7,7 @@
 
 #include <Squeezel_Compressor.h>
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -378,7 +379,7 @@ TEST_F(XMLDocReaderFiles, InflatesAFileWithTheKzipExtensionInAnyCaseAndDropsTheT
     EXPECT_TRUE(TemporaryEmpty());
 
     // Made by Python's zlib.compress from a document file of the fixtures.
-    const std::string python = std::string(KELMAR_TEST_DATA) + "/fonds.kzip";
+    const std::string python = KelmarTest::TreePath(KELMAR_TEST_DATA) + "/fonds.kzip";
     EXPECT_TRUE(reader.reader->ReadFromURL(String(Textura::StringT<char>(python.c_str())),
                                            Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions)))
         << ::testing::PrintToString(reader.log);

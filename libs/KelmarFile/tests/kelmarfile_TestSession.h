@@ -20,6 +20,7 @@
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
+#include <kelmar/testing/TreePaths.h>
 #include <kelmar/testing/UserStore.h>
 
 #include <platform/messagebox.h>
@@ -138,7 +139,7 @@ inline KelmarDef::DefinitionSetPtr LoadDefinitions()
 {
     const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
     KelmarDef::XMLDefReader reader(false);
-    reader.ReadFromURL(String((std::string(KELMAR_TEST_DATA) + "/file_defs.xml").c_str()), set);
+    reader.ReadFromURL(String((KelmarTest::TreePath(KELMAR_TEST_DATA) + "/file_defs.xml").c_str()), set);
     return set;
 }
 

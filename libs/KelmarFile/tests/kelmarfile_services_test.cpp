@@ -18,6 +18,7 @@
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
+#include <kelmar/testing/TreePaths.h>
 #include <kelmar/testing/UserStore.h>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ KelmarDef::DefinitionSetPtr LoadDefinitions(const char* file)
 {
     const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
     KelmarDef::XMLDefReader reader(false);
-    reader.ReadFromURL(W(std::string(KELMAR_TEST_DATA) + "/" + file), set);
+    reader.ReadFromURL(W(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + file), set);
     return set;
 }
 

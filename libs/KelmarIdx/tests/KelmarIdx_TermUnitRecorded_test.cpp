@@ -15,6 +15,7 @@
 #include <KelmarIdx_TermUnit.h>
 
 #include <kelmar/testing/Text.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -271,7 +272,7 @@ Hashes SignHashes(const std::vector<TermUnit>& units, bool search, bool reversed
 std::map<std::string, Hashes> Recorded()
 {
     std::map<std::string, Hashes> kinds;
-    std::ifstream in(std::string(KELMAR_TEST_DATA) + "/termunit_recorded.txt");
+    std::ifstream in(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/termunit_recorded.txt");
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarIdxStreamTest {
 
 using namespace KelmarIdxStream_QueryLanguage;
@@ -60,7 +62,7 @@ struct QueryIndexFixture
     {
         KelmarDef::DefinitionSetPtr definitions = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/" + definitionFile), definitions);
+        reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + definitionFile), definitions);
         definitions->SetLanguage(1033);
         family.index->OpenInMemory(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), String(kIndexID),
                                    String(u"Main"));

@@ -16,6 +16,7 @@
 #include <kelmardoc_field.h>
 
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/registry_testing.h>
 
@@ -36,7 +37,7 @@ inline KelmarDef::DefinitionSetPtr LoadTermDefinitions(const char* file = "terms
 {
     KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
     KelmarDef::XMLDefReader reader(true);
-    reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/" + file), read);
+    reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + file), read);
     return read;
 }
 

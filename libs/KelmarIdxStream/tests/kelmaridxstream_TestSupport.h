@@ -20,6 +20,7 @@
 #include <kelmar/testing/Hex.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ inline Holdwell::CoPtrC<KelmarDef::IDefinitionSet> Definitions()
     static const KelmarDef::DefinitionSetPtr set = [] {
         KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/index.xml"), read);
+        reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/index.xml"), read);
         return read;
     }();
     return set;
@@ -110,7 +111,7 @@ inline Holdwell::CoPtrC<KelmarDef::IDefinitionSet> Definitions()
 inline Holdwell::CoPtrC<KelmarDef::IDefinitionSet>
 EditedDefinitions(const std::vector<std::pair<std::string, std::string>>& edits, unsigned long language = 0)
 {
-    std::string xml = KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/index.xml");
+    std::string xml = KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/index.xml");
     for (const auto& [from, to] : edits) {
         const std::size_t at = xml.find(from);
         EXPECT_NE(std::string::npos, at) << from;

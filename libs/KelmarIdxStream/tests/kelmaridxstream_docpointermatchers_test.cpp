@@ -9,6 +9,7 @@
 #include <vosk_SortedSequences.h>
 
 #include <kelmar/testing/InertDefinitions.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ public:
     {
         m_pSet = KelmarDef::CreateDefinitionSet(true);
         KelmarDef::XMLDefReader reader(true);
-        reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/matchers.xml"), m_pSet);
+        reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/matchers.xml"), m_pSet);
     }
 
     using KelmarTest::InertDefinitionSet::FindIndexDef;

@@ -8,6 +8,8 @@
 
 #include <type_traits>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarIdxStreamTest {
 namespace {
 
@@ -24,7 +26,7 @@ Holdwell::AutoPtrC<VirtualIndexTerm> ReadVirtualTerm(KelmarDef::DefinitionSetPtr
 {
     keep = KelmarDef::CreateDefinitionSet(true);
     KelmarDef::XMLDefReader reader(true);
-    reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/virtualterms.xml"), keep);
+    reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/virtualterms.xml"), keep);
     Holdwell::CoPtrC<KelmarDef::ISegment> segment;
     EXPECT_TRUE(keep->FindSegment(String(u"FOND"), segment));
     vosk::ArrayT<Holdwell::AutoPtrC<VirtualIndexTerm>> terms;

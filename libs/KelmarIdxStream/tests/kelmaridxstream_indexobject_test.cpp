@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarIdxStreamTest {
 namespace {
 
@@ -232,7 +234,8 @@ TEST(IndexObject, AnOpenWithLanguageZeroTakesTheHeadersLanguage)
     f.Create();
     const unsigned long written = f.definitions->GetLanguage();
     KelmarDef::DefinitionSetPtr neutral = KelmarDef::CreateDefinitionSet(true);
-    KelmarDef::XMLDefReader(true).ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/index.xml"), neutral);
+    KelmarDef::XMLDefReader(true).ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/index.xml"),
+                                              neutral);
     neutral->SetLanguage(0);
     f.index->OpenFile(f.Base(), KelmarDoc::liomOpen, Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(neutral),
                       String(kIndexID), String(u"Main"));

@@ -3,6 +3,7 @@
 #include "query/kelmaridxstream_querylanguageexpressions.h"
 
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/registry_testing.h>
 
@@ -185,7 +186,7 @@ struct QueryFixture
         static const KelmarDef::DefinitionSetPtr set = [] {
             KelmarDef::DefinitionSetPtr read = KelmarDef::CreateDefinitionSet(true);
             KelmarDef::XMLDefReader reader(true);
-            reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/query.xml"), read);
+            reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/query.xml"), read);
             return read;
         }();
         index = NewTestIndex(set, 1031);

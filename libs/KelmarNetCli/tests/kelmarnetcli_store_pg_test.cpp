@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 using KelmarNetCliTest::WStr;
@@ -36,7 +38,7 @@ protected:
         return true;
     }
 
-    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetcli_"};
+    KelmarDBTest::OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kelmarnetcli_"};
     std::optional<LoopbackKelmarServer> server;
 };
 
@@ -90,7 +92,7 @@ protected:
         return true;
     }
 
-    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetcli_"};
+    KelmarDBTest::OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kelmarnetcli_"};
     std::optional<LoopbackKelmarServer> server;
 };
 

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarNetSrvTest {
 namespace {
 
@@ -24,7 +26,7 @@ protected:
         store->Start();
     }
 
-    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetsrv_"};
+    KelmarDBTest::OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kelmarnetsrv_"};
     std::optional<DocumentServer> store;
 };
 
@@ -72,7 +74,7 @@ protected:
         cases.emplace(*store);
     }
 
-    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetsrv_"};
+    KelmarDBTest::OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kelmarnetsrv_"};
     std::optional<DocumentServer> store;
     std::optional<DeleteCases> cases;
 };

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarNetSrvTest {
 namespace {
 
@@ -27,7 +29,7 @@ protected:
         store->StartAll();
     }
 
-    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetsrv_"};
+    KelmarDBTest::OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kelmarnetsrv_"};
     std::optional<InfoServer> store;
 };
 

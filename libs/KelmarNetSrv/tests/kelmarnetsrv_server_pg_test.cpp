@@ -15,6 +15,8 @@
 #include <optional>
 #include <thread>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarNetSrvTest {
 namespace {
 
@@ -38,7 +40,7 @@ protected:
             store.emplace(OwnConnectionString(database));
     }
 
-    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetsrv_"};
+    KelmarDBTest::OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kelmarnetsrv_"};
     std::optional<ServerStore> store;
 };
 
@@ -158,7 +160,7 @@ protected:
             world.emplace(false, OwnConnectionString(database));
     }
 
-    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetsrv_"};
+    KelmarDBTest::OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kelmarnetsrv_"};
     std::optional<LogonServer> world;
 };
 

@@ -5,6 +5,7 @@
 #include "kelmarnetsrv_docservicetesting.h"
 
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
         store->Service().DoBeforeLogoff();
     }
 
-    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetsrv_docs_"};
+    KelmarDBTest::OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kelmarnetsrv_docs_"};
     std::optional<DocServiceStore> store;
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarNetSrvTest {
 namespace {
 
@@ -23,7 +25,7 @@ protected:
         store->Start();
     }
 
-    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetsrv_index_"};
+    KelmarDBTest::OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kelmarnetsrv_index_"};
     std::optional<IndexServiceStore> store;
 };
 

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarNetSrvTest {
 namespace {
 
@@ -24,7 +26,7 @@ protected:
         cases.emplace(*store);
     }
 
-    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetsrv_"};
+    KelmarDBTest::OwnTestDatabase database{KelmarTest::TreePath(KELMAR_PG_FIXTURE), "kelmarnetsrv_"};
     std::optional<BatchServer> store;
     std::optional<BatchCases> cases;
 };

@@ -18,6 +18,7 @@
 #include <Tablora_FieldValues.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 #include <platform/registry_testing.h>
 
 #include <gtest/gtest.h>
@@ -132,7 +133,8 @@ public:
                          const std::string& definitionsFile = "kelmarnetsrv_defs.xml")
     {
         KelmarTest::SetResourceLanguage(u"ENU");
-        std::filesystem::copy_file(std::string(KELMAR_TEST_DATA) + "/" + definitionsFile, definitions);
+        std::filesystem::copy_file(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + definitionsFile,
+                                   definitions);
         namespace Local = KelmarDB_MSAccessHelpers;
         const bool sqlite = connectionString.empty();
         if (sqlite) {
@@ -144,8 +146,9 @@ public:
         const String schema =
             Local::GenerateXMLSchema(W(definitions.string()), KelmarDoc::CreateStorageDefinitionSet(), u"");
         const std::string stylesheet = sqlite ? "/sqlite.xsl" : "/postgresql.xsl";
-        Local::UploadSqlSchema(m_ConnString, Local::GenerateSQLSchema(
-                                                 schema, W(std::string(KELMARDB_STYLESHEETS) + stylesheet)));
+        Local::UploadSqlSchema(
+            m_ConnString,
+            Local::GenerateSQLSchema(schema, W(KelmarTest::TreePath(KELMARDB_STYLESHEETS) + stylesheet)));
         database = Tablora::DBConnection::Create(false);
         database->Open(m_ConnString);
         AddUsers(*database);

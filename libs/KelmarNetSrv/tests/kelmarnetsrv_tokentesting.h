@@ -36,6 +36,7 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/registry_testing.h>
 
@@ -277,7 +278,7 @@ inline KelmarDef::DefinitionSetPtr TokenDefinitions()
 {
     const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(true);
     KelmarDef::XMLDefReader reader(true);
-    reader.ReadFromURL(Wide(std::string(KELMAR_TEST_DATA) + "/token_defs.xml"), set);
+    reader.ReadFromURL(Wide(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/token_defs.xml"), set);
     set->SetLanguage(1033);
     return set;
 }

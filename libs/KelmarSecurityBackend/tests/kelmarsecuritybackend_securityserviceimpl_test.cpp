@@ -8,6 +8,7 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,7 @@ protected:
     // A further connection to the test server.
     static Holdwell::CoPtr<Tablora::DBConnection> OpenServer()
     {
-        std::ifstream settings(std::string(KELMAR_PG_FIXTURE) + "/connection");
+        std::ifstream settings(KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "/connection");
         std::string text;
         std::getline(settings, text);
         if (text.empty())

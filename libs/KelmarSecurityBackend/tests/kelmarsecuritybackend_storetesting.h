@@ -18,6 +18,7 @@
 #include <Askwell_RequestInterfaces.h>
 #include <Tablora_Connection.h>
 #include <Tablora_TableDefs.h>
+#include <kelmar/testing/TreePaths.h>
 #include <kelmar/testing/UserStore.h>
 #include <vosk_SnapshotIterator.h>
 
@@ -123,7 +124,7 @@ public:
         provider->connection = connection;
         definitions = KelmarDef::CreateDefinitionSet(false);
         KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromURL(W(std::string(KELMAR_TEST_DATA) + "/security_defs.xml"), definitions);
+        reader.ReadFromURL(W(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/security_defs.xml"), definitions);
         users->users = {
             MakeRow({{u"ID", u"A"}, {u"NAME", u"a"}}),   MakeRow({{u"ID", u"O"}, {u"NAME", u"o"}}),
             MakeRow({{u"ID", u"R"}, {u"NAME", u"r"}}),   MakeRow({{u"ID", u"U1"}, {u"NAME", u"u1"}}),

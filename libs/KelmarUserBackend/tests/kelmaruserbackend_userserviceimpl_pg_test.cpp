@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace KelmarUserBackendTest {
 namespace {
 
@@ -28,7 +30,7 @@ void DropTables(Tablora::DBConnection& connection)
 
 Holdwell::CoPtr<Tablora::DBConnection> OpenTestServer()
 {
-    std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
+    std::ifstream file(KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "/connection");
     std::string text;
     std::getline(file, text);
     if (text.empty())

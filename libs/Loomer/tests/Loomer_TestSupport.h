@@ -4,6 +4,7 @@
 
 #include <kelmar/testing/Eventually.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <barrier>
 #include <csignal>
@@ -45,7 +46,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> all{LOOMER_TEST_HELPER};
+        std::vector<std::string> all{KelmarTest::TreePath(LOOMER_TEST_HELPER)};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : all)

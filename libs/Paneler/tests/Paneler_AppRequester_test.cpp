@@ -4,6 +4,7 @@
 #include <kelmar/testing/ChildProcess.h>
 #include <kelmar/testing/Eventually.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/winuser.h>
 
@@ -185,7 +186,7 @@ using KelmarTest::ChildProcess;
 struct Instance
 {
     explicit Instance(const std::string& name, const std::string& className = "InstanceClass")
-        : process({KELMAR_PANELER_INSTANCE, name, className})
+        : process({KelmarTest::TreePath(KELMAR_PANELER_INSTANCE), name, className})
     {
         const auto line = process.ReadLine();
         if (line && line->rfind("ready ", 0) == 0) {

@@ -2,6 +2,7 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/winuser.h>
 
@@ -138,8 +139,9 @@ std::vector<std::uint32_t> IconPixels(platform::HICON icon, int* width)
 
 std::vector<std::uint32_t> ShippedPixels(const std::string& name)
 {
-    const QImage image = QImage(QString::fromStdString(std::string(KELMAR_SHELL_ICONS) + "/" + name + ".bmp"))
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        QImage(QString::fromStdString(KelmarTest::TreePath(KELMAR_SHELL_ICONS) + "/" + name + ".bmp"))
+            .convertToFormat(QImage::Format_RGB32);
     std::vector<std::uint32_t> pixels;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)

@@ -16,6 +16,7 @@
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/ResourceLanguage.h>
 #include <kelmar/testing/Text.h>
+#include <kelmar/testing/TreePaths.h>
 #include <kelmar/testing/XmlHttpClient.h>
 #include <platform/registry_testing.h>
 
@@ -59,12 +60,13 @@ class Dav : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::ifstream file(std::string(KELMAR_DAV_FIXTURE) + "/urls");
+        std::ifstream file(KelmarTest::TreePath(KELMAR_DAV_FIXTURE) + "/urls");
         std::string line;
         while (std::getline(file, line))
             if (std::size_t equals = line.find('='); equals != std::string::npos)
                 m_fixture.emplace(line.substr(0, equals), line.substr(equals + 1));
-        ASSERT_EQ(m_fixture.count("http"), 1u) << "no fixture in " << KELMAR_DAV_FIXTURE;
+        ASSERT_EQ(m_fixture.count("http"), 1u)
+            << "no fixture in " << KelmarTest::TreePath(KELMAR_DAV_FIXTURE);
         // Every test works in a folder of its own below /dav/.
         m_folder = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
                    std::to_string(getpid()) + "/";
@@ -106,7 +108,7 @@ protected:
     std::vector<std::string> LogLines() const
     {
         std::vector<std::string> lines;
-        std::ifstream log(std::string(KELMAR_DAV_FIXTURE) + "/logs/access.log");
+        std::ifstream log(KelmarTest::TreePath(KELMAR_DAV_FIXTURE) + "/logs/access.log");
         std::string line;
         while (std::getline(log, line))
             if (line.find("/dav/" + m_folder) != std::string::npos)
@@ -244,7 +246,8 @@ TEST_F(Dav, CollectionsFilesAndDownloads)
     EXPECT_EQ(download(Alice("a.txt")), "abc");
     Put("empty.txt", "");
     EXPECT_EQ(download(Alice("empty.txt")), "");
-    const std::string big = KelmarTest::ReadFile(std::string(KELMAR_DAV_FIXTURE) + "/htdocs/open/big.bin");
+    const std::string big =
+        KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_DAV_FIXTURE) + "/htdocs/open/big.bin");
     EXPECT_EQ(download(CreateDAVCredentials(Url("open/big.bin"), u"", u"", false)), big); // 2,048 bytes
     unsetenv("TMPDIR");
     String fileName;

@@ -7,6 +7,7 @@
 
 #include <kelmar/testing/Eventually.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <algorithm>
 #include <atomic>
@@ -70,7 +71,7 @@ class PoolOnPostgreSQL : public ::testing::Test
 protected:
     void SetUp() override
     {
-        text = ConnectionText(KELMAR_PG_FIXTURE);
+        text = ConnectionText(KelmarTest::TreePath(KELMAR_PG_FIXTURE));
         ASSERT_FALSE(text.empty()) << "the PostgreSQL fixture has not started";
     }
     Lexmoor::ConnectionString Text() const { return Lexmoor::ConnectionString(String(text.c_str())); }
@@ -125,8 +126,9 @@ TEST_F(PoolOnPostgreSQL, AStatementOnATerminatedConnectionRunsAgainOnTheReopened
 // Logoff from another thread ends one at once.
 TEST_F(PoolOnPostgreSQL, WithTheServerStoppedTheRestoreGivesUpAtItsLimitOrAtLogoff)
 {
-    const std::string folder = std::string(KELMAR_PG_FIXTURE) + "-pool-" + std::to_string(::getpid());
-    const std::string script = std::string(KELMAR_PG_SCRIPT);
+    const std::string folder =
+        KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "-pool-" + std::to_string(::getpid());
+    const std::string script = KelmarTest::TreePath(KELMAR_PG_SCRIPT);
     ASSERT_EQ(std::system((script + " start " + folder + " >/dev/null").c_str()), 0);
     const std::string own = ConnectionText(folder);
     const auto pool = Tablora::CreateConnectionPool(4, 10000);

@@ -10,6 +10,8 @@
 #include <Faulter_Errors.h>
 #include <Textura_Resources.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 using namespace TabloraTest;
 using Tablora::String;
 
@@ -22,7 +24,7 @@ class SqlRequestOnPostgreSQL : public ::testing::Test
 protected:
     void SetUp() override
     {
-        connection = OpenFixtureServer(KELMAR_PG_FIXTURE);
+        connection = OpenFixtureServer(KelmarTest::TreePath(KELMAR_PG_FIXTURE));
         ASSERT_FALSE(connection.IsNull()) << "the PostgreSQL fixture has not started";
         for (const char16_t* sql :
              {u"DROP TABLE IF EXISTS probe_docs", u"DROP SEQUENCE IF EXISTS probe_seq",

@@ -5,6 +5,7 @@
 #include <Tablora_FieldValues.h>
 
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <fstream>
 
@@ -19,7 +20,7 @@ class PostgreSQL : public ConnectionTest
 protected:
     void SetUp() override
     {
-        connection = OpenFixtureServer(KELMAR_PG_FIXTURE);
+        connection = OpenFixtureServer(KelmarTest::TreePath(KELMAR_PG_FIXTURE));
         ASSERT_FALSE(connection.IsNull()) << "the PostgreSQL fixture has not started";
     }
 
@@ -114,7 +115,7 @@ class PostgreSQLCatalogue : public ::testing::Test
 protected:
     static Holdwell::CoPtr<Tablora::DBConnection> Connect()
     {
-        std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
+        std::ifstream file(KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "/connection");
         std::string text;
         std::getline(file, text);
         EXPECT_FALSE(text.empty()) << "the PostgreSQL fixture has not started";

@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 using namespace dataaccess_test;
 
 namespace {
 
-std::u16string FixtureConnectionString(const std::string& folder = KELMAR_PG_FIXTURE)
+std::u16string FixtureConnectionString(const std::string& folder = KelmarTest::TreePath(KELMAR_PG_FIXTURE))
 {
     std::ifstream file(folder + "/connection");
     std::string text;
@@ -162,7 +164,7 @@ TEST_F(PostgreSQLTest, TheServerListensOnAPrivateSocketOnly)
     EXPECT_EQ(addresses.v.vt, VT_BSTR);
     EXPECT_EQ(Text(addresses.v), u"");
     struct stat info = {};
-    ASSERT_EQ(::stat((std::string(KELMAR_PG_FIXTURE) + "/socket").c_str(), &info), 0);
+    ASSERT_EQ(::stat((KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "/socket").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
@@ -215,12 +217,12 @@ TEST_F(PostgreSQLTest, TheTestRoleOwnsItsDatabaseButIsNoSuperuser)
     ExpectRefusedForWantOfRights(db.Get(), u"SELECT pg_read_file('PG_VERSION')");
     ExpectRefusedForWantOfRights(db.Get(), u"ALTER SYSTEM SET log_connections = on");
 
-    const std::string connection = std::string(KELMAR_PG_FIXTURE) + "/connection";
+    const std::string connection = KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "/connection";
     EXPECT_EQ(StatOf(connection).st_mode & 0777, 0600u);
     EXPECT_EQ(StatOf(connection).st_uid, ::getuid());
     EXPECT_NE(text.find(u"UID=kelmar;"), std::u16string::npos);
     struct stat password = {};
-    EXPECT_NE(::stat((std::string(KELMAR_PG_FIXTURE) + "/password").c_str(), &password), 0)
+    EXPECT_NE(::stat((KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "/password").c_str(), &password), 0)
         << "no password file is left in the fixture's folder";
 }
 
@@ -229,10 +231,11 @@ TEST_F(PostgreSQLTest, TheTestRoleOwnsItsDatabaseButIsNoSuperuser)
 // nor its authentication, and the second's account goes with its stop.
 TEST_F(PostgreSQLTest, AFixtureIsOutOfAnotherFixturesReach)
 {
-    const std::string second = std::string(KELMAR_PG_FIXTURE) + "-second-" + std::to_string(::getpid());
-    const std::string script = KELMAR_PG_SCRIPT;
+    const std::string second =
+        KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "-second-" + std::to_string(::getpid());
+    const std::string script = KelmarTest::TreePath(KELMAR_PG_SCRIPT);
     ASSERT_EQ(std::system((script + " start " + second + " >/dev/null").c_str()), 0);
-    const uid_t firstOwner = StatOf(std::string(KELMAR_PG_FIXTURE) + "/data").st_uid;
+    const uid_t firstOwner = StatOf(KelmarTest::TreePath(KELMAR_PG_FIXTURE) + "/data").st_uid;
     const uid_t secondOwner = StatOf(second + "/data").st_uid;
     const passwd* nobody = ::getpwnam("nobody");
     if (::getuid() == 0) {

@@ -2,6 +2,7 @@
 #include "table_case.h"
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <sys/stat.h>
 
@@ -546,7 +547,7 @@ TEST_F(SqliteTest, SaveWritesTheRowsAsAdoXmlToANewFileOnly)
     ASSERT_EQ(rows->Save(name.v, adPersistXML), S_OK);
     const std::string xml = KelmarTest::ReadFile(path);
     // The whole file, byte for byte: line ends, indentation and escaping included.
-    EXPECT_EQ(xml, KelmarTest::ReadFile(KELMAR_TEST_DATA "/saved-rowset.xml"));
+    EXPECT_EQ(xml, KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_TEST_DATA "/saved-rowset.xml")));
     EXPECT_EQ(std::system(("xmllint --noout " + path + " 2>&1").c_str()), 0) << xml;
     struct stat info = {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);

@@ -17,6 +17,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 using namespace platform;
@@ -41,7 +43,9 @@ const ResourceRegistration kResources(kStrings, kData, kLangIdGerman);
 class Library
 {
 public:
-    Library() : handle_(::dlopen(KELMAR_RESOURCES_TESTLIB, RTLD_NOW | RTLD_LOCAL)) {}
+    Library()
+        : handle_(::dlopen(KelmarTest::TreePath(KELMAR_RESOURCES_TESTLIB).c_str(), RTLD_NOW | RTLD_LOCAL))
+    {}
     ~Library() { Close(); }
     void Close()
     {
@@ -263,7 +267,8 @@ TEST_F(ResourceTest, ModulesKnowTheirFilesAndLoseTheirResourcesWhenUnloaded)
     HMODULE module = library.Module();
     ASSERT_NE(nullptr, module);
     EXPECT_NE(ExecutableModule(), module);
-    std::u16string expected = FromUtf8(std::filesystem::canonical(KELMAR_RESOURCES_TESTLIB).string());
+    std::u16string expected =
+        FromUtf8(std::filesystem::canonical(KelmarTest::TreePath(KELMAR_RESOURCES_TESTLIB)).string());
     EXPECT_EQ(expected, ModuleFileName(module));
 
     SetLastError(0);

@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 using namespace platform;
@@ -39,7 +41,7 @@ TEST(VersionRecord, ProductVersionComesFromTheRecordOfABuiltBinary)
         {ExecutablePath(), u"platform_resources_tests"},
         {ModuleFileName(ModuleFromAddress(reinterpret_cast<const void*>(&platform::LoadString))),
          u"platform_resources"},
-        {Wide(KELMAR_RESOURCES_TESTLIB), u"platform_resources_testlib"},
+        {Wide(KelmarTest::TreePath(KELMAR_RESOURCES_TESTLIB)), u"platform_resources_testlib"},
     };
     for (const Case& c : cases) {
         std::u16string value;
@@ -119,7 +121,8 @@ TEST(VersionRecord, FilesWithoutAValidRecordHaveNone)
         std::u16string file;
         std::uint32_t code;
     } cases[] = {
-        {"library without record", Wide(KELMAR_BASE_LIBRARY), err::ResourceTypeNotFound},
+        {"library without record", Wide(KelmarTest::TreePath(KELMAR_BASE_LIBRARY)),
+         err::ResourceTypeNotFound},
         {"damaged record", write("damaged", damaged), err::ResourceTypeNotFound},
         {"cut short", write("cut", exe.substr(0, 4096)), err::ResourceTypeNotFound},
         {"text", write("text", std::string("KLMR") + "VERS alone is no record"), err::ResourceTypeNotFound},

@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 using namespace platform;
 using namespace RichTest;
 
@@ -33,7 +35,7 @@ std::string ReadFile(const std::string& path)
 
 std::string DataFile(const char* name)
 {
-    return ReadFile(std::string(KELMAR_RICHEDIT_DATA) + "/" + name);
+    return ReadFile(KelmarTest::TreePath(KELMAR_RICHEDIT_DATA) + "/" + name);
 }
 
 // unrtf's output of an RTF text (written to a file of its own); --text without the

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <kelmar/testing/TreePaths.h>
+
 using namespace platform::script;
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 std::vector<std::string> ScriptFiles()
 {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(KELMAR_VBS_DIR))
+    for (const auto& e : std::filesystem::directory_iterator(KelmarTest::TreePath(KELMAR_VBS_DIR)))
         if (e.path().extension() == ".vbs")
             names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -30,7 +32,7 @@ class VbsConformance : public ::testing::TestWithParam<std::string>
 
 TEST_P(VbsConformance, ScriptAssertionsHold)
 {
-    std::ifstream file(std::string(KELMAR_VBS_DIR) + "/" + GetParam(), std::ios::binary);
+    std::ifstream file(KelmarTest::TreePath(KELMAR_VBS_DIR) + "/" + GetParam(), std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     vbs::Interp interp;

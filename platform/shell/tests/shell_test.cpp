@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <QImage>
 
@@ -42,7 +43,7 @@ std::vector<std::uint32_t> IconPixels(HICON icon, int* size)
 std::vector<std::uint32_t> ShippedPixels(const std::string& name)
 {
     const QImage image =
-        QImage(QString::fromStdString(std::string(KELMAR_SHELL_ICONS) + "/" + name + ".bmp"))
+        QImage(QString::fromStdString(KelmarTest::TreePath(KELMAR_SHELL_ICONS) + "/" + name + ".bmp"))
             .convertToFormat(QImage::Format_RGB32);
     std::vector<std::uint32_t> pixels;
     for (int y = 0; y < image.height(); ++y)

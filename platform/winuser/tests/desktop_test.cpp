@@ -5,6 +5,7 @@
 
 #include <kelmar/testing/ChildProcess.h>
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,9 @@ struct Instance
 {
     explicit Instance(const std::string& title, const std::vector<std::string>& environment = {},
                       bool visible = false)
-        : process({KELMAR_WINUSER_INSTANCE, "InstanceClass", title, visible ? "visible" : "hidden"}, environment)
+        : process({KelmarTest::TreePath(KELMAR_WINUSER_INSTANCE), "InstanceClass", title,
+                   visible ? "visible" : "hidden"},
+                  environment)
     {
         if (const auto line = process.ReadLine(); line && line->rfind("ready ", 0) == 0)
             window = reinterpret_cast<HWND>(std::uintptr_t(std::stoull(line->substr(6), nullptr, 16)));

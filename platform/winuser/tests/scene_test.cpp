@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 TEST(SceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
 {
     int width = 0, height = 0;
-    const auto want = Scene::ReadPng(KELMAR_TEST_DATA "/scene.png", &width, &height);
+    const auto want = Scene::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/scene.png"), &width, &height);
     ASSERT_EQ(width, Scene::kWidth);
     ASSERT_EQ(height, Scene::kHeight);
     // The picture kept in the test data is the one the generator writes.
@@ -26,7 +28,7 @@ TEST(SceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
 TEST(SceneTest, TheControlsSceneReadThroughGetDcEqualsTheExpectedPicture)
 {
     int width = 0, height = 0;
-    const auto want = Scene::ReadPng(KELMAR_TEST_DATA "/controls.png", &width, &height);
+    const auto want = Scene::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/controls.png"), &width, &height);
     ASSERT_EQ(width, Scene::kWidth);
     ASSERT_EQ(height, Scene::kHeight);
     EXPECT_EQ(Scene::Differences(Scene::ExpectedControls(), want, width), "");

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include <kelmar/testing/TreePaths.h>
+
 // libxkbcommon-x11 (1.5) hands strndup names that end exactly at the end of their
 // buffer, without a terminator; strndup stops at the length, but the sanitizer's
 // interceptor of it checks one byte more and reports a read outside Qt's keymap.
@@ -164,7 +166,7 @@ std::string CaptureUntil(const std::string& target, const std::vector<std::uint3
 TEST(XvfbTest, ARealWindowShowsTheSceneAndLeavesBlackWhenHidden)
 {
     int width = 0, height = 0;
-    const auto want = Scene::ReadPng(KELMAR_TEST_DATA "/scene.png", &width, &height);
+    const auto want = Scene::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/scene.png"), &width, &height);
     ASSERT_EQ(width, Scene::kWidth);
     WinTest::Owned scene(Scene::Make());
     WinTest::Pump(50);
@@ -183,7 +185,7 @@ TEST(XvfbTest, ARealWindowShowsTheSceneAndLeavesBlackWhenHidden)
 TEST(XvfbTest, ARealWindowShowsTheControlsScene)
 {
     int width = 0, height = 0;
-    const auto want = Scene::ReadPng(KELMAR_TEST_DATA "/controls.png", &width, &height);
+    const auto want = Scene::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/controls.png"), &width, &height);
     ASSERT_EQ(width, Scene::kWidth);
     WinTest::Owned scene(Scene::MakeControls());
     WinTest::Pump(50);
@@ -197,11 +199,11 @@ TEST(XvfbTest, ARealWindowShowsTheControlsScene)
 
 int main(int argc, char** argv)
 {
-    std::ifstream file(KELMAR_XVFB_FIXTURE "/display");
+    std::ifstream file(KelmarTest::TreePath(KELMAR_XVFB_FIXTURE "/display"));
     std::string display;
     if (!(file >> display)) {
         std::fprintf(stderr, "no X server: %s/display is missing (scripts/xvfb-fixture start)\n",
-                     KELMAR_XVFB_FIXTURE);
+                     KelmarTest::TreePath(KELMAR_XVFB_FIXTURE).c_str());
         return 1;
     }
     setenv("DISPLAY", display.c_str(), 1);

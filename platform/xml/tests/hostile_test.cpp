@@ -8,6 +8,7 @@
 #include "platform/xslt.h"
 
 #include <kelmar/testing/NestedEntities.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ using namespace xmltest;
 
 std::u16string Hostile(const char* name)
 {
-    return U16(std::string(KELMAR_TEST_DATA) + "/hostile/" + name);
+    return U16(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/hostile/" + name);
 }
 
 bool Contains(const std::vector<std::string>& events, const std::string& text)

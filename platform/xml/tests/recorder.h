@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace xmltest {
 
 inline std::string U8(std::u16string_view text)
@@ -21,7 +23,7 @@ inline std::u16string U16(std::string_view text)
 
 inline std::u16string DataPath(const char* name)
 {
-    return U16(std::string(KELMAR_TEST_DATA) + "/" + name);
+    return U16(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + name);
 }
 
 class Recorder : public platform::xml::ISaxHandler

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 namespace {
 
 using namespace platform::xml;
@@ -957,7 +959,7 @@ TEST(SaxReader, InputFailuresLeaveTheParseCall)
         EXPECT_EQ(e.Info().code, 2);
         EXPECT_NE(U8(e.Info().message).find("no-such-file.xml"), std::string::npos);
     }
-    EXPECT_THROW(reader.ParseFile(U16(KELMAR_TEST_DATA)), XmlError); // a folder
+    EXPECT_THROW(reader.ParseFile(U16(KelmarTest::TreePath(KELMAR_TEST_DATA))), XmlError); // a folder
     EXPECT_TRUE(r.events.empty());
 
     struct ReadFailure

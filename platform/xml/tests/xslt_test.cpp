@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <kelmar/testing/TreePaths.h>
+
 extern char** environ;
 
 namespace {
@@ -21,7 +23,7 @@ using namespace xmltest;
 
 std::string Xslt(const char* name)
 {
-    return std::string(KELMAR_TEST_DATA) + "/xslt/" + name;
+    return KelmarTest::TreePath(KELMAR_TEST_DATA) + "/xslt/" + name;
 }
 
 std::string Slurp(const std::string& path)

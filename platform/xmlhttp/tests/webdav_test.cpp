@@ -1,5 +1,6 @@
 // Against the private Apache server that scripts/dav-fixture runs.
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 #include <kelmar/testing/XmlHttpClient.h>
 #include <platform/codepage.h>
 
@@ -14,7 +15,7 @@ namespace {
 std::multimap<std::string, std::string> Fixture()
 {
     std::multimap<std::string, std::string> values;
-    std::ifstream file(std::string(KELMAR_DAV_FIXTURE) + "/urls");
+    std::ifstream file(KelmarTest::TreePath(KELMAR_DAV_FIXTURE) + "/urls");
     std::string line;
     while (std::getline(file, line))
         if (std::size_t equals = line.find('='); equals != std::string::npos)
@@ -28,7 +29,8 @@ protected:
     void SetUp() override
     {
         m_fixture = Fixture();
-        ASSERT_EQ(m_fixture.count("http"), 1u) << "no fixture in " << KELMAR_DAV_FIXTURE;
+        ASSERT_EQ(m_fixture.count("http"), 1u)
+            << "no fixture in " << KelmarTest::TreePath(KELMAR_DAV_FIXTURE);
     }
     std::string Http(std::string_view path) const
     {
@@ -76,7 +78,8 @@ TEST_F(WebDav, GetOfPlainFiles)
 
     ASSERT_EQ(request.Get(Http("open/big.bin")), S_OK);
     EXPECT_EQ(request.Status(), 200);
-    std::string expected = KelmarTest::ReadFile(std::string(KELMAR_DAV_FIXTURE) + "/htdocs/open/big.bin");
+    std::string expected =
+        KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_DAV_FIXTURE) + "/htdocs/open/big.bin");
     ASSERT_EQ(expected.size(), 2048u);
     EXPECT_EQ(ReadAll(request.operator->(), 500), expected);
 
@@ -174,8 +177,9 @@ TEST_F(WebDav, HttpsVerifiesTheCertificate)
     EXPECT_EQ(request.Get(Https("open/abc.txt")), XMLHTTP_E_SECURE_FAILURE);
     std::u16string text = LastErrorText();
     EXPECT_EQ(text.substr(0, 26), u"A security error occurred\n") << platform::ToUtf8(text);
-    EXPECT_EQ(AddCertificateAuthorities((std::string(KELMAR_DAV_FIXTURE) + "/conf/mime.types").c_str()),
-              E_INVALIDARG);
+    EXPECT_EQ(
+        AddCertificateAuthorities((KelmarTest::TreePath(KELMAR_DAV_FIXTURE) + "/conf/mime.types").c_str()),
+        E_INVALIDARG);
     ASSERT_EQ(AddCertificateAuthorities(Authority().c_str()), S_OK);
     ASSERT_EQ(request.Get(Https("open/abc.txt")), S_OK);
     EXPECT_EQ(request.Status(), 200);

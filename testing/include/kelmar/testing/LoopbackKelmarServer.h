@@ -6,8 +6,9 @@
 // which the password digest is pinned (MD5) and the resource language is English; a
 // client in the same program computes its credential in that hive too.
 //
-// The program links KelmarNetSrv and KelmarDB and defines KELMARDB_STYLESHEETS, the
-// folder of the SQL store's stylesheets (libs/KelmarDB/data). The server answers every
+// The program links KelmarNetSrv, KelmarDB and the client library KelmarNetCli, and
+// defines KELMARDB_STYLESHEETS, the folder of the SQL store's stylesheets
+// (libs/KelmarDB/data, by kelmar_tree_paths). The server answers every
 // framework request on its response threads and counts them.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include <kelmardb_localdatabase.h>
 #include <kelmardb_session.h>
 #include <kelmardoc_connectiondefs.h>
+#include <kelmarnetcli_credential.h>
 
 #include <Hivemark_RegKey.h>
 #include <Holdwell_ComObj.h>
@@ -25,12 +27,12 @@
 #include <KelmarDef_XMLDefReader.h>
 #include <KelmarUser_Digest.h>
 #include <Lexmoor_ConnectionString.h>
-#include <Squeezel_Mime64Coder.h>
 #include <Tablora_Connection.h>
 #include <Tablora_FieldValues.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/RawHttp.h>
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/registry.h>
 #include <platform/registry_testing.h>
@@ -82,7 +84,7 @@ public:
         const String schema = Local::GenerateXMLSchema(Wide(m_Definitions.string()),
                                                        KelmarDoc::CreateStorageDefinitionSet(), u"");
         Local::UploadSqlSchema(m_ConnString, Local::GenerateSQLSchema(
-                                                 schema, Wide(std::string(KELMARDB_STYLESHEETS) +
+                                                 schema, Wide(KelmarTest::TreePath(KELMARDB_STYLESHEETS) +
                                                               (sqlite ? "/sqlite.xsl" : "/postgresql.xsl"))));
         m_pDatabase = Tablora::DBConnection::Create(false);
         m_pDatabase->Open(m_ConnString);
@@ -177,12 +179,8 @@ public:
     // header, of the digest of user name and password.
     static std::string Credential(const std::string& user, const std::string& password)
     {
-        const String digest = KelmarUser::EncryptUserNamePassword(Wide(user), Wide(password));
-        Textura::StringT<char> text;
-        text.Copy(digest.c_str(), digest.Length());
-        Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
-        coder.Encode(text);
-        return std::string(text.c_str(), static_cast<std::size_t>(text.Length()));
+        const String credential = KelmarNetCli::CreateLogonCredential(Wide(user), Wide(password));
+        return std::string(credential.c_str(), credential.c_str() + credential.Length());
     }
     // "Host=<url>;User ID=<user>;Password=<credential>" and `more`.
     Lexmoor::ConnectionString ConnectionString(const std::string& user, const std::string& password,
