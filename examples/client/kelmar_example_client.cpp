@@ -172,7 +172,14 @@ int Run(const std::string& url, const std::string& user, const std::string& pass
     std::set<std::string> found;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (found != saved && std::chrono::steady_clock::now() < deadline) {
-        found = Found(indexes->OpenRemoteIndex(indexID), spec);
+        // A read that meets the index while the indexer writes it may fail; the next
+        // look finds it whole.
+        try {
+            found = Found(indexes->OpenRemoteIndex(indexID), spec);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "kelmar-example-client: the index answered: %s; looking again\n",
+                         error.what());
+        }
         if (found != saved)
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
