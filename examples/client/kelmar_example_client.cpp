@@ -1,7 +1,7 @@
 // kelmar-example-client: a program of one's own on the client library (the README's
 // "Writing a client"). It logs on to a document server, saves a document of every
-// type of the definition file, reads each back, finds them all through the server's
-// first index and logs off.
+// type of the definition file under the type's first free key, reads each back, finds
+// them all through the server's first index and logs off; each run adds its own.
 //
 //   kelmar-example-client URL USER PASSWORD-FILE DEFINITION-FILE
 //
@@ -39,6 +39,7 @@
 #include <exception>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,13 +61,28 @@ std::string Narrow(const String& text)
 // The word every saved title holds, which the index search looks for.
 constexpr const char16_t* kWord = u"Beispielbestand";
 
-// A new document of the type, keyed "<type> 00000001", with a title, a reference
+// The first key "<type> 0000000n" that no stored document of the type has, so that
+// every run adds documents of its own (a fresh store: "<type> 00000001").
+KelmarDef::DocKey FreeKey(KelmarDoc::DocumentService& documents,
+                          const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& type)
+{
+    for (int n = 1; n <= 99999999; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%08d", n);
+        const KelmarDef::DocKey key(type->GetID(), Wide(number));
+        if (!documents.DocumentExists(type, key, false))
+            return key;
+    }
+    throw std::runtime_error("every key of the type '" + Narrow(type->GetID()) + "' is taken");
+}
+
+// A new document of the type under its first free key, with a title, a reference
 // code and dates in the fields its root segment has.
 KelmarDoc::PersistentDocumentPtr NewDocument(KelmarDoc::DocumentService& documents,
                                              const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& type)
 {
-    const KelmarDef::DocKey key(type->GetID(), String(u"00000001"));
-    const KelmarDoc::PersistentDocumentPtr document = documents.CreateDocument(type, key);
+    const KelmarDoc::PersistentDocumentPtr document =
+        documents.CreateDocument(type, FreeKey(documents, type));
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = type->GetRootBlockDef()->GetSegment();
     const auto fill = [&](const char16_t* tag, const String& value) {
         Holdwell::AutoPtrC<KelmarDef::FieldDef> def;
@@ -169,13 +185,18 @@ int Run(const std::string& url, const std::string& user, const std::string& pass
         return 1;
     }
     const KelmarIdx::SectionSpec spec(titles, 0x409);
+    // The saved documents among those the index finds (earlier runs' documents hold the
+    // word too).
     std::set<std::string> found;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (found != saved && std::chrono::steady_clock::now() < deadline) {
         // A read that meets the index while the indexer writes it may fail; the next
         // look finds it whole.
         try {
-            found = Found(indexes->OpenRemoteIndex(indexID), spec);
+            found.clear();
+            for (const std::string& key : Found(indexes->OpenRemoteIndex(indexID), spec))
+                if (saved.count(key) != 0)
+                    found.insert(key);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "kelmar-example-client: the index answered: %s; looking again\n",
                          error.what());

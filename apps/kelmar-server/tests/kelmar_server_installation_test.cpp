@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace KelmarServerTest {
 namespace {
 
@@ -37,21 +39,28 @@ TEST_F(KelmarServerProgram, TheFirstStartTakesTheInstallationsDefinitionsAndServ
         const std::string password = m_Folder.Path("password").string();
         std::ofstream(password) << "secret\n";
         ::chmod(password.c_str(), 0600);
-        Program client(
-            m_Folder.Path(""),
-            {"http://127.0.0.1:" + std::to_string(*port), "admin", password, Data() + "/definitions.xml"}, {},
-            {}, KelmarTest::TreePath(KELMAR_EXAMPLE_CLIENT));
-        EXPECT_EQ(client.Wait(240s), std::optional<int>(0)) << client.Out() << client.Err();
-        const std::string out = client.Out();
-        EXPECT_EQ(out.rfind("logged on to http://127.0.0.1:" + std::to_string(*port) + " as admin\n", 0), 0u)
-            << out;
-        for (const std::string& type : kTypes) {
-            const std::string key = type + std::string(8 - type.size(), ' ') + "00000001";
-            EXPECT_NE(out.find("saved and read " + key + ": Beispielbestand " + type), std::string::npos)
+        // A second run adds documents of its own under the next free keys.
+        for (const char* number : {"00000001", "00000002"}) {
+            SCOPED_TRACE(number);
+            Program client(
+                m_Folder.Path(""),
+                {"http://127.0.0.1:" + std::to_string(*port), "admin", password, Data() + "/definitions.xml"},
+                {}, {}, KelmarTest::TreePath(KELMAR_EXAMPLE_CLIENT));
+            EXPECT_EQ(client.Wait(240s), std::optional<int>(0)) << client.Out() << client.Err();
+            const std::string out = client.Out();
+            EXPECT_EQ(out.rfind("logged on to http://127.0.0.1:" + std::to_string(*port) + " as admin\n", 0),
+                      0u)
                 << out;
-            EXPECT_NE(out.find("found " + key + " in the index 'Main'\n"), std::string::npos) << out;
+            for (const std::string& type : kTypes) {
+                const std::string key = type + std::string(8 - type.size(), ' ') + number;
+                EXPECT_NE(out.find("saved and read " + key + ": Beispielbestand " + type), std::string::npos)
+                    << out;
+                EXPECT_NE(out.find("found " + key + " in the index 'Main'\n"), std::string::npos) << out;
+            }
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2 + 2 * static_cast<long>(kTypes.size()))
+                << out;
+            EXPECT_EQ(out.substr(out.size() - 11), "logged off\n");
         }
-        EXPECT_EQ(out.substr(out.size() - 11), "logged off\n");
 
         server.Signal(SIGTERM);
         EXPECT_EQ(server.Wait(20s), std::optional<int>(0)) << server.Err();
