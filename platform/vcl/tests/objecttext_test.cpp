@@ -5,6 +5,7 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Hex.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/codepage.h>
 
@@ -21,7 +22,7 @@ using KelmarTest::BytesFromHex;
 
 std::string Fixture(const std::string& name)
 {
-    const std::string bytes = KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/" + name);
+    const std::string bytes = KelmarTest::ReadFile(KelmarTest::TreePath(KELMAR_TEST_DATA) + "/" + name);
     EXPECT_FALSE(bytes.empty()) << name;
     return bytes;
 }
