@@ -416,6 +416,36 @@ BOOL DrawFocusRect(HDC hdc, const RECT* r)
     return 1;
 }
 
+COLORREF GetPixel(HDC hdc, int x, int y)
+{
+    auto dc = FindDc(hdc);
+    if (!dc)
+        return CLR_INVALID;
+    Target t(dc);
+    const POINT d = ToDevice(dc->state, x, y);
+    if (!t.VisiblePoint(d.x, d.y))
+        return CLR_INVALID;
+    return Colour(t.Row(d.y + t.origin.y)[d.x + t.origin.x] & 0xFFFFFF);
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
+{
+    auto dc = FindDc(hdc);
+    if (!dc)
+        return CLR_INVALID;
+    if (color > 0xFFFFFF) {
+        SetLastError(87);
+        return CLR_INVALID;
+    }
+    Target t(dc);
+    const POINT d = ToDevice(dc->state, x, y);
+    if (!t.VisiblePoint(d.x, d.y))
+        return CLR_INVALID;
+    std::uint32_t& p = t.Row(d.y + t.origin.y)[d.x + t.origin.x];
+    p = t.Convert(color);
+    return Colour(p);
+}
+
 BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush)
 {
     auto dc = FindDc(hdc);
@@ -565,7 +595,10 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop)
     return 1;
 }
 
-BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop)
+namespace {
+// BitBlt and StretchBlt: the source rectangle (sw x sh) onto the destination's
+// (width x height), scaled to the nearest pixel when the sizes differ.
+BOOL Blt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int sw, int sh, DWORD rop)
 {
     auto dc = FindDc(dst);
     if (!dc)
@@ -596,8 +629,29 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
     POINT a = ToDevice(dc->state, x, y);
     // Only a DIB section's bytes may hold a fourth byte other than 0.
     Source s{image, sbm->Mono(), sdc->state.bk, !sbm->dib};
-    BltDevice(t, {a.x, a.y, a.x + width, a.y + height}, s, sp.x, sp.y, width, height, rop);
+    BltDevice(t, {a.x, a.y, a.x + width, a.y + height}, s, sp.x, sp.y, sw, sh, rop);
     return 1;
+}
+} // namespace
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop)
+{
+    return Blt(dst, x, y, width, height, src, xSrc, ySrc, width, height, rop);
+}
+
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
+                int srcHeight, DWORD rop)
+{
+    if (!FindDc(dst))
+        return 0;
+    if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) {
+        SetLastError(87);
+        return 0;
+    }
+    if (width == 0 || height == 0 ||
+        (UsesSource(std::uint8_t(rop >> 16)) && (srcWidth == 0 || srcHeight == 0)))
+        return 1;
+    return Blt(dst, x, y, width, height, src, xSrc, ySrc, srcWidth, srcHeight, rop);
 }
 
 BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,

@@ -479,6 +479,74 @@ TEST(GdiRaster, TransparentBltLeavesTheKeyedPixels)
     EXPECT_EQ(GetLastError(), 87u);
 }
 
+TEST(GdiRaster, StretchBltTakesTheNearestSourcePixel)
+{
+    constexpr std::uint32_t A = 0x102030, B = 0x405060, C = 0x708090, D = 0xA0B0C0, W = 0xFFFFFF;
+    Picture source(2, 2, {A, B, C, D});
+    const struct
+    {
+        const char* what;
+        int x, y, w, h, sx, sy, sw, sh;
+        std::vector<std::uint32_t> expected; // the 4 x 2 destination
+    } cases[] = {
+        {"doubled across", 0, 0, 4, 2, 0, 0, 2, 1, {A, A, B, B, A, A, B, B}},
+        {"halved", 0, 0, 1, 1, 0, 0, 2, 2, {A, W, W, W, W, W, W, W}},
+        {"equal sizes copy as BitBlt", 1, 0, 2, 2, 0, 0, 2, 2, {W, A, B, W, W, C, D, W}},
+        {"one source column stretched", 0, 0, 4, 2, 1, 0, 1, 2, {B, B, B, B, D, D, D, D}},
+    };
+    for (const auto& c : cases) {
+        Surface dest(4, 2);
+        ASSERT_TRUE(StretchBlt(dest.dc, c.x, c.y, c.w, c.h, source.dc, c.sx, c.sy, c.sw, c.sh, SRCCOPY))
+            << c.what;
+        EXPECT_EQ(dest.Pixels(), c.expected) << c.what;
+    }
+    // A monochrome source takes the destination's text and background colours.
+    Surface mono(1, 1, RGB(255, 255, 255), 1);
+    Surface dest(2, 1);
+    SetBkColor(dest.dc, RGB(0, 0, 255));
+    ASSERT_TRUE(StretchBlt(dest.dc, 0, 0, 2, 1, mono.dc, 0, 0, 1, 1, SRCCOPY));
+    EXPECT_EQ(dest.Pixels(), (std::vector<std::uint32_t>{0xFF, 0xFF}));
+    SetLastError(0);
+    EXPECT_FALSE(StretchBlt(dest.dc, 0, 0, -2, 1, source.dc, 0, 0, 2, 1, SRCCOPY));
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_TRUE(StretchBlt(dest.dc, 0, 0, 0, 1, source.dc, 0, 0, 2, 1, SRCCOPY));
+    EXPECT_EQ(dest.Pixels(), (std::vector<std::uint32_t>{0xFF, 0xFF}));
+}
+
+TEST(GdiRaster, PixelsReadAndSetThroughTheOriginsAndTheClip)
+{
+    Surface s(4, 3, RGB(10, 20, 30));
+    SetWindowOrgEx(s.dc, 1, 0, nullptr);
+    IntersectClipRect(s.dc, 1, 0, 4, 2); // device columns 0..2, rows 0..1
+    SetROP2(s.dc, R2_XORPEN);            // SetPixel takes no drawing mode
+    EXPECT_EQ(SetPixel(s.dc, 2, 1, RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(s.At(1, 1), 0x010203u);
+    const struct
+    {
+        int x, y;
+        COLORREF expected;
+    } reads[] = {
+        {2, 1, RGB(1, 2, 3)},    // the pixel set
+        {1, 0, RGB(10, 20, 30)}, // device column 0
+        {3, 1, RGB(10, 20, 30)}, // device column 2
+        {4, 0, CLR_INVALID},     // device column 3: outside the clip
+        {1, 2, CLR_INVALID},     // device row 2: outside the clip
+        {0, 0, CLR_INVALID},     // device column -1: outside the surface
+        {1, -1, CLR_INVALID},    // device row -1
+    };
+    for (const auto& r : reads)
+        EXPECT_EQ(GetPixel(s.dc, r.x, r.y), r.expected) << r.x << "," << r.y;
+    EXPECT_EQ(SetPixel(s.dc, 4, 0, RGB(1, 2, 3)), CLR_INVALID);
+    EXPECT_EQ(s.At(3, 0), 0x0A141Eu);
+    EXPECT_EQ(SetPixel(s.dc, 2, 0, 0x01000000), CLR_INVALID);
+    // On a monochrome surface the colour set is the nearer of black and white.
+    Surface mono(2, 1, RGB(0, 0, 0), 1);
+    EXPECT_EQ(SetPixel(mono.dc, 0, 0, RGB(200, 200, 200)), RGB(255, 255, 255));
+    EXPECT_EQ(SetPixel(mono.dc, 1, 0, RGB(40, 40, 40)), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(mono.dc, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(nullptr, 0, 0), CLR_INVALID);
+}
+
 TEST(GdiDc, WindowOriginMovesDrawing)
 {
     Surface s(4, 2);

@@ -369,12 +369,22 @@ int FillRect(HDC hdc, const RECT* r, HBRUSH brush);
 int FrameRect(HDC hdc, const RECT* r, HBRUSH brush);
 BOOL InvertRect(HDC hdc, const RECT* r);
 BOOL DrawFocusRect(HDC hdc, const RECT* r);
+// One pixel at a logical point (device coordinates after the origins); CLR_INVALID
+// outside the surface or the clip region. SetPixel ignores the drawing mode and
+// answers the colour the surface took (black or white on a monochrome one).
+COLORREF GetPixel(HDC hdc, int x, int y);
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush);
 BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL Polygon(HDC hdc, const POINT* points, int count);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
+// BitBlt from a source rectangle of another size: each destination pixel takes the
+// source pixel x * srcWidth / width, y * srcHeight / height of the rectangle, the
+// nearest-pixel rule of StretchDIBits. Negative sizes (mirroring) are refused (error 87).
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
+                int srcHeight, DWORD rop);
 // Copies the source rectangle (scaled to the nearest pixel when the sizes differ)
 // except where the source pixel has the transparent colour, which leaves the
 // destination as it is; pixels convert between monochrome and colour as in BitBlt.
@@ -549,6 +559,8 @@ inline constexpr BYTE DEFAULT_CHARSET = 1;
 inline constexpr BYTE GREEK_CHARSET = 161;
 inline constexpr BYTE RUSSIAN_CHARSET = 204;
 inline constexpr BYTE EASTEUROPE_CHARSET = 238;
+// lfPitchAndFamily's pitch; the font matching takes the face alone, the LOGFONTW keeps it.
+inline constexpr BYTE DEFAULT_PITCH = 0;
 inline constexpr BYTE FIXED_PITCH = 1;
 inline constexpr BYTE VARIABLE_PITCH = 2;
 inline constexpr LONG FW_NORMAL = 400;
