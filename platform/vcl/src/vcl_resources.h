@@ -10,6 +10,18 @@ namespace Vcl::Private {
 
 enum ResourceId : unsigned
 {
+    // The graphics unit's texts (vcl_graphicstexts.cpp).
+    IDS_INVALID_INTEGER = 1201,
+    IDS_NO_CANVAS_HANDLE,
+    IDS_OUT_OF_RESOURCES,
+    IDS_INVALID_BITMAP,
+    IDS_INVALID_ICON,
+    IDS_UNKNOWN_EXTENSION,
+    IDS_CHANGE_ICON_SIZE,
+    IDS_SCANLINE_INDEX,
+    IDS_BITMAPS,
+    IDS_ICONS,
+
     IDS_OPERATION_ABORTED = 1001,
     IDS_OS_ERROR,
     IDS_UNKNOWN_OS_ERROR,

@@ -2,6 +2,8 @@
 
 #include <Faulter_Exceptions.h>
 
+#include <platform/vcl/vcl_picture.h>
+
 namespace VclTest {
 
 using namespace Vcl;
@@ -51,6 +53,14 @@ std::string Raised(const std::function<void()>& f)
         return text("EStreamError", e);
     } catch (const EResNotFound& e) {
         return text("EResNotFound", e);
+    } catch (const EInvalidGraphic& e) {
+        return text("EInvalidGraphic", e);
+    } catch (const EInvalidGraphicOperation& e) {
+        return text("EInvalidGraphicOperation", e);
+    } catch (const EOutOfResources& e) {
+        return text("EOutOfResources", e);
+    } catch (const EInvalidOperation& e) {
+        return text("EInvalidOperation", e);
     } catch (const EConvertError& e) {
         return text("EConvertError", e);
     } catch (const EStringListError& e) {

@@ -1,0 +1,212 @@
+#include "platform/vcl/vcl_colors.h"
+
+#include "platform/vcl/vcl_exceptions.h"
+#include "vcl_resources.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace Vcl {
+
+namespace {
+
+// The colour identifiers in the class library's order: the standard colours, then
+// the system colours by name. The first entry of a value wins when it is written.
+constexpr TIdentMapEntry kColors[] = {
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"},
+    {clSkyBlue, "clSkyBlue"},
+    {clCream, "clCream"},
+    {clMedGray, "clMedGray"},
+    {clActiveBorder, "clActiveBorder"},
+    {clActiveCaption, "clActiveCaption"},
+    {clAppWorkSpace, "clAppWorkSpace"},
+    {clBackground, "clBackground"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {clBtnShadow, "clBtnShadow"},
+    {clBtnText, "clBtnText"},
+    {clCaptionText, "clCaptionText"},
+    {clDefault, "clDefault"},
+    {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"},
+    {clGrayText, "clGrayText"},
+    {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"},
+    {clHotLight, "clHotLight"},
+    {clInactiveBorder, "clInactiveBorder"},
+    {clInactiveCaption, "clInactiveCaption"},
+    {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clInfoBk, "clInfoBk"},
+    {clInfoText, "clInfoText"},
+    {clMenu, "clMenu"},
+    {clMenuBar, "clMenuBar"},
+    {clMenuHighlight, "clMenuHighlight"},
+    {clMenuText, "clMenuText"},
+    {clNone, "clNone"},
+    {clScrollBar, "clScrollBar"},
+    {cl3DDkShadow, "cl3DDkShadow"},
+    {cl3DLight, "cl3DLight"},
+    {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"},
+    {clWindowText, "clWindowText"},
+};
+
+constexpr TIdentMapEntry kCharsets[] = {
+    {ANSI_CHARSET, "ANSI_CHARSET"},
+    {DEFAULT_CHARSET, "DEFAULT_CHARSET"},
+    {SYMBOL_CHARSET, "SYMBOL_CHARSET"},
+    {MAC_CHARSET, "MAC_CHARSET"},
+    {SHIFTJIS_CHARSET, "SHIFTJIS_CHARSET"},
+    {HANGEUL_CHARSET, "HANGEUL_CHARSET"},
+    {JOHAB_CHARSET, "JOHAB_CHARSET"},
+    {GB2312_CHARSET, "GB2312_CHARSET"},
+    {CHINESEBIG5_CHARSET, "CHINESEBIG5_CHARSET"},
+    {GREEK_CHARSET, "GREEK_CHARSET"},
+    {TURKISH_CHARSET, "TURKISH_CHARSET"},
+    {VIETNAMESE_CHARSET, "VIETNAMESE_CHARSET"},
+    {HEBREW_CHARSET, "HEBREW_CHARSET"},
+    {ARABIC_CHARSET, "ARABIC_CHARSET"},
+    {BALTIC_CHARSET, "BALTIC_CHARSET"},
+    {RUSSIAN_CHARSET, "RUSSIAN_CHARSET"},
+    {THAI_CHARSET, "THAI_CHARSET"},
+    {EASTEUROPE_CHARSET, "EASTEUROPE_CHARSET"},
+    {OEM_CHARSET, "OEM_CHARSET"},
+};
+
+constexpr const char* kAlignmentIdentifiers[] = {"taLeftJustify", "taRightJustify", "taCenter"};
+constexpr const char* kTextLayoutIdentifiers[] = {"tlTop", "tlCenter", "tlBottom"};
+
+// The integer syntax of StrToInt: blanks before it, a sign, then decimal digits, or
+// hexadecimal ones after "$" or "0x" (whose value may take all 32 bits, so that
+// "$FF00000F" is a system colour); nothing after.
+bool ParseInteger(const AnsiString& text, std::int32_t& value)
+{
+    const char* p = text.c_str();
+    const char* const end = p + text.Length();
+    while (p < end && *p == ' ')
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    int radix = 10;
+    if (p < end && *p == '$') {
+        radix = 16;
+        ++p;
+    } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        radix = 16;
+        p += 2;
+    }
+    if (p == end)
+        return false;
+    const std::uint64_t limit = radix == 16 ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
+    std::uint64_t magnitude = 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (radix == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (radix == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        magnitude = magnitude * std::uint64_t(radix) + std::uint64_t(digit);
+        if (magnitude > limit)
+            return false;
+    }
+    const auto bits = static_cast<std::uint32_t>(magnitude);
+    value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    return true;
+}
+
+// The identifiers reach the filer when the stand-in is loaded.
+struct Registration
+{
+    Registration()
+    {
+        RegisterIntegerConsts(&kTColorTypeInfo, &IdentToColor, &ColorToIdent);
+        RegisterIntegerConsts(&kTFontCharsetTypeInfo, &IdentToCharset, &CharsetToIdent);
+    }
+};
+const Registration kRegistration;
+
+} // namespace
+
+const TTypeInfo kTColorTypeInfo = IntegerType("TColor", otSLong, INT32_MIN, INT32_MAX);
+const TTypeInfo kTFontCharsetTypeInfo = IntegerType("TFontCharset", otUByte, 0, UINT8_MAX);
+const TTypeInfo kTAlignmentTypeInfo = EnumType("TAlignment", kAlignmentIdentifiers);
+const TTypeInfo kTTextLayoutTypeInfo = EnumType("TTextLayout", kTextLayoutIdentifiers);
+
+std::int32_t ColorToRGB(TColor color)
+{
+    if (color < 0)
+        return static_cast<std::int32_t>(platform::GetSysColor(color & 0xFF));
+    return color;
+}
+
+bool ColorToIdent(std::int32_t color, AnsiString& ident)
+{
+    return IntToIdent(color, ident, kColors);
+}
+
+bool IdentToColor(const AnsiString& ident, std::int32_t& color)
+{
+    return IdentToInt(ident, color, kColors);
+}
+
+AnsiString ColorToString(TColor color)
+{
+    AnsiString ident;
+    if (ColorToIdent(color, ident))
+        return ident;
+    return AnsiString::_Format("$%08X", static_cast<std::uint32_t>(color));
+}
+
+TColor StringToColor(const AnsiString& text)
+{
+    std::int32_t color = 0;
+    if (IdentToColor(text, color) || ParseInteger(text, color))
+        return color;
+    Private::ErrRes<EConvertError>(Private::IDS_INVALID_INTEGER, text);
+}
+
+void GetColorValues(TGetStrProc proc)
+{
+    for (const TIdentMapEntry& entry : kColors)
+        proc(AnsiString(entry.Name));
+}
+
+bool CharsetToIdent(std::int32_t charset, AnsiString& ident)
+{
+    return IntToIdent(charset, ident, kCharsets);
+}
+
+bool IdentToCharset(const AnsiString& ident, std::int32_t& charset)
+{
+    return IdentToInt(ident, charset, kCharsets);
+}
+
+void GetCharsetValues(TGetStrProc proc)
+{
+    for (const TIdentMapEntry& entry : kCharsets)
+        proc(AnsiString(entry.Name));
+}
+
+} // namespace Vcl

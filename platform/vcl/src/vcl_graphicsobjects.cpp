@@ -1,0 +1,620 @@
+#include "platform/vcl/vcl_graphicsobjects.h"
+
+#include "platform/vcl/vcl_bitmap.h"
+#include "vcl_graphics.h"
+
+#include <platform/codepage.h>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace Vcl {
+
+namespace Private {
+
+// What makes a handle: fonts, pens and brushes of equal descriptions share one. The
+// unused fields of each kind stay 0, so that the whole record compares.
+struct GraphicsDescription
+{
+    enum class Kind : std::uint8_t
+    {
+        Font,
+        Pen,
+        Brush
+    } kind = Kind::Font;
+    // A font's.
+    int height = 0;
+    TFontPitch pitch = fpDefault;
+    std::uint32_t style = 0;
+    TFontCharset charset = 0;
+    std::array<char, platform::LF_FACESIZE> name{}; // 1252 bytes, 0-filled
+    // A pen's and a brush's.
+    TColor color = 0;
+    int width = 0;
+    TPenStyle penStyle = psSolid;
+    TBrushStyle brushStyle = bsSolid;
+    const TBitmap* bitmap = nullptr; // a brush's pattern: unique to its brush
+
+    friend bool operator==(const GraphicsDescription&, const GraphicsDescription&) = default;
+};
+
+struct DescriptionHash
+{
+    std::size_t operator()(const GraphicsDescription& d) const noexcept
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        const auto mix = [&](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        mix(std::uint64_t(d.kind));
+        mix(std::uint32_t(d.height));
+        mix(std::uint64_t(d.pitch) << 40 | std::uint64_t(d.style) << 8 | d.charset);
+        for (char c : d.name) {
+            if (!c)
+                break;
+            mix(std::uint8_t(c));
+        }
+        mix(std::uint32_t(d.color));
+        mix(std::uint64_t(std::uint32_t(d.width)) << 16 | std::uint64_t(d.penStyle) << 8 |
+            std::uint64_t(d.brushStyle));
+        mix(reinterpret_cast<std::uintptr_t>(d.bitmap));
+        return std::size_t(h);
+    }
+};
+
+struct GraphicsResource
+{
+    GraphicsDescription data;
+    int refs = 0;
+    platform::HGDIOBJ handle = nullptr;
+};
+
+namespace {
+
+// The shared resources of all fonts, pens and brushes. A handle whose last holder let
+// go while a device context still selects it is deleted by a later release, once
+// nothing selects it.
+class ResourceTable
+{
+public:
+    GraphicsResource* Acquire(const GraphicsDescription& d)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        auto [it, added] = m_resources.try_emplace(d);
+        if (added)
+            it->second.data = d;
+        ++it->second.refs;
+        return &it->second;
+    }
+
+    void Release(GraphicsResource* r)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (--r->refs > 0)
+            return;
+        platform::HGDIOBJ handle = r->handle;
+        m_resources.erase(r->data);
+        if (!m_pending.empty())
+            std::erase_if(m_pending, [](platform::HGDIOBJ h) { return Delete(h); });
+        if (handle && !Delete(handle))
+            m_pending.push_back(handle);
+    }
+
+    platform::HGDIOBJ Handle(GraphicsResource* r, platform::HGDIOBJ (*create)(const GraphicsDescription&))
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (!r->handle)
+            r->handle = GdiCheck(create(r->data));
+        return r->handle;
+    }
+
+    bool HasHandle(const GraphicsResource* r)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return r->handle != nullptr;
+    }
+
+private:
+    // Deleted, or no longer a handle at all: either way nothing to keep.
+    static bool Delete(platform::HGDIOBJ h)
+    {
+        return platform::DeleteObject(h) || !platform::GetObjectType(h);
+    }
+
+    std::mutex m_lock;
+    std::unordered_map<GraphicsDescription, GraphicsResource, DescriptionHash> m_resources;
+    std::vector<platform::HGDIOBJ> m_pending;
+};
+
+ResourceTable& Resources()
+{
+    static ResourceTable* table = new ResourceTable; // used by objects of static lifetime too
+    return *table;
+}
+
+} // namespace
+} // namespace Private
+
+using Private::GraphicsDescription;
+
+namespace {
+
+constexpr const char* kFontStyleIdentifiers[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+constexpr const char* kFontPitchIdentifiers[] = {"fpDefault", "fpVariable", "fpFixed"};
+constexpr const char* kPenStyleIdentifiers[] = {"psSolid",      "psDash",  "psDot",        "psDashDot",
+                                                "psDashDotDot", "psClear", "psInsideFrame"};
+constexpr const char* kPenModeIdentifiers[] = {
+    "pmBlack",       "pmWhite",      "pmNop",         "pmNot",        "pmCopy",  "pmNotCopy",
+    "pmMergePenNot", "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge",
+    "pmMask",        "pmNotMask",    "pmXor",         "pmNotXor"};
+constexpr const char* kBrushStyleIdentifiers[] = {"bsSolid",    "bsClear",     "bsHorizontal",
+                                                  "bsVertical", "bsFDiagonal", "bsBDiagonal",
+                                                  "bsCross",    "bsDiagCross"};
+
+constexpr int kPenModes[] = {
+    platform::R2_BLACK,       platform::R2_WHITE,      platform::R2_NOP,         platform::R2_NOT,
+    platform::R2_COPYPEN,     platform::R2_NOTCOPYPEN, platform::R2_MERGEPENNOT, platform::R2_MASKPENNOT,
+    platform::R2_MERGENOTPEN, platform::R2_MASKNOTPEN, platform::R2_MERGEPEN,    platform::R2_NOTMERGEPEN,
+    platform::R2_MASKPEN,     platform::R2_NOTMASKPEN, platform::R2_XORPEN,      platform::R2_NOTXORPEN};
+constexpr int kPenStyles[] = {platform::PS_SOLID,      platform::PS_DASH,       platform::PS_DOT,
+                              platform::PS_DASHDOT,    platform::PS_DASHDOTDOT, platform::PS_NULL,
+                              platform::PS_INSIDEFRAME};
+
+constexpr TTypeInfo kTFontNameTypeInfo = {tkLString, "TFontName"};
+
+int ScreenPixelsPerInch()
+{
+    static const int ppi = [] {
+        platform::HDC screen = platform::GetDC(nullptr);
+        const int value = platform::GetDeviceCaps(screen, platform::LOGPIXELSY);
+        platform::ReleaseDC(nullptr, screen);
+        return value > 0 ? value : 96;
+    }();
+    return ppi;
+}
+
+GraphicsDescription DefaultFont()
+{
+    GraphicsDescription d;
+    d.kind = GraphicsDescription::Kind::Font;
+    d.height = -platform::MulDiv(8, ScreenPixelsPerInch(), 72);
+    d.charset = DEFAULT_CHARSET;
+    std::strcpy(d.name.data(), "MS Sans Serif");
+    return d;
+}
+
+GraphicsDescription DefaultPen()
+{
+    GraphicsDescription d;
+    d.kind = GraphicsDescription::Kind::Pen;
+    d.color = clBlack;
+    d.width = 1;
+    return d;
+}
+
+GraphicsDescription DefaultBrush()
+{
+    GraphicsDescription d;
+    d.kind = GraphicsDescription::Kind::Brush;
+    d.color = clWhite;
+    return d;
+}
+
+platform::HGDIOBJ CreateFontHandle(const GraphicsDescription& d)
+{
+    platform::LOGFONTW log{};
+    log.lfHeight = d.height;
+    const TFontStyles style = TFontStyles::FromBits(d.style);
+    log.lfWeight = style.Contains(fsBold) ? platform::FW_BOLD : platform::FW_NORMAL;
+    log.lfItalic = style.Contains(fsItalic);
+    log.lfUnderline = style.Contains(fsUnderline);
+    log.lfStrikeOut = style.Contains(fsStrikeOut);
+    log.lfCharSet = d.charset;
+    log.lfPitchAndFamily = d.pitch == fpFixed      ? platform::FIXED_PITCH
+                           : d.pitch == fpVariable ? platform::VARIABLE_PITCH
+                                                   : platform::DEFAULT_PITCH;
+    const std::u16string face = platform::Decode(1252, d.name.data());
+    std::copy_n(face.begin(), std::min<std::size_t>(face.size(), platform::LF_FACESIZE - 1), log.lfFaceName);
+    return platform::CreateFontIndirectW(&log);
+}
+
+platform::HGDIOBJ CreatePenHandle(const GraphicsDescription& d)
+{
+    return platform::CreatePen(kPenStyles[int(d.penStyle)], d.width, platform::COLORREF(ColorToRGB(d.color)));
+}
+
+platform::HGDIOBJ CreateBrushHandle(const GraphicsDescription& d)
+{
+    platform::LOGBRUSH log{};
+    log.lbColor = platform::COLORREF(ColorToRGB(d.color));
+    if (d.bitmap) {
+        log.lbStyle = platform::BS_PATTERN;
+        log.lbHatch = reinterpret_cast<ULONG_PTR>(const_cast<TBitmap*>(d.bitmap)->Handle());
+    } else if (d.brushStyle == bsSolid) {
+        log.lbStyle = platform::BS_SOLID;
+    } else if (d.brushStyle == bsClear) {
+        log.lbStyle = platform::BS_HOLLOW;
+    } else {
+        log.lbStyle = platform::BS_HATCHED;
+        log.lbHatch = ULONG_PTR(int(d.brushStyle) - int(bsHorizontal)); // HS_HORIZONTAL ...
+    }
+    return platform::CreateBrushIndirect(&log);
+}
+
+} // namespace
+
+const TTypeInfo kTFontStyleTypeInfo = EnumType("TFontStyle", kFontStyleIdentifiers);
+const TTypeInfo kTFontStylesTypeInfo = SetType("TFontStyles", kTFontStyleTypeInfo);
+const TTypeInfo kTFontPitchTypeInfo = EnumType("TFontPitch", kFontPitchIdentifiers);
+const TTypeInfo kTPenStyleTypeInfo = EnumType("TPenStyle", kPenStyleIdentifiers);
+const TTypeInfo kTPenModeTypeInfo = EnumType("TPenMode", kPenModeIdentifiers);
+const TTypeInfo kTBrushStyleTypeInfo = EnumType("TBrushStyle", kBrushStyleIdentifiers);
+
+int PenModeToROP2(TPenMode mode)
+{
+    return kPenModes[int(mode)];
+}
+
+// ---- TGraphicsObject -------------------------------------------------------------------
+
+TGraphicsObject::~TGraphicsObject()
+{
+    if (m_resource)
+        Private::Resources().Release(m_resource);
+}
+
+TClass TGraphicsObject::ClassInfo()
+{
+    static constexpr TClassInfo kClass = {"TGraphicsObject", &TPersistent::ClassInfo};
+    return &kClass;
+}
+
+TClass TGraphicsObject::ClassType() const
+{
+    return ClassInfo();
+}
+
+bool TGraphicsObject::HandleAllocated() const
+{
+    return m_resource && Private::Resources().HasHandle(m_resource);
+}
+
+void TGraphicsObject::Changed()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+const GraphicsDescription& TGraphicsObject::Description_() const
+{
+    return m_resource->data;
+}
+
+platform::HGDIOBJ TGraphicsObject::ResourceHandle_(platform::HGDIOBJ (*create)(const GraphicsDescription&))
+{
+    return Private::Resources().Handle(m_resource, create);
+}
+
+Private::GraphicsResource* TGraphicsObject::SwapResource_(const GraphicsDescription& description)
+{
+    return std::exchange(m_resource, Private::Resources().Acquire(description));
+}
+
+TGraphicsObject::ReleaseLater_::~ReleaseLater_()
+{
+    if (resource)
+        Private::Resources().Release(resource);
+}
+
+void TGraphicsObject::ChangeResource_(const GraphicsDescription& description)
+{
+    if (m_resource && m_resource->data == description)
+        return;
+    const ReleaseLater_ release{SwapResource_(description)};
+    Changed();
+}
+
+template <class F>
+void TGraphicsObject::ChangeDescription_(F change)
+{
+    GraphicsDescription d = Description_();
+    change(d);
+    ChangeResource_(d);
+}
+
+// ---- TFont -----------------------------------------------------------------------------
+
+TFont::TFont() : m_pixelsPerInch(ScreenPixelsPerInch())
+{
+    SwapResource_(DefaultFont());
+}
+
+TClass TFont::ClassInfo()
+{
+    static constexpr TPropInfo kProperties[] = {
+        {"Charset", &kTFontCharsetTypeInfo, Read<&TFont::Charset>, Write<&TFont::SetCharset>, NoDefault},
+        {"Color", &kTColorTypeInfo, Read<&TFont::Color>, Write<&TFont::SetColor>, NoDefault},
+        {"Height", &kIntegerTypeInfo, Read<&TFont::Height>, Write<&TFont::SetHeight>, NoDefault},
+        {"Name", &kTFontNameTypeInfo, Read<&TFont::Name>, Write<&TFont::SetName>},
+        {"Pitch", &kTFontPitchTypeInfo, Read<&TFont::Pitch>, Write<&TFont::SetPitch>, Default(fpDefault)},
+        {"Size", &kIntegerTypeInfo, Read<&TFont::Size>, Write<&TFont::SetSize>, NoDefault, &StoredFalse},
+        {"Style", &kTFontStylesTypeInfo, Read<&TFont::Style>, Write<&TFont::SetStyle>, NoDefault},
+    };
+    static constexpr TClassInfo kClass = {"TFont",    &TGraphicsObject::ClassInfo, nullptr, nullptr, {},
+                                          kProperties};
+    return &kClass;
+}
+
+TClass TFont::ClassType() const
+{
+    return ClassInfo();
+}
+
+void TFont::Assign(TPersistent* source)
+{
+    auto* font = dynamic_cast<TFont*>(source);
+    if (!font) {
+        TGraphicsObject::Assign(source);
+        return;
+    }
+    GraphicsDescription d = font->Description_();
+    if (font->m_pixelsPerInch != m_pixelsPerInch)
+        d.height = -platform::MulDiv(font->Size(), m_pixelsPerInch, 72);
+    AssignResource_(d, [&] { m_color = font->m_color; });
+}
+
+bool TFont::Equals(const TFont& other) const
+{
+    return Description_() == other.Description_() && m_color == other.m_color;
+}
+
+TFontCharset TFont::Charset() const
+{
+    return Description_().charset;
+}
+
+void TFont::SetCharset(TFontCharset value)
+{
+    ChangeDescription_([&](GraphicsDescription& d) { d.charset = value; });
+}
+
+void TFont::SetColor(TColor value)
+{
+    if (value == m_color)
+        return;
+    m_color = value;
+    Changed();
+}
+
+int TFont::Height() const
+{
+    return Description_().height;
+}
+
+void TFont::SetHeight(int value)
+{
+    ChangeDescription_([&](GraphicsDescription& d) { d.height = value; });
+}
+
+AnsiString TFont::Name() const
+{
+    return AnsiString(Description_().name.data());
+}
+
+void TFont::SetName(const AnsiString& value)
+{
+    if (value.IsEmpty())
+        return;
+    ChangeDescription_([&](GraphicsDescription& d) {
+        d.name.fill(0);
+        std::memcpy(d.name.data(), value.c_str(), std::min<std::size_t>(value.Length(), d.name.size() - 1));
+    });
+}
+
+TFontPitch TFont::Pitch() const
+{
+    return Description_().pitch;
+}
+
+void TFont::SetPitch(TFontPitch value)
+{
+    ChangeDescription_([&](GraphicsDescription& d) { d.pitch = value; });
+}
+
+int TFont::Size() const
+{
+    return -platform::MulDiv(Height(), 72, m_pixelsPerInch);
+}
+
+void TFont::SetSize(int value)
+{
+    SetHeight(-platform::MulDiv(value, m_pixelsPerInch, 72));
+}
+
+TFontStyles TFont::Style() const
+{
+    return TFontStyles::FromBits(Description_().style);
+}
+
+void TFont::SetStyle(TFontStyles value)
+{
+    ChangeDescription_([&](GraphicsDescription& d) { d.style = value.Bits(); });
+}
+
+platform::HFONT TFont::Handle()
+{
+    return static_cast<platform::HFONT>(ResourceHandle_(&CreateFontHandle));
+}
+
+// ---- TPen ------------------------------------------------------------------------------
+
+TPen::TPen()
+{
+    SwapResource_(DefaultPen());
+}
+
+TClass TPen::ClassInfo()
+{
+    static constexpr TPropInfo kProperties[] = {
+        {"Color", &kTColorTypeInfo, Read<&TPen::Color>, Write<&TPen::SetColor>, Default(clBlack)},
+        {"Mode", &kTPenModeTypeInfo, Read<&TPen::Mode>, Write<&TPen::SetMode>, Default(pmCopy)},
+        {"Style", &kTPenStyleTypeInfo, Read<&TPen::Style>, Write<&TPen::SetStyle>, Default(psSolid)},
+        {"Width", &kIntegerTypeInfo, Read<&TPen::Width>, Write<&TPen::SetWidth>, Default(1)},
+    };
+    static constexpr TClassInfo kClass = {"TPen",     &TGraphicsObject::ClassInfo, nullptr, nullptr, {},
+                                          kProperties};
+    return &kClass;
+}
+
+TClass TPen::ClassType() const
+{
+    return ClassInfo();
+}
+
+void TPen::Assign(TPersistent* source)
+{
+    auto* pen = dynamic_cast<TPen*>(source);
+    if (!pen) {
+        TGraphicsObject::Assign(source);
+        return;
+    }
+    AssignResource_(pen->Description_(), [&] { m_mode = pen->m_mode; });
+}
+
+TColor TPen::Color() const
+{
+    return Description_().color;
+}
+
+void TPen::SetColor(TColor value)
+{
+    ChangeDescription_([&](GraphicsDescription& d) { d.color = value; });
+}
+
+void TPen::SetMode(TPenMode value)
+{
+    if (value == m_mode)
+        return;
+    m_mode = value;
+    Changed();
+}
+
+TPenStyle TPen::Style() const
+{
+    return Description_().penStyle;
+}
+
+void TPen::SetStyle(TPenStyle value)
+{
+    ChangeDescription_([&](GraphicsDescription& d) { d.penStyle = value; });
+}
+
+int TPen::Width() const
+{
+    return Description_().width;
+}
+
+void TPen::SetWidth(int value)
+{
+    if (value < 0)
+        return;
+    ChangeDescription_([&](GraphicsDescription& d) { d.width = value; });
+}
+
+platform::HPEN TPen::Handle()
+{
+    return static_cast<platform::HPEN>(ResourceHandle_(&CreatePenHandle));
+}
+
+// ---- TBrush ----------------------------------------------------------------------------
+
+TBrush::TBrush()
+{
+    SwapResource_(DefaultBrush());
+}
+
+TBrush::~TBrush() = default;
+
+TClass TBrush::ClassInfo()
+{
+    static constexpr TPropInfo kProperties[] = {
+        {"Color", &kTColorTypeInfo, Read<&TBrush::Color>, Write<&TBrush::SetColor>, Default(clWhite)},
+        {"Style", &kTBrushStyleTypeInfo, Read<&TBrush::Style>, Write<&TBrush::SetStyle>, Default(bsSolid)},
+    };
+    static constexpr TClassInfo kClass = {"TBrush",   &TGraphicsObject::ClassInfo, nullptr, nullptr, {},
+                                          kProperties};
+    return &kClass;
+}
+
+TClass TBrush::ClassType() const
+{
+    return ClassInfo();
+}
+
+void TBrush::Assign(TPersistent* source)
+{
+    auto* brush = dynamic_cast<TBrush*>(source);
+    if (!brush) {
+        TGraphicsObject::Assign(source);
+        return;
+    }
+    TOwnedPtr<TBitmap> pattern;
+    if (brush->m_bitmap) {
+        pattern = CreateOwned<TBitmap>();
+        pattern->Assign(brush->m_bitmap.get());
+    }
+    GraphicsDescription d = brush->Description_();
+    d.bitmap = pattern.get();
+    // The old pattern goes with the old resource, after OnChange.
+    TOwnedPtr<TBitmap> old = std::move(m_bitmap);
+    AssignResource_(d, [&] { m_bitmap = std::move(pattern); });
+}
+
+TColor TBrush::Color() const
+{
+    return Description_().color;
+}
+
+void TBrush::SetColor(TColor value)
+{
+    ChangeDescription_([&](GraphicsDescription& d) {
+        d.color = value;
+        if (d.brushStyle == bsClear)
+            d.brushStyle = bsSolid;
+    });
+}
+
+TBrushStyle TBrush::Style() const
+{
+    return Description_().brushStyle;
+}
+
+void TBrush::SetStyle(TBrushStyle value)
+{
+    ChangeDescription_([&](GraphicsDescription& d) {
+        d.brushStyle = value;
+        if (value == bsClear)
+            d.color = clWhite;
+    });
+}
+
+void TBrush::SetBitmap(TBitmap* value)
+{
+    TOwnedPtr<TBitmap> pattern;
+    if (value) {
+        pattern = CreateOwned<TBitmap>();
+        pattern->Assign(value);
+    }
+    GraphicsDescription d = DefaultBrush();
+    d.bitmap = pattern.get();
+    TOwnedPtr<TBitmap> old = std::exchange(m_bitmap, std::move(pattern));
+    ChangeResource_(d);
+}
+
+platform::HBRUSH TBrush::Handle()
+{
+    return static_cast<platform::HBRUSH>(ResourceHandle_(&CreateBrushHandle));
+}
+
+} // namespace Vcl
