@@ -190,10 +190,19 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
     Changed();
 }
 
+// FillRect and FrameRect take the brush itself: a solid one needs nothing selected;
+// a hatched or pattern one is selected for the background mode and colours of its
+// gaps.
+TCanvasState TCanvas::BrushRequired_()
+{
+    return m_brush.Style() == bsSolid && !m_brush.Bitmap() ? TCanvasState{csHandleValid}
+                                                           : TCanvasState{csHandleValid, csBrushValid};
+}
+
 void TCanvas::FillRect(const TRect& rect)
 {
     Changing();
-    RequiredState({csHandleValid, csBrushValid});
+    RequiredState(BrushRequired_());
     platform::FillRect(m_handle, &rect, m_brush.Handle());
     Changed();
 }
@@ -201,7 +210,7 @@ void TCanvas::FillRect(const TRect& rect)
 void TCanvas::FrameRect(const TRect& rect)
 {
     Changing();
-    RequiredState({csHandleValid, csBrushValid});
+    RequiredState(BrushRequired_());
     platform::FrameRect(m_handle, &rect, m_brush.Handle());
     Changed();
 }

@@ -6,6 +6,7 @@
 #include <platform/codepage.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -25,49 +26,65 @@ struct GraphicsDescription
         Pen,
         Brush
     } kind = Kind::Font;
-    // A font's.
-    int height = 0;
-    TFontPitch pitch = fpDefault;
-    std::uint32_t style = 0;
-    TFontCharset charset = 0;
-    std::array<char, platform::LF_FACESIZE> name{}; // 1252 bytes, 0-filled
     // A pen's and a brush's.
     TColor color = 0;
     int width = 0;
     TPenStyle penStyle = psSolid;
     TBrushStyle brushStyle = bsSolid;
     const TBitmap* bitmap = nullptr; // a brush's pattern: unique to its brush
+    // A font's; the name last, so that descriptions that differ elsewhere compare
+    // without it.
+    int height = 0;
+    TFontPitch pitch = fpDefault;
+    std::uint32_t style = 0;
+    TFontCharset charset = 0;
+    std::array<char, platform::LF_FACESIZE> name{}; // 1252 bytes, 0-filled
 
     friend bool operator==(const GraphicsDescription&, const GraphicsDescription&) = default;
 };
 
-struct DescriptionHash
+std::size_t HashOf(const GraphicsDescription& d) noexcept
 {
-    std::size_t operator()(const GraphicsDescription& d) const noexcept
-    {
-        std::uint64_t h = 1469598103934665603ull;
-        const auto mix = [&](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-        mix(std::uint64_t(d.kind));
-        mix(std::uint32_t(d.height));
-        mix(std::uint64_t(d.pitch) << 40 | std::uint64_t(d.style) << 8 | d.charset);
-        for (char c : d.name) {
-            if (!c)
-                break;
-            mix(std::uint8_t(c));
-        }
-        mix(std::uint32_t(d.color));
-        mix(std::uint64_t(std::uint32_t(d.width)) << 16 | std::uint64_t(d.penStyle) << 8 |
-            std::uint64_t(d.brushStyle));
-        mix(reinterpret_cast<std::uintptr_t>(d.bitmap));
-        return std::size_t(h);
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(std::uint64_t(d.kind));
+    mix(std::uint32_t(d.height));
+    mix(std::uint64_t(d.pitch) << 40 | std::uint64_t(d.style) << 8 | d.charset);
+    for (char c : d.name) {
+        if (!c)
+            break;
+        mix(std::uint8_t(c));
     }
+    mix(std::uint32_t(d.color));
+    mix(std::uint64_t(std::uint32_t(d.width)) << 16 | std::uint64_t(d.penStyle) << 8 |
+        std::uint64_t(d.brushStyle));
+    mix(reinterpret_cast<std::uintptr_t>(d.bitmap));
+    return std::size_t(h);
+}
+
+// A description with its hash, worked out once: the table compares hashes before
+// descriptions.
+struct DescriptionKey
+{
+    std::size_t hash;
+    GraphicsDescription data;
+
+    friend bool operator==(const DescriptionKey& a, const DescriptionKey& b)
+    {
+        return a.hash == b.hash && a.data == b.data;
+    }
+};
+
+struct KeyHash
+{
+    std::size_t operator()(const DescriptionKey& key) const noexcept { return key.hash; }
 };
 
 struct GraphicsResource
 {
-    GraphicsDescription data;
-    int refs = 0;
-    platform::HGDIOBJ handle = nullptr;
+    DescriptionKey key;
+    int refs = 0;                                    // guarded by the table's lock
+    std::atomic<platform::HGDIOBJ> handle = nullptr; // made once, outside the lock
 };
 
 namespace {
@@ -78,14 +95,33 @@ namespace {
 class ResourceTable
 {
 public:
-    GraphicsResource* Acquire(const GraphicsDescription& d)
+    struct Swap
     {
+        GraphicsResource* acquired;
+        GraphicsResource* released; // to release once the change is heard
+        platform::HGDIOBJ handle;   // to delete then
+    };
+
+    // The resource of the description in place of `held` (null at first). A resource
+    // nothing else shares takes the new description over in its place (its handle
+    // goes), so that a change of a brush's colour costs no allocation.
+    Swap Replace(GraphicsResource* held, const GraphicsDescription& d)
+    {
+        const DescriptionKey key{HashOf(d), d};
         const std::lock_guard<std::mutex> hold(m_lock);
-        auto [it, added] = m_resources.try_emplace(d);
+        if (held && held->refs == 1 && !m_resources.contains(key)) {
+            auto node = m_resources.extract(held->key);
+            node.key() = key;
+            node.mapped().key = key;
+            platform::HGDIOBJ handle = node.mapped().handle.exchange(nullptr);
+            GraphicsResource* taken = &m_resources.insert(std::move(node)).position->second;
+            return {taken, nullptr, handle};
+        }
+        auto [it, added] = m_resources.try_emplace(key);
         if (added)
-            it->second.data = d;
+            it->second.key = key;
         ++it->second.refs;
-        return &it->second;
+        return {&it->second, held, nullptr};
     }
 
     void Release(GraphicsResource* r)
@@ -93,38 +129,56 @@ public:
         const std::lock_guard<std::mutex> hold(m_lock);
         if (--r->refs > 0)
             return;
-        platform::HGDIOBJ handle = r->handle;
-        m_resources.erase(r->data);
-        if (!m_pending.empty())
-            std::erase_if(m_pending, [](platform::HGDIOBJ h) { return Delete(h); });
-        if (handle && !Delete(handle))
-            m_pending.push_back(handle);
+        platform::HGDIOBJ handle = r->handle.load();
+        m_resources.erase(m_resources.find(r->key));
+        DeleteLocked(handle);
     }
 
+    // Deletes the handle (null: none), and what waits that can go now.
+    void Delete(platform::HGDIOBJ handle)
+    {
+        if (m_waiting.load(std::memory_order_relaxed) == 0 && (!handle || Deleted(handle)))
+            return;
+        const std::lock_guard<std::mutex> hold(m_lock);
+        DeleteLocked(handle);
+    }
+
+    // The resource's handle, made by the first holder that asks. Holders of one
+    // resource on two threads may both make one: the first stored wins, the other goes.
     platform::HGDIOBJ Handle(GraphicsResource* r, platform::HGDIOBJ (*create)(const GraphicsDescription&))
     {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        if (!r->handle)
-            r->handle = GdiCheck(create(r->data));
-        return r->handle;
+        if (platform::HGDIOBJ handle = r->handle.load(std::memory_order_acquire))
+            return handle;
+        platform::HGDIOBJ made = GdiCheck(create(r->key.data)), expected = nullptr;
+        if (r->handle.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+            return made;
+        platform::DeleteObject(made);
+        return expected;
     }
 
-    bool HasHandle(const GraphicsResource* r)
-    {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        return r->handle != nullptr;
-    }
+    static bool HasHandle(const GraphicsResource* r) { return r->handle.load() != nullptr; }
 
 private:
     // Deleted, or no longer a handle at all: either way nothing to keep.
-    static bool Delete(platform::HGDIOBJ h)
+    static bool Deleted(platform::HGDIOBJ h)
     {
         return platform::DeleteObject(h) || !platform::GetObjectType(h);
     }
 
+    // Deletes what waits and can go now, then the handle (or lets it wait).
+    void DeleteLocked(platform::HGDIOBJ handle)
+    {
+        if (!m_pending.empty())
+            std::erase_if(m_pending, [](platform::HGDIOBJ h) { return Deleted(h); });
+        if (handle && !Deleted(handle))
+            m_pending.push_back(handle);
+        m_waiting.store(m_pending.size(), std::memory_order_relaxed);
+    }
+
     std::mutex m_lock;
-    std::unordered_map<GraphicsDescription, GraphicsResource, DescriptionHash> m_resources;
+    std::unordered_map<DescriptionKey, GraphicsResource, KeyHash> m_resources;
     std::vector<platform::HGDIOBJ> m_pending;
+    std::atomic<std::size_t> m_waiting{0}; // m_pending's size
 };
 
 ResourceTable& Resources()
@@ -277,7 +331,7 @@ TClass TGraphicsObject::ClassType() const
 
 bool TGraphicsObject::HandleAllocated() const
 {
-    return m_resource && Private::Resources().HasHandle(m_resource);
+    return m_handle || (m_resource && Private::Resources().HasHandle(m_resource));
 }
 
 void TGraphicsObject::Changed()
@@ -288,28 +342,36 @@ void TGraphicsObject::Changed()
 
 const GraphicsDescription& TGraphicsObject::Description_() const
 {
-    return m_resource->data;
+    return m_resource->key.data;
 }
 
 platform::HGDIOBJ TGraphicsObject::ResourceHandle_(platform::HGDIOBJ (*create)(const GraphicsDescription&))
 {
-    return Private::Resources().Handle(m_resource, create);
+    // A resource's handle, once made, stays until the resource goes.
+    if (!m_handle)
+        m_handle = Private::Resources().Handle(m_resource, create);
+    return m_handle;
 }
 
-Private::GraphicsResource* TGraphicsObject::SwapResource_(const GraphicsDescription& description)
+TGraphicsObject::Released_ TGraphicsObject::SwapResource_(const GraphicsDescription& description)
 {
-    return std::exchange(m_resource, Private::Resources().Acquire(description));
+    const Private::ResourceTable::Swap swap = Private::Resources().Replace(m_resource, description);
+    m_resource = swap.acquired;
+    m_handle = nullptr;
+    return {swap.released, swap.handle};
 }
 
 TGraphicsObject::ReleaseLater_::~ReleaseLater_()
 {
-    if (resource)
-        Private::Resources().Release(resource);
+    if (released.resource)
+        Private::Resources().Release(released.resource);
+    else
+        Private::Resources().Delete(released.handle);
 }
 
 void TGraphicsObject::ChangeResource_(const GraphicsDescription& description)
 {
-    if (m_resource && m_resource->data == description)
+    if (m_resource && m_resource->key.data == description)
         return;
     const ReleaseLater_ release{SwapResource_(description)};
     Changed();
@@ -327,7 +389,7 @@ void TGraphicsObject::ChangeDescription_(F change)
 
 TFont::TFont() : m_pixelsPerInch(ScreenPixelsPerInch())
 {
-    SwapResource_(DefaultFont());
+    ChangeResource_(DefaultFont());
 }
 
 TClass TFont::ClassInfo()
@@ -451,7 +513,7 @@ platform::HFONT TFont::Handle()
 
 TPen::TPen()
 {
-    SwapResource_(DefaultPen());
+    ChangeResource_(DefaultPen());
 }
 
 TClass TPen::ClassInfo()
@@ -531,7 +593,7 @@ platform::HPEN TPen::Handle()
 
 TBrush::TBrush()
 {
-    SwapResource_(DefaultBrush());
+    ChangeResource_(DefaultBrush());
 }
 
 TBrush::~TBrush() = default;

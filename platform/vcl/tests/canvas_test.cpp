@@ -171,6 +171,7 @@ TEST_F(CanvasTest, TheHandleSelectsTheObjectsForCodeDrawingOnIt)
         given.SetHandle(memory);
         given.Brush()->SetColor(clLime);
         given.FillRect(Rect(0, 0, 8, 8));
+        EXPECT_EQ(given.Handle(), memory);
         EXPECT_EQ(platform::GetCurrentObject(memory, platform::OBJ_BRUSH), given.Brush()->Handle());
         EXPECT_EQ(given.ClipRect().right, 8);
     }

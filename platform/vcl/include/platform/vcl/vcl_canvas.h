@@ -8,12 +8,14 @@
 // without a device context asks the virtual CreateHandle for one, which raises
 // EInvalidOperation "Canvas does not allow drawing" here; derived canvases make theirs.
 //
-// Objects. Each drawing call selects what it needs that is not selected yet: the font
+// Objects. Each drawing call selects what it needs that is not selected yet (FillRect
+// and FrameRect, which take the brush itself, need a solid one unselected): the font
 // with SetTextColor(ColorToRGB(Font.Color)), the pen with SetROP2 of its mode, the
 // brush with SetBkColor(ColorToRGB(Brush.Color)) and the OPAQUE background mode for
-// bsSolid, TRANSPARENT for any other style. A change of the font, pen or brush
-// deselects it (the stock object takes its place), so that the next call selects its
-// new handle; Refresh deselects all three.
+// bsSolid, TRANSPARENT for any other style. A change of the font, pen or brush while
+// it is selected selects its new handle (and colours) at once, so that its old handle
+// is free to go; Refresh deselects all three (the stock objects take their place), so
+// that the next call selects them again.
 //
 // Every drawing call fires OnChanging before and OnChange after it draws. Narrow text
 // is Windows-1252 and drawn as its wide conversion.
@@ -173,6 +175,10 @@ private:
     void PenChanged(TObject* Sender);
     void BrushChanged(TObject* Sender);
     void DeselectHandles_();
+    void SelectFont_();
+    void SelectPen_();
+    void SelectBrush_();
+    TCanvasState BrushRequired_();
 
     platform::HDC m_handle = nullptr;
     TCanvasState m_state;

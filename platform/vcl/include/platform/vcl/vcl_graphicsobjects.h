@@ -142,24 +142,28 @@ protected:
     template <class F>
     void AssignResource_(const Private::GraphicsDescription& description, F copy)
     {
-        Private::GraphicsResource* old = SwapResource_(description);
-        const ReleaseLater_ release{old};
+        const ReleaseLater_ release{SwapResource_(description)};
         copy();
         Changed();
     }
 
-    // Holds the description's resource and answers the one held before (null at
-    // first), which the caller lets go of.
-    Private::GraphicsResource* SwapResource_(const Private::GraphicsDescription& description);
-
 private:
+    // What a change lets go of once OnChange has been heard: a resource it shared, or
+    // the handle of the one it held alone, whose description it took over.
+    struct Released_
+    {
+        Private::GraphicsResource* resource = nullptr;
+        platform::HGDIOBJ handle = nullptr;
+    };
     struct ReleaseLater_
     {
-        Private::GraphicsResource* resource;
+        Released_ released;
         ~ReleaseLater_();
     };
+    Released_ SwapResource_(const Private::GraphicsDescription& description);
 
     Private::GraphicsResource* m_resource = nullptr;
+    platform::HGDIOBJ m_handle = nullptr; // the resource's, once asked for
 };
 
 // A font: the face, height, style, pitch and character set of its handle, and the
