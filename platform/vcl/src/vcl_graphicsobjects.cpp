@@ -314,8 +314,14 @@ int PenModeToROP2(TPenMode mode)
 
 TGraphicsObject::~TGraphicsObject()
 {
-    if (m_resource)
-        Private::Resources().Release(m_resource);
+    ReleaseResource_();
+}
+
+void TGraphicsObject::ReleaseResource_()
+{
+    if (Private::GraphicsResource* resource = std::exchange(m_resource, nullptr))
+        Private::Resources().Release(resource);
+    m_handle = nullptr;
 }
 
 TClass TGraphicsObject::ClassInfo()
@@ -596,7 +602,11 @@ TBrush::TBrush()
     ChangeResource_(DefaultBrush());
 }
 
-TBrush::~TBrush() = default;
+TBrush::~TBrush()
+{
+    // The description names the pattern, which goes with the members.
+    ReleaseResource_();
+}
 
 TClass TBrush::ClassInfo()
 {

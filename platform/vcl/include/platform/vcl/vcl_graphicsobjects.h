@@ -137,6 +137,9 @@ protected:
     // GraphicsDescription&) leaves it; defined beside the classes that use it.
     template <class F>
     void ChangeDescription_(F change);
+    // Lets go of the resource before the object's own members go (a brush's pattern,
+    // which its description names).
+    void ReleaseResource_();
     // The same for Assign: `copy` copies what is not part of the description, then
     // OnChange fires once, whatever changed.
     template <class F>
