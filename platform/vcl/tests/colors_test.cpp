@@ -128,10 +128,20 @@ TEST(ColorsTest, FormFilesWriteIdentifiersWhereTheyHaveThem)
     EXPECT_EQ(read->font.Color(), clWindowText);
     EXPECT_EQ(WrittenForm(read.get()), form);
 
+    // The text form spells the same identifiers, and reads them back to the same bytes.
+    std::string text;
+    EXPECT_EQ(ThroughText(form, &text), form);
+    for (const char* line : {"  Color = clBtnFace\r\n", "  Font.Charset = DEFAULT_CHARSET\r\n",
+                             "  Font.Color = clWindowText\r\n", "  Font.Height = -11\r\n",
+                             "  Font.Name = 'MS Sans Serif'\r\n", "  Font.Style = []\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
     // A colour without an identifier stays a number, even one a system colour has now.
     painted->color = 15790320;
-    EXPECT_NE(WrittenForm(painted.get()).find(BytesFromHex("05") + "Color" + BytesFromHex("04 F0 F0 F0 00")),
-              std::string::npos);
+    const std::string number = WrittenForm(painted.get());
+    EXPECT_NE(number.find(BytesFromHex("05") + "Color" + BytesFromHex("04 F0 F0 F0 00")), std::string::npos);
+    EXPECT_EQ(ThroughText(number, &text), number);
+    EXPECT_NE(text.find("  Color = 15790320\r\n"), std::string::npos);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/TreePaths.h>
 
+#include <platform/vcl/vcl_objecttext.h>
 #include <platform/winuser.h>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,17 @@ void ReadForm(const std::string& bytes, TComponent* root)
     TMemoryStream stream;
     Fill(stream, bytes);
     stream.ReadComponent(root);
+}
+
+std::string ThroughText(const std::string& binary, std::string* text)
+{
+    TMemoryStream in, converted, back;
+    Fill(in, binary);
+    ObjectBinaryToText(&in, &converted);
+    *text = Bytes(converted);
+    converted.SetPosition(0);
+    ObjectTextToBinary(&converted, &back);
+    return Bytes(back);
 }
 
 } // namespace VclGraphicsTest

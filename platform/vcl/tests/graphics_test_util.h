@@ -78,5 +78,7 @@ private:
 // The component written as a root in the binary form, and read back into another.
 std::string WrittenForm(TComponent* root);
 void ReadForm(const std::string& bytes, TComponent* root);
+// A binary form converted to the text form (its text in *text) and back.
+std::string ThroughText(const std::string& binary, std::string* text);
 
 } // namespace VclGraphicsTest

@@ -164,8 +164,13 @@ TEST(PictureTest, BitmapDataIsItsClassNameThenItsSizeAndFile)
         BytesFromHex("0A") + "Glyph.Data" + BytesFromHex("0A") + LE32(4 + 70) + LE32(70) + "BM" + LE32(70);
     EXPECT_NE(form.find(glyph), std::string::npos);
 
+    // Through the text form byte for byte, and read back from there.
+    std::string text;
+    const std::string again = ThroughText(form, &text);
+    EXPECT_EQ(again, form);
+    EXPECT_NE(text.find("  Picture.Data = {\r\n    07544269746D6170"), std::string::npos); // 07 "TBitmap"
     TOwnedPtr<TTestPainted> read = CreateOwned<TTestPainted>(nullptr);
-    ReadForm(form, read.get());
+    ReadForm(again, read.get());
     auto* readBitmap = dynamic_cast<TBitmap*>(read->picture.Graphic());
     ASSERT_NE(readBitmap, nullptr);
     EXPECT_EQ(PixelsOf(*readBitmap), PixelsOf(*bitmap));
@@ -184,6 +189,8 @@ TEST(PictureTest, IconDataIsTheIconFileUnchanged)
     EXPECT_NE(form.find(BytesFromHex("0A") + LE32(std::uint32_t(1 + 5 + file.size())) + BytesFromHex("05") +
                         "TIcon" + file),
               std::string::npos);
+    std::string text;
+    EXPECT_EQ(ThroughText(form, &text), form);
     TOwnedPtr<TTestPainted> read = CreateOwned<TTestPainted>(nullptr);
     ReadForm(form, read.get());
     EXPECT_EQ(read->picture.Width(), 8);
