@@ -42,8 +42,6 @@ struct LastClick
     POINT at{0, 0};
 } gLastClick;
 
-constexpr int VK_PACKET = 0xE7;
-
 std::int16_t StateOf(const std::array<std::uint8_t, 256>& keys, int vk)
 {
     if (vk < 0 || vk > 255)
