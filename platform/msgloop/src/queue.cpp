@@ -88,12 +88,21 @@ void Queue::SyncDescriptor()
         Rearm(true);
 }
 
-bool Queue::Post(const Window* window, HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)
+bool Queue::Post(const Window* window, HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam,
+                 Placement placement)
 {
     std::lock_guard lock(mutex_);
     if (!alive_ || (window && window->destroyed))
         return false;
-    posted_.push_back(Posted{MSG{hwnd, message, wParam, lParam, TickCount(Clock::now())}, {}});
+    Posted posted{
+        MSG{hwnd, message, wParam, lParam, TickCount(Clock::now())}, {}, placement == Placement::Input};
+    if (placement == Placement::AheadOfInput) {
+        const auto input =
+            std::find_if(posted_.begin(), posted_.end(), [](const Posted& p) { return p.input; });
+        posted_.insert(input, std::move(posted));
+    } else {
+        posted_.push_back(std::move(posted));
+    }
     Changed();
     return true;
 }

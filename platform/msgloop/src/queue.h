@@ -95,8 +95,17 @@ public:
     std::uint32_t ThreadId() const { return threadId_; }
     int Descriptor() const { return fd_; }
 
+    // Where a posted message goes: at the end, at the end marked as input, or just
+    // before the first input message still queued (at the end without one).
+    enum class Placement
+    {
+        End,
+        Input,
+        AheadOfInput
+    };
     // Fail (false) once the queue is shut down or the window destroyed.
-    bool Post(const Window* window, HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam);
+    bool Post(const Window* window, HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam,
+              Placement placement = Placement::End);
     bool PostTask(std::function<void()> task);
     bool Send(const Window& window, std::shared_ptr<SentMessage> sent);
     // Whether a message sent to the queue has waited longer than `limit` for the
@@ -148,6 +157,7 @@ private:
     {
         MSG msg;
         std::function<void()> task; // set for a posted callable
+        bool input = false;         // a key or mouse message of the window layer
     };
     struct Timer
     {

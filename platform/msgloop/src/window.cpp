@@ -223,18 +223,38 @@ std::uint32_t GetWindowThreadProcessId(HWND hwnd, std::uint32_t* processId)
     return window->threadId;
 }
 
-bool PostMessage(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+bool Post(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam, Queue::Placement placement)
 {
     if (!hwnd) {
         Queue* queue = CurrentQueue();
-        return queue && queue->Post(nullptr, nullptr, message, wParam, lParam) ? true
-                                                                               : Fail(err::InvalidThreadId);
+        return queue && queue->Post(nullptr, nullptr, message, wParam, lParam, placement)
+                   ? true
+                   : Fail(err::InvalidThreadId);
     }
     const auto window = FindWindow(hwnd);
     const auto queue = window ? window->queue.lock() : nullptr;
-    if (!queue || !queue->Post(window.get(), hwnd, message, wParam, lParam))
+    if (!queue || !queue->Post(window.get(), hwnd, message, wParam, lParam, placement))
         return Fail(err::InvalidWindowHandle);
     return true;
+}
+
+} // namespace
+
+bool PostMessage(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    return Post(hwnd, message, wParam, lParam, Queue::Placement::End);
+}
+
+bool PostInputMessage(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    return Post(hwnd, message, wParam, lParam, Queue::Placement::Input);
+}
+
+bool PostMessageAheadOfInput(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    return Post(hwnd, message, wParam, lParam, Queue::Placement::AheadOfInput);
 }
 
 bool PostThreadMessage(std::uint32_t threadId, std::uint32_t message, WPARAM wParam, LPARAM lParam)
@@ -271,8 +291,8 @@ bool SendMessageTimeout(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM 
     if (milliseconds != INFINITE)
         deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     LRESULT answer = 0;
-    if (!Send(hwnd, message, wParam, lParam, (flags & SMTO_BLOCK) != 0, (flags & SMTO_ABORTIFHUNG) != 0, deadline,
-              &answer))
+    if (!Send(hwnd, message, wParam, lParam, (flags & SMTO_BLOCK) != 0, (flags & SMTO_ABORTIFHUNG) != 0,
+              deadline, &answer))
         return false;
     if (result)
         *result = answer;

@@ -59,6 +59,40 @@ TEST(PostMessage, MessagesAndCallablesFromEightThreadsArriveCompleteAndInOrder)
     });
 }
 
+// The window layer posts key and mouse messages as input; what a translated key
+// posts goes ahead of the input still queued, behind what was posted before it.
+TEST(PostMessage, AheadOfInputGoesBeforeTheFirstInputMessage)
+{
+    OnOwnThread([] {
+        std::vector<LPARAM> seen;
+        HWND window = CreateMessageWindow([&](HWND, std::uint32_t, WPARAM, LPARAM lParam) {
+            seen.push_back(lParam);
+            return LRESULT{0};
+        });
+        EXPECT_TRUE(PostMessageAheadOfInput(window, WM_USER, 0, 1)); // nothing queued: at the end
+        EXPECT_TRUE(PostMessage(window, WM_USER, 0, 2));
+        EXPECT_TRUE(PostInputMessage(window, WM_USER, 0, 5));
+        EXPECT_TRUE(PostMessage(window, WM_USER, 0, 7));
+        EXPECT_TRUE(PostInputMessage(window, WM_USER, 0, 6));
+        EXPECT_TRUE(PostMessageAheadOfInput(window, WM_USER, 0, 3));
+        EXPECT_TRUE(PostMessageAheadOfInput(window, WM_USER, 0, 4));
+        EXPECT_TRUE(ProcessMessages());
+        EXPECT_EQ(seen, (std::vector<LPARAM>{1, 2, 3, 4, 5, 7, 6}));
+
+        seen.clear();
+        EXPECT_TRUE(PostInputMessage(window, WM_USER, 0, 2));
+        EXPECT_TRUE(PostMessageAheadOfInput(window, WM_USER, 0, 1));
+        EXPECT_TRUE(ProcessMessages());
+        EXPECT_EQ(seen, (std::vector<LPARAM>{1, 2}));
+
+        DestroyWindow(window);
+        SetLastError(0);
+        EXPECT_FALSE(PostMessageAheadOfInput(window, WM_USER, 0, 0));
+        EXPECT_EQ(1400u, GetLastError());
+        EXPECT_FALSE(PostInputMessage(window, WM_USER, 0, 0));
+    });
+}
+
 TEST(SendMessage, AcrossThreadsItWaitsForTheOwnerAndGivesItsResult)
 {
     std::atomic<std::uint32_t> ranOn{0};

@@ -6,7 +6,8 @@
 //   1. messages sent from other threads (SendMessage), run inside any
 //      PeekMessage/GetMessage call of the owner whatever its filter, and while the
 //      owner itself waits in SendMessage to another thread;
-//   2. posted messages and posted callables, first in, first out;
+//   2. posted messages and posted callables, first in, first out (but for what
+//      the window layer posts ahead of its input messages: PostMessageAheadOfInput);
 //   3. the quit message (PostQuitMessage), once nothing posted is left;
 //   4. for GetMessage and PeekMessage, the messages the window layer generates (its
 //      WM_PAINT, see SetGeneratedMessageSource), once nothing of 1 to 3 is left;
@@ -148,6 +149,14 @@ void SetGeneratedMessageSource(GeneratedMessageSource source);
 // Queues a message for the window's owner thread; a null window posts a thread
 // message to the calling thread. Fails with 1400 for an invalid window.
 bool PostMessage(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam);
+// For the window layer's input (platform/winuser): PostMessage of a key or mouse
+// message, marked as input. It keeps its place among everything posted.
+bool PostInputMessage(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam);
+// PostMessage just before the first input message still queued for the window's
+// thread (at the end when there is none), as Windows hands out posted messages
+// before input: the characters a translated key-down posts come before the key's
+// release that was queued with it. Messages posted so keep their own order.
+bool PostMessageAheadOfInput(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam);
 // Queues a thread message (hwnd null); fails with 1444 when the thread has no queue.
 bool PostThreadMessage(std::uint32_t threadId, std::uint32_t message, WPARAM wParam, LPARAM lParam);
 // Queues a callable, run in order with the thread's posted messages by an unfiltered
