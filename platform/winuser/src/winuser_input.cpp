@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 
 namespace platform::winuser {
 
@@ -21,18 +22,25 @@ POINT gCursor{0, 0};
 DWORD gLastTime = 0;
 POINT gLastPos{0, 0};
 // Bit 7 down, bit 0 toggled. The input's state changes at once (GetAsyncKeyState);
-// the thread's state (GetKeyState) when the key message that changed it reaches its
-// window, so that a handler sees the keys as they were for its message.
+// the thread's state (GetKeyState, GetKeyboardState) when the key message that
+// changed it is taken out of the queue (at the latest when it reaches its window),
+// so that a loop's filter, TranslateMessage and a handler see the keys as they were
+// for their message, also of keys whose messages a filter swallowed.
 std::array<std::uint8_t, 256> gKeys{};
 std::array<std::uint8_t, 256> gSyncKeys{};
+// A key message posted and not yet taken out of the queue: `vk` the key whose state
+// it changes (a sided modifier), the message's own key in the low word of wParam.
 struct PendingKey
 {
     HWND hwnd;
     UINT message;
+    int messageVk;
     int vk;
     bool down;
 };
 std::deque<PendingKey> gPendingKeys;
+// SetTranslateCharacters: characters come from TranslateMessage, not with the key.
+std::atomic<bool> gTranslate{false};
 
 struct LastClick
 {
@@ -154,9 +162,53 @@ bool HitTopLevels(POINT screen, HWND& target, LRESULT& hit)
     return false;
 }
 
+// Every message input makes is posted as input, so that what TranslateMessage
+// posts comes before the input still queued.
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    platform::PostMessage(hwnd, message, wParam, lParam);
+    platform::PostInputMessage(hwnd, message, wParam, lParam);
+}
+
+// Key messages carry the generic modifier keys; the extended bit tells the right
+// Ctrl and Alt keys.
+int MessageKey(int vk)
+{
+    switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+        return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU:
+        return VK_MENU;
+    default:
+        return vk;
+    }
+}
+
+constexpr DWORD kExtendedScan = 0xE000; // a scan code behind the 0xE0 prefix
+
+// Posts what a key-down typed, as TranslateMessage does: WM_DEADCHAR for a dead
+// key's accent, otherwise a WM_CHAR per character (the SYS forms for a system key).
+// VK_PACKET carries its character in the high word of wParam.
+template <typename PostFn>
+void PostCharacters(UINT keyMessage, WPARAM wParam, LPARAM lParam, const std::uint8_t* keys, PostFn post)
+{
+    const bool sys = keyMessage == WM_SYSKEYDOWN;
+    const UINT vk = LOWORD(wParam);
+    if (vk == UINT(VK_PACKET)) {
+        if (const WORD ch = HIWORD(wParam))
+            post(sys ? WM_SYSCHAR : WM_CHAR, WPARAM(ch));
+        return;
+    }
+    char16_t typed[4];
+    const int n = ToUnicodeEx(vk, UINT(HIWORD(std::uintptr_t(lParam))), keys, typed, 4, 0, nullptr);
+    if (n < 0)
+        post(sys ? WM_SYSDEADCHAR : WM_DEADCHAR, WPARAM(typed[0]));
+    for (int i = 0; i < n; ++i)
+        post(sys ? WM_SYSCHAR : WM_CHAR, WPARAM(typed[i]));
 }
 
 void CheckLeave(POINT screen, HWND target)
@@ -303,7 +355,7 @@ void KeyMessageArrives(HWND hwnd, UINT message, WPARAM wParam)
     if (message != WM_KEYDOWN && message != WM_KEYUP && message != WM_SYSKEYDOWN && message != WM_SYSKEYUP)
         return;
     const auto it = std::find_if(gPendingKeys.begin(), gPendingKeys.end(), [&](const PendingKey& k) {
-        return k.hwnd == hwnd && k.message == message && WPARAM(k.vk) == wParam;
+        return k.hwnd == hwnd && k.message == message && UINT(k.messageVk) == LOWORD(wParam);
     });
     if (it == gPendingKeys.end())
         return;
@@ -324,9 +376,13 @@ void RouteKey(const KeyEvent& e)
         TrackKey(gSyncKeys, e.vk, e.down);
         return;
     }
+    const int messageVk = MessageKey(e.vk);
     const bool alt = Down(VK_MENU);
-    const bool sys = (alt && !Down(VK_CONTROL)) || e.vk == VK_F10 || (e.vk == VK_MENU && !Down(VK_CONTROL));
+    const bool sys =
+        (alt && !Down(VK_CONTROL)) || e.vk == VK_F10 || (messageVk == VK_MENU && !Down(VK_CONTROL));
     LPARAM lParam = LPARAM(1 | ((e.scan & 0xFF) << 16));
+    if ((e.scan & 0xFF00) == kExtendedScan || e.vk == VK_RCONTROL || e.vk == VK_RMENU)
+        lParam |= LPARAM(1) << 24;
     if (alt)
         lParam |= LPARAM(1) << 29;
     if (wasDown || !e.down)
@@ -334,19 +390,19 @@ void RouteKey(const KeyEvent& e)
     if (!e.down)
         lParam |= LPARAM(std::uint32_t(1) << 31);
     const UINT message = e.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    gPendingKeys.push_back(PendingKey{target, message, e.vk, e.down});
-    Post(target, message, WPARAM(e.vk), lParam);
-    if (!e.down)
-        return;
-    // What the key typed, as TranslateMessage would post it.
-    char16_t ch = e.unicode;
-    if (!ch) {
-        std::uint16_t out = 0;
-        if (ToAscii(unsigned(e.vk), e.scan, gKeys.data(), &out, 0) == 1)
-            ch = char16_t(out & 0xFF);
-    }
-    if (ch)
-        Post(target, sys ? WM_SYSCHAR : WM_CHAR, WPARAM(ch), lParam);
+    const WPARAM wParam = WPARAM(messageVk) | (messageVk == VK_PACKET ? WPARAM(e.unicode) << 16 : 0);
+    gPendingKeys.push_back(PendingKey{target, message, messageVk, e.vk, e.down});
+    Post(target, message, wParam, lParam);
+    // Without the translating loop the characters come with the key, typed on the
+    // active layout with the keys as they are now.
+    if (e.down && !gTranslate.load(std::memory_order_relaxed))
+        PostCharacters(message, wParam, lParam, gKeys.data(),
+                       [&](UINT charMessage, WPARAM ch) { Post(target, charMessage, ch, lParam); });
+}
+
+void MessageRetrieved(const MSG& msg)
+{
+    KeyMessageArrives(msg.hwnd, msg.message, msg.wParam);
 }
 
 } // namespace platform::winuser
@@ -538,8 +594,56 @@ HWND WindowFromPoint(POINT point)
 
 BOOL TranslateMessage(const MSG* msg)
 {
-    return msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN);
+    if (!msg)
+        return 0;
+    switch (msg->message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        return 1;
+    default:
+        return 0;
+    }
+    if (gTranslate.load(std::memory_order_relaxed)) {
+        const HWND hwnd = msg->hwnd;
+        const LPARAM lParam = msg->lParam;
+        PostCharacters(msg->message, msg->wParam, lParam, gSyncKeys.data(), [&](UINT charMessage, WPARAM ch) {
+            platform::PostMessageAheadOfInput(hwnd, charMessage, ch, lParam);
+        });
+    }
+    return 1;
 }
+
+BOOL GetKeyboardState(BYTE* keyState)
+{
+    if (!keyState) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    std::copy(gSyncKeys.begin(), gSyncKeys.end(), keyState);
+    return 1;
+}
+
+BOOL SetKeyboardState(const BYTE* keyState)
+{
+    if (!keyState) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    std::copy(keyState, keyState + gSyncKeys.size(), gSyncKeys.begin());
+    return 1;
+}
+
+namespace winuser {
+
+bool SetTranslateCharacters(bool on)
+{
+    return gTranslate.exchange(on);
+}
+
+} // namespace winuser
 
 LONG GetMessageTime()
 {
@@ -628,8 +732,14 @@ UINT SendInput(UINT count, const INPUT* inputs, int size)
         } else if (in.type == INPUT_KEYBOARD) {
             const KEYBDINPUT& ki = in.ki;
             const bool unicode = (ki.dwFlags & KEYEVENTF_UNICODE) != 0;
-            KeyEvent e{!(ki.dwFlags & KEYEVENTF_KEYUP), unicode ? VK_PACKET : int(ki.wVk & 0xFF),
-                       unicode ? char16_t(ki.wScan) : u'\0', false, unicode ? 0u : DWORD(ki.wScan),
+            DWORD scan = unicode ? 0u : DWORD(ki.wScan & 0xFF);
+            if (!unicode && (ki.dwFlags & KEYEVENTF_EXTENDEDKEY))
+                scan |= kExtendedScan;
+            KeyEvent e{!(ki.dwFlags & KEYEVENTF_KEYUP),
+                       unicode ? VK_PACKET : int(ki.wVk & 0xFF),
+                       unicode ? char16_t(ki.wScan) : u'\0',
+                       false,
+                       scan,
                        ki.time ? ki.time : now()};
             HWND focus = gFocus ? gFocus : gActive;
             const HWND top = focus ? GetAncestor(focus, GA_ROOT) : nullptr;

@@ -194,6 +194,11 @@ struct KeyEvent
 void RouteKey(const KeyEvent& event);
 // A key message reaches its window: the thread's key state takes its change.
 void KeyMessageArrives(HWND hwnd, UINT message, WPARAM wParam);
+// A message is taken out of the queue: the thread's key state takes a key
+// message's change then already, as on Windows, so that a loop's filter and
+// TranslateMessage see the keys as of that message even when it is never
+// dispatched.
+void MessageRetrieved(const MSG& msg);
 void SetLastInput(DWORD time, POINT screen);
 void InstallKeyState();
 

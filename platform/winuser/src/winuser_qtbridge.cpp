@@ -62,6 +62,8 @@ int VkOfQtKey(int key)
         return VK_CONTROL;
     case Qt::Key_Alt:
         return VK_MENU;
+    case Qt::Key_AltGr:
+        return VK_RMENU;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return VK_RETURN;
@@ -190,6 +192,7 @@ void OnQueue()
         std::vector<HWND> painted;
         MSG msg;
         while (platform::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            MessageRetrieved(msg);
             if (msg.message == WM_QUIT) {
                 // The loop of RunEventLoop ends with it; any other loop leaves it
                 // queued for the program's own message loop.
@@ -306,6 +309,9 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setAutoFillBackground(false);
         setFocusPolicy(Qt::NoFocus);
+        // The layouts of platform/keyboard compose accents; an input method of the
+        // desktop composing too would compose twice.
+        setAttribute(Qt::WA_InputMethodEnabled, false);
         if (parent) {
             setAttribute(Qt::WA_TransparentForMouseEvents);
         } else {
@@ -425,17 +431,75 @@ private:
             Guarded([&] { RouteKey(event); });
             return;
         }
-        int vk = VkOfQtKey(e->key());
+        const bool down = e->type() == QEvent::KeyPress;
+        const DWORD scan = ScanOfXKeyCode(e->nativeScanCode());
+        int vk = scan ? KeyOfScan(scan, e) : 0;
+        if (!vk)
+            vk = VkOfQtKey(e->key());
         char16_t unicode = 0;
         if (!vk) {
-            if (e->type() != QEvent::KeyPress || e->text().isEmpty())
+            if (!down || e->text().isEmpty())
                 return;
-            vk = 0xE7; // VK_PACKET: a character without a key of its own
+            vk = VK_PACKET; // a character without a key of its own
             unicode = char16_t(e->text().at(0).unicode());
         }
-        const KeyEvent event{e->type() == QEvent::KeyPress, vk, unicode, e->isAutoRepeat(),
-                             DWORD(e->nativeScanCode() & 0xFF), DWORD(e->timestamp())};
-        Guarded([&] { RouteKey(event); });
+        const DWORD time = DWORD(e->timestamp());
+        const KeyEvent event{
+            down, vk, unicode, e->isAutoRepeat(), scan ? scan : (vk == VK_RMENU ? 0xE038 : 0u), time};
+        Guarded([&] {
+            // AltGr is the right Alt key inside a left Ctrl that the keyboard adds on
+            // the layouts that have it: a handler sees Ctrl and Alt both down, and
+            // the Alt key goes up while Ctrl is still down, so no key message of it
+            // is a system key's (which would open a menu).
+            if (vk != VK_RMENU || !(keyboard::LayoutFlags(GetKeyboardLayout(0)) & KLLF_ALTGR)) {
+                RouteKey(event);
+                return;
+            }
+            const KeyEvent ctrl{down, VK_LCONTROL, 0, e->isAutoRepeat(), 0x1D, time};
+            RouteKey(down ? ctrl : event);
+            RouteKey(down ? event : ctrl);
+        });
+    }
+
+    // The scan code (PC set 1, 0xE0.. for an extended key) of an X key code, which
+    // is the Linux input code + 8; 0 for none.
+    static DWORD ScanOfXKeyCode(quint32 keyCode)
+    {
+        if (keyCode <= 8)
+            return 0;
+        const quint32 code = keyCode - 8;
+        if (code <= 0x58)
+            return code; // the same numbers up to F12
+        struct Extended
+        {
+            quint32 code;
+            DWORD scan;
+        };
+        static constexpr Extended kExtended[] = {
+            {96, 0xE01C},  {97, 0xE01D},  {98, 0xE035},  {100, 0xE038}, {102, 0xE047}, {103, 0xE048},
+            {104, 0xE049}, {105, 0xE04B}, {106, 0xE04D}, {107, 0xE04F}, {108, 0xE050}, {109, 0xE051},
+            {110, 0xE052}, {111, 0xE053}, {125, 0xE05B}, {126, 0xE05C}, {127, 0xE05D},
+        };
+        for (const Extended& x : kExtended) {
+            if (x.code == code)
+                return x.scan;
+        }
+        return 0;
+    }
+
+    // The key of a scan code on the active layout. The keypad's keys are its digits
+    // while Num Lock is on, which the desktop tells Qt.
+    static int KeyOfScan(DWORD scan, const QKeyEvent* e)
+    {
+        const int vk = int(MapVirtualKeyExW(scan, MAPVK_VSC_TO_VK_EX, nullptr));
+        if (scan >= 0x47 && scan <= 0x53 && (e->modifiers() & Qt::KeypadModifier)) {
+            const int key = e->key();
+            if (key >= Qt::Key_0 && key <= Qt::Key_9)
+                return VK_NUMPAD0 + (key - Qt::Key_0);
+            if (key == Qt::Key_Period || key == Qt::Key_Comma)
+                return VK_DECIMAL;
+        }
+        return vk;
     }
 
     HWND hwnd_;
@@ -669,6 +733,7 @@ int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
         RaiseKept();
         Rearm();
         if (platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) {
+            MessageRetrieved(*msg);
             PassLeftAgain();
             return msg->message == WM_QUIT ? 0 : 1;
         }
@@ -705,6 +770,8 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
         RaiseKept();
     }
     const bool got = platform::PeekMessage(msg, hwnd, filterMin, filterMax, removeMessage);
+    if (got && (removeMessage & PM_REMOVE))
+        MessageRetrieved(*msg);
     PassLeftAgain();
     return got ? 1 : 0;
 }

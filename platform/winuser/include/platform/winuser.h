@@ -14,8 +14,17 @@
 // Input reaches a window as on Windows: Qt delivers a person's input (or SendInput's)
 // to the top-level widget, and this layer hit-tests its own windows (WM_NCHITTEST,
 // HTTRANSPARENT, disabled windows, capture) and posts the messages. Keys go to the
-// focus window as WM_KEYDOWN/WM_KEYUP (WM_SYS... while Alt is held) followed by the
-// WM_CHAR (WM_SYSCHAR) of what the key typed on platform/keyboard's layout.
+// focus window as WM_KEYDOWN/WM_KEYUP (WM_SYS... while Alt is held without Ctrl;
+// wParam the generic VK_SHIFT, VK_CONTROL, VK_MENU for either side's key, the
+// extended bit 24 of lParam for the right Ctrl and Alt keys), followed by the
+// WM_CHAR (WM_SYSCHAR) or WM_DEADCHAR of what the key typed on platform/keyboard's
+// active layout; with winuser::SetTranslateCharacters(true) TranslateMessage posts
+// those instead, as on Windows. A real keyboard's key (a Qt key event with a native
+// scan code: the X key code, less 8) is the key of that scan code on the active
+// layout, so the physical key decides as on Windows, and the desktop's own layout
+// and input methods play no part; Qt's AltGr is VK_RMENU, inside a VK_LCONTROL of
+// its own on a KLLF_ALTGR layout. Events without a scan code (the offscreen
+// platform, SendInput) keep their key.
 //
 // WM_PAINT comes from the queue as on Windows: sent, posted and input messages
 // first, then WM_PAINT for a visible window with an update region or a frame to
@@ -117,9 +126,11 @@ inline constexpr UINT WM_GETDLGCODE = 0x0087;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_CHAR = 0x0102;
+inline constexpr UINT WM_DEADCHAR = 0x0103; // a dead key's accent, waiting for the next key
 inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
 inline constexpr UINT WM_SYSKEYUP = 0x0105;
 inline constexpr UINT WM_SYSCHAR = 0x0106;
+inline constexpr UINT WM_SYSDEADCHAR = 0x0107;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_HSCROLL = 0x0114;
@@ -396,9 +407,15 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 // A pending WM_PAINT comes when nothing else is queued.
 int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage);
-// The characters a key typed are posted by the input itself, right behind its
-// key-down message and whatever the handler does; so this posts nothing and answers
-// whether the message is a key-down message.
+// With winuser::SetTranslateCharacters(true): posts to the message's window what a
+// WM_KEYDOWN (WM_SYSKEYDOWN) types on the active layout with the keys as of that
+// message (GetKeyboardState): WM_DEADCHAR (WM_SYSDEADCHAR) with a dead key's
+// accent, else one WM_CHAR (WM_SYSCHAR) per character, in order, with the key's
+// lParam, ahead of the key and mouse messages still queued (a release queued with
+// the press comes after them); VK_PACKET gives its character (the high word of
+// wParam). Without the mode the input has posted the characters itself, right
+// behind the key, and this posts nothing. Answers true for the four key messages,
+// translated or not, false for every other.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 // The time and screen position (x low, y high word) of the last message taken out
@@ -525,8 +542,16 @@ BOOL AttachThreadInput(DWORD attach, DWORD attachTo, BOOL doAttach);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 // GetKeyState is platform/keyboard's; this layer installs its provider with the
-// keys it has seen: high bit down, low bit toggled.
+// keys as of the last key message taken out of the queue (the thread's state):
+// high bit down, low bit toggled. GetAsyncKeyState answers the keys as the input
+// has them now.
 SHORT GetAsyncKeyState(int virtKey);
+// The thread's state of all 256 keys, as GetKeyState answers them: the generic
+// and the sided codes of Shift, Ctrl and Alt, toggles in the low bit. Setting it
+// changes what GetKeyState and TranslateMessage see, not GetAsyncKeyState. False
+// with error 87 for a null buffer.
+BOOL GetKeyboardState(BYTE* keyState);
+BOOL SetKeyboardState(const BYTE* keyState);
 
 // While set, every mouse message goes to the capturing window. WM_CAPTURECHANGED
 // (lParam the new one) goes to the window losing it.
@@ -565,6 +590,7 @@ inline constexpr DWORD MOUSEEVENTF_MIDDLEDOWN = 0x0020;
 inline constexpr DWORD MOUSEEVENTF_MIDDLEUP = 0x0040;
 inline constexpr DWORD MOUSEEVENTF_WHEEL = 0x0800;
 inline constexpr DWORD MOUSEEVENTF_ABSOLUTE = 0x8000;
+inline constexpr DWORD KEYEVENTF_EXTENDEDKEY = 0x0001; // wScan is sent behind the 0xE0 prefix
 inline constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
 inline constexpr DWORD KEYEVENTF_UNICODE = 0x0004;
 struct MOUSEINPUT
@@ -1053,6 +1079,13 @@ void ProcessEvents(std::uint32_t milliseconds = 0);
 // Runs Qt's event loop until WM_QUIT (whose exit code it answers) or until a window
 // procedure raises an exception, which it then raises.
 int RunEventLoop();
+// The process's mode of typing (off at the start): on, key input posts only the key
+// messages and the loop's TranslateMessage posts the characters, with the active
+// layout's dead keys, as on Windows; a key-down the loop does not translate types
+// nothing and leaves the layout's waiting accent alone. The class library's
+// application turns it on when it starts, since its loop translates. Answers the
+// mode before.
+bool SetTranslateCharacters(bool on);
 // The window's X11 window id on Qt's xcb platform; 0 elsewhere or for a hidden or
 // child window.
 std::uint64_t GetNativeWindowId(HWND hwnd);
