@@ -26,23 +26,6 @@ int LeftOf(int vk)
     }
 }
 
-int GenericOf(int vk)
-{
-    switch (vk) {
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-        return VK_SHIFT;
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-        return VK_CONTROL;
-    case VK_LMENU:
-    case VK_RMENU:
-        return VK_MENU;
-    default:
-        return vk;
-    }
-}
-
 // The keypad's digits share their scan codes with the cursor keys (Num Lock picks
 // one in the keyboard driver); the scan codes map to the cursor keys.
 bool KeypadDigit(int vk)
@@ -105,7 +88,7 @@ UINT Map(UINT code, UINT type, HKL handle, bool ansi)
     case MAPVK_VK_TO_VSC:
         return UINT(ScanOf(*layout, code) & 0xFF);
     case MAPVK_VSC_TO_VK:
-        return UINT(GenericOf(KeyAt(*layout, code)));
+        return UINT(GenericKey(KeyAt(*layout, code)));
     case MAPVK_VSC_TO_VK_EX:
         return UINT(KeyAt(*layout, code));
     case MAPVK_VK_TO_CHAR: {
@@ -131,6 +114,23 @@ char16_t Compose(const Layout& layout, char16_t accent, char16_t base)
 }
 
 } // namespace
+
+int GenericKey(int vk)
+{
+    switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+        return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU:
+        return VK_MENU;
+    default:
+        return vk;
+    }
+}
 
 } // namespace platform::keyboard
 

@@ -169,25 +169,6 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     platform::PostInputMessage(hwnd, message, wParam, lParam);
 }
 
-// Key messages carry the generic modifier keys; the extended bit tells the right
-// Ctrl and Alt keys.
-int MessageKey(int vk)
-{
-    switch (vk) {
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-        return VK_SHIFT;
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-        return VK_CONTROL;
-    case VK_LMENU:
-    case VK_RMENU:
-        return VK_MENU;
-    default:
-        return vk;
-    }
-}
-
 constexpr DWORD kExtendedScan = 0xE000; // a scan code behind the 0xE0 prefix
 
 // Posts what a key-down typed, as TranslateMessage does: WM_DEADCHAR for a dead
@@ -376,7 +357,9 @@ void RouteKey(const KeyEvent& e)
         TrackKey(gSyncKeys, e.vk, e.down);
         return;
     }
-    const int messageVk = MessageKey(e.vk);
+    // Key messages carry the generic modifier keys; the extended bit tells the
+    // right Ctrl and Alt keys.
+    const int messageVk = keyboard::GenericKey(e.vk);
     const bool alt = Down(VK_MENU);
     const bool sys =
         (alt && !Down(VK_CONTROL)) || e.vk == VK_F10 || (messageVk == VK_MENU && !Down(VK_CONTROL));

@@ -111,16 +111,15 @@ protected:
 
 using Keyed = std::vector<std::pair<UINT, WPARAM>>;
 
+// The acute accent's key, then 'E': the accent waits, then the two make one letter.
+const Keyed kAcuteThenE = {{WM_KEYDOWN, VK_OEM_6}, {WM_DEADCHAR, 0xB4}, {WM_KEYUP, VK_OEM_6},
+                           {WM_KEYDOWN, 'E'},      {WM_CHAR, 0xE9},     {WM_KEYUP, 'E'}};
+
 TEST_F(TranslateTest, ADeadKeyWaitsForTheLetterItComposesWith)
 {
     Type({VK_OEM_6, 'E'});
     Loop();
-    EXPECT_EQ(Keys(), (Keyed{{WM_KEYDOWN, VK_OEM_6},
-                             {WM_DEADCHAR, 0xB4},
-                             {WM_KEYUP, VK_OEM_6},
-                             {WM_KEYDOWN, 'E'},
-                             {WM_CHAR, 0xE9},
-                             {WM_KEYUP, 'E'}}));
+    EXPECT_EQ(Keys(), kAcuteThenE);
     EXPECT_EQ(u"\u00e9", Text());
     // The characters carry their key-down's lParam.
     const auto down = std::find_if(Rec().log.rbegin(), Rec().log.rend(),
@@ -263,12 +262,8 @@ TEST_F(TranslateTest, WithoutTheModeTheCharactersComeWithTheKey)
     Type({VK_OEM_6, 'E', VK_OEM_5, VK_SPACE});
     Pump(); // Qt's loop, which translates nothing
     const Keyed keys = Keys();
-    EXPECT_EQ(Keyed(keys.begin(), keys.begin() + 6), (Keyed{{WM_KEYDOWN, VK_OEM_6},
-                                                            {WM_DEADCHAR, 0xB4},
-                                                            {WM_KEYUP, VK_OEM_6},
-                                                            {WM_KEYDOWN, 'E'},
-                                                            {WM_CHAR, 0xE9},
-                                                            {WM_KEYUP, 'E'}}));
+    ASSERT_GE(keys.size(), kAcuteThenE.size());
+    EXPECT_EQ(Keyed(keys.begin(), keys.begin() + std::ptrdiff_t(kAcuteThenE.size())), kAcuteThenE);
     EXPECT_EQ(u"\u00e9^", Text());
     // A loop that translates adds nothing.
     Type({'E'});

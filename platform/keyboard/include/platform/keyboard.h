@@ -217,6 +217,9 @@ namespace keyboard {
 
 // The layout's KLLF_ flags; 0 for a handle that is no layout.
 DWORD LayoutFlags(HKL layout);
+// The generic key (VK_SHIFT, VK_CONTROL, VK_MENU) of a left or right modifier key;
+// any other key as it is.
+int GenericKey(int vk);
 // Activates the layout the user chose, stored as on Windows: value "1" of
 // HKEY_CURRENT_USER\Keyboard Layout\Preload (REG_SZ) "00000407" is German; any
 // other value, or none, is US. The class library's application calls this when it
