@@ -589,7 +589,8 @@ BOOL TranslateMessage(const MSG* msg)
     default:
         return 0;
     }
-    if (gTranslate.load(std::memory_order_relaxed)) {
+    // The keys' state and the key input belong to the user-interface thread.
+    if (gTranslate.load(std::memory_order_relaxed) && IsUiThread()) {
         const HWND hwnd = msg->hwnd;
         const LPARAM lParam = msg->lParam;
         PostCharacters(msg->message, msg->wParam, lParam, gSyncKeys.data(), [&](UINT charMessage, WPARAM ch) {

@@ -770,7 +770,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
         RaiseKept();
     }
     const bool got = platform::PeekMessage(msg, hwnd, filterMin, filterMax, removeMessage);
-    if (got && (removeMessage & PM_REMOVE))
+    if (got && (removeMessage & PM_REMOVE) && OnUiThread())
         MessageRetrieved(*msg);
     PassLeftAgain();
     return got ? 1 : 0;
