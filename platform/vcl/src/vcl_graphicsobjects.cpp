@@ -5,11 +5,13 @@
 
 #include <platform/codepage.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace Vcl {
@@ -43,55 +45,76 @@ struct GraphicsDescription
     friend bool operator==(const GraphicsDescription&, const GraphicsDescription&) = default;
 };
 
+namespace {
+
+// The fields packed into three words and mixed a word at a time; the face name, a
+// font's alone (the other kinds leave it empty), a byte at a time up to its end.
 std::size_t HashOf(const GraphicsDescription& d) noexcept
 {
     std::uint64_t h = 1469598103934665603ull;
     const auto mix = [&](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    mix(std::uint64_t(d.kind));
-    mix(std::uint32_t(d.height));
-    mix(std::uint64_t(d.pitch) << 40 | std::uint64_t(d.style) << 8 | d.charset);
+    mix(std::uint64_t(std::uint32_t(d.color)) << 32 | std::uint32_t(d.width));
+    mix(std::uint64_t(std::uint32_t(d.height)) << 32 | std::uint64_t(d.kind) << 24 |
+        std::uint64_t(d.penStyle) << 16 | std::uint64_t(d.brushStyle) << 8 | std::uint64_t(d.pitch));
+    mix(reinterpret_cast<std::uintptr_t>(d.bitmap) ^ (std::uint64_t(d.style) << 8 | d.charset));
     for (char c : d.name) {
         if (!c)
             break;
         mix(std::uint8_t(c));
     }
-    mix(std::uint32_t(d.color));
-    mix(std::uint64_t(std::uint32_t(d.width)) << 16 | std::uint64_t(d.penStyle) << 8 |
-        std::uint64_t(d.brushStyle));
-    mix(reinterpret_cast<std::uintptr_t>(d.bitmap));
-    return std::size_t(h);
+    return std::size_t(h ^ h >> 29);
 }
 
-// A description with its hash, worked out once: the table compares hashes before
-// descriptions.
-struct DescriptionKey
-{
-    std::size_t hash;
-    GraphicsDescription data;
+} // namespace
 
-    friend bool operator==(const DescriptionKey& a, const DescriptionKey& b)
-    {
-        return a.hash == b.hash && a.data == b.data;
-    }
-};
-
-struct KeyHash
-{
-    std::size_t operator()(const DescriptionKey& key) const noexcept { return key.hash; }
-};
-
+// One description's resource. The table links it into its bucket and it stays where
+// it is made until the last holder lets go, so holders keep a pointer to it.
 struct GraphicsResource
 {
-    DescriptionKey key;
+    GraphicsDescription data;
+    std::size_t hash = 0;
+    GraphicsResource* next = nullptr;                // in its bucket; guarded by the table's lock
     int refs = 0;                                    // guarded by the table's lock
     std::atomic<platform::HGDIOBJ> handle = nullptr; // made once, outside the lock
 };
 
 namespace {
 
-// The shared resources of all fonts, pens and brushes. A handle whose last holder let
-// go while a device context still selects it is deleted by a later release, once
-// nothing selects it.
+// The table's lock. Its sections are a few dozen instructions long and almost never
+// contended, so taking and giving it back is one atomic operation each (std::mutex
+// adds two calls into the C library per change of a colour); a thread that finds it
+// taken sleeps on the word until the holder wakes it.
+class TableLock
+{
+public:
+    void lock() noexcept
+    {
+        int free = kFree;
+        if (m_state.compare_exchange_strong(free, kTaken, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+            return;
+        // From here on the lock is marked as waited for, so that its holder wakes a
+        // sleeper when it gives it back.
+        while (m_state.exchange(kWaitedFor, std::memory_order_acquire) != kFree)
+            m_state.wait(kWaitedFor, std::memory_order_relaxed);
+    }
+
+    void unlock() noexcept
+    {
+        if (m_state.exchange(kFree, std::memory_order_release) == kWaitedFor)
+            m_state.notify_one();
+    }
+
+private:
+    static constexpr int kFree = 0, kTaken = 1, kWaitedFor = 2;
+    std::atomic<int> m_state{kFree};
+};
+
+// The shared resources of all fonts, pens and brushes: a chained hash table whose
+// entries carry their description and hash, so that a resource nothing else shares
+// takes a new description over by moving from one bucket to another, with one search
+// and no allocation. A handle whose last holder let go while a device context still
+// selects it is deleted by a later release, once nothing selects it.
 class ResourceTable
 {
 public:
@@ -107,31 +130,44 @@ public:
     // goes), so that a change of a brush's colour costs no allocation.
     Swap Replace(GraphicsResource* held, const GraphicsDescription& d)
     {
-        const DescriptionKey key{HashOf(d), d};
-        const std::lock_guard<std::mutex> hold(m_lock);
-        if (held && held->refs == 1 && !m_resources.contains(key)) {
-            auto node = m_resources.extract(held->key);
-            node.key() = key;
-            node.mapped().key = key;
-            platform::HGDIOBJ handle = node.mapped().handle.exchange(nullptr);
-            GraphicsResource* taken = &m_resources.insert(std::move(node)).position->second;
-            return {taken, nullptr, handle};
+        const std::size_t hash = HashOf(d);
+        std::unique_ptr<GraphicsResource> made;
+        const std::lock_guard<TableLock> hold(m_lock);
+        GraphicsResource* found = Find(d, hash);
+        if (!found && held && held->refs == 1) {
+            // Its one holder is the caller, so no other thread reads its handle.
+            Unlink(held);
+            held->data = d;
+            held->hash = hash;
+            Link(held);
+            platform::HGDIOBJ handle = held->handle.load(std::memory_order_relaxed);
+            held->handle.store(nullptr, std::memory_order_relaxed);
+            return {held, nullptr, handle};
         }
-        auto [it, added] = m_resources.try_emplace(key);
-        if (added)
-            it->second.key = key;
-        ++it->second.refs;
-        return {&it->second, held, nullptr};
+        if (!found) {
+            made = std::make_unique<GraphicsResource>();
+            made->data = d;
+            made->hash = hash;
+            if (m_count + 1 > m_buckets.size())
+                Grow();
+            found = made.release();
+            Link(found);
+            ++m_count;
+        }
+        ++found->refs;
+        return {found, held, nullptr};
     }
 
     void Release(GraphicsResource* r)
     {
-        const std::lock_guard<std::mutex> hold(m_lock);
+        std::unique_ptr<GraphicsResource> gone; // freed once the lock is let go
+        const std::lock_guard<TableLock> hold(m_lock);
         if (--r->refs > 0)
             return;
-        platform::HGDIOBJ handle = r->handle.load();
-        m_resources.erase(m_resources.find(r->key));
-        DeleteLocked(handle);
+        Unlink(r);
+        --m_count;
+        DeleteLocked(r->handle.load());
+        gone.reset(r);
     }
 
     // Deletes the handle (null: none), and what waits that can go now.
@@ -139,7 +175,7 @@ public:
     {
         if (m_waiting.load(std::memory_order_relaxed) == 0 && (!handle || Deleted(handle)))
             return;
-        const std::lock_guard<std::mutex> hold(m_lock);
+        const std::lock_guard<TableLock> hold(m_lock);
         DeleteLocked(handle);
     }
 
@@ -149,7 +185,7 @@ public:
     {
         if (platform::HGDIOBJ handle = r->handle.load(std::memory_order_acquire))
             return handle;
-        platform::HGDIOBJ made = GdiCheck(create(r->key.data)), expected = nullptr;
+        platform::HGDIOBJ made = GdiCheck(create(r->data)), expected = nullptr;
         if (r->handle.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
             return made;
         platform::DeleteObject(made);
@@ -175,8 +211,56 @@ private:
         m_waiting.store(m_pending.size(), std::memory_order_relaxed);
     }
 
-    std::mutex m_lock;
-    std::unordered_map<DescriptionKey, GraphicsResource, KeyHash> m_resources;
+    // The bucket of a hash: its high bits after a multiplication, which spreads the
+    // descriptions that differ in one field alone over the buckets.
+    GraphicsResource*& BucketOf(std::size_t hash)
+    {
+        return m_buckets[std::size_t(std::uint64_t(hash) * 0x9E3779B97F4A7C15ull >> m_shift)];
+    }
+
+    GraphicsResource* Find(const GraphicsDescription& d, std::size_t hash)
+    {
+        if (m_buckets.empty())
+            return nullptr;
+        for (GraphicsResource* r = BucketOf(hash); r; r = r->next)
+            if (r->hash == hash && r->data == d)
+                return r;
+        return nullptr;
+    }
+
+    void Link(GraphicsResource* r)
+    {
+        GraphicsResource*& head = BucketOf(r->hash);
+        r->next = head;
+        head = r;
+    }
+
+    void Unlink(GraphicsResource* r)
+    {
+        GraphicsResource** at = &BucketOf(r->hash);
+        while (*at != r)
+            at = &(*at)->next;
+        *at = r->next;
+    }
+
+    // Twice the buckets (at least 64), every resource linked again: at most one a
+    // bucket on average.
+    // The new buckets are made before the old ones are given up, so that a failed
+    // allocation leaves the table as it was.
+    void Grow()
+    {
+        std::vector<GraphicsResource*> old(std::max<std::size_t>(64, 2 * m_buckets.size()), nullptr);
+        old.swap(m_buckets);
+        m_shift = 64 - std::countr_zero(m_buckets.size());
+        for (GraphicsResource* r : old)
+            while (r)
+                Link(std::exchange(r, r->next));
+    }
+
+    TableLock m_lock;
+    std::vector<GraphicsResource*> m_buckets; // a power of two of them, or none
+    int m_shift = 64;                         // 64 - log2 of their number
+    std::size_t m_count = 0;
     std::vector<platform::HGDIOBJ> m_pending;
     std::atomic<std::size_t> m_waiting{0}; // m_pending's size
 };
@@ -280,13 +364,14 @@ platform::HGDIOBJ CreatePenHandle(const GraphicsDescription& d)
 
 platform::HGDIOBJ CreateBrushHandle(const GraphicsDescription& d)
 {
+    const auto color = platform::COLORREF(ColorToRGB(d.color));
+    if (!d.bitmap && d.brushStyle == bsSolid)
+        return platform::CreateSolidBrush(color); // the usual one, without the switch
     platform::LOGBRUSH log{};
-    log.lbColor = platform::COLORREF(ColorToRGB(d.color));
+    log.lbColor = color;
     if (d.bitmap) {
         log.lbStyle = platform::BS_PATTERN;
         log.lbHatch = reinterpret_cast<ULONG_PTR>(const_cast<TBitmap*>(d.bitmap)->Handle());
-    } else if (d.brushStyle == bsSolid) {
-        log.lbStyle = platform::BS_SOLID;
     } else if (d.brushStyle == bsClear) {
         log.lbStyle = platform::BS_HOLLOW;
     } else {
@@ -348,7 +433,7 @@ void TGraphicsObject::Changed()
 
 const GraphicsDescription& TGraphicsObject::Description_() const
 {
-    return m_resource->key.data;
+    return m_resource->data;
 }
 
 platform::HGDIOBJ TGraphicsObject::ResourceHandle_(platform::HGDIOBJ (*create)(const GraphicsDescription&))
@@ -377,7 +462,7 @@ TGraphicsObject::ReleaseLater_::~ReleaseLater_()
 
 void TGraphicsObject::ChangeResource_(const GraphicsDescription& description)
 {
-    if (m_resource && m_resource->key.data == description)
+    if (m_resource && m_resource->data == description)
         return;
     const ReleaseLater_ release{SwapResource_(description)};
     Changed();

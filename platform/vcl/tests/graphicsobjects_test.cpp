@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <set>
 #include <thread>
 
 namespace VclGraphicsTest {
@@ -208,6 +210,60 @@ TEST(GraphicsObjectsTest, AHandleGivenUpIsDeletedOnceNothingSelectsIt)
     canvas->Brush()->SetColor(clPurple);
     EXPECT_EQ(platform::GetObjectType(used), 0u);
     EXPECT_FALSE(canvas->Brush()->HandleAllocated());
+}
+
+TEST(GraphicsObjectsTest, ManyDescriptionsHeldAtOnceKeepTheirOwnHandlesAndShareEqualOnes)
+{
+    // Hundreds of pens alive together, each of a colour no other pen of the program
+    // has, then as many again of the same colours, which change over to their
+    // neighbours' colours one by one.
+    constexpr int kPens = 300;
+    const auto colourOf = [](int i) { return TColor(0x3A0000 + i * 7); };
+    const auto colourOfHandle = [](platform::HPEN handle) {
+        platform::LOGPEN log{};
+        EXPECT_EQ(platform::GetObjectW(handle, sizeof log, &log), int(sizeof log));
+        return TColor(log.lopnColor);
+    };
+    std::vector<std::unique_ptr<TPen>> first, second;
+    std::set<platform::HPEN> handles;
+    for (int i = 0; i < kPens; ++i) {
+        first.push_back(std::make_unique<TPen>());
+        first.back()->SetColor(colourOf(i));
+        handles.insert(first.back()->Handle());
+    }
+    EXPECT_EQ(handles.size(), std::size_t(kPens));
+    for (int i = 0; i < kPens; ++i) {
+        second.push_back(std::make_unique<TPen>());
+        second.back()->SetColor(colourOf(i));
+        ASSERT_EQ(second[i]->Handle(), first[i]->Handle()) << i;
+    }
+    for (int i = 0; i < kPens; ++i) {
+        second[i]->SetColor(colourOf((i + 1) % kPens));
+        EXPECT_EQ(second[i]->Handle(), first[(i + 1) % kPens]->Handle()) << i;
+        EXPECT_EQ(colourOfHandle(first[i]->Handle()), colourOf(i)) << i;
+    }
+    // The first pens go; the second ones keep their colours and make handles anew.
+    for (int i = kPens - 1; i >= 0; --i)
+        first[i].reset();
+    for (int i = 0; i < kPens; ++i)
+        EXPECT_EQ(colourOfHandle(second[i]->Handle()), colourOf((i + 1) % kPens)) << i;
+
+    // A pen held alone runs through colours among all those others: each time the
+    // description and the handle are its new colour's, and the handles it gave up go.
+    TPen alone;
+    platform::HPEN before = nullptr;
+    for (int i = 0; i < 2 * kPens; ++i) {
+        alone.SetColor(TColor(0x5B0000 + i * 3));
+        if (before) {
+            ASSERT_EQ(platform::GetObjectType(before), 0u) << i;
+        }
+        ASSERT_EQ(alone.Color(), TColor(0x5B0000 + i * 3));
+        before = alone.Handle();
+        ASSERT_EQ(colourOfHandle(before), TColor(0x5B0000 + i * 3)) << i;
+    }
+    // It meets the colour of one of the second pens: now they share.
+    alone.SetColor(colourOf(5));
+    EXPECT_EQ(alone.Handle(), second[4]->Handle());
 }
 
 TEST(GraphicsObjectsConcurrencyTest, ObjectsOfSharedDescriptionsOnSeveralThreads)
