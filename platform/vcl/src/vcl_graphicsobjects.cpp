@@ -47,20 +47,30 @@ struct GraphicsDescription
 
 namespace {
 
-// The fields packed into three words and mixed a word at a time; the face name, a
-// font's alone (the other kinds leave it empty), a byte at a time up to its end.
+// Each kind mixes the fields it uses (the others stay 0), packed into words; a font's
+// face name a byte at a time up to its end.
 std::size_t HashOf(const GraphicsDescription& d) noexcept
 {
     std::uint64_t h = 1469598103934665603ull;
     const auto mix = [&](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    mix(std::uint64_t(std::uint32_t(d.color)) << 32 | std::uint32_t(d.width));
-    mix(std::uint64_t(std::uint32_t(d.height)) << 32 | std::uint64_t(d.kind) << 24 |
-        std::uint64_t(d.penStyle) << 16 | std::uint64_t(d.brushStyle) << 8 | std::uint64_t(d.pitch));
-    mix(reinterpret_cast<std::uintptr_t>(d.bitmap) ^ (std::uint64_t(d.style) << 8 | d.charset));
-    for (char c : d.name) {
-        if (!c)
-            break;
-        mix(std::uint8_t(c));
+    mix(std::uint64_t(std::uint32_t(d.color)) << 32 | std::uint64_t(d.kind) << 16 |
+        std::uint64_t(d.brushStyle) << 8 | std::uint64_t(d.penStyle));
+    switch (d.kind) {
+    case GraphicsDescription::Kind::Brush:
+        mix(reinterpret_cast<std::uintptr_t>(d.bitmap));
+        break;
+    case GraphicsDescription::Kind::Pen:
+        mix(std::uint32_t(d.width));
+        break;
+    case GraphicsDescription::Kind::Font:
+        mix(std::uint64_t(std::uint32_t(d.height)) << 32 | std::uint64_t(d.style) << 16 |
+            std::uint64_t(d.pitch) << 8 | d.charset);
+        for (char c : d.name) {
+            if (!c)
+                break;
+            mix(std::uint8_t(c));
+        }
+        break;
     }
     return std::size_t(h ^ h >> 29);
 }
@@ -265,10 +275,19 @@ private:
     std::atomic<std::size_t> m_waiting{0}; // m_pending's size
 };
 
+// The table, made before any code runs and never destroyed: objects of static lifetime
+// use it until the program ends. Reaching it costs no guard of a local static.
+union TableStorage
+{
+    constexpr TableStorage() : table() {}
+    ~TableStorage() {}
+    ResourceTable table;
+};
+constinit TableStorage g_resources;
+
 ResourceTable& Resources()
 {
-    static ResourceTable* table = new ResourceTable; // used by objects of static lifetime too
-    return *table;
+    return g_resources.table;
 }
 
 } // namespace
