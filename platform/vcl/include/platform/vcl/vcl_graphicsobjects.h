@@ -5,7 +5,7 @@
 // again after the description changed. Objects of equal descriptions share one handle
 // (its colour, for a font, is no part of it); the handle is deleted when the last of
 // them lets go of it and nothing selects it any more, so that a canvas that still
-// holds it selected keeps it until it deselects it. The sharing is guarded by a mutex:
+// holds it selected keeps it until it deselects it. The sharing is guarded by a lock:
 // objects may be made and changed on several threads, each used by one at a time.
 //
 // Changes. OnChange fires once for each change of a value to a different one and
