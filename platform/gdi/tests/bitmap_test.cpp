@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <kelmar/testing/Memory.h>
 #include <platform/syserror.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 using namespace GdiTest;
 
@@ -34,14 +33,6 @@ const platform::ResourceData kBitmaps[] = {
     {102, platform::RT_BITMAP, kPackedMono, sizeof kPackedMono},
 };
 const platform::ResourceRegistration kResources(nullptr, 0, kBitmaps, 3, platform::kLangIdNeutral);
-
-long ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 BITMAPINFO Header(int width, int height, int bpp)
 {
@@ -208,14 +199,14 @@ TEST(GdiBitmaps, LoadImageByNumberAndByName)
 
 TEST(GdiErrors, HugeAndNegativeBitmapsAllocateNothing)
 {
-    long before = ResidentBytes();
+    const std::int64_t before = KelmarTest::ResidentBytes();
     BITMAPINFO info = Info32(100000, 100000);
     void* bits = reinterpret_cast<void*>(1);
     SetLastError(0);
     EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
     EXPECT_EQ(GetLastError(), 8u);
     EXPECT_EQ(bits, nullptr);
-    EXPECT_LT(std::labs(ResidentBytes() - before), 1L << 20);
+    EXPECT_LT(std::llabs(KelmarTest::ResidentBytes() - before), 1LL << 20);
     EXPECT_EQ(CreateBitmap(100000, 100000, 1, 32, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), 8u);
     EXPECT_EQ(CreateBitmap(-1, 4, 1, 32, nullptr), nullptr);
@@ -363,7 +354,7 @@ TEST(GdiErrors, TheWorkingPictureCountsTowardsTheLimit)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.bpp);
-        long before = ResidentBytes();
+        const std::int64_t before = KelmarTest::ResidentBytes();
         struct
         {
             BITMAPINFOHEADER header;
@@ -377,7 +368,7 @@ TEST(GdiErrors, TheWorkingPictureCountsTowardsTheLimit)
         EXPECT_EQ(dib != nullptr, c.made);
         if (!c.made) {
             EXPECT_EQ(GetLastError(), 8u);
-            EXPECT_LT(std::labs(ResidentBytes() - before), 1L << 20);
+            EXPECT_LT(std::llabs(KelmarTest::ResidentBytes() - before), 1LL << 20);
         }
         DeleteObject(dib);
         if (c.bpp == 1) {

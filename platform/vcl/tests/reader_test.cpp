@@ -5,13 +5,12 @@
 #include "filer_test_classes.h"
 
 #include <kelmar/testing/Hex.h>
+#include <kelmar/testing/Memory.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <unistd.h>
 
 namespace VclTest {
 namespace {
@@ -449,14 +448,7 @@ TEST_F(ReaderTest, AReferenceToARootNotYetReadWaitsForIt)
 
 // ---- bounds ----------------------------------------------------------------------------
 
-std::int64_t ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0;
-    std::int64_t resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
+using KelmarTest::ResidentBytes;
 
 // A stream over bytes that records the largest Read it was asked for beyond what it
 // still held; with `sized` false it cannot tell its size.
