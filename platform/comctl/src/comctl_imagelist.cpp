@@ -652,9 +652,12 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdc, int x, int y, int dx, int
     const std::uint32_t bkWord = comctl::Word(bk);
     if (fg == CLR_DEFAULT)
         fg = GetSysColor(COLOR_HIGHLIGHT);
-    const int blend = fg == CLR_NONE ? 0 : (style & ILD_BLEND50) ? 2 : (style & ILD_BLEND25) ? 1 : 0;
-    const std::uint32_t fr = GetRValue(fg), fgG = GetGValue(fg), fb = GetBValue(fg);
+    const int blend = (style & ILD_MASK) ? 0 : (style & ILD_BLEND50) ? 2 : (style & ILD_BLEND25) ? 1 : 0;
     const bool masked = list->Masked();
+    // Blending with CLR_NONE mixes with what the destination holds: read it first.
+    const bool withDestination = blend && fg == CLR_NONE;
+    if (withDestination && !BitBlt(list->scratchDc, 0, 0, w, h, hdc, x, y, SRCCOPY))
+        return 0;
 
     // Compose into the scratch surface; the pixels that leave the destination as it
     // is are marked, and take a colour of their own at the end.
@@ -682,6 +685,8 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdc, int x, int y, int dx, int
                 out = bkWord;
             } else if (blend) {
                 const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                const std::uint32_t c = withDestination ? list->scratchBits[at] : comctl::Word(fg);
+                const std::uint32_t fr = (c >> 16) & 0xFF, fgG = (c >> 8) & 0xFF, fb = c & 0xFF;
                 if (blend == 2)
                     out = ((r + fr) / 2) << 16 | ((g + fgG) / 2) << 8 | (b + fb) / 2;
                 else

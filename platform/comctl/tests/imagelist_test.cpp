@@ -299,12 +299,14 @@ TEST(ImageListDraw, SizesColoursAndClipping)
             const std::uint32_t want = !drawn ? Px(kFace) : InSquare(x, y, 0, 0) ? 0xFF0000 : 0x0000FF;
             ASSERT_EQ(part.At(x, y), want) << x << ", " << y;
         }
-    // DrawEx's own colours: a foreground blends, CLR_NONE does not.
+    // DrawEx's own colours: a foreground blends, CLR_NONE blends with the destination.
     Surface blended(16, 16, kFace);
     ASSERT_TRUE(ImageList_DrawEx(f.list, 0, blended.dc, 0, 0, 0, 0, CLR_NONE, RGB(0, 0, 255), ILD_BLEND50));
     EXPECT_EQ(blended.At(5, 5), Px(RGB(127, 0, 127)));
-    ASSERT_TRUE(ImageList_DrawEx(f.list, 0, blended.dc, 0, 0, 0, 0, CLR_NONE, CLR_NONE, ILD_BLEND50));
-    EXPECT_EQ(blended.At(5, 5), 0xFF0000u);
+    Surface ground(16, 16, kFace);
+    ASSERT_TRUE(ImageList_DrawEx(f.list, 0, ground.dc, 0, 0, 0, 0, CLR_NONE, CLR_NONE, ILD_BLEND50));
+    EXPECT_EQ(ground.At(5, 5), Px(RGB(247, 120, 120))); // (255 + 240) / 2, 240 / 2, 240 / 2
+    EXPECT_EQ(ground.At(0, 0), Px(kFace));
     // Drawing keeps to the device context's clip region.
     Surface clipped(16, 16, kFace);
     IntersectClipRect(clipped.dc, 0, 0, 6, 16);

@@ -22,6 +22,14 @@ enum ResourceId : unsigned
     IDS_BITMAPS,
     IDS_ICONS,
 
+    // The image lists' texts (vcl_imagelist.cpp).
+    IDS_IMAGE_INDEX = 1301,
+    IDS_IMAGE_READ,
+    IDS_IMAGE_WRITE,
+    IDS_INSERT_IMAGE,
+    IDS_REPLACE_IMAGE,
+    IDS_INVALID_IMAGE_LIST,
+
     IDS_OPERATION_ABORTED = 1001,
     IDS_OS_ERROR,
     IDS_UNKNOWN_OS_ERROR,

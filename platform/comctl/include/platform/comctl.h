@@ -115,7 +115,7 @@ BOOL ImageList_SetOverlayImage(HIMAGELIST himl, int i, int overlay);
 //                   DrawEx's bk; CLR_NONE: as ILD_TRANSPARENT);
 //   ILD_BLEND25     a shown pixel becomes (3 * pixel + fg) / 4 per component,
 //   ILD_BLEND50     (pixel + fg) / 2 (integer division; fg CLR_DEFAULT: COLOR_HIGHLIGHT,
-//                   CLR_NONE: no blending); ILD_BLEND50 wins over ILD_BLEND25.
+//                   CLR_NONE: the destination's pixel); ILD_BLEND50 wins over ILD_BLEND25.
 // dx, dy 0 mean the image's size; other sizes draw its top-left part (never more than
 // the image). An index out of range draws nothing and fails with 87.
 BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdc, int x, int y, UINT style);
