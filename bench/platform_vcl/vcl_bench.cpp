@@ -1,6 +1,9 @@
-// The canvas beside platform/gdi on the same work: 10,000 FillRect calls whose brush
-// colour changes every call, and 10,000 TextWidth calls, each iteration. The program
+// The class library's drawing beside platform/gdi on the same work: 10,000 FillRect
+// calls whose brush colour changes every call, 10,000 TextWidth calls, and 100,000
+// ImageList_Draw calls of a masked 16 x 16 image with ILD_TRANSPARENT beside
+// TransparentBlt of the same image with its mask colour, each iteration. The program
 // prints both times of each pair, its ratio and the target ratio.
+#include <platform/comctl.h>
 #include <platform/vcl/graphics.h>
 
 #include <benchmark/benchmark.h>
@@ -113,6 +116,72 @@ void BM_TextWidth__GetTextExtentPoint32W(benchmark::State& state)
 }
 BENCHMARK(BM_TextWidth__GetTextExtentPoint32W)->Unit(benchmark::kMillisecond);
 
+constexpr int kDraws = 100000;
+constexpr platform::COLORREF kMagenta = platform::RGB(255, 0, 255);
+
+// A 64 x 64 surface in a memory device context, and the 16 x 16 image drawn on it: a
+// red square at (4, 4) ... (11, 11) on magenta.
+struct Scene
+{
+    Scene()
+    {
+        platform::BITMAPINFO info{};
+        info.bmiHeader = {
+            sizeof(platform::BITMAPINFOHEADER), kSize, -kSize, 1, 32, platform::BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        surface = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
+        dc = platform::CreateCompatibleDC(nullptr);
+        old = platform::SelectObject(dc, surface);
+        std::uint32_t pixels[16 * 16];
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                pixels[y * 16 + x] = x >= 4 && x < 12 && y >= 4 && y < 12 ? 0xFF0000 : 0xFF00FF;
+        image = platform::CreateBitmap(16, 16, 1, 32, pixels);
+    }
+    ~Scene()
+    {
+        platform::SelectObject(dc, old);
+        platform::DeleteDC(dc);
+        platform::DeleteObject(surface);
+        platform::DeleteObject(image);
+    }
+    platform::HBITMAP surface, image;
+    platform::HDC dc;
+    platform::HGDIOBJ old;
+};
+
+void BM_ImageListDraw(benchmark::State& state)
+{
+    Scene scene;
+    platform::HIMAGELIST list =
+        platform::ImageList_Create(16, 16, platform::ILC_MASK | platform::ILC_COLOR32, 1, 1);
+    platform::ImageList_AddMasked(list, scene.image, kMagenta);
+    for (auto _ : state)
+        for (int i = 0; i < kDraws; ++i) {
+            const platform::RECT r = RectOf(i);
+            platform::ImageList_Draw(list, 0, scene.dc, r.left, r.top, platform::ILD_TRANSPARENT);
+        }
+    benchmark::DoNotOptimize(scene.surface);
+    platform::ImageList_Destroy(list);
+}
+BENCHMARK(BM_ImageListDraw)->Unit(benchmark::kMillisecond);
+
+void BM_ImageListDraw__TransparentBlt(benchmark::State& state)
+{
+    Scene scene;
+    platform::HDC source = platform::CreateCompatibleDC(nullptr);
+    platform::HGDIOBJ old = platform::SelectObject(source, scene.image);
+    for (auto _ : state)
+        for (int i = 0; i < kDraws; ++i) {
+            const platform::RECT r = RectOf(i);
+            platform::TransparentBlt(scene.dc, r.left, r.top, 16, 16, source, 0, 0, 16, 16, kMagenta);
+        }
+    benchmark::DoNotOptimize(scene.surface);
+    platform::SelectObject(source, old);
+    platform::DeleteDC(source);
+}
+BENCHMARK(BM_ImageListDraw__TransparentBlt)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,9 +197,9 @@ int main(int argc, char** argv)
         double target;
     };
     const Pair pairs[] = {{"BM_FillRectChangingBrush", "gdi", 1.3},
-                          {"BM_TextWidth", "GetTextExtentPoint32W", 1.2}};
-    std::printf("\n%-26s %14s %14s %8s %8s\n", "work (10,000 calls)", "ours (ms)", "peer (ms)", "ratio",
-                "target");
+                          {"BM_TextWidth", "GetTextExtentPoint32W", 1.2},
+                          {"BM_ImageListDraw", "TransparentBlt", 1.2}};
+    std::printf("\n%-26s %14s %14s %8s %8s\n", "work", "ours (ms)", "peer (ms)", "ratio", "target");
     // With --benchmark_repetitions, of the medians.
     const auto timeOf = [&](const std::string& name) {
         auto it = reporter.times.find(name + "_median");

@@ -4,6 +4,7 @@
 #include <platform/syserror.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -18,6 +19,7 @@ struct Table
     std::mutex mutex;
     std::unordered_map<std::uintptr_t, std::unique_ptr<ImageList>> lists;
     std::uintptr_t next = 1;
+    std::atomic<std::uint64_t> destroyed{0}; // lists destroyed so far, counted under the mutex
 };
 Table& Lists()
 {
@@ -132,7 +134,7 @@ int Put(ImageList& list, int at, HBITMAP image, HBITMAP mask, MaskFrom from, COL
                     transparent = p == key;
                 if (transparent && from == MaskFrom::Colour && list.Masked())
                     p = 0;
-                list.Pixel(at + k, x, y) = p;
+                list.PixelRef(at + k, x, y) = p;
                 if (list.Masked())
                     list.SetTransparent(at + k, x, y, transparent);
             }
@@ -175,6 +177,7 @@ void DropScratch(ImageList& list)
     list.scratchDc = nullptr;
     list.scratch = nullptr;
     list.scratchBits = nullptr;
+    list.drawn.valid = false;
 }
 
 // A colour that none of the drawn pixels has, for the pixels that leave the
@@ -215,6 +218,7 @@ bool ImageList::Transparent(int i, int x, int y) const
 
 void ImageList::SetTransparent(int i, int x, int y, bool value)
 {
+    ++generation;
     const std::size_t px = std::size_t(i) * std::size_t(cx) + std::size_t(x);
     std::uint8_t& byte = maskBits[std::size_t(y) * maskStride + px / 8];
     const std::uint8_t bit = std::uint8_t(0x80 >> (px % 8));
@@ -277,7 +281,7 @@ bool ImageList::Make(int more)
 void ImageList::CopyImage(int to, const ImageList& src, int from)
 {
     for (int y = 0; y < cy; ++y) {
-        std::memmove(&Pixel(to, 0, y), &src.bits[std::size_t(y) * src.Stride() + std::size_t(from * cx)],
+        std::memmove(&PixelRef(to, 0, y), &src.bits[std::size_t(y) * src.Stride() + std::size_t(from * cx)],
                      std::size_t(cx) * 4);
         if (Masked())
             for (int x = 0; x < cx; ++x)
@@ -285,15 +289,30 @@ void ImageList::CopyImage(int to, const ImageList& src, int from)
     }
 }
 
+// Each thread remembers the last list it found, valid while no list was destroyed
+// since: the draws of one list in a row look nothing up.
+struct LastFound
+{
+    std::uintptr_t handle = 0;
+    ImageList* list = nullptr;
+    std::uint64_t destroyed = 0;
+};
+thread_local LastFound t_last;
+
 ImageList* Find(HIMAGELIST himl)
 {
     Table& table = Lists();
+    const auto handle = reinterpret_cast<std::uintptr_t>(himl);
+    if (handle && t_last.handle == handle &&
+        t_last.destroyed == table.destroyed.load(std::memory_order_acquire))
+        return t_last.list;
     std::lock_guard lock(table.mutex);
-    auto it = table.lists.find(reinterpret_cast<std::uintptr_t>(himl));
+    auto it = table.lists.find(handle);
     if (it == table.lists.end()) {
         SetLastError(87);
         return nullptr;
     }
+    t_last = {handle, it->second.get(), table.destroyed.load(std::memory_order_relaxed)};
     return it->second.get();
 }
 
@@ -346,6 +365,7 @@ BOOL ImageList_Destroy(HIMAGELIST himl)
         }
         list = std::move(it->second);
         table.lists.erase(it);
+        table.destroyed.fetch_add(1, std::memory_order_release);
     }
     return 1; // the strips go outside the table's lock
 }
@@ -371,7 +391,7 @@ BOOL ImageList_SetImageCount(HIMAGELIST himl, UINT count)
     for (int i = list->count; i < n; ++i)
         for (int y = 0; y < list->cy; ++y)
             for (int x = 0; x < list->cx; ++x) {
-                list->Pixel(i, x, y) = 0;
+                list->PixelRef(i, x, y) = 0;
                 if (list->Masked())
                     list->SetTransparent(i, x, y, true);
             }
@@ -475,7 +495,7 @@ int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON icon)
             std::uint32_t p = info.hbmColor ? colour.At(sx, sy) : mask.At(sx, sy + height);
             if (transparent && !list->Masked())
                 p = bk;
-            list->Pixel(i, x, y) = p;
+            list->PixelRef(i, x, y) = p;
             if (list->Masked())
                 list->SetTransparent(i, x, y, transparent);
         }
@@ -558,6 +578,7 @@ BOOL ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* info)
         return 0;
     }
     *info = IMAGEINFO{};
+    list->exposed = true;
     info->hbmImage = list->image;
     info->hbmMask = list->mask;
     info->rcImage = RECT{i * list->cx, 0, (i + 1) * list->cx, list->cy};
@@ -650,42 +671,80 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdc, int x, int y, int dx, int
         bk = list->bk;
     const bool leave = (style & ILD_TRANSPARENT) || bk == CLR_NONE;
     const std::uint32_t bkWord = comctl::Word(bk);
-    if (fg == CLR_DEFAULT)
-        fg = GetSysColor(COLOR_HIGHLIGHT);
     const int blend = (style & ILD_MASK) ? 0 : (style & ILD_BLEND50) ? 2 : (style & ILD_BLEND25) ? 1 : 0;
+    if (!blend)
+        fg = 0;
+    else if (fg == CLR_DEFAULT)
+        fg = GetSysColor(COLOR_HIGHLIGHT);
     const bool masked = list->Masked();
+    ImageList::Drawn& drawn = list->drawn;
     // Blending with CLR_NONE mixes with what the destination holds: read it first.
     const bool withDestination = blend && fg == CLR_NONE;
-    if (withDestination && !BitBlt(list->scratchDc, 0, 0, w, h, hdc, x, y, SRCCOPY))
-        return 0;
+    std::vector<std::uint32_t> ground;
+    if (withDestination) {
+        drawn.valid = false;
+        if (!BitBlt(list->scratchDc, 0, 0, w, h, hdc, x, y, SRCCOPY))
+            return 0;
+        ground.assign(list->scratchBits, list->scratchBits + std::size_t(list->cx) * std::size_t(list->cy));
+    }
 
-    // Compose into the scratch surface; the pixels that leave the destination as it
-    // is are marked, and take a colour of their own at the end.
-    std::vector<std::uint32_t>& shown = list->shown;
-    std::vector<std::size_t>& holes = list->holes;
-    shown.clear();
-    holes.clear();
-    for (int py = 0; py < h; ++py)
-        for (int px = 0; px < w; ++px) {
+    // The pixels and mask bytes a draw is made from, row by row: compared with the
+    // last draw's copy, or copied.
+    auto source = [&](bool copy) {
+        std::size_t at = 0, maskAt = 0;
+        if (copy) {
+            drawn.pixels.resize(std::size_t(w) * std::size_t(h) * (overlay >= 0 ? 2 : 1));
+            drawn.mask.clear();
+        }
+        for (int image : {i, overlay}) {
+            if (image < 0)
+                continue;
+            const std::size_t first = std::size_t(image) * std::size_t(list->cx);
+            const std::size_t from = first / 8, to = (first + std::size_t(w) - 1) / 8 + 1;
+            for (int py = 0; py < h; ++py, at += std::size_t(w)) {
+                const std::uint32_t* row = &list->Pixel(image, 0, py);
+                const std::uint8_t* bits =
+                    masked ? list->maskBits + std::size_t(py) * list->maskStride : nullptr;
+                if (copy) {
+                    std::memcpy(&drawn.pixels[at], row, std::size_t(w) * 4);
+                    if (bits)
+                        drawn.mask.insert(drawn.mask.end(), bits + from, bits + to);
+                    continue;
+                }
+                if (std::memcmp(&drawn.pixels[at], row, std::size_t(w) * 4) != 0)
+                    return false;
+                if (bits) {
+                    if (std::memcmp(&drawn.mask[maskAt], bits + from, to - from) != 0)
+                        return false;
+                    maskAt += to - from;
+                }
+            }
+        }
+        return true;
+    };
+    const bool again = drawn.valid && drawn.index == i && drawn.overlay == overlay && drawn.w == w &&
+                       drawn.h == h && drawn.style == style && drawn.bk == bk && drawn.fg == fg &&
+                       drawn.generation == list->generation && (!list->exposed || source(false));
+    if (!again) {
+        // Pixel (px, py) of the draw; false for one that leaves the destination as it is.
+        auto rule = [&](int px, int py, std::uint32_t& out) {
             bool transparent = masked && list->Transparent(i, px, py);
             std::uint32_t p = list->Pixel(i, px, py);
             if (overlay >= 0 && !(masked && list->Transparent(overlay, px, py))) {
                 p = list->Pixel(overlay, px, py);
                 transparent = false;
             }
-            const std::size_t at = std::size_t(py) * std::size_t(list->cx) + std::size_t(px);
-            std::uint32_t out;
             if (style & ILD_MASK) {
                 out = transparent ? 0xFFFFFF : 0;
             } else if (transparent && !(style & ILD_IMAGE)) {
-                if (leave) {
-                    holes.push_back(at);
-                    continue;
-                }
+                if (leave)
+                    return false;
                 out = bkWord;
             } else if (blend) {
+                const std::uint32_t c =
+                    withDestination ? ground[std::size_t(py) * std::size_t(list->cx) + std::size_t(px)]
+                                    : comctl::Word(fg);
                 const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-                const std::uint32_t c = withDestination ? list->scratchBits[at] : comctl::Word(fg);
                 const std::uint32_t fr = (c >> 16) & 0xFF, fgG = (c >> 8) & 0xFF, fb = c & 0xFF;
                 if (blend == 2)
                     out = ((r + fr) / 2) << 16 | ((g + fgG) / 2) << 8 | (b + fb) / 2;
@@ -694,14 +753,58 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdc, int x, int y, int dx, int
             } else {
                 out = p;
             }
-            list->scratchBits[at] = out;
-            shown.push_back(out);
+            return true;
+        };
+        // The pixels left alone take a colour that none of the drawn ones has, so that
+        // the draw is one TransparentBlt: magenta unless a drawn pixel is magenta.
+        std::uint32_t key = 0xFF00FF;
+        bool holes = false, taken = false;
+        for (int py = 0; py < h; ++py) {
+            std::uint32_t* out = list->scratchBits + std::size_t(py) * std::size_t(list->cx);
+            for (int px = 0; px < w; ++px) {
+                std::uint32_t value = 0;
+                if (rule(px, py, value)) {
+                    out[px] = value;
+                    taken |= value == key;
+                } else {
+                    out[px] = key;
+                    holes = true;
+                }
+            }
         }
-    if (holes.empty())
+        if (holes && taken) {
+            std::vector<std::uint32_t> shown;
+            std::vector<std::size_t> left;
+            for (int py = 0; py < h; ++py)
+                for (int px = 0; px < w; ++px) {
+                    std::uint32_t value = 0;
+                    const std::size_t at = std::size_t(py) * std::size_t(list->cx) + std::size_t(px);
+                    if (rule(px, py, value))
+                        shown.push_back(value);
+                    else
+                        left.push_back(at);
+                }
+            key = comctl::FreeKey(shown);
+            for (std::size_t at : left)
+                list->scratchBits[at] = key;
+        }
+        drawn.valid = !withDestination;
+        drawn.index = i;
+        drawn.overlay = overlay;
+        drawn.w = w;
+        drawn.h = h;
+        drawn.style = style;
+        drawn.bk = bk;
+        drawn.fg = fg;
+        drawn.holes = holes;
+        drawn.key = key;
+        drawn.generation = list->generation;
+        if (drawn.valid)
+            source(true);
+    }
+    if (!drawn.holes)
         return BitBlt(hdc, x, y, w, h, list->scratchDc, 0, 0, SRCCOPY);
-    const std::uint32_t key = comctl::FreeKey(shown);
-    for (std::size_t at : holes)
-        list->scratchBits[at] = key;
+    const std::uint32_t key = drawn.key;
     return TransparentBlt(hdc, x, y, w, h, list->scratchDc, 0, 0, w, h,
                           RGB(BYTE(key >> 16), BYTE(key >> 8), BYTE(key)));
 }

@@ -288,7 +288,7 @@ HIMAGELIST ImageList_Read(IStream* stream)
             for (int x = 0; x < cx; ++x) {
                 const std::size_t at =
                     std::size_t(top + y) * std::size_t(image.width) + std::size_t(left + x);
-                list->Pixel(i, x, y) = image.words[at];
+                list->PixelRef(i, x, y) = image.words[at];
                 if (masked)
                     list->SetTransparent(i, x, y, mask.words[at] != 0);
             }

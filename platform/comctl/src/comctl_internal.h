@@ -26,6 +26,10 @@ struct ImageList
 
     HBITMAP image = nullptr; // top-down 32-bit DIB section, capacity * cx wide
     std::uint32_t* bits = nullptr;
+    // Counts the changes of the strips' pixels made here; `exposed` once the strips'
+    // handles were handed out, through which they may change unseen.
+    std::uint64_t generation = 0;
+    bool exposed = false;
     HBITMAP mask = nullptr; // top-down 1-bit DIB section of black and white, with ILC_MASK
     std::uint8_t* maskBits = nullptr;
     std::size_t maskStride = 0;
@@ -35,13 +39,33 @@ struct ImageList
     HBITMAP scratch = nullptr;
     HGDIOBJ scratchOld = nullptr;
     std::uint32_t* scratchBits = nullptr;
-    std::vector<std::uint32_t> shown; // a draw's shown pixels and the places of the others
-    std::vector<std::size_t> holes;
+    // What the scratch surface holds: the last draw's result, with its arguments, the
+    // generation and a copy of the pixels and mask bytes it was made from, so that
+    // drawing the same again (a menu's or a tree's icons) is one blit. Once the strips
+    // are exposed the copy is compared as well: they may be drawn on unseen.
+    struct Drawn
+    {
+        bool valid = false;
+        int index = 0, overlay = 0, w = 0, h = 0;
+        UINT style = 0;
+        COLORREF bk = 0, fg = 0;
+        bool holes = false;
+        std::uint32_t key = 0;
+        std::uint64_t generation = 0;
+        std::vector<std::uint32_t> pixels;
+        std::vector<std::uint8_t> mask;
+    } drawn;
 
     bool Masked() const { return (flags & ILC_MASK) != 0; }
     std::size_t Stride() const { return std::size_t(capacity) * std::size_t(cx); }
-    std::uint32_t& Pixel(int i, int x, int y)
+    // Pixel reads; PixelRef and SetTransparent write, and count the change.
+    const std::uint32_t& Pixel(int i, int x, int y) const
     {
+        return bits[std::size_t(y) * Stride() + std::size_t(i * cx + x)];
+    }
+    std::uint32_t& PixelRef(int i, int x, int y)
+    {
+        ++generation;
         return bits[std::size_t(y) * Stride() + std::size_t(i * cx + x)];
     }
     bool Transparent(int i, int x, int y) const;

@@ -315,6 +315,43 @@ TEST(ImageListDraw, SizesColoursAndClipping)
     EXPECT_EQ(clipped.At(6, 5), Px(kFace));
 }
 
+// Drawing the same image twice shows what it holds at the second draw, however it
+// changed in between: through the list's calls or on its strip's own handle.
+TEST(ImageListDraw, RepeatedDrawsShowEveryChange)
+{
+    TwoSquares f;
+    EXPECT_EQ(Drawn(f.list, 0, ILD_TRANSPARENT)[5 * 16 + 5], 0xFF0000u);
+    HBITMAP green = Squares(1, 0x00FF00);
+    ASSERT_TRUE(ImageList_Replace(f.list, 0, green, nullptr));
+    EXPECT_EQ(Drawn(f.list, 0, ILD_TRANSPARENT)[5 * 16 + 5], 0x00FF00u);
+    EXPECT_EQ(Drawn(f.list, 0, ILD_TRANSPARENT)[0], 0xFF00FFu); // no mask bitmap: all of it shows
+    IMAGEINFO info{};
+    ASSERT_TRUE(ImageList_GetImageInfo(f.list, 0, &info));
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, info.hbmImage);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    const RECT cell{0, 0, 16, 16};
+    FillRect(dc, &cell, blue);
+    SelectObject(dc, old);
+    EXPECT_EQ(Drawn(f.list, 0, ILD_TRANSPARENT)[5 * 16 + 5], 0x0000FFu);
+    old = SelectObject(dc, info.hbmMask);
+    FillRect(dc, &cell, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SelectObject(dc, old);
+    EXPECT_EQ(Drawn(f.list, 0, ILD_TRANSPARENT)[5 * 16 + 5], Px(kFace));
+    DeleteObject(blue);
+    DeleteDC(dc);
+    // A list without a mask changes its pixels alone.
+    HIMAGELIST plain = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    HBITMAP red = Squares(1);
+    ASSERT_EQ(ImageList_Add(plain, red, nullptr), 0);
+    EXPECT_EQ(Drawn(plain, 0, ILD_NORMAL)[5 * 16 + 5], 0xFF0000u);
+    ASSERT_TRUE(ImageList_Replace(plain, 0, green, nullptr));
+    EXPECT_EQ(Drawn(plain, 0, ILD_NORMAL)[5 * 16 + 5], 0x00FF00u);
+    ImageList_Destroy(plain);
+    DeleteObject(red);
+    DeleteObject(green);
+}
+
 TEST(ImageListOverlays, OverlayShowsItsUnmaskedPixelsOverTheImage)
 {
     HIMAGELIST list = ImageList_Create(16, 16, ILC_MASK, 3, 1);
