@@ -1,6 +1,8 @@
-// Writes the graphics scene's expected picture as a PNG from the scene's coordinates:
-// platform_vcl_scene_generator <file.png>. Run it again when the scene changes.
+// Writes the expected pictures of the graphics scene and of the image-list scene as
+// PNGs from the scenes' coordinates: platform_vcl_scene_generator <scene.png>
+// <imagelist_scene.png>. Run it again when a scene changes.
 #include "graphics_scene.h"
+#include "imagelist_scene.h"
 
 #include <kelmar/testing/Png.h>
 
@@ -11,14 +13,19 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: platform_vcl_scene_generator <file.png>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: platform_vcl_scene_generator <scene.png> <imagelist_scene.png>\n");
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     if (!KelmarTest::WritePng(argv[1], VclScene::Expected(), VclScene::kWidth, VclScene::kHeight)) {
         std::fprintf(stderr, "platform_vcl_scene_generator: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    if (!KelmarTest::WritePng(argv[2], VclImageListScene::Expected(), VclImageListScene::kWidth,
+                              VclImageListScene::kHeight)) {
+        std::fprintf(stderr, "platform_vcl_scene_generator: cannot write %s\n", argv[2]);
         return 1;
     }
     return 0;

@@ -1,6 +1,7 @@
-// The screenshot scene drawn on the offscreen platform and read back through GetDC
+// The screenshot scenes drawn on the offscreen platform and read back through GetDC
 // and GetDIBits equals the expected picture in every pixel.
 #include "graphics_scene.h"
+#include "imagelist_scene.h"
 
 #include <kelmar/testing/Png.h>
 #include <kelmar/testing/TreePaths.h>
@@ -43,6 +44,21 @@ TEST(GraphicsSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
     EXPECT_EQ(KelmarTest::PixelDifferences(VclScene::Expected(), want, width), "");
 
     const HWND scene = VclScene::Make();
+    winuser::ProcessEvents(20);
+    EXPECT_EQ(KelmarTest::PixelDifferences(Read(scene, width, height), want, width), "");
+    DestroyWindow(scene);
+}
+
+TEST(GraphicsSceneTest, TheImageListSceneReadThroughGetDcEqualsTheExpectedPicture)
+{
+    int width = 0, height = 0;
+    const auto want =
+        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/imagelist_scene.png"), &width, &height);
+    ASSERT_EQ(width, VclImageListScene::kWidth);
+    ASSERT_EQ(height, VclImageListScene::kHeight);
+    EXPECT_EQ(KelmarTest::PixelDifferences(VclImageListScene::Expected(), want, width), "");
+
+    const HWND scene = VclImageListScene::Make();
     winuser::ProcessEvents(20);
     EXPECT_EQ(KelmarTest::PixelDifferences(Read(scene, width, height), want, width), "");
     DestroyWindow(scene);
