@@ -136,25 +136,24 @@ void TCustomImageList::Assign(TPersistent* source)
 
 void TCustomImageList::SetWidth(int value)
 {
-    if (value == m_width)
-        return;
-    if (value < 1)
-        Private::ErrRes<EInvalidOperation>(Private::IDS_INVALID_IMAGE_LIST);
-    m_width = value;
-    if (m_handle)
-        platform::ImageList_SetIconSize(m_handle, m_width, m_height);
-    Change();
+    SetSize_(value, m_height);
 }
 
 void TCustomImageList::SetHeight(int value)
 {
-    if (value == m_height)
+    SetSize_(m_width, value);
+}
+
+void TCustomImageList::SetSize_(int width, int height)
+{
+    if (width == m_width && height == m_height)
         return;
-    if (value < 1)
+    if (width < 1 || height < 1)
         Private::ErrRes<EInvalidOperation>(Private::IDS_INVALID_IMAGE_LIST);
-    m_height = value;
+    m_width = width;
+    m_height = height;
     if (m_handle)
-        platform::ImageList_SetIconSize(m_handle, m_width, m_height);
+        platform::ImageList_SetIconSize(m_handle, m_width, m_height); // empties it
     Change();
 }
 

@@ -40,17 +40,21 @@ void Paint(TCanvas& canvas)
     canvas.Draw(kGlyphAt.x, kGlyphAt.y, glyph.get());
 }
 
+// The paint function of each scene window is its GWLP_USERDATA; a window painted
+// before it is set stays as its class's background leaves it.
 platform::LRESULT SceneProc(platform::HWND hwnd, UINT message, platform::WPARAM wParam,
                             platform::LPARAM lParam)
 {
-    if (message != platform::WM_PAINT)
+    auto paint =
+        reinterpret_cast<void (*)(TCanvas&)>(platform::GetWindowLongPtrW(hwnd, platform::GWLP_USERDATA));
+    if (message != platform::WM_PAINT || !paint)
         return platform::DefWindowProcW(hwnd, message, wParam, lParam);
     platform::PAINTSTRUCT ps;
     platform::HDC dc = platform::BeginPaint(hwnd, &ps);
     {
         TCanvas canvas;
         canvas.SetHandle(dc);
-        Paint(canvas);
+        paint(canvas);
     }
     platform::EndPaint(hwnd, &ps);
     return 0;
@@ -96,16 +100,22 @@ void RegisterGlyphResource()
     static const platform::ResourceRegistration registration(nullptr, 0, data, 2, platform::kLangIdEnglish);
 }
 
-platform::HWND Make()
+platform::HWND MakeWindow(int x, int y, int width, int height, void (*paint)(Vcl::TCanvas& canvas))
 {
-    RegisterGlyphResource();
     Register();
     const platform::HWND hwnd =
-        platform::CreateWindowExW(0, u"VclScene", u"", platform::WS_POPUP | platform::WS_VISIBLE, kX, kY,
-                                  kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+        platform::CreateWindowExW(0, u"VclScene", u"", platform::WS_POPUP | platform::WS_VISIBLE, x, y, width,
+                                  height, nullptr, nullptr, nullptr, nullptr);
+    platform::SetWindowLongPtrW(hwnd, platform::GWLP_USERDATA, reinterpret_cast<platform::LONG_PTR>(paint));
     platform::RedrawWindow(hwnd, nullptr, nullptr,
                            platform::RDW_INVALIDATE | platform::RDW_ERASE | platform::RDW_UPDATENOW);
     return hwnd;
+}
+
+platform::HWND Make()
+{
+    RegisterGlyphResource();
+    return MakeWindow(kX, kY, kWidth, kHeight, Paint);
 }
 
 std::vector<std::uint32_t> Expected()

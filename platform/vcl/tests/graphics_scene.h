@@ -5,6 +5,7 @@
 // text: glyph shapes change with the font packages.
 #pragma once
 
+#include <platform/vcl/vcl_canvas.h>
 #include <platform/winuser.h>
 
 #include <cstdint>
@@ -26,6 +27,10 @@ void RegisterGlyphResource();
 
 // Makes the scene's window, shown, and lets it paint.
 platform::HWND Make();
+
+// A shown WS_POPUP window of the size at (x, y), painted at once, whose WM_PAINT hands
+// a TCanvas on BeginPaint's device context to `paint`: the window of every scene.
+platform::HWND MakeWindow(int x, int y, int width, int height, void (*paint)(Vcl::TCanvas& canvas));
 
 // The expected picture (0x00RRGGBB, top row first), written from the scene's
 // coordinates by the drawing rules, without drawing.

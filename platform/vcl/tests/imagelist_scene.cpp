@@ -1,5 +1,7 @@
 #include "imagelist_scene.h"
 
+#include "graphics_scene.h"
+
 #include <platform/vcl/graphics.h>
 #include <platform/vcl/imglist.h>
 
@@ -65,47 +67,11 @@ void Paint(TCanvas& canvas)
     images->DrawOverlay(&canvas, kLefts[4], kTop, 1, 0);
 }
 
-platform::LRESULT SceneProc(platform::HWND hwnd, UINT message, platform::WPARAM wParam,
-                            platform::LPARAM lParam)
-{
-    if (message != platform::WM_PAINT)
-        return platform::DefWindowProcW(hwnd, message, wParam, lParam);
-    platform::PAINTSTRUCT ps;
-    platform::HDC dc = platform::BeginPaint(hwnd, &ps);
-    {
-        TCanvas canvas;
-        canvas.SetHandle(dc);
-        Paint(canvas);
-    }
-    platform::EndPaint(hwnd, &ps);
-    return 0;
-}
-
-void Register()
-{
-    platform::WNDCLASSEXW info{};
-    info.cbSize = sizeof info;
-    if (platform::GetClassInfoExW(nullptr, u"VclImageListScene", &info))
-        return;
-    platform::WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = SceneProc;
-    wc.hbrBackground = reinterpret_cast<platform::HBRUSH>(std::uintptr_t(platform::COLOR_WINDOW + 1));
-    wc.lpszClassName = u"VclImageListScene";
-    platform::RegisterClassExW(&wc);
-}
-
 } // namespace
 
 platform::HWND Make()
 {
-    Register();
-    const platform::HWND hwnd =
-        platform::CreateWindowExW(0, u"VclImageListScene", u"", platform::WS_POPUP | platform::WS_VISIBLE, kX,
-                                  kY, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
-    platform::RedrawWindow(hwnd, nullptr, nullptr,
-                           platform::RDW_INVALIDATE | platform::RDW_ERASE | platform::RDW_UPDATENOW);
-    return hwnd;
+    return VclScene::MakeWindow(kX, kY, kWidth, kHeight, Paint);
 }
 
 std::vector<std::uint32_t> Expected()

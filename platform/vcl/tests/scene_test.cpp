@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using namespace platform;
@@ -33,35 +35,39 @@ std::vector<std::uint32_t> Read(HWND hwnd, int width, int height)
     return out;
 }
 
-TEST(GraphicsSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
+struct Scene
+{
+    const char* picture; // in the test data
+    int width, height;
+    HWND (*make)();
+    std::vector<std::uint32_t> (*expected)();
+};
+
+void ExpectScene(const Scene& scene)
 {
     int width = 0, height = 0;
-    const auto want =
-        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/scene.png"), &width, &height);
-    ASSERT_EQ(width, VclScene::kWidth);
-    ASSERT_EQ(height, VclScene::kHeight);
+    const auto want = KelmarTest::ReadPng(
+        KelmarTest::TreePath(std::string(KELMAR_TEST_DATA "/") + scene.picture), &width, &height);
+    ASSERT_EQ(width, scene.width);
+    ASSERT_EQ(height, scene.height);
     // The picture kept in the test data is the one the generator writes.
-    EXPECT_EQ(KelmarTest::PixelDifferences(VclScene::Expected(), want, width), "");
+    EXPECT_EQ(KelmarTest::PixelDifferences(scene.expected(), want, width), "");
 
-    const HWND scene = VclScene::Make();
+    const HWND hwnd = scene.make();
     winuser::ProcessEvents(20);
-    EXPECT_EQ(KelmarTest::PixelDifferences(Read(scene, width, height), want, width), "");
-    DestroyWindow(scene);
+    EXPECT_EQ(KelmarTest::PixelDifferences(Read(hwnd, width, height), want, width), "");
+    DestroyWindow(hwnd);
+}
+
+TEST(GraphicsSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
+{
+    ExpectScene({"scene.png", VclScene::kWidth, VclScene::kHeight, VclScene::Make, VclScene::Expected});
 }
 
 TEST(GraphicsSceneTest, TheImageListSceneReadThroughGetDcEqualsTheExpectedPicture)
 {
-    int width = 0, height = 0;
-    const auto want =
-        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/imagelist_scene.png"), &width, &height);
-    ASSERT_EQ(width, VclImageListScene::kWidth);
-    ASSERT_EQ(height, VclImageListScene::kHeight);
-    EXPECT_EQ(KelmarTest::PixelDifferences(VclImageListScene::Expected(), want, width), "");
-
-    const HWND scene = VclImageListScene::Make();
-    winuser::ProcessEvents(20);
-    EXPECT_EQ(KelmarTest::PixelDifferences(Read(scene, width, height), want, width), "");
-    DestroyWindow(scene);
+    ExpectScene({"imagelist_scene.png", VclImageListScene::kWidth, VclImageListScene::kHeight,
+                 VclImageListScene::Make, VclImageListScene::Expected});
 }
 
 } // namespace

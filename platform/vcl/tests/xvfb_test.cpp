@@ -16,15 +16,15 @@
 
 namespace {
 
-TEST(GraphicsXvfbTest, ARealWindowShowsTheScene)
+// The scene's window lies where it was put: the root window shows it at (x, y).
+void ExpectScene(const char* picture, int x, int y, int sceneWidth, platform::HWND (*make)())
 {
     int width = 0, height = 0;
-    const auto want =
-        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/scene.png"), &width, &height);
-    ASSERT_EQ(width, VclScene::kWidth);
-    const platform::HWND scene = VclScene::Make();
-    // The window lies where it was put: the root window shows it at (40, 30).
-    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclScene::kX, VclScene::kY, width, want,
+    const auto want = KelmarTest::ReadPng(KelmarTest::TreePath(std::string(KELMAR_TEST_DATA "/") + picture),
+                                          &width, &height);
+    ASSERT_EQ(width, sceneWidth);
+    const platform::HWND scene = make();
+    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", x, y, width, want,
                                           [] {
                                               platform::winuser::ProcessEvents(50);
                                               QApplication::sync();
@@ -33,20 +33,15 @@ TEST(GraphicsXvfbTest, ARealWindowShowsTheScene)
     platform::DestroyWindow(scene);
 }
 
+TEST(GraphicsXvfbTest, ARealWindowShowsTheScene)
+{
+    ExpectScene("scene.png", VclScene::kX, VclScene::kY, VclScene::kWidth, VclScene::Make);
+}
+
 TEST(GraphicsXvfbTest, ARealWindowShowsTheImageListScene)
 {
-    int width = 0, height = 0;
-    const auto want =
-        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/imagelist_scene.png"), &width, &height);
-    ASSERT_EQ(width, VclImageListScene::kWidth);
-    const platform::HWND scene = VclImageListScene::Make();
-    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclImageListScene::kX, VclImageListScene::kY, width, want,
-                                          [] {
-                                              platform::winuser::ProcessEvents(50);
-                                              QApplication::sync();
-                                          }),
-              "");
-    platform::DestroyWindow(scene);
+    ExpectScene("imagelist_scene.png", VclImageListScene::kX, VclImageListScene::kY,
+                VclImageListScene::kWidth, VclImageListScene::Make);
 }
 
 } // namespace

@@ -217,6 +217,7 @@ protected:
 private:
     void FreeHandle_();
     void MakeAnew_();
+    void SetSize_(int width, int height);
     void CheckIndex_(int index) const;
     // Adds at the end, then moves the new image to `index` (checked first).
     void InsertAt_(int index, int added);
