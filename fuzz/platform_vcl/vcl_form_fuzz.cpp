@@ -1,7 +1,9 @@
 // Outside bytes through the reader of binary form files, into a test root with the
-// test classes registered: only the class library's own errors may leave the reader,
+// test classes and the image list registered: only the class library's own errors may leave the reader,
 // and a form that reads must write, read and write again to the same bytes.
 #include "filer_test_classes.h"
+
+#include <platform/vcl/imglist.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +29,8 @@ Vcl::TOwnedPtr<VclTest::TTestRoot> Read(const void* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool registered = (VclTest::RegisterFilerTestClasses(), true);
+    static const bool registered =
+        (VclTest::RegisterFilerTestClasses(), Vcl::RegisterClass(Vcl::TImageList::ClassInfo()), true);
     (void)registered;
     VclTest::Log().clear();
     auto root = Read(data, size);
