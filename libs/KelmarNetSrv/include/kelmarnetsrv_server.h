@@ -50,6 +50,7 @@
 #include <wirely_httpserver.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -448,6 +449,7 @@ private:
     bool RemoveClientToken_(const ClientTokenPtr& token, bool inactive);
     bool RemoveOrphanClientTokens_();
     void ShortenLingerStop_();
+    void EndLingerStop_(const LingerStopCompletion& completion);
     void EndLongTransactions_();
     void ReleaseStoreForStop_();
     void WriteToServerLog_(unsigned id, const char* idText, const String& first, const String& second) const;
@@ -534,14 +536,18 @@ private:
     // which it keeps in the order of the changes; never by a request that looks up
     // its client.
     std::recursive_mutex m_TokenEventsLock;
-    // Shared by the row statements of logons and logoffs, held alone by the stop while
-    // it deletes the rows of the clients left and logs the pool off.
-    std::shared_mutex m_SessionRowsLock;
+    // Shared by the row statements of logons and logoffs and by the user-name
+    // look-ups, held alone by the stop while it deletes the rows of the clients left
+    // and logs the pool off.
+    mutable std::shared_mutex m_SessionRowsLock;
     // A stop runs once at a time: the host's, a failed start's, the timers' and the
     // session's asynchronous one may meet.
     std::recursive_mutex m_StopLock;
-    // The completion routine of the linger stop under way.
+    // The completion routine of the linger stop under way, empty once its end has
+    // begun; and the time before which a tick of the linger-stop timer ends nothing
+    // (a tick of an interval since shortened). Guarded by m_LingerLock.
     LingerStopCompletion m_LingerStopCompletion;
+    std::chrono::steady_clock::time_point m_LingerStopDue;
     Holdwell::ThreadMutex m_LingerLock;
     // The working folders and those warned about, guarded by m_FolderLock.
     std::set<std::u16string> m_WorkingFolders;

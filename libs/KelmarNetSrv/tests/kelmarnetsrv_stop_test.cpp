@@ -285,7 +285,9 @@ TEST_F(StopTest, ConcurrencyALingerStopThatTimesOutReportsTheClientsAndRefusesUn
 }
 
 // The last client leaves while the linger stop's time-out ends it: whichever comes
-// first, the routine is told once, and nothing waits for the other.
+// first, the routine is told once, the logoff neither fails nor keeps the stopped
+// server's store open, and no timer is left armed. The logoff's log line looks its
+// user up while the end's stop logs the store off.
 TEST_F(StopTest, ConcurrencyALastLogoffAtTheEndOfTheLingerTimeOutHangsNothing)
 {
     for (int round = 0; round < 10; ++round) {
@@ -294,14 +296,20 @@ TEST_F(StopTest, ConcurrencyALastLogoffAtTheEndOfTheLingerTimeOutHangsNothing)
         Completion completion;
         server->LingerStop(completion.Routine(), Seconds(0.2));
         std::this_thread::sleep_for(std::chrono::microseconds(190000 + round * 2000));
-        server->RemoveClientToken(kim, false);
+        EXPECT_NO_THROW(server->RemoveClientToken(kim, false)) << "round " << round;
         ASSERT_TRUE(completion.Wait()) << "round " << round;
-        if (completion.Status() == KelmarNetSrv::lssClientsConnected) {
+        const int status = completion.Status();
+        const char* told = status == KelmarNetSrv::lssStopped            ? "lssStopped"
+                           : status == KelmarNetSrv::lssClientsConnected ? "lssClientsConnected"
+                                                                         : "an unknown status";
+        if (status == KelmarNetSrv::lssClientsConnected) {
             EXPECT_EQ(completion.Users(), (Lines{"kim"}));
             server->CancelLingerStop();
             server->Stop();
         }
-        ASSERT_TRUE(KelmarTest::Eventually([&] { return !server->IsRunning(); })) << "round " << round;
+        ASSERT_TRUE(KelmarTest::Eventually([&] { return !server->IsRunning(); }))
+            << "round " << round << ", told " << told;
+        EXPECT_FALSE(server->GetLingerStopTimer_()->GetEnabled()) << "round " << round << ", told " << told;
     }
 }
 

@@ -932,6 +932,12 @@ void Server::Stop_()
     m_pRoutineCheckTimer->SetEnabled(false);
     m_pKeepAliveTimer->SetEnabled(false);
     m_pTransactionTimer->SetEnabled(false);
+    {
+        // A linger stop under way ends untold; a logoff meanwhile no longer arms its
+        // timer, which is stopped below, and a tick before then ends nothing.
+        const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
+        m_LingerStopCompletion = LingerStopCompletion();
+    }
     m_bIsShuttingDown = false;
     StopAllThreads(timeout);
     m_pHttpServer->Stop();
@@ -1394,18 +1400,27 @@ bool Server::RemoveClientToken_(const ClientTokenPtr& token, bool inactive)
 
 // The linger stop ends half a second after the last client has gone. Outside the
 // registry lock: stopping the timer waits for a tick under way, and the linger stop's
-// tick asks the registry for the connected users. A tick that ends the stop meanwhile
-// leaves the timer off, and the second end it is armed for here finds the server
-// stopped already.
+// tick asks the registry for the connected users. Nor does it wait for an end under
+// way, whose stop waits for the response threads, a logoff's among them: the end is
+// claimed under the linger lock, and a tick before the new due time ends nothing.
+// Once the end has begun the timer is left to it, so a stopped server is never left
+// with its timer armed.
 void Server::ShortenLingerStop_()
 {
-    if (!m_pLingerStopTimer->GetEnabled())
-        return;
+    constexpr auto kAfterLastClient = std::chrono::milliseconds(500);
+    {
+        const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
+        if (m_LingerStopCompletion.IsEmpty() || !m_pLingerStopTimer->GetEnabled())
+            return;
+        m_LingerStopDue = std::chrono::steady_clock::now() + kAfterLastClient;
+    }
     m_pLingerStopTimer->SetEnabled(false);
     Chronel::TimeSpan interval;
-    interval.SetAsMilliSeconds(500);
+    interval.SetAsMilliSeconds(kAfterLastClient.count());
     m_pLingerStopTimer->SetInterval(interval);
-    m_pLingerStopTimer->SetEnabled(true);
+    const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
+    if (!m_LingerStopCompletion.IsEmpty())
+        m_pLingerStopTimer->SetEnabled(true);
 }
 
 void Server::RemoveOrphanClientTokens()
@@ -1520,9 +1535,16 @@ void Server::ForgetPendingLogon_(const String& sessionID)
 
 // Outside the registry lock: the user service may read its users from the store, on a
 // connection reserved for the calling thread (the registry is also called from threads
-// that hold none).
+// that hold none). A look-up, like a row statement, never meets the stop's logoff of
+// the pool: a connection reserved before it would be closed under the look-up, and one
+// the pool opened for it meanwhile would join the logged-off pool, which would then
+// count as logged on, so that the stopped server looked as running. Without a logon
+// the id names the user.
 Server::String Server::UserDescription_(const KelmarUser::UserID& userID) const
 {
+    const std::shared_lock<std::shared_mutex> rows(m_SessionRowsLock);
+    if (!m_pSession->IsLoggedOn())
+        return userID.Get();
     const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
     const Tablora::ReserveConnectionForThread reservation(
         services->GetService<Tablora::IConnectionProvider>());
@@ -1562,7 +1584,9 @@ bool Server::IsUserConnected(const KelmarUser::UserID& userID) const
 }
 
 // The names are looked up after the registry lock, on a connection reserved for the
-// calling thread: the user service may read them from the store.
+// calling thread: the user service may read them from the store. As the user
+// descriptions, never across the stop's logoff of the pool; without a logon there is
+// nobody to name.
 void Server::GetConnectedUsers(vosk::ArrayT<String>& names) const
 {
     names.RemoveAll();
@@ -1574,6 +1598,9 @@ void Server::GetConnectedUsers(vosk::ArrayT<String>& names) const
             userIDs.push_back(it.cref_At()->GetUserID());
     }
     if (userIDs.empty())
+        return;
+    const std::shared_lock<std::shared_mutex> rows(m_SessionRowsLock);
+    if (!m_pSession->IsLoggedOn())
         return;
     const Tablora::ReserveConnectionForThread reservation(
         Services_()->GetService<Tablora::IConnectionProvider>());
@@ -1912,9 +1939,20 @@ void Server::ReleaseStoreForStop_()
 void Server::LingerStopTimer_Timer(Loomer::ITimer*)
 {
     Tick(*this, [this] {
-        if (!m_bIsShuttingDown)
-            Faulter::ThrowAssertException("m_bIsShuttingDown", kFile, __LINE__);
-        LingerStopEnd();
+        LingerStopCompletion completion;
+        {
+            const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
+            // Nothing is left to end once the end has begun, the stop was cancelled or
+            // the server stopped. The tick of an interval that a last logoff is
+            // shortening, or of one armed again before the timer's thread saw it off,
+            // ends nothing either: the timer ticks again.
+            if (m_LingerStopCompletion.IsEmpty() || std::chrono::steady_clock::now() < m_LingerStopDue)
+                return;
+            if (!m_bIsShuttingDown)
+                Faulter::ThrowAssertException("m_bIsShuttingDown", kFile, __LINE__);
+            std::swap(completion, m_LingerStopCompletion);
+        }
+        EndLingerStop_(completion);
     });
 }
 
@@ -1945,6 +1983,9 @@ void Server::LingerStopBegin(const LingerStopCompletion& completion, const Chron
     {
         const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
         m_LingerStopCompletion = completion;
+        m_LingerStopDue = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::nanoseconds(timeout.GetAsTicks() * 100));
     }
     {
         // The timer is armed under the registry lock, so that a last client leaving
@@ -1959,7 +2000,19 @@ void Server::LingerStopBegin(const LingerStopCompletion& completion, const Chron
     LingerStopEnd();
 }
 
+// The end is claimed first, with the routine: it is told once, however the time-out,
+// a last logoff and a stop meet.
 void Server::LingerStopEnd()
+{
+    LingerStopCompletion completion;
+    {
+        const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
+        std::swap(completion, m_LingerStopCompletion);
+    }
+    EndLingerStop_(completion);
+}
+
+void Server::EndLingerStop_(const LingerStopCompletion& completion)
 {
     m_pLingerStopTimer->SetEnabled(false);
     vosk::ArrayT<String> users;
@@ -1970,22 +2023,20 @@ void Server::LingerStopEnd()
         Stop();
         status = lssStopped;
     }
-    LingerStopCompletion completion;
-    {
-        const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
-        completion = m_LingerStopCompletion;
-        m_LingerStopCompletion = LingerStopCompletion();
-    }
     if (!completion.IsEmpty())
         completion(this, status, users);
 }
 
+// The routine goes before the timer is stopped, so that a logoff meanwhile does not
+// arm it again.
 void Server::CancelLingerStop()
 {
+    {
+        const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
+        m_LingerStopCompletion = LingerStopCompletion();
+    }
     m_pLingerStopTimer->SetEnabled(false);
     m_bIsShuttingDown = false;
-    const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
-    m_LingerStopCompletion = LingerStopCompletion();
 }
 
 // ---- the free-space watch ---------------------------------------------------------------
