@@ -226,6 +226,33 @@ TEST_F(StopTest, QueryTerminateIsTrueDuringAStopElseWhatTheHostSays)
     server->OnQueryTerminate = Server::QueryTerminateEvent();
 }
 
+// The host asks for the connected users while the server stops: their names are read
+// from the store, which the stop logs off meanwhile. Asking neither fails nor keeps the
+// stopped server's store open.
+TEST_F(StopTest, ConcurrencyAskingForTheConnectedUsersDuringAStopFailsNothingAndTheServerStops)
+{
+    for (int round = 0; round < 10; ++round) {
+        Start();
+        const NetClientTokenPtr kim = Logon();
+        std::atomic<bool> stopped{false};
+        std::atomic<int> asked{0};
+        std::string failure;
+        std::thread host([&] {
+            while (!stopped && failure.empty()) {
+                vosk::ArrayT<String> names;
+                failure = KelmarTest::RaisedTextOr([&] { server->GetConnectedUsers(names); }, "");
+                ++asked;
+            }
+        });
+        ASSERT_TRUE(KelmarTest::Eventually([&] { return asked > 0; }));
+        server->Stop();
+        stopped = true;
+        host.join();
+        EXPECT_EQ(failure, "") << "round " << round;
+        EXPECT_FALSE(server->IsRunning()) << "round " << round;
+    }
+}
+
 // ---- the linger stop ----------------------------------------------------------------------------
 
 TEST_F(StopTest, ALingerStopWithoutClientsStopsAtOnce)
