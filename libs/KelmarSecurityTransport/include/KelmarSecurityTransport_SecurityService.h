@@ -9,7 +9,10 @@
 // the results. It answers only a logged-on client (the environment's
 // KelmarUser::IClientAgent names a user; otherwise code 17), and a batch of changes
 // only when the client may change every list and owner it names (otherwise code 18,
-// with the reason).
+// with the reason). A request without a parameter it needs ("DocKey" of the list and
+// owner requests, "TableName", "UserID"; an empty or blank value counts as none) is
+// refused with the text that names it; "DocKey" of
+// "UpdateEffectiveUserDocumentPermissions" is optional (none: every document).
 #pragma once
 
 #include <KelmarSecurity_SecurityService.h>

@@ -135,6 +135,14 @@ DocKey KeyParam(const Request& request, const char16_t* name)
 {
     return DocKey(StringParam(request, name));
 }
+// A key the request needs: a missing, empty or blank one is refused naming it.
+DocKey RequiredKeyParam(const Request& request, const char16_t* name)
+{
+    const DocKey key(Askwell::RequiredTextParam(*request, name));
+    if (key.IsEmpty())
+        Askwell::ThrowMissingParam(*request, name);
+    return key;
+}
 // A set the request needs: a missing one is refused naming it.
 Holdwell::CoPtr<Askwell::IStringset> StringsetParam(const Request& request, const char16_t* name)
 {
@@ -229,7 +237,7 @@ public:
 
     void ExecuteRequest_FindDocumentDACL(Results& results, Request request, Context)
     {
-        const DocKey key = KeyParam(request, u"DocKey");
+        const DocKey key = RequiredKeyParam(request, u"DocKey");
         DACLPtrC dacl;
         const bool found = m_pImpl->FindDocumentDACL(key, dacl);
         const Results out = ZEPT::CreateEditProperties();
@@ -242,13 +250,13 @@ public:
 
     void ExecuteRequest_GetDocumentDACL(Results& results, Request request, Context)
     {
-        const DocKey key = KeyParam(request, u"DocKey");
+        const DocKey key = RequiredKeyParam(request, u"DocKey");
         results = ListResults(DocumentListShown(key, m_pImpl->GetDocumentDACL(key)));
     }
 
     void ExecuteRequest_GetDocumentOwner(Results& results, Request request, Context)
     {
-        const UserID owner = m_pImpl->GetDocumentOwner(KeyParam(request, u"DocKey"));
+        const UserID owner = m_pImpl->GetDocumentOwner(RequiredKeyParam(request, u"DocKey"));
         const Results out = ZEPT::CreateEditProperties();
         out->SetProperty(u"Result", ZEPT::VariantValue(owner.Get()));
         results = out;
@@ -256,13 +264,13 @@ public:
 
     void ExecuteRequest_GetTableDACL(Results& results, Request request, Context)
     {
-        const DACLPtrC dacl = m_pImpl->GetTableDACL(StringParam(request, u"TableName"));
+        const DACLPtrC dacl = m_pImpl->GetTableDACL(Askwell::RequiredTextParam(*request, u"TableName"));
         results = ListResults(Agent()->IsClientAdmin() ? dacl : EntriesOfClient(dacl));
     }
 
     void ExecuteRequest_RebuildDocumentPermissionsForUser(Results&, Request request, Context)
     {
-        const UserID user(StringParam(request, u"UserID"));
+        const UserID user(Askwell::RequiredTextParam(*request, u"UserID"));
         RequireOwnUserOrAdministrator(user);
         if (!request->ContainsParam(u"Groups")) {
             m_pImpl->RebuildDocumentPermissionsForUser(user);
@@ -276,7 +284,7 @@ public:
 
     void ExecuteRequest_UpdateEffectiveUserDocumentPermissions(Results&, Request request, Context)
     {
-        const UserID user(StringParam(request, u"UserID"));
+        const UserID user(Askwell::RequiredTextParam(*request, u"UserID"));
         RequireOwnUserOrAdministrator(user);
         m_pImpl->UpdateEffectiveUserDocumentPermissions(user, KeyParam(request, u"DocKey"));
     }

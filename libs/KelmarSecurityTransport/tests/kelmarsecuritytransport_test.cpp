@@ -566,12 +566,50 @@ TEST_F(Transport, TheRequestsTheHandlerRefusesOrReadsWithoutTheirParameters)
          [&] { return Run(u"CheckDACLTablesFormat"); },
          "Request 'CheckDACLTablesFormat' of 'Kelmar/SecurityService' needs the parameter 'TableNames'.",
          {}},
+        // A key, a table or a user left out (or sent empty, or blank as a key) is
+        // refused naming it, before the store is asked anything.
         {"blank key",
          [&] {
              return Run(u"GetDocumentOwner", {{u"DocKey", Str(u"   ")}});
          },
+         "Request 'GetDocumentOwner' of 'Kelmar/SecurityService' needs the parameter 'DocKey'.",
+         {}},
+        {"no key",
+         [&] { return Run(u"GetDocumentDACL"); },
+         "Request 'GetDocumentDACL' of 'Kelmar/SecurityService' needs the parameter 'DocKey'.",
+         {}},
+        {"empty key",
+         [&] {
+             return Run(u"FindDocumentDACL", {{u"DocKey", Str(u"")}});
+         },
+         "Request 'FindDocumentDACL' of 'Kelmar/SecurityService' needs the parameter 'DocKey'.",
+         {}},
+        {"no table",
+         [&] { return Run(u"GetTableDACL"); },
+         "Request 'GetTableDACL' of 'Kelmar/SecurityService' needs the parameter 'TableName'.",
+         {}},
+        {"no user",
+         [&] {
+             return Run(u"RebuildDocumentPermissionsForUser", {{u"Groups", Strs({})}});
+         },
+         "Request 'RebuildDocumentPermissionsForUser' of 'Kelmar/SecurityService' needs the parameter "
+         "'UserID'.",
+         {}},
+        {"empty user",
+         [&] {
+             return Run(u"UpdateEffectiveUserDocumentPermissions",
+                        {{u"UserID", Str(u"")}, {u"DocKey", Str(u"AKTE    2")}});
+         },
+         "Request 'UpdateEffectiveUserDocumentPermissions' of 'Kelmar/SecurityService' needs the parameter "
+         "'UserID'.",
+         {}},
+        // The key of a recomputation is optional: none means every document.
+        {"user alone",
+         [&] {
+             return Run(u"UpdateEffectiveUserDocumentPermissions", {{u"UserID", Str(u"u2")}});
+         },
          "",
-         {"GetDocumentOwner()"}},
+         {"UpdateEffectiveUserDocumentPermissions(u2,[])"}},
         {"list rows",
          [&] {
              return Run(u"UpdateSecurity", {{u"DirtyDocumentDACLs", Rows({noACEs, noIsNew, twice})}});
@@ -633,6 +671,7 @@ TEST_F(Transport, ResultsAreWrittenOnlyAfterTheStoreAnsweredAndTheListResultsInO
 
     store_->failCode = 5;
     const RequestPtr failing = Request(u"GetTableDACL");
+    failing->SetParam(u"TableName", Str(u"AKTEN"));
     EXPECT_EQ(RaisedCode([&] { failing->Execute(); }), 5);
     EXPECT_TRUE(failing->GetResults().IsNull());
 }
