@@ -15,6 +15,15 @@
 // statuses are named by their display labels from the enumeration types "LockState"
 // and "DocumentStatus" of the session's definition set, in the set's language.
 //
+// On the document server a client that the stored document rights bind (one that is
+// no administrator, kelmardb_clientrowrights.h) changes only the documents of the
+// range it may write: each other one is reported with the refusal of the document
+// requests ("[ERROR]: User 'kim' has no permissions to write into DOC-document with
+// key '...'."), counted as processed and problematic, and left as it is. Such a client
+// frees no lock that another user holds either (reported as a document another user
+// edits). The narrowing joins the extra filter in every statement, the status
+// processor's data-log entry included, so that the entry tells what was changed.
+//
 // A range runs in a scoped transaction on the environment's connection: a statement
 // that fails rolls it back and leaves the connection at the level it had before. An
 // extra filter's own parameters are bound in every statement, at its place.
@@ -107,6 +116,14 @@ protected:
     // The range and the extra filter joined by " AND ", each with its parameters.
     void AppendRangeConditions_(RangeStatement& statement, const KelmarDoc::KeyRange& range,
                                 const Holdwell::CoPtrC<Askwell::IFilter>& filter) const;
+    // For a client the document rights bind: reports the documents of the range (under
+    // the extra filter) that it may not write, counts them, and returns the extra
+    // filter narrowed to the documents it may write, under which the steps of the
+    // range run. For anybody else the extra filter as it is. Sets IsBound_.
+    Holdwell::CoPtrC<Askwell::IFilter> WritableOnly_(const KelmarDoc::KeyRange& range,
+                                                     const Holdwell::CoPtrC<Askwell::IFilter>& filter);
+    // Whether the document rights bind the current range's client (WritableOnly_).
+    bool IsBound_() const { return m_bBound; }
 
     Holdwell::CoPtr<vosk::IServiceEnvironment> m_pEnv;
     LogHandler m_WriteToLog;
@@ -115,6 +132,7 @@ protected:
     int m_nProblematic = 0;
     OpenDocuments m_OpenDocuments;
     bool m_bLogChangedDocuments;
+    bool m_bBound = false;
     const char* m_pFile;
 };
 

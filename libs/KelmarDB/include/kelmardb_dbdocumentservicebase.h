@@ -386,6 +386,9 @@ public:
     // query's table that the represented user holds the right on, sorted.
     bool AdmittedKeys_(const KelmarDoc::DocumentQuery& query,
                        vosk::ArrayT<Textura::StringT<char16_t>>& keys) const;
+    // The same for the rows of `table` and the right.
+    bool AdmittedKeys_(const Textura::LightStringT<char16_t>& table, KelmarDoc::AccessRight right,
+                       vosk::ArrayT<Textura::StringT<char16_t>>& keys) const;
     // What a selection's rows share, found once: their columns and the definition
     // of the document type last read.
     struct SelectionRows_;
@@ -405,9 +408,11 @@ public:
     // ---- key bounds and counts
 public:
     // The greatest (least) DOCKEY of the definition's master table under the filter
-    // as given (no rights filter), in the database's order of that column; false,
-    // the key left empty, for an empty table or a filter that matches nothing. An
-    // empty definition raises "!pDocDef.IsEmpty()".
+    // as given (no rights filter of the session's user), in the database's order of
+    // that column; false, the key left empty, for an empty table or a filter that
+    // matches nothing. On the document server only the documents that the client the
+    // thread serves may read count (kelmardb_clientrowrights.h). An empty definition
+    // raises "!pDocDef.IsEmpty()".
     bool FindMaxDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
                        DocKey& out) const override;
     bool FindMinDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
@@ -455,9 +460,10 @@ public:
     // checked before they get here) and hands each row's document to its DoUpdate: a
     // pooled document that is dirty or held elsewhere as it is, else the row read into
     // the pooled or a new document; a row that does not read is counted but not
-    // handed on. DoProgress after each row with the rows handled; TerminateRequested
-    // before each row. An empty updater raises "!pUpdater.IsEmpty()", an empty
-    // definition "!pDocDef.IsEmpty()".
+    // handed on. On the document server a row of a document that the client the
+    // thread serves may not write is skipped and not counted. DoProgress after each
+    // row with the rows handled; TerminateRequested before each row. An empty updater
+    // raises "!pUpdater.IsEmpty()", an empty definition "!pDocDef.IsEmpty()".
     void UpdateDocuments(const DocumentDefPtrC& documentDef,
                          Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> updater) override;
 

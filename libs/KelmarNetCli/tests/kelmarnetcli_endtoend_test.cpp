@@ -470,34 +470,46 @@ TEST_F(EndToEnd, TheAdministratorsBatchChangesShowInTheLockAndStatusOfEveryDeed)
     }
 }
 
-TEST_F(EndToEnd, AnOrdinaryUsersBatchChangeIsRefusedAndTheConnectionStaysOpen)
+// A user who is no administrator changes only the deeds he may write: kim may only
+// read deed 5, which both batches leave as it was and name in their logs; her
+// connection stays open.
+TEST_F(EndToEnd, AnOrdinaryUsersBatchChangeLeavesADeedItMayNotWriteAndTheConnectionStaysOpen)
 {
+    server.Execute("INSERT INTO DOCUMENT_PERMISSIONS2 VALUES ('DOC     00000005', 0, 'U-KIM', 1)");
     const auto lockAll = MakeKind<R::ChangeDocumentLockState::Request>(kim.Get(), KelmarDoc::lsNoReadWrite,
                                                                        false, kAll, FilterPtrC());
     const auto reviewAll = MakeKind<R::ChangeDocumentStatus::Request>(kim.Get(), KelmarDoc::dsReviewed, false,
                                                                       false, kAll, FilterPtrC());
+    const std::string refused =
+        "'DOC     00000005'\t\t[ERROR]: User 'kim' has no permissions to write into DOC-document with key "
+        "'DOC     00000005'.\r\n";
     const struct
     {
         const char* name;
         ClientRequest* request;
-        std::string message;
-    } cases[] = {
-        {"lock state", lockAll.Get(),
-         "Request 'ChangeDocumentLockState' may only be sent by an administrator."},
-        {"status", reviewAll.Get(), "Request 'ChangeDocumentStatus' may only be sent by an administrator."},
+        std::function<int()> processed;
+        std::function<int()> problematic;
+        std::function<WStr()> log;
+    } batches[] = {
+        {"status", reviewAll.Get(), [&] { return reviewAll->GetProcessedCount(); },
+         [&] { return reviewAll->GetProblematicCount(); }, [&] { return reviewAll->GetLogMessage(); }},
+        {"lock state", lockAll.Get(), [&] { return lockAll->GetProcessedCount(); },
+         [&] { return lockAll->GetProblematicCount(); }, [&] { return lockAll->GetLogMessage(); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Faulter::ExceptionInfoPtr raised = KelmarTest::Raised([&] { c.request->Execute(true); });
-        EXPECT_EQ(18, KelmarTest::CodeOf(raised));
-        EXPECT_EQ(c.message, Message(raised));
-        EXPECT_EQ(18, c.request->_GetErrorCode());
+    for (const auto& b : batches) {
+        SCOPED_TRACE(b.name);
+        EXPECT_TRUE(b.request->Execute(true));
+        EXPECT_EQ(12, b.processed());
+        EXPECT_EQ(1, b.problematic());
+        EXPECT_EQ(refused, Narrow(b.log()));
         EXPECT_TRUE(kim->IsOpen());
     }
-    const auto status = MakeKind<R::GetDocumentStatus::Request>(kim.Get(), Deed(1));
-    EXPECT_TRUE(status->Execute(true));
-    EXPECT_EQ(KelmarDoc::dsNew, status->GetStatus()) << "nothing changed";
-    EXPECT_EQ(KelmarDoc::dsNew, Store()->GetDocumentStatus(Deed(1)));
+    for (int i = 1; i <= 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(i == 5 ? KelmarDoc::dsNew : KelmarDoc::dsReviewed, Store()->GetDocumentStatus(Deed(i)));
+    }
+    EXPECT_EQ(server.Rows("SELECT DOCKEY FROM KNS_DEEDS WHERE LOCKSTATE = 0"),
+              std::vector<std::string>{"DOC     00000005"});
 }
 
 TEST_F(EndToEnd, TheClientsOfADocumentAreTheUsersRegisteredForIt)
@@ -956,7 +968,9 @@ Holdwell::AutoPtr<KelmarNetCli::Session> ClientSession(const LoopbackKelmarServe
     return client;
 }
 
-TEST_F(EndToEnd, OnlyAnAdministratorsProcessorChangesTheStoredStatuses)
+// An administrator's processor changes every stored status of the range, an ordinary
+// user's those he may write (otto may only read deed 3); both leave the connection open.
+TEST_F(EndToEnd, AProcessorChangesTheStoredStatusesAnOrdinaryUsersOnlyThoseItMayWrite)
 {
     const auto status = [&](int number) {
         const auto request = MakeKind<R::GetDocumentStatus::Request>(kim.Get(), Deed(number));
@@ -974,14 +988,15 @@ TEST_F(EndToEnd, OnlyAnAdministratorsProcessorChangesTheStoredStatuses)
     EXPECT_EQ(KelmarDoc::dsPublished, status(3));
     EXPECT_EQ(KelmarDoc::dsNew, status(6));
 
+    server.Execute("INSERT INTO DOCUMENT_PERMISSIONS2 VALUES ('DOC     00000003', 0, 'U-OTTO', 1)");
     const auto user = ClientSession(server, definitions, "otto", "otto");
-    const Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor> refused =
-        user->GetDocumentService()->CreateDocumentStatusProcessor(KelmarDoc::dsReviewed, false, false);
-    Faulter::ExceptionInfoPtr error;
-    Faulter::SafeExecuteCall([&] { refused->ProcessKeyRange(five, {}); }, error);
-    EXPECT_EQ(18, KelmarTest::CodeOf(error));
-    EXPECT_EQ(0, refused->GetProcessedCount());
+    const Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor> ordinary =
+        user->GetDocumentService()->CreateDocumentStatusProcessor(KelmarDoc::dsUpdated, false, false);
+    EXPECT_EQ(KelmarTest::RaisedTextOr([&] { ordinary->ProcessKeyRange(five, {}); }, "<none>"), "<none>");
+    EXPECT_EQ(5, ordinary->GetProcessedCount());
+    EXPECT_EQ(1, ordinary->GetProblematicCount());
     EXPECT_EQ(KelmarDoc::dsPublished, status(3));
+    EXPECT_EQ(KelmarDoc::dsUpdated, status(2));
     ASSERT_TRUE(user->GetConnection()->IsOpen());
     EXPECT_TRUE(MakeKind<R::KeepAlive::Request>(user->GetConnection().Get())->Execute(false));
     user->Logoff();

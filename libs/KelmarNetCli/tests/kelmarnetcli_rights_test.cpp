@@ -33,6 +33,11 @@ TEST_F(RightsOnSQLite, KimsSelectionsLeaveOutTheDeedSheMayNotRead)
     Cases::KimsSelectionsLeaveOutTheDeedSheMayNotRead(server);
 }
 
+TEST_F(RightsOnSQLite, KimsKeyBoundsBatchesAndUpdatesLeaveTheDeedSheMayNotTouch)
+{
+    Cases::KimsKeyBoundsBatchesAndUpdatesLeaveTheDeedSheMayNotTouch(server);
+}
+
 TEST_F(RightsOnSQLite, ARequestWithoutAParameterItNeedsNamesIt)
 {
     Cases::ARequestWithoutAParameterItNeedsNamesIt(server);

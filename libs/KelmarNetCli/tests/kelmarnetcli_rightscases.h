@@ -28,6 +28,7 @@
 #include <kelmardoc_documentproxy.h>
 #include <kelmardoc_documentqueries.h>
 #include <kelmardoc_documentreferenceservice.h>
+#include <kelmardoc_documentupdater.h>
 #include <kelmardoc_interfaces.h>
 #include <kelmardoc_keyrange.h>
 
@@ -73,6 +74,16 @@ inline const DocKey kOther(u"DOC     00000003");
 inline constexpr const char* kDefinitions =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"Rights\">\n"
+    // The batch processors name lock states and statuses by these labels.
+    "  <kx:EnumTypeDefs>\n"
+    "    <kx:EnumTypeDef ID=\"LockState\"><kx:EnumItem Value=\"0\"><kx:DisplayLabel Language=\"0x409\" "
+    "Value=\"Free\"/></kx:EnumItem><kx:EnumItem Value=\"2\"><kx:DisplayLabel Language=\"0x409\" "
+    "Value=\"Locked\"/></kx:EnumItem></kx:EnumTypeDef>\n"
+    "    <kx:EnumTypeDef ID=\"DocumentStatus\"><kx:EnumItem Value=\"0\"><kx:DisplayLabel Language=\"0x409\" "
+    "Value=\"New\"/></kx:EnumItem><kx:EnumItem Value=\"1\"><kx:DisplayLabel Language=\"0x409\" "
+    "Value=\"Updated\"/></kx:EnumItem><kx:EnumItem Value=\"2\"><kx:DisplayLabel Language=\"0x409\" "
+    "Value=\"Reviewed\"/></kx:EnumItem></kx:EnumTypeDef>\n"
+    "  </kx:EnumTypeDefs>\n"
     "  <kx:Tags><kx:Tag ID=\"NUM\"/><kx:Tag ID=\"TITLE\" Size=\"100\"/><kx:Tag ID=\"SIG\" Size=\"20\"/>\n"
     "    <kx:Tag ID=\"REF\" DisplayType=\"Reference\"/><kx:Tag ID=\"RTITLE\" DisplayType=\"Reference\"/>\n"
     "    <kx:Tag ID=\"PICK\"><kx:ListSource Language=\"0x409\" Type=\"SQL\" Table=\"KNS_DEEDS\" "
@@ -519,6 +530,107 @@ inline void KimsSelectionsLeaveOutTheDeedSheMayNotRead(LoopbackKelmarServer& ser
     }
 }
 
+// ---- key bounds, batches and bulk updates ----------------------------------------------------
+
+// The deeds as "key|LOCKSTATE|STATUS|SIG", in key order.
+inline Strings DeedRows(LoopbackKelmarServer& server)
+{
+    return server.Rows("SELECT DOCKEY, LOCKSTATE, STATUS, SIG FROM KNS_DEEDS ORDER BY DOCKEY");
+}
+
+// A batch processor of the session run over the three deeds: its counts and the
+// lines of its log.
+inline std::string RunBatch(const Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>& processor)
+{
+    struct Log
+    {
+        void Write(const KelmarDoc::IKeyRangeProcessor*, const WStr& text)
+        {
+            lines += StoreCases::Narrow(text);
+        }
+        std::string lines;
+    } log;
+    KelmarDoc::IKeyRangeProcessor::LogHandler handler;
+    handler.Bind<Log, &Log::Write>(&log);
+    processor->SetWriteToLog(handler);
+    const std::string raised = KelmarTest::RaisedTextOr(
+        [&] {
+            processor->ProcessKeyRange(KelmarDoc::KeyRange(KelmarDoc::BlockKey(kClosed.GetText()),
+                                                           KelmarDoc::BlockKey(kOther.GetText())),
+                                       Holdwell::CoPtrC<Askwell::IFilter>());
+        },
+        "");
+    processor->SetWriteToLog(KelmarDoc::IKeyRangeProcessor::LogHandler());
+    return raised.empty() ? std::to_string(processor->GetProcessedCount()) + "/" +
+                                std::to_string(processor->GetProblematicCount()) + " " + log.lines
+                          : raised;
+}
+
+// The bounds of the deeds' keys kim is told leave out the closed deed, whose status
+// she is refused as its reading; her batch lock and status changes over a range that
+// holds it, and her bulk update of every deed, leave it as it was and change the
+// others.
+inline void KimsKeyBoundsBatchesAndUpdatesLeaveTheDeedSheMayNotTouch(LoopbackKelmarServer& server)
+{
+    // A bulk update selects by SQL, which the server takes only with its SQL switch.
+    server.Stop();
+    server.Server().SetSqlRequestsEnabled(true);
+    server.Start(server.Port());
+    const Sessions s(server);
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+    ASSERT_TRUE(s.definitions->FindDocumentDef(u"DOC", def));
+    const auto least = [&](const SessionPtr& session) {
+        DocKey key;
+        session->GetDocumentService()->FindMinDocKey(def, Holdwell::CoPtrC<Askwell::IFilter>(), key);
+        return StoreCases::Narrow(key.GetText());
+    };
+    const auto greatest = [&](const SessionPtr& session) {
+        DocKey key;
+        session->GetDocumentService()->FindMaxDocKey(def, Holdwell::CoPtrC<Askwell::IFilter>(), key);
+        return StoreCases::Narrow(key.GetText());
+    };
+    EXPECT_EQ(least(s.admin), "DOC     00000001");
+    EXPECT_EQ(least(s.bea), "DOC     00000001");
+    EXPECT_EQ(least(s.kim), "DOC     00000002");
+    EXPECT_EQ(greatest(s.kim), "DOC     00000003");
+    EXPECT_EQ(KelmarTest::RaisedText([&] { s.kim->GetDocumentService()->GetDocumentStatus(kClosed); }),
+              ReadRefusal("kim", kClosed));
+    EXPECT_EQ(s.bea->GetDocumentService()->GetDocumentStatus(kClosed), KelmarDoc::dsNew);
+
+    const Strings stored{"DOC     00000001|0|0|S-1", "DOC     00000002|0|0|S-2", "DOC     00000003|0|0|S-3"};
+    ASSERT_EQ(DeedRows(server), stored);
+    const std::string refused = "'DOC     00000001'\t\t[ERROR]: User 'kim' has no permissions to write into "
+                                "DOC-document with key 'DOC     00000001'.";
+    const Holdwell::AutoPtr<KelmarDoc::DocumentService> kims = s.kim->GetDocumentService();
+    EXPECT_EQ(RunBatch(kims->CreateDocumentLockStateProcessor(KelmarDoc::lsNoReadWrite, false)),
+              "3/1 " + refused + "\r\n");
+    EXPECT_EQ(RunBatch(kims->CreateDocumentStatusProcessor(KelmarDoc::dsReviewed, false, false)),
+              "3/1 " + refused + "\r\n");
+    EXPECT_EQ(DeedRows(server), (Strings{stored[0], "DOC     00000002|2|2|S-2", "DOC     00000003|2|2|S-3"}));
+    EXPECT_EQ(RunBatch(kims->CreateDocumentLockStateProcessor(KelmarDoc::lsFree, false)),
+              "3/1 " + refused + "\r\n");
+    // bea may only read the closed deed: her batch leaves it too.
+    EXPECT_EQ(RunBatch(s.bea->GetDocumentService()->CreateDocumentStatusProcessor(KelmarDoc::dsUpdated, false,
+                                                                                  false)),
+              "3/1 " + std::string("'DOC     00000001'\t\t[ERROR]: User 'bea' has no permissions to write "
+                                   "into DOC-document with key 'DOC     00000001'.\r\n"));
+    EXPECT_EQ(DeedRows(server), (Strings{stored[0], "DOC     00000002|0|1|S-2", "DOC     00000003|0|1|S-3"}));
+
+    const Holdwell::AutoPtr<KelmarDoc::UpdateDocumentSpec> spec(
+        new KelmarDoc::UpdateDocumentSpec(WStr(u"SELECT * FROM KNS_DEEDS ORDER BY DOCKEY")));
+    const Holdwell::AutoPtr<KelmarDoc::UpdateDocumentSpecItem> item(new KelmarDoc::UpdateDocumentSpecItem);
+    item->AddTargetFieldData(WStr(u"SIG"), WStr(u"'S-0'"), KelmarDoc::FieldAssociation::pfCurrentBlock);
+    spec->Add(item);
+    EXPECT_EQ(KelmarTest::RaisedTextOr(
+                  [&] {
+                      kims->UpdateDocuments(def, Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase>(
+                                                     new KelmarDoc::DocumentUpdater(spec)));
+                  },
+                  "<none>"),
+              "<none>");
+    EXPECT_EQ(DeedRows(server), (Strings{stored[0], "DOC     00000002|0|1|S-0", "DOC     00000003|0|1|S-0"}));
+}
+
 // ---- parameters left out ----------------------------------------------------------------------
 
 // A request that leaves out a parameter its service needs is answered with a text that
@@ -551,6 +663,10 @@ inline void ARequestWithoutAParameterItNeedsNamesIt(LoopbackKelmarServer& server
         {kTemplates, u"SaveDocumentContentAsTemplate", {{u"Title", Text("T")}}, "Document"},
         {u"Kelmar/ThesService", u"GetAllThesData", {}, "THES_ID"},
         {u"Kelmar/ThesService", u"SetThesLock", {{u"LOCK", Askwell::QueryValue(false)}}, "THES_NAME"},
+        {u"Kelmar/SecurityService", u"GetDocumentDACL", {}, "DocKey"},
+        {u"Kelmar/SecurityService", u"GetDocumentOwner", {{u"DocKey", Text("  ")}}, "DocKey"},
+        {u"Kelmar/SecurityService", u"GetTableDACL", {}, "TableName"},
+        {u"Kelmar/SecurityService", u"RebuildDocumentPermissionsForUser", {}, "UserID"},
     };
     for (const auto& c : cases) {
         const std::string name = StoreCases::Narrow(WStr(c.name));

@@ -108,6 +108,12 @@ TEST_F(RightsOnPostgreSQL, KimsSelectionsLeaveOutTheDeedSheMayNotRead)
     Rights::KimsSelectionsLeaveOutTheDeedSheMayNotRead(*server);
 }
 
+TEST_F(RightsOnPostgreSQL, KimsKeyBoundsBatchesAndUpdatesLeaveTheDeedSheMayNotTouch)
+{
+    ASSERT_TRUE(Begin()) << "the PostgreSQL fixture has not started";
+    Rights::KimsKeyBoundsBatchesAndUpdatesLeaveTheDeedSheMayNotTouch(*server);
+}
+
 TEST_F(RightsOnPostgreSQL, APermissionListShowsKimOnlyHerEntriesAndHerChecksStillAnswerNoAccess)
 {
     ASSERT_TRUE(Begin()) << "the PostgreSQL fixture has not started";

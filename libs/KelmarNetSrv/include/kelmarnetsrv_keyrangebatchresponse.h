@@ -8,9 +8,11 @@
 //                  </Kind>
 //   answer         <Kind LogMessage="..." ProcessedCount="10" ProblematicCount="0"/>
 //
-// Both change every stored document of a range with one request, so both are an
-// administrator's: another client is refused with text 1124 and code 18 before any
-// row is touched. The condition is client SQL and passes CheckClientSqlCondition.
+// Both change every stored document of a range with one request. A client that is no
+// administrator changes only those it may write: the SQL store's processors report the
+// others in the log, count them as problematic and leave them (and the locks other
+// users hold) as they are. The condition is client SQL and passes
+// CheckClientSqlCondition.
 #pragma once
 
 #include <kelmarnetsrv_requestreaderimplbase.h>

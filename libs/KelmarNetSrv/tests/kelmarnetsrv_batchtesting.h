@@ -193,23 +193,49 @@ public:
         EXPECT_EQ(s.Index().Queued(), keys);
     }
 
-    // Both batch requests are an administrator's; while the server's SQL switch is
-    // off (as it is here) no condition passes.
-    void RefuseNonAdministratorsAndSqlWhileTheSwitchIsOff()
+    // While the server's SQL switch is off (as it is here) no condition passes. A
+    // client that is no administrator changes only the deeds it may write (kim may
+    // only read deed 3) and frees no lock of another user's (admin's of deed 5): each
+    // of those is named in the log and counted as problematic.
+    void AClientChangesOnlyTheDeedsItMayWriteAndNoSqlPassesWhileTheSwitchIsOff()
     {
-        const std::string lock =
-            s.LockBody("LockState=\"lsNoReadWrite\" DetailedLogFile=\"false\"", s.Range(1, 20));
-        const std::string status = s.StatusBody(
-            "Status=\"dsPublished\" Forcibly=\"true\" DetailedLogFile=\"false\"", s.Range(1, 20));
-        EXPECT_EQ(s.Counts(s.Send(s.kim, "ChangeDocumentLockState", lock), "ChangeDocumentLockState"),
-                  "18: Request 'ChangeDocumentLockState' may only be sent by an administrator.");
-        EXPECT_EQ(s.Counts(s.Send(s.kim, "ChangeDocumentStatus", status), "ChangeDocumentStatus"),
-                  "18: Request 'ChangeDocumentStatus' may only be sent by an administrator.");
         EXPECT_EQ(
             s.Counts(s.Send(s.admin, "ChangeDocumentStatus", StatusWhere("STATUS=1")),
                      "ChangeDocumentStatus"),
             "18: SQL statements of clients are not enabled on this server: request 'ChangeDocumentStatus'.");
         ExpectNothingChanged();
+
+        s.Permit(s.Key(3), u"U-KIM", KelmarDef::Read);
+        const std::string refused =
+            "[ERROR]: User 'kim' has no permissions to write into DOC-document with key '" + s.Key(3) + "'.";
+        const auto lock = [&](const LoggedOnClient& client, const char* state, int from, int to) {
+            return s.Send(client, "ChangeDocumentLockState",
+                          s.LockBody(std::string("LockState=\"") + state + "\" DetailedLogFile=\"false\"",
+                                     s.Range(from, to)));
+        };
+        const Answer locked = lock(s.kim, "lsNoReadWrite", 1, 4);
+        EXPECT_EQ(s.Counts(locked, "ChangeDocumentLockState"), "4/1") << locked.body;
+        EXPECT_NE(locked.body.find(refused), std::string::npos) << locked.body;
+        EXPECT_EQ(s.Counts(lock(s.admin, "lsNoReadWrite", 5, 5), "ChangeDocumentLockState"), "1/0");
+        EXPECT_EQ(s.Rows(u"LOCKSTATE"), s.Expected({1, 2, 4, 5}, "2", "0"));
+
+        // Deed 6 is free already; 5 is admin's.
+        const Answer freed = lock(s.kim, "lsFree", 1, 6);
+        EXPECT_EQ(s.Counts(freed, "ChangeDocumentLockState"), "6/3") << freed.body;
+        EXPECT_NE(freed.body.find(refused), std::string::npos) << freed.body;
+        EXPECT_NE(freed.body.find(s.Key(5)), std::string::npos) << freed.body;
+        EXPECT_EQ(s.Rows(u"LOCKSTATE"), s.Expected({5}, "2", "0"));
+
+        const Answer published =
+            s.Send(s.kim, "ChangeDocumentStatus",
+                   s.StatusBody("Status=\"dsPublished\" Forcibly=\"true\" DetailedLogFile=\"false\"",
+                                s.Range(1, 4)));
+        EXPECT_EQ(s.Counts(published, "ChangeDocumentStatus"), "4/1") << published.body;
+        EXPECT_NE(published.body.find(refused), std::string::npos) << published.body;
+        Lines expected = s.Statuses();
+        for (int number : {1, 2, 4})
+            expected[number - 1] = "3";
+        EXPECT_EQ(s.Rows(u"STATUS"), expected);
     }
 
     // With the switch on (the store started so), a plain condition selects the rows

@@ -45,11 +45,11 @@ TEST_F(BatchRequestsOnPostgreSQL, ForceAStatusAndQueueTheDeeds)
     cases->ForceAStatusAndQueueTheDeeds();
 }
 
-TEST_F(BatchRequestsOnPostgreSQL, RefuseNonAdministratorsAndSqlWhileTheSwitchIsOff)
+TEST_F(BatchRequestsOnPostgreSQL, AClientChangesOnlyTheDeedsItMayWriteAndNoSqlPassesWhileTheSwitchIsOff)
 {
     StartStore();
     ASSERT_TRUE(store) << "the PostgreSQL fixture has not started";
-    cases->RefuseNonAdministratorsAndSqlWhileTheSwitchIsOff();
+    cases->AClientChangesOnlyTheDeedsItMayWriteAndNoSqlPassesWhileTheSwitchIsOff();
 }
 
 TEST_F(BatchRequestsOnPostgreSQL, CheckSqlConditionsWhileTheSwitchIsOn)

@@ -30,9 +30,9 @@ TEST_F(StateRequestsTest, ForceAStatusAndQueueTheDeeds)
     cases.ForceAStatusAndQueueTheDeeds();
 }
 
-TEST_F(StateRequestsTest, RefuseNonAdministratorsAndSqlWhileTheSwitchIsOff)
+TEST_F(StateRequestsTest, AClientChangesOnlyTheDeedsItMayWriteAndNoSqlPassesWhileTheSwitchIsOff)
 {
-    cases.RefuseNonAdministratorsAndSqlWhileTheSwitchIsOff();
+    cases.AClientChangesOnlyTheDeedsItMayWriteAndNoSqlPassesWhileTheSwitchIsOff();
 }
 
 class SqlSwitchOnTest : public ::testing::Test, public BatchServer

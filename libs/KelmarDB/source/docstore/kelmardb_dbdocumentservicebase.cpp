@@ -1799,13 +1799,18 @@ bool DBDocumentServiceBase::AdmittedKeys_(const KelmarDoc::DocumentQuery& query,
 {
     if (!dynamic_cast<const KelmarDoc::DocumentSQLQuery*>(&query))
         return false;
-    const Holdwell::CoPtrC<Askwell::IFilter> rights = GetEffectiveUserRightsFilter(
-        query.GetTableName(), Holdwell::CoPtrC<Askwell::IFilter>(), query.GetAccessRight());
+    return AdmittedKeys_(query.GetTableName(), query.GetAccessRight(), keys);
+}
+
+bool DBDocumentServiceBase::AdmittedKeys_(const LightString& table, KelmarDoc::AccessRight right,
+                                          SqlTextArray& keys) const
+{
+    const Holdwell::CoPtrC<Askwell::IFilter> rights =
+        GetEffectiveUserRightsFilter(table, Holdwell::CoPtrC<Askwell::IFilter>(), right);
     if (rights.IsNull())
         return false;
     GetSession_()->GetQueryService_()->SelectColumnValues(
-        Holdwell::CoPtrC<Askwell::IQuery>(
-            Askwell::SelectQuery::Create(u"DOCKEY", query.GetTableName(), rights, u"", false)),
+        Holdwell::CoPtrC<Askwell::IQuery>(Askwell::SelectQuery::Create(u"DOCKEY", table, rights, u"", false)),
         keys);
     std::vector<SqlText> sorted;
     for (int i = 0; i < keys.Count(); ++i)
@@ -2099,11 +2104,14 @@ void DBDocumentServiceBase::GetDocument_(ReadDocumentProxy_Params* params)
 //   table   SELECT COUNT(*) FROM {T}[ WHERE rights-filter]
 //   range   SELECT COUNT(*) FROM {T} WHERE DOCKEY BETWEEN ? AND ?[ AND (rights-filter)]
 
+#include <kelmardb_clientrowrights.h>
+
 #include <kelmardoc_documentreferenceservice.h>
 #include <kelmardoc_documentupdater.h>
 #include <kelmardoc_keyrange.h>
 #include <kelmardoc_keyrangecollector.h>
 
+#include <Askwell_Filter.h>
 #include <vosk_Progress.h>
 
 namespace KelmarDB {
@@ -2122,7 +2130,9 @@ int FirstInt(Tablora::DBCommand& command)
 }
 
 // The aggregate of DOCKEY over the definition's table under the filter as given; an
-// empty out key when no row matches (the aggregate is NULL).
+// empty out key when no row matches (the aggregate is NULL). On the document server
+// the documents its client may not read are no rows: a bound is the key of a
+// document, and one the client may not read must not come out as the answer.
 bool FindBoundDocKey(const DBDocumentServiceBase& service,
                      const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& def,
                      const Holdwell::CoPtrC<Askwell::IFilter>& filter, const char16_t* aggregate,
@@ -2134,8 +2144,10 @@ bool FindBoundDocKey(const DBDocumentServiceBase& service,
     const Holdwell::CoPtrC<Tablora::IConnection> connection = service.GetConnection();
     const SqlText table = def->GetSqlDest();
     CheckClientTexts(*connection, filter, u"", u"", *TableDefOf(*connection, table), table, u"");
+    const Holdwell::CoPtrC<Askwell::IFilter> readable(Askwell::And(
+        ClientRowsFilter(service.GetSession()->GetServices().Get(), table, KelmarDoc::arRead), filter));
     const Holdwell::CoPtr<Askwell::SelectQuery> query =
-        Askwell::SelectQuery::Create(aggregate, table, filter, u"", false);
+        Askwell::SelectQuery::Create(aggregate, table, readable, u"", false);
     const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
     command->SetTemplateCommandText(connection->GetCommandText(Holdwell::CoPtrC<Askwell::IQuery>(query)));
     Askwell::QueryParamArray params;
@@ -2391,12 +2403,19 @@ void DBDocumentServiceBase::UpdateDocuments(const DocumentDefPtrC& documentDef,
         return;
     const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = CreateXMLDocReader();
     const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = documentDef->GetDefinitionSet();
+    // The statement is the caller's own, so the write right is applied to its rows:
+    // a document the client may not write is left out, as if the statement had not
+    // selected it, and is not counted.
+    SqlTextArray writable;
+    const bool restricted = AdmittedKeys_(documentDef->GetSqlDest(), KelmarDoc::arWrite, writable);
     int handled = 0;
     for (; !rows->GetEOF(); rows->MoveNext()) {
         if (updater->TerminateRequested())
             return;
         const ZEPT::IPropertiesPtrC fields(rows->GetFields());
         const SqlText key = FieldText(Tablora::FieldsC(rows->GetFields()), u"DOCKEY");
+        if (!Admits(restricted ? &writable : nullptr, key))
+            continue;
         PersistentDocumentPtr document;
         FindDocumentInPool(DocKey(key), document);
         bool read = true;

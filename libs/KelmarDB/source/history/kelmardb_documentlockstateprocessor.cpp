@@ -2,15 +2,18 @@
 #include "session/kelmardb_resources.h"
 
 #include <kelmardb_batchprocessors.h>
+#include <kelmardb_clientrowrights.h>
 
 #include <kelmardoc_clock.h>
 #include <kelmardoc_keyrange.h>
 #include <kelmardoc_session.h>
 
+#include <Askwell_Filter.h>
 #include <Askwell_QueryInterfaces.h>
 #include <Faulter_Errors.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_EnumTypeDef.h>
+#include <KelmarSecurity_Functions.h>
 #include <KelmarUser_Interfaces.h>
 #include <Tablora_Interfaces.h>
 #include <Tablora_TableDefs.h>
@@ -70,8 +73,9 @@ private:
     int Select_(const String& message, const KelmarDoc::KeyRange& range,
                 const Holdwell::CoPtrC<Askwell::IFilter>& filter, OpenDocumentsMode mode,
                 const String& condition, const String& sessionCondition, bool report);
+    // `ownLocksOnly`: the locks another user holds stay.
     void Update_(const KelmarDoc::KeyRange& range, const Holdwell::CoPtrC<Askwell::IFilter>& filter,
-                 KelmarDoc::EnumLockState other, const String& owner);
+                 KelmarDoc::EnumLockState other, const String& owner, bool ownLocksOnly);
 
     KelmarDoc::EnumLockState m_LockState;
     Chronel::DateTime m_TimeStamp;
@@ -185,6 +189,31 @@ RangeStatement KeyRangeProcessorBase::SelectionStart_(const KelmarDoc::KeyRange&
     return statement;
 }
 
+Holdwell::CoPtrC<Askwell::IFilter>
+KeyRangeProcessorBase::WritableOnly_(const KelmarDoc::KeyRange& range,
+                                     const Holdwell::CoPtrC<Askwell::IFilter>& filter)
+{
+    const Holdwell::CoPtrC<Askwell::IFilter> writable =
+        ClientRowsFilter(m_pEnv.Get(), GetTable_(range), KelmarDoc::arWrite);
+    m_bBound = !writable.IsNull();
+    if (!m_bBound)
+        return filter;
+    RangeStatement refused = SelectionStart_(range, filter);
+    refused.Append(u" AND NOT (");
+    refused.AppendFilter(*writable);
+    refused.Append(u")");
+    const KelmarUser::UserID user(GetClientUserID_());
+    const String prefix = LoadStringW(Private::IDS_ERROR_PREFIX_LOGMSG, "IDS_ERROR_PREFIX_LOGMSG") + u": ";
+    m_nProblematic += refused.ForEachKey(GetConnection_(), [&](const DocKey& key) {
+        // The document requests' own check gives the text of the refusal.
+        KelmarSecurity::AccessInfo access;
+        KelmarSecurity::CanSaveDocument(m_pEnv.Get(), key, false, user, &access);
+        DoWriteToLog(DocumentLine(key, prefix + access.GetReason()));
+        ++m_nProcessed;
+    });
+    return Holdwell::CoPtrC<Askwell::IFilter>(Askwell::And(writable, filter));
+}
+
 void KeyRangeProcessorBase::AppendRangeConditions_(RangeStatement& statement,
                                                    const KelmarDoc::KeyRange& range,
                                                    const Holdwell::CoPtrC<Askwell::IFilter>& filter) const
@@ -204,7 +233,7 @@ void KeyRangeProcessorBase::AppendRangeConditions_(RangeStatement& statement,
 namespace {
 
 void DocumentLockStateProcessor::ProcessKeyRange(const KelmarDoc::KeyRange& keyRange,
-                                                 const Holdwell::CoPtrC<Askwell::IFilter>& filter)
+                                                 const Holdwell::CoPtrC<Askwell::IFilter>& extraFilter)
 {
     CheckRange_(keyRange);
     if (m_LockState != KelmarDoc::lsFree)
@@ -217,10 +246,15 @@ void DocumentLockStateProcessor::ProcessKeyRange(const KelmarDoc::KeyRange& keyR
     CollectOpenDocuments_(keyRange);
 
     Tablora::Transaction transaction(GetConnection_(), true);
+    const Holdwell::CoPtrC<Askwell::IFilter> filter = WritableOnly_(keyRange, extraFilter);
     const String inTarget = u" AND LOCKSTATE=" + Decimal(target);
     const String inOther = u" AND LOCKSTATE=" + Decimal(other);
     const String targetName = Name_(target);
     const String otherName = Name_(other);
+    // A client the document rights bind frees its own locks only: another user's
+    // lock is that user's, as a lock of one document is.
+    const bool ownLocksOnly = !locking && IsBound_();
+    const String own = ownLocksOnly ? String(u" AND LOCKSESSIONID=?") : String();
 
     // Pass 1: already in the target state. A lock that another user holds is not
     // the current user's to take over: it is refused, not skipped.
@@ -235,15 +269,19 @@ void DocumentLockStateProcessor::ProcessKeyRange(const KelmarDoc::KeyRange& keyR
     } else {
         m_nProblematic += Select_(unnecessary, keyRange, filter, odAllDocuments, inTarget, String(), true);
     }
+    const String refusedChange =
+        Message_(Private::IDS_FAIL_TO_CHANGE_STATE, "IDS_FAIL_TO_CHANGE_STATE", true, otherName, targetName);
+    if (ownLocksOnly)
+        m_nProblematic +=
+            Select_(refusedChange, keyRange, filter, odAllDocuments, inOther, u" AND LOCKSESSIONID<>?", true);
     // Pass 2: open, and therefore refused.
-    m_nProblematic += Select_(
-        Message_(Private::IDS_FAIL_TO_CHANGE_STATE, "IDS_FAIL_TO_CHANGE_STATE", true, otherName, targetName),
-        keyRange, filter, odConsiderOnlyOpenedDocuments, inOther, String(), true);
+    m_nProblematic +=
+        Select_(refusedChange, keyRange, filter, odConsiderOnlyOpenedDocuments, inOther, own, true);
     // Pass 3: to be changed.
-    Select_(otherName + u"->" + targetName, keyRange, filter, odSkipOpenedDocuments, inOther, String(),
+    Select_(otherName + u"->" + targetName, keyRange, filter, odSkipOpenedDocuments, inOther, own,
             m_bLogChangedDocuments);
 
-    Update_(keyRange, filter, other, owner);
+    Update_(keyRange, filter, other, owner, ownLocksOnly);
     transaction.Commit();
 
     // The lock records cached in memory are read again from the store.
@@ -277,7 +315,8 @@ int DocumentLockStateProcessor::Select_(const String& message, const KelmarDoc::
 
 void DocumentLockStateProcessor::Update_(const KelmarDoc::KeyRange& range,
                                          const Holdwell::CoPtrC<Askwell::IFilter>& filter,
-                                         KelmarDoc::EnumLockState other, const String& owner)
+                                         KelmarDoc::EnumLockState other, const String& owner,
+                                         bool ownLocksOnly)
 {
     const String table = GetTable_(range);
     const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection_();
@@ -305,6 +344,12 @@ void DocumentLockStateProcessor::Update_(const KelmarDoc::KeyRange& range,
         statement.Append(u" OR (LOCKSTATE=?", u"LOCKDATE2",
                          Askwell::QueryValue(static_cast<int>(m_LockState)));
         statement.Append(u" AND LOCKSESSIONID<>?))", u"LOCKSESSIONID1", Askwell::QueryValue(owner));
+        if (ownLocksOnly) {
+            statement.Append(u" AND (LOCKSTATE=?", u"LOCKDATE3",
+                             Askwell::QueryValue(static_cast<int>(KelmarDoc::lsFree)));
+            statement.Append(u" OR LOCKSESSIONID=?)", u"LOCKSESSIONID2",
+                             Askwell::QueryValue(GetClientUserID_()));
+        }
     }
     if (!m_OpenDocuments.IsEmpty())
         statement.AppendKeyGroup(u" AND NOT", m_OpenDocuments, u"SkipDocKey", 1);

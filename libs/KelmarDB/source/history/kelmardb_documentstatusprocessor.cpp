@@ -131,14 +131,16 @@ void DocumentStatusProcessor::ProcessKeyRange(const KelmarDoc::KeyRange& keyRang
 {
     CheckRange_(keyRange);
     m_PoolUpdates.RemoveAll();
+    Holdwell::CoPtrC<Askwell::IFilter> writable;
     {
         Tablora::Transaction transaction(GetConnection_(), true);
         CollectOpenDocuments_(keyRange);
-        UpdateDocumentStatus(keyRange, filter);
+        writable = WritableOnly_(keyRange, filter);
+        UpdateDocumentStatus(keyRange, writable);
         transaction.Commit();
     }
     UpdatePooledDocuments_();
-    WriteDataLog_(keyRange, filter);
+    WriteDataLog_(keyRange, writable);
 }
 
 vosk::IteratorT_<KelmarDef::DocKey> DocumentStatusProcessor::GetProcessedDocuments() const

@@ -4,12 +4,15 @@
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serversession.h>
 
+#include <kelmardoc_documentservice.h>
+
 #include <Faulter_Errors.h>
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Segment.h>
 #include <KelmarDef_SqlDest.h>
 #include <KelmarNetBase_Errors.h>
+#include <KelmarSecurity_Functions.h>
 #include <Lexmoor_SqlScanner.h>
 #include <Tablora_ConnectionPool.h>
 #include <Tablora_ReadOnlyQuery.h>
@@ -126,6 +129,20 @@ void CheckClientTableName(const Server& server, const String& table, const Light
         KelmarNet::ERROR_CODE_ACCESS_DENIED,
         Private::LoadStringW(Private::IDS_CLIENT_TABLE_REFUSED, "IDS_CLIENT_TABLE_REFUSED").c_str(),
         Quoted(table), Quoted(requestType));
+}
+
+void CheckClientDocumentRight(ServerSession& session,
+                              const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
+                              const KelmarDef::DocKey& key, const KelmarUser::UserID& user, bool write)
+{
+    const bool isNew = !session.GetDocumentService()->DocumentExists(documentDef, key, false);
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> environment = session.GetServices();
+    KelmarSecurity::AccessInfo access;
+    const bool allowed = write
+                             ? KelmarSecurity::CanSaveDocument(environment.Get(), key, isNew, user, &access)
+                             : KelmarSecurity::CanReadDocument(environment.Get(), key, isNew, user, &access);
+    if (!allowed)
+        Faulter::ThrowException_(access.GetReason().c_str(), access.GetReason().Length());
 }
 
 } // namespace KelmarNetSrv

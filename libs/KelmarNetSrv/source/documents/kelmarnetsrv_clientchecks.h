@@ -1,33 +1,45 @@
 // The checks of what a logged-on client hands the server to run on its behalf: the
-// access right by which a query selects documents, an SQL statement, and a table name
-// in place of a document table. Every request module that takes such a thing from a
-// client calls these, so one rule holds for all of them.
+// access right by which a query selects documents, an SQL statement, a table name in
+// place of a document table, and the right on one document a request names. Every
+// request module that takes such a thing from a client calls these, so one rule holds
+// for all of them.
 //
-//   | check                   | refused                                    | text | code |
-//   |-------------------------|--------------------------------------------|------|------|
-//   | CheckClientAccessRight  | "None" for a client that is no administrator | 1104 | 18   |
-//   | CheckClientSqlStatement | any statement while the server's SQL switch | 1101 | 18   |
-//   |                         | is off; else one that is not a single plain  | 1102 | 3    |
-//   |                         | SELECT as the database gets it               |      |      |
-//   | CheckClientTableName    | a table no definition set of the server names | 1103 | 18   |
-//   | CheckClientSqlCondition | as CheckClientSqlStatement, for the condition | 1101 | 18   |
-//   |                         | inside "SELECT 1 FROM T WHERE (...)"          | 1102 | 3    |
+//   | check                    | refused                                       | text   | code |
+//   |--------------------------|-----------------------------------------------|--------|------|
+//   | CheckClientAccessRight   | "None" for a client that is no administrator  | 1104   | 18   |
+//   | CheckClientSqlStatement  | any statement while the server's SQL switch   | 1101   | 18   |
+//   |                          | is off; else one that is not a single plain   | 1102   | 3    |
+//   |                          | SELECT as the database gets it                |        |      |
+//   | CheckClientTableName     | a table no definition set of the server names | 1103   | 18   |
+//   | CheckClientSqlCondition  | as CheckClientSqlStatement, for the condition | 1101   | 18   |
+//   |                          | inside "SELECT 1 FROM T WHERE (...)"          | 1102   | 3    |
+//   | CheckClientDocumentRight | the read (write) right on one document, as    | reason | 4    |
+//   |                          | the document requests refuse it               |        |      |
 //
 // Code 18 leaves the client logged on (17 would make it close its connection); code 3
-// marks a request that exceeds what the server accepts. The request type is quoted in
-// every text.
+// marks a request that exceeds what the server accepts; code 4 is the request
+// handler's own, as the document requests answer a refused right. The request type is
+// quoted in every text of the string table.
 #pragma once
 
 #include <kelmarnetsrv_netclienttoken.h>
 
 #include <kelmardoc_enums.h>
 
+#include <Holdwell_CoPtr.h>
+#include <KelmarDef_Keys.h>
+#include <KelmarUser_IDs.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
+
+namespace KelmarDef {
+struct IDocumentDef;
+}
 
 namespace KelmarNetSrv {
 
 class Server;
+class ServerSession;
 
 // The right a query of this client selects by. An administrator's is unchanged.
 // Otherwise "Any", which adds no rights filter, becomes "Read", and "None", which
@@ -57,5 +69,13 @@ void CheckClientSqlCondition(Server& server, const Textura::StringT<char16_t>& c
 // ignoring case, as the catalogue compares them.
 void CheckClientTableName(const Server& server, const Textura::StringT<char16_t>& table,
                           const Textura::LightStringT<char16_t>& requestType);
+
+// The right of the user on one document of the definition, as "GetDocument" and the
+// save check it: the read right, or with `write` the write right. A key without a
+// stored document is checked as a new document. A refusal raises the check's reason
+// ("User 'kim' has no permissions to read DOC-document with key '...'.").
+void CheckClientDocumentRight(ServerSession& session,
+                              const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
+                              const KelmarDef::DocKey& key, const KelmarUser::UserID& user, bool write);
 
 } // namespace KelmarNetSrv

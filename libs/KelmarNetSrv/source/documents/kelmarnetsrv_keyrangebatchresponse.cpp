@@ -2,14 +2,12 @@
 
 #include "documents/kelmarnetsrv_clientchecks.h"
 #include "requests/kelmarnetsrv_names.h"
-#include "requests/kelmarnetsrv_resources.h"
 
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <kelmarnetsrv_server.h>
 
 #include <Askwell_XMLConstants.h>
 #include <Faulter_Errors.h>
-#include <KelmarNetBase_Errors.h>
 #include <KelmarNetBase_ResponseConstants.h>
 #include <Textura_Functions.h>
 #include <Textura_NumberText.h>
@@ -51,12 +49,8 @@ NetClientTokenPtr KeyRangeBatchResponse::CheckRequest_(const char* file)
     const NetClientTokenPtr pClientToken = GetClientToken();
     if (pClientToken.IsNull())
         Faulter::ThrowAssertException("!pClientToken.IsEmpty()", file, __LINE__);
-    // One request changes every document of the range: an administrator's alone.
-    if (!pClientToken->IsAdmin())
-        Faulter::ThrowExceptionWithCode(
-            KelmarNet::ERROR_CODE_ACCESS_DENIED,
-            Private::LoadStringW(Private::IDS_REQUEST_NEEDS_ADMIN, "IDS_REQUEST_NEEDS_ADMIN").c_str(),
-            String(m_RequestType).SQuote());
+    // A client that is no administrator changes only the documents of the range it
+    // may write: the processors leave and report the others (kelmardb_batchprocessors.h).
     // The processor puts the condition into its statements as it stands.
     CheckClientSqlCondition(*GetServer(), m_FilterSql, m_RequestType);
     return pClientToken;

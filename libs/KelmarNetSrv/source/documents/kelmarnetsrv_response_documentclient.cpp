@@ -1,3 +1,4 @@
+#include "documents/kelmarnetsrv_clientchecks.h"
 #include "requests/kelmarnetsrv_names.h"
 #include "requests/kelmarnetsrv_resources.h"
 #include <kelmarnetsrv_response_documentclient.h>
@@ -9,7 +10,6 @@
 
 #include <Faulter_Errors.h>
 #include <KelmarNetBase_RequestConstants.h>
-#include <KelmarSecurity_Functions.h>
 #include <Tablora_ConnectionPool.h>
 #include <markwell_xmlhelpers.h>
 
@@ -21,22 +21,6 @@ namespace {
 constexpr const char* kFile = "source\\kelmarnetsrv_response_documentclient";
 
 using String = Textura::StringT<char16_t>;
-
-// The right the registration of that type needs: the save right for editing, the read
-// right for reading; a refusal raises its reason.
-void CheckRight(ServerSession& session, const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
-                const KelmarDef::DocKey& key, KelmarDoc::DocumentClientType type,
-                const KelmarUser::UserID& user)
-{
-    const bool isNew = !session.GetDocumentService()->DocumentExists(documentDef, key, false);
-    const Holdwell::CoPtr<vosk::IServiceEnvironment> environment = session.GetServices();
-    KelmarSecurity::AccessInfo access;
-    const bool allowed = type == KelmarDoc::dctEdit
-                             ? KelmarSecurity::CanSaveDocument(environment.Get(), key, isNew, user, &access)
-                             : KelmarSecurity::CanReadDocument(environment.Get(), key, isNew, user, &access);
-    if (!allowed)
-        Faulter::ThrowException_(access.GetReason().c_str(), access.GetReason().Length());
-}
 
 } // namespace
 
@@ -60,8 +44,9 @@ void Response::Execute()
         session->GetService<Tablora::IConnectionProvider>());
     // What a client registers decides what other clients see: it needs a right to the
     // document, and the token's table is bounded.
-    CheckRight(*session, GetDocumentDef(m_DocKey.GetType_()), m_DocKey, m_ClientType,
-               pClientToken->GetUserID());
+    // Editing needs the write right, reading the read right.
+    CheckClientDocumentRight(*session, GetDocumentDef(m_DocKey.GetType_()), m_DocKey,
+                             pClientToken->GetUserID(), m_ClientType == KelmarDoc::dctEdit);
     int count = 0;
     if (!pClientToken->RegisterDocumentClient(
             m_DocKey, m_ClientType, GetServer()->GetServerLimits().MaxDocumentClientsPerClient, count)) {

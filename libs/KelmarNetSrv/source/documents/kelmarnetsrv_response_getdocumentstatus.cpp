@@ -1,3 +1,4 @@
+#include "documents/kelmarnetsrv_clientchecks.h"
 #include "requests/kelmarnetsrv_names.h"
 #include <kelmarnetsrv_response_getdocumentstatus.h>
 #include <kelmarnetsrv_serversession.h>
@@ -36,10 +37,14 @@ void Response::Execute()
         Faulter::ThrowAssertException("!m_DocKey.IsEmpty()", kFile, __LINE__);
     const Holdwell::AutoPtr<ServerSession> session = GetSession_();
     const Holdwell::AutoPtr<KelmarDoc::DocumentService> service = session->GetDocumentService();
-    if (GetClientToken().IsNull())
+    const NetClientTokenPtr pClientToken = GetClientToken();
+    if (pClientToken.IsNull())
         Faulter::ThrowAssertException("!pClientToken.IsEmpty()", kFile, __LINE__);
     const Tablora::ReserveConnectionForThread reservation(
         session->GetService<Tablora::IConnectionProvider>());
+    // The status is a value of the document: refused as "GetDocument" refuses it.
+    CheckClientDocumentRight(*session, GetDocumentDef(m_DocKey.GetType_()), m_DocKey,
+                             pClientToken->GetUserID(), false);
     m_Status = service->GetDocumentStatus(m_DocKey);
 }
 

@@ -1,4 +1,5 @@
 #include "history/kelmarnetsrv_historyrequests.h"
+#include "documents/kelmarnetsrv_clientchecks.h"
 #include "history/kelmarnetsrv_response_clearhistory.h"
 #include "history/kelmarnetsrv_response_clearhistorybeforedate.h"
 #include "history/kelmarnetsrv_response_findhistoryblobbyid.h"
@@ -21,7 +22,6 @@
 #include <KelmarNetBase_Errors.h>
 #include <KelmarNetBase_RequestConstants.h>
 #include <KelmarNetBase_ResponseConstants.h>
-#include <KelmarSecurity_Functions.h>
 #include <Textura_NumberText.h>
 #include <markwell_xmlencoding.h>
 #include <markwell_xmlhelpers.h>
@@ -125,13 +125,8 @@ void CheckAdministrator(const NetClientToken& client, const LightString& request
 
 void CheckCanReadHistory(ServerSession& session, const NetClientToken& client, const KelmarDef::DocKey& key)
 {
-    const Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef =
-        session.GetHistoryService_()->GetDocumentDefFromKey(key);
-    const bool isNew = !session.GetDocumentService()->DocumentExists(documentDef, key, false);
-    KelmarSecurity::AccessInfo access;
-    if (!KelmarSecurity::CanReadDocument(session.GetServices().Get(), key, isNew, client.GetUserID(),
-                                         &access))
-        Faulter::ThrowException_(access.GetReason().c_str(), access.GetReason().Length());
+    CheckClientDocumentRight(session, session.GetHistoryService_()->GetDocumentDefFromKey(key), key,
+                             client.GetUserID(), false);
 }
 
 void WriteBlob(Markwell::XMLWriteStream& writer, const KelmarDoc::HistoryBlob& blob, bool keyForm,
