@@ -1,6 +1,8 @@
 // The parameters of the dynamic requests any logged-on client sends to the document
 // server's own services (the user service's SaveChanges, the security service's
-// UpdateSecurity, the thesaurus's SaveThesaurus, the template and reference services),
+// UpdateSecurity and its reads of permission lists, the thesaurus's SaveThesaurus, the
+// template and reference services, the lookup of detailed fields, the key service's
+// range update),
 // read by the real server over its SQLite store on loopback: the services read their
 // parameters together with the statements they bind them to, so the parsing is
 // reached only through them. Whatever the parameters, the request is answered (the
@@ -42,6 +44,16 @@ constexpr Kind kRequests[] = {
     {"Kelmar/DocumentReferenceService", "GetReferenceData"},
     {"Kelmar/DocumentReferenceService", "GetReferenceDataSet"},
     {"Kelmar/DocumentReferenceService", "FindReferenceSourceDocuments"},
+    // The requests whose required parameters, and kim's rights, are checked before
+    // anything is read.
+    {"Kelmar/SecurityService", "GetDocumentDACL"},
+    {"Kelmar/SecurityService", "FindDocumentDACL"},
+    {"Kelmar/SecurityService", "GetTableDACL"},
+    {"Kelmar/SecurityService", "GetDocumentOwner"},
+    {"Kelmar/SecurityService", "RebuildDocumentPermissionsForUser"},
+    {"Kelmar/SecurityService", "UpdateEffectiveUserDocumentPermissions"},
+    {"Kelmar/DocumentLookupService", "GetDocumentsDetailedFields"},
+    {"Kelmar/KeyService", "SetCurrentKeyForKeyRange"},
 };
 
 // The server with kim and boss, a member of the administrators, and their sessions.

@@ -448,6 +448,8 @@ public:
     // content, history, dates, users and locks stay as they are. The progress
     // receiver (may be empty) runs from 0 to the count of the type's documents. The
     // first failure ends the run; the documents refreshed before it stay refreshed.
+    // On the document server only the documents that the client the thread serves
+    // may write are refreshed and counted.
     void UpdateSqlDests(const DocumentDefPtrC& documentDef,
                         Holdwell::CoPtr<vosk::IProgress> progress) override;
     // One stored document (a new one is ignored), under a write request: its detail

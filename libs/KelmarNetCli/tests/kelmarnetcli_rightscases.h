@@ -567,9 +567,9 @@ inline std::string RunBatch(const Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
 }
 
 // The bounds of the deeds' keys kim is told leave out the closed deed, whose status
-// she is refused as its reading; her batch lock and status changes over a range that
-// holds it, and her bulk update of every deed, leave it as it was and change the
-// others.
+// and clients she is refused as its reading; her batch lock and status changes over a
+// range that holds it, her bulk update of every deed and her refresh of their derived
+// columns leave it as it was and change the others.
 inline void KimsKeyBoundsBatchesAndUpdatesLeaveTheDeedSheMayNotTouch(LoopbackKelmarServer& server)
 {
     // A bulk update selects by SQL, which the server takes only with its SQL switch.
@@ -593,8 +593,28 @@ inline void KimsKeyBoundsBatchesAndUpdatesLeaveTheDeedSheMayNotTouch(LoopbackKel
     EXPECT_EQ(least(s.bea), "DOC     00000001");
     EXPECT_EQ(least(s.kim), "DOC     00000002");
     EXPECT_EQ(greatest(s.kim), "DOC     00000003");
-    EXPECT_EQ(KelmarTest::RaisedText([&] { s.kim->GetDocumentService()->GetDocumentStatus(kClosed); }),
-              ReadRefusal("kim", kClosed));
+    // What the server tells of one document: refused to kim as its reading, answered
+    // to bea, who may read it.
+    const auto clients = [&](const SessionPtr& session) {
+        vosk::ArrayT<KelmarUser::UserID> users;
+        vosk::ArrayInserterT<KelmarUser::UserID> inserter(&users);
+        session->GetDocumentService()->GetDocumentClients(kClosed, inserter, KelmarDoc::dctAny);
+        return users.Count();
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(const SessionPtr&)> ask;
+    } oneDocument[] = {
+        {"status",
+         [&](const SessionPtr& session) { session->GetDocumentService()->GetDocumentStatus(kClosed); }},
+        {"clients", [&](const SessionPtr& session) { clients(session); }},
+    };
+    for (const auto& c : oneDocument) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KelmarTest::RaisedText([&] { c.ask(s.kim); }), ReadRefusal("kim", kClosed));
+        EXPECT_EQ(KelmarTest::RaisedTextOr([&] { c.ask(s.bea); }, "<none>"), "<none>");
+    }
     EXPECT_EQ(s.bea->GetDocumentService()->GetDocumentStatus(kClosed), KelmarDoc::dsNew);
 
     const Strings stored{"DOC     00000001|0|0|S-1", "DOC     00000002|0|0|S-2", "DOC     00000003|0|0|S-3"};
@@ -629,6 +649,13 @@ inline void KimsKeyBoundsBatchesAndUpdatesLeaveTheDeedSheMayNotTouch(LoopbackKel
                   "<none>"),
               "<none>");
     EXPECT_EQ(DeedRows(server), (Strings{stored[0], "DOC     00000002|0|1|S-0", "DOC     00000003|0|1|S-0"}));
+
+    // A refresh of the derived columns writes them too: the closed deed's stays as the
+    // database has it.
+    server.Execute("UPDATE KNS_DEEDS SET SIG = 'X'");
+    EXPECT_EQ(KelmarTest::RaisedTextOr([&] { kims->UpdateSqlDests(def, {}); }, "<none>"), "<none>");
+    EXPECT_EQ(DeedRows(server),
+              (Strings{"DOC     00000001|0|0|X", "DOC     00000002|0|1|S-0", "DOC     00000003|0|1|S-0"}));
 }
 
 // ---- parameters left out ----------------------------------------------------------------------

@@ -7,7 +7,8 @@
 // "dctAny" matches every registration, the caller's own included. Each user is
 // listed once, in the order first found, however many sessions registered the key;
 // a key nobody registered answers an empty "Users". A "ClientType" that is absent or
-// no text form is an invalid value.
+// no text form is an invalid value. A client that may not read the document is
+// refused with the reason of "GetDocument" (code 4).
 #pragma once
 
 #include <kelmarnetsrv_requestreaderimplbase.h>

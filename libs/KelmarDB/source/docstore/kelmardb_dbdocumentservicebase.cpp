@@ -2314,11 +2314,17 @@ struct DBDocumentServiceBase::UpdateSqlDestsContext
 void DBDocumentServiceBase::UpdateSqlDests(const DocumentDefPtrC& documentDef,
                                            Holdwell::CoPtr<vosk::IProgress> progress)
 {
+    if (documentDef.IsNull())
+        Faulter::ThrowAssertException("!pDocDef.IsEmpty()", kCountFile, __LINE__);
     UpdateSqlDestsContext context{this, documentDef, progress};
     // SQL Server reads the keys only and loads each document by its key.
     const bool byKeys = GetConnection()->GetDriverType() == Tablora::dtMSSQL;
+    // The rows are written, so a client of the document server refreshes only the
+    // documents it may write; the others are no rows, in the count too.
+    const Holdwell::CoPtrC<Askwell::IFilter> writable =
+        ClientRowsFilter(GetSession()->GetServices().Get(), documentDef->GetSqlDest(), KelmarDoc::arWrite);
     const Holdwell::AutoPtr<KelmarDoc::DocumentSelectQuery> query(
-        new KelmarDoc::DocumentSelectQuery(byKeys ? u"DOCKEY" : u"", documentDef, nullptr, u"",
+        new KelmarDoc::DocumentSelectQuery(byKeys ? u"DOCKEY" : u"", documentDef, writable, u"",
                                            KelmarDoc::arAny, KelmarDoc::dacIgnoreLockState, true));
     // Every row is at hand before the first document is written.
     query->SetClientSideCursor(true);

@@ -1,3 +1,4 @@
+#include "documents/kelmarnetsrv_clientchecks.h"
 #include "requests/kelmarnetsrv_names.h"
 #include <kelmarnetsrv_response_getdocumentclients.h>
 #include <kelmarnetsrv_server.h>
@@ -32,11 +33,17 @@ Response::~Response() = default;
 
 void Response::Execute()
 {
-    if (GetClientToken().IsNull())
+    const NetClientTokenPtr token = GetClientToken();
+    if (token.IsNull())
         Faulter::ThrowAssertException("!pClientToken.IsEmpty()", kFile, __LINE__);
     m_Users.RemoveAll();
+    const Holdwell::AutoPtr<ServerSession> session = GetSession_();
     const Tablora::ReserveConnectionForThread reservation(
-        GetSession_()->GetService<Tablora::IConnectionProvider>());
+        session->GetService<Tablora::IConnectionProvider>());
+    // Who edits or reads a document tells of the document: refused as "GetDocument"
+    // refuses it.
+    CheckClientDocumentRight(*session, GetDocumentDef(m_DocKey.GetType_()), m_DocKey, token->GetUserID(),
+                             false);
     vosk::ArrayInserterT<KelmarUser::UserID> users(&m_Users);
     GetServer()->GetDocumentClients(m_DocKey, users, m_ClientType);
 }
