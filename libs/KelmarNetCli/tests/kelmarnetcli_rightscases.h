@@ -462,6 +462,15 @@ inline std::string RemotelyIndexedTitles(LoopbackKelmarServer& server, const Ses
     return words;
 }
 
+// The server started again with its SQL switch on, which is set while it stops: the
+// requests that carry SQL are served then.
+inline void RestartTakingClientSql(LoopbackKelmarServer& server)
+{
+    server.Stop();
+    server.Server().SetSqlRequestsEnabled(true);
+    server.Start(server.Port());
+}
+
 // kim's selections of all deeds leave out the closed one as if it did not exist, as
 // proxies, as whole documents and counted; so do the SQL data of a select over the
 // deeds' table or another table with their keys, the values of the field whose list
@@ -469,10 +478,8 @@ inline std::string RemotelyIndexedTitles(LoopbackKelmarServer& server, const Ses
 // read it, and an administrator get it.
 inline void KimsSelectionsLeaveOutTheDeedSheMayNotRead(LoopbackKelmarServer& server)
 {
-    // SQL data are served only with the server's SQL switch, which is set while it stops.
-    server.Stop();
-    server.Server().SetSqlRequestsEnabled(true);
-    server.Start(server.Port());
+    // SQL data are served only with the server's SQL switch.
+    RestartTakingClientSql(server);
     const Sessions s(server);
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
     ASSERT_TRUE(s.definitions->FindDocumentDef(u"DOC", def));
@@ -573,9 +580,7 @@ inline std::string RunBatch(const Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
 inline void KimsKeyBoundsBatchesAndUpdatesLeaveTheDeedSheMayNotTouch(LoopbackKelmarServer& server)
 {
     // A bulk update selects by SQL, which the server takes only with its SQL switch.
-    server.Stop();
-    server.Server().SetSqlRequestsEnabled(true);
-    server.Start(server.Port());
+    RestartTakingClientSql(server);
     const Sessions s(server);
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
     ASSERT_TRUE(s.definitions->FindDocumentDef(u"DOC", def));
