@@ -9,6 +9,10 @@
 // cursor, false, no hits); the result is stored under the task's lock, and two
 // collecting calls of one task take turns under it.
 //
+// The fetch task keeps only the hits of documents its client may read (the index
+// holds every stored document); a fetch that left some out may hold fewer than it
+// asked for and still have them all.
+//
 // Neither task holds a database connection while it waits: the open task ends its
 // reservation once the cursor is stored, the fetch task once the hits are.
 #pragma once

@@ -166,14 +166,6 @@ public:
         const Tablora::ReserveConnectionForThread reservation(Provider());
         Service()->SetDocumentLock(Def(), KelmarDef::DocKey(W(key)), KelmarDoc::lsReadOnly);
     }
-    // The user's own entry in the deed's permission list.
-    void Permit(const std::string& key, const char16_t* userID, KelmarDef::AccessType access) const
-    {
-        database->ExecuteCommand(
-            String(u"INSERT INTO DOCUMENT_PERMISSIONS2 (DOCKEY, SID_TYPE, SID_VALUE, ACCESS_TYPE) "
-                   u"VALUES ('") +
-            W(key) + u"', 0, '" + String(userID) + u"', " + W(std::to_string(access)) + u")");
-    }
 
     Holdwell::CoPtr<KelmarNetSrv::Server> server;
     int port = -1;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <thread>
@@ -320,12 +321,12 @@ protected:
     }
     void SetUp() override { StartWithMoreHits(); }
 
-    // Waits until the task reports its work done.
-    void Done(const std::string& taskID) const
+    // Waits until the task of the client (kim) reports its work done.
+    void Done(const std::string& taskID, const LoggedOnClient* client = nullptr) const
     {
         ASSERT_TRUE(KelmarTest::Eventually([&] {
-            return Outcome(Send("TaskStatus", "<Task ID=\"" + taskID + "\"/>")).find("Current=\"2\"") !=
-                   std::string::npos;
+            return Outcome(Send("TaskStatus", "<Task ID=\"" + taskID + "\"/>", client))
+                       .find("Current=\"2\"") != std::string::npos;
         }));
     }
     static int CountHits(const std::string& text)
@@ -424,6 +425,76 @@ TEST_F(IndexQueryCursors, AQueryIsOpenedAndItsHitsCollectedInPagesByItsOwnClient
     EXPECT_EQ(Attribute(Request("IndexQueryCursorGetEdgeStatus", "ID=\"" + cursor + "\""), "AtEnd"), "true");
     for (const std::string& task : {open, fetch})
         EXPECT_EQ(Send("TaskTerminate", "<Task ID=\"" + task + "\"/>").status, 200);
+}
+
+// The index holds every deed, but a client is handed only the hits of the deeds it may
+// read: kim, whom deed 6's list refuses, gets neither its term hit nor its query hit
+// (nor are they counted), wolf both.
+TEST_F(IndexQueryCursors, TheHitsOfADeedTheClientMayNotReadAreLeftOut)
+{
+    const std::string refused = U8(Key(6).GetText());
+    // kim acts for team, whose entry decides.
+    Permit(refused, u"U-TEAM", KelmarDef::None);
+    const auto keys = [](const std::string& text, const char* element) {
+        std::vector<std::string> found;
+        const std::string mark = std::string("<") + element + " ";
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1))
+            found.push_back(Attribute(text, "DocKey", at));
+        return found;
+    };
+    const auto termHits = [&](const LoggedOnClient* client, const std::string& extra) {
+        const std::string id = Attribute(
+            Request("IndexTermHitCursorOpen",
+                    "IndexID=\"Main\" SectionID=\"TI\" SectionDisplayLabel=\"Title\" TermType=\"ttText\" "
+                    "TermValue=\"north\" Mode=\"ocmBegin\"",
+                    client),
+            "ID");
+        return keys(Request("IndexTermHitCursorFetchElements",
+                            "ID=\"" + id + "\" Direction=\"cdiForward\" FetchMode=\"cfmGet\" " + extra,
+                            client),
+                    "TermHit");
+    };
+    const auto queryHits = [&](const LoggedOnClient* client) {
+        const std::string open = Attribute(Request("IndexQueryCursorOpen",
+                                                   "IndexID=\"Main\" QueryText=\"Title[TI] = 'north'\" "
+                                                   "ComparisonCase=\"ccCaseInsensitive\"",
+                                                   client),
+                                           "ID");
+        Done(open, client);
+        const std::string cursor =
+            Attribute(Request("IndexQueryCursorOpen2", "TaskID=\"" + open + "\"", client), "ID");
+        const std::string fetch = Attribute(
+            Request("IndexQueryCursorFetchElements", "ID=\"" + cursor + "\" Count=\"0\"", client), "ID");
+        Done(fetch, client);
+        return keys(Request("IndexQueryCursorFetchElements2", "TaskID=\"" + fetch + "\" Count=\"0\"", client),
+                    "DocumentHit");
+    };
+    const auto has = [&](const std::vector<std::string>& found) {
+        return std::find(found.begin(), found.end(), refused) != found.end();
+    };
+    const struct
+    {
+        const char* name;
+        const LoggedOnClient* client;
+        std::size_t all, reliable, twoAsked;
+        bool refusedHit;
+    } cases[] = {
+        {"kim", &kim, 4, 3, 2, false},
+        {"wolf", &other, 5, 4, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> all = termHits(c.client, "");
+        EXPECT_EQ(all.size(), c.all);
+        EXPECT_EQ(has(all), c.refusedHit);
+        const std::vector<std::string> reliable = termHits(c.client, "ReliableDescriptorsOnly=\"true\"");
+        EXPECT_EQ(reliable.size(), c.reliable);
+        EXPECT_EQ(has(reliable), c.refusedHit);
+        EXPECT_EQ(termHits(c.client, "Count=\"2\"").size(), c.twoAsked);
+        const std::vector<std::string> queried = queryHits(c.client);
+        EXPECT_EQ(queried.size(), c.all);
+        EXPECT_EQ(has(queried), c.refusedHit);
+    }
 }
 
 // ---- ten hits of "north" ------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <kelmardoc_connectiondefs.h>
 #include <kelmardoc_session.h>
 
+#include <KelmarDef_Enums.h>
 #include <Tablora_Connection.h>
 #include <Tablora_FieldValues.h>
 #include <kelmar/testing/Files.h>
@@ -166,6 +167,14 @@ public:
         return def;
     }
     Lines Sessions() { return Column(*database, u"SELECT USERID FROM USERSESSIONS"); }
+    // The user's own entry in the document's permission list.
+    void Permit(const std::string& key, const char16_t* userID, KelmarDef::AccessType access) const
+    {
+        database->ExecuteCommand(
+            String(u"INSERT INTO DOCUMENT_PERMISSIONS2 (DOCKEY, SID_TYPE, SID_VALUE, ACCESS_TYPE) "
+                   u"VALUES ('") +
+            W(key) + u"', 0, '" + String(userID) + u"', " + W(std::to_string(access)) + u")");
+    }
 
     // The program's settings, its resource language among them, stay the test's own:
     // test programs run side by side, and one that reads another's German fails.

@@ -7,10 +7,12 @@
 #include <kelmardoc_documentservice.h>
 
 #include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Segment.h>
 #include <KelmarDef_SqlDest.h>
+#include <KelmarIdx_Hits.h>
 #include <KelmarNetBase_Errors.h>
 #include <KelmarSecurity_Functions.h>
 #include <Lexmoor_SqlScanner.h>
@@ -18,12 +20,17 @@
 #include <Tablora_ReadOnlyQuery.h>
 #include <Textura_Compare.h>
 
+#include <string>
+#include <unordered_map>
+
 namespace KelmarNetSrv {
 
 namespace {
 
 using String = Textura::StringT<char16_t>;
 using LightString = Textura::LightStringT<char16_t>;
+
+constexpr const char* kFile = "source\\kelmarnetsrv_clientchecks";
 
 // The code of a request that exceeds what the server accepts.
 constexpr int kCodeBoundExceeded = 3;
@@ -143,6 +150,73 @@ void CheckClientDocumentRight(ServerSession& session,
                              : KelmarSecurity::CanReadDocument(environment.Get(), key, isNew, user, &access);
     if (!allowed)
         Faulter::ThrowException_(access.GetReason().c_str(), access.GetReason().Length());
+}
+
+namespace {
+
+class ReadableHits : public Holdwell::UnknownImplBase, public vosk::_IMatch
+{
+public:
+    ReadableHits(vosk::IServiceEnvironment* services, KelmarUser::UserID user)
+        : m_pServices(services), m_User(std::move(user))
+    {}
+
+    // The one IUnknown of both bases.
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+
+    bool Match(Holdwell::CoPtrC<IUnknown> item) const override
+    {
+        const String key = KeyOf_(item);
+        const std::u16string text(key.c_str(), static_cast<std::size_t>(key.Length()));
+        const auto known = m_Readable.find(text);
+        if (known != m_Readable.end())
+            return known->second;
+        KelmarSecurity::AccessInfo access;
+        const bool readable =
+            KelmarSecurity::CanReadDocument(m_pServices, KelmarDef::DocKey(key), false, m_User, &access);
+        m_Readable.emplace(text, readable);
+        return readable;
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<vosk::_IMatch>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    static String KeyOf_(const Holdwell::CoPtrC<IUnknown>& item)
+    {
+        Holdwell::CoPtr<KelmarIdx::ITermHit> term;
+        if (Holdwell::TryQueryInterface(term, item) >= 0 && term)
+            return term->GetDocKey();
+        Holdwell::CoPtr<KelmarIdx::IDocumentHit> document;
+        if (Holdwell::TryQueryInterface(document, item) >= 0 && document)
+            return document->GetDocKey();
+        Faulter::ThrowAssertException("ITermHit or IDocumentHit", kFile, __LINE__);
+    }
+
+    vosk::IServiceEnvironment* m_pServices;
+    KelmarUser::UserID m_User;
+    mutable std::unordered_map<std::u16string, bool> m_Readable;
+};
+
+} // namespace
+
+Holdwell::CoPtrC<vosk::_IMatch> ReadableHitsMatch(const NetClientToken& client)
+{
+    if (client.IsAdmin())
+        return Holdwell::CoPtrC<vosk::_IMatch>();
+    return Holdwell::CoPtrC<vosk::_IMatch>(
+        new Holdwell::UnknownImplT<ReadableHits>(client.GetServices(), client.GetUserID()));
 }
 
 } // namespace KelmarNetSrv

@@ -1,6 +1,7 @@
 // The checks of what a logged-on client hands the server to run on its behalf: the
 // access right by which a query selects documents, an SQL statement, a table name in
-// place of a document table, and the right on one document a request names. Every
+// place of a document table, the right on one document a request names, and the
+// hits of an index a client is handed. Every
 // request module that takes such a thing from a client calls these, so one rule holds
 // for all of them.
 //
@@ -31,6 +32,7 @@
 #include <KelmarUser_IDs.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
+#include <vosk_Match.h>
 
 namespace KelmarDef {
 struct IDocumentDef;
@@ -77,5 +79,12 @@ void CheckClientTableName(const Server& server, const Textura::StringT<char16_t>
 void CheckClientDocumentRight(ServerSession& session,
                               const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
                               const KelmarDef::DocKey& key, const KelmarUser::UserID& user, bool write);
+
+// The server's indexes hold every stored document, whatever the client asking: the
+// hits they hand a client keep to the documents it may read. The test admits a term
+// hit or a document hit (KelmarIdx::ITermHit, KelmarIdx::IDocumentHit; anything else
+// fails an assertion) when the client may read its document, the read right as
+// "GetDocument" checks it, found once a key. Null for an administrator.
+Holdwell::CoPtrC<vosk::_IMatch> ReadableHitsMatch(const NetClientToken& client);
 
 } // namespace KelmarNetSrv

@@ -1,5 +1,6 @@
 #include "indexcursors/kelmarnetsrv_response_indextermhitcursor_fetchelements.h"
 
+#include "documents/kelmarnetsrv_clientchecks.h"
 #include "indexcursors/kelmarnetsrv_cursorrequestbase.h"
 
 #include <Faulter_Errors.h>
@@ -59,27 +60,46 @@ void Response::Execute()
     // A peek walks a private clone, so the registered cursor keeps its place.
     if (m_Params.fetchMode == KelmarNet::cfmPeek)
         cursor = cursor->CreateClone();
-    vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::ITermHit>> inserter(&m_Hits);
     Holdwell::CoPtrC<vosk::_IMatch> matcher;
     if (m_Params.reliableOnly)
         matcher = KelmarIdx::CreateMatchReliableIndexItem();
+    const bool forward = m_Params.direction == KelmarNet::cdiForward;
+    if (!forward && m_Params.direction != KelmarNet::cdiBackward)
+        Faulter::ThrowAssertException("m_Direction == cdiBackward", kFile, __LINE__);
+    const auto fetch = [&](vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::ITermHit>>& hits, int count) {
+        vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::ITermHit>> inserter(&hits);
+        if (forward && matcher)
+            cursor->GetNextElements(inserter, matcher, count);
+        else if (forward)
+            cursor->GetNextElements(inserter, count);
+        else if (matcher)
+            cursor->GetPrevElements(inserter, matcher, count);
+        else
+            cursor->GetPrevElements(inserter, count);
+    };
+    // The index holds the hits of every document: a client that is no administrator
+    // is handed, and counted, only those of documents it may read. The cursor's test
+    // sees no more of a hit than whether it is reliable, so the walk goes on until
+    // the count is made up of readable hits or the edge is reached.
+    const Holdwell::CoPtrC<vosk::_IMatch> readable = ReadableHitsMatch(*token);
     scope.HoldIndexing();
     const int count = IndexCursors::BoundedFetchCount(*GetServer(), m_Params.count);
-    if (m_Params.direction == KelmarNet::cdiForward) {
-        if (m_Params.reliableOnly)
-            cursor->GetNextElements(inserter, matcher, count);
-        else
-            cursor->GetNextElements(inserter, count);
-        m_EdgeStatus = IndexCursors::EndEdgeStatus(*cursor);
-        return;
+    if (!readable) {
+        fetch(m_Hits, count);
+    } else {
+        scope.Reserve();
+        vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::ITermHit>> batch;
+        // A walk that gives fewer than it was asked for has reached the edge.
+        for (int asked = count; asked > 0; asked = count - m_Hits.Count()) {
+            fetch(batch, asked);
+            for (int i = 0; i < batch.Count(); ++i)
+                if (readable->Match(Holdwell::CoPtrC<IUnknown>(batch[i])))
+                    m_Hits.Add(batch[i]);
+            if (batch.Count() < asked)
+                break;
+        }
     }
-    if (m_Params.direction != KelmarNet::cdiBackward)
-        Faulter::ThrowAssertException("m_Direction == cdiBackward", kFile, __LINE__);
-    if (m_Params.reliableOnly)
-        cursor->GetPrevElements(inserter, matcher, count);
-    else
-        cursor->GetPrevElements(inserter, count);
-    m_EdgeStatus = IndexCursors::StartEdgeStatus(*cursor);
+    m_EdgeStatus = forward ? IndexCursors::EndEdgeStatus(*cursor) : IndexCursors::StartEdgeStatus(*cursor);
 }
 
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)

@@ -1,7 +1,8 @@
 // "IndexTermHitCursorFetchElements": the hits from the cursor on, forward or backward;
 // "cfmGet" moves the registered cursor behind the last one handed over, "cfmPeek"
 // leaves it where it is. With "ReliableDescriptorsOnly" true only reliable hits are
-// taken and counted.
+// taken and counted. A client that is no administrator is handed, and counted, only
+// the hits of documents it may read.
 //
 //   request body   <IndexTermHitCursorFetchElements ID="{...}" Direction="cdiForward"
 //                      FetchMode="cfmGet" Count="10" ReliableDescriptorsOnly="false"/>

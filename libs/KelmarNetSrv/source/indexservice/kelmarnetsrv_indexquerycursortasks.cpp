@@ -1,5 +1,7 @@
 #include <kelmarnetsrv_indexquerycursortasks.h>
 
+#include "documents/kelmarnetsrv_clientchecks.h"
+
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <KelmarNetSrv_ServerSessionInterfaces.h>
 #include <kelmarnetsrv_server.h>
@@ -233,6 +235,14 @@ void IndexQueryCursorFetchElementsTaskThread::DoExecute()
             inserter, asked, Holdwell::CoPtr<vosk::IQueryTerminateStatus>(status));
         const bool bounded =
             asked == bound && m_nCount != bound && m_Hits.Count() >= bound && !m_pQueryCursor->AtEnd();
+        // Only hits of documents the client may read are handed out.
+        if (const Holdwell::CoPtrC<vosk::_IMatch> readable = ReadableHitsMatch(*GetClientToken())) {
+            vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> kept;
+            for (int i = 0; i < m_Hits.Count(); ++i)
+                if (readable->Match(Holdwell::CoPtrC<IUnknown>(m_Hits[i])))
+                    kept.Add(m_Hits[i]);
+            m_Hits = kept;
+        }
         m_TruncateStatus = delivered && !bounded ? KelmarIdx::tsAllRequestedRange : KelmarIdx::tsTruncated;
         m_nPosition = 0;
         status->Detach();
