@@ -30,6 +30,10 @@ enum ResourceId : unsigned
     IDS_REPLACE_IMAGE,
     IDS_INVALID_IMAGE_LIST,
 
+    // The controls' texts (vcl_wincontrol.cpp).
+    IDS_PARENT_REQUIRED = 1401,
+    IDS_CONTROL_PARENT_SELF,
+
     IDS_OPERATION_ABORTED = 1001,
     IDS_OS_ERROR,
     IDS_UNKNOWN_OS_ERROR,

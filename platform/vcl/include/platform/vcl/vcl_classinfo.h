@@ -487,6 +487,37 @@ constexpr TInterfaceEntry Interface()
     return {&uuidT<I>::uuid, &Private::Face<C, I>};
 }
 
+// ---- message tables ----------------------------------------------------------------
+
+// A message handler of the class: the message number and the member it calls, a
+// `void (C::*)(TMessage&)` of the class (MessageHandler<&C::CMEnabledChanged>(CM_...)).
+struct TMessageEntry
+{
+    std::uint32_t Msg;
+    void (*Handler)(TObject* instance, TMessage& message);
+};
+
+namespace Private {
+template <class M>
+struct HandlerClass;
+template <class C>
+struct HandlerClass<void (C::*)(TMessage&)>
+{
+    using Class = C;
+};
+template <auto M>
+void CallHandler(TObject* instance, TMessage& message)
+{
+    (static_cast<typename HandlerClass<decltype(M)>::Class*>(instance)->*M)(message);
+}
+} // namespace Private
+
+template <auto M>
+constexpr TMessageEntry MessageHandler(std::uint32_t msg)
+{
+    return {msg, &Private::CallHandler<M>};
+}
+
 // ---- the class record --------------------------------------------------------------
 
 using TComponentFactory = TComponent* (*)(TComponent* owner);
@@ -516,6 +547,7 @@ struct TClassInfo
     std::span<const TPropInfo> Properties = {};
     std::span<const TFieldInfo> Fields = {};
     std::span<const TMethodInfo> Methods = {};
+    std::span<const TMessageEntry> Messages = {};
 
     TClass ParentClass() const { return Parent ? Parent() : nullptr; }
 };

@@ -40,6 +40,7 @@ namespace Vcl {
 struct TClassInfo;
 using TClass = const TClassInfo*;
 class TObject;
+struct TMessage;
 
 namespace Private {
 // Runs AfterConstruction of a new object (freeing it and passing the failure on when
@@ -120,6 +121,16 @@ public:
     // object goes. Overrides call their base's.
     virtual void AfterConstruction() {}
     virtual void BeforeDestruction() {}
+
+    // Message dispatch: the handler the class records' message tables give the
+    // message number, most derived class first, else DefaultHandler. A handler that
+    // wants its base's handling calls Inherited; an override of Dispatch calls its
+    // base's for what it does not take.
+    virtual void Dispatch(TMessage& message);
+    // What no table handles. Nothing here.
+    virtual void DefaultHandler(TMessage& message) {}
+    // Dispatches from the tables of the classes above `cls` (the handler's class).
+    void Inherited(TClass cls, TMessage& message);
 
     // Ends the object (see the top of this file). Never call it on an object that an
     // owner or a TOwnedPtr still holds without that holder letting go.

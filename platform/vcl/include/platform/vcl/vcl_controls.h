@@ -1,0 +1,796 @@
+// Controls: TControl, TGraphicControl, TWinControl, TCustomControl, TControlCanvas
+// and the size constraints.
+//
+// Windows. A windowed control is a window of platform/winuser, made from
+// CreateParams only when it is needed (Handle, a parent's window being made, a
+// visible child given a parent that has one), so that controls are made, streamed
+// and laid out without any window. One window procedure serves every class the
+// controls register: it finds the control of a window (the map that FindControl
+// reads, filled at WM_NCCREATE and emptied at WM_NCDESTROY) and hands each message to
+// the control's WindowProc. A control made over a native class ("Edit", "Button"
+// ...) keeps that class's procedure for DefaultHandler.
+//
+// Messages. Perform hands a message to WindowProc (initially WndProc), WndProc to
+// Dispatch, whose tables name the handlers; what no handler takes reaches
+// DefaultHandler: a windowed control with a window passes it to the window's own
+// procedure, anything else answers the text messages from Caption. A parent hands
+// WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_MEASUREITEM, WM_CTLCOLOR..., WM_HSCROLL and
+// WM_VSCROLL from the window of one of its child controls to that control as the CN_
+// message (reflection), and handles them itself from any other window.
+//
+// Ownership. A control is owned by its owner and listed by its parent. Destroying a
+// windowed control destroys its window, then every control it parents, last first,
+// whoever owns them; each leaves its parent and its owner (with the owner's opRemove
+// notification) as it goes, so nothing is destroyed twice. A window never outlives
+// its control.
+//
+// Bounds. SetBounds is the one path of every change of position or size: CanResize
+// and OnCanResize with the asked size (false ends the call), the constraints with
+// OnConstrainedResize, then with AutoSize CanAutoSize, whose different answer passes
+// CanResize and the constraints once more; then the move when anything differs, and
+// Resize after a size change. A windowed control with a window asks all this only
+// for a size change, from WM_WINDOWPOSCHANGING.
+//
+// Threads: the user-interface thread only.
+#pragma once
+
+#include "platform/vcl/vcl_canvas.h"
+#include "platform/vcl/vcl_classinfo.h"
+#include "platform/vcl/vcl_colors.h"
+#include "platform/vcl/vcl_component.h"
+#include "platform/vcl/vcl_graphicsobjects.h"
+#include "platform/vcl/vcl_messages.h"
+
+#include <platform/gdi.h>
+#include <platform/winuser.h>
+
+#include <string>
+#include <vector>
+
+namespace Vcl {
+
+class TControl;
+class TWinControl;
+
+// The window procedure of every class the controls register.
+LRESULT StandInWndProc_(platform::HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+enum class TAlign
+{
+    alNone,
+    alTop,
+    alBottom,
+    alLeft,
+    alRight,
+    alClient,
+    alCustom
+};
+using enum TAlign;
+extern const TTypeInfo kTAlignTypeInfo;
+
+enum class TAnchorKind
+{
+    akLeft,
+    akTop,
+    akRight,
+    akBottom
+};
+using enum TAnchorKind;
+using TAnchors = Set<TAnchorKind>;
+extern const TTypeInfo kTAnchorsTypeInfo;
+
+// The anchors an alignment gives (alNone and alCustom: [akLeft, akTop]).
+TAnchors AnchorAlign(TAlign align);
+
+enum class TMouseButton
+{
+    mbLeft,
+    mbRight,
+    mbMiddle
+};
+using enum TMouseButton;
+
+enum class TShiftStateFlag
+{
+    ssShift,
+    ssAlt,
+    ssCtrl,
+    ssLeft,
+    ssRight,
+    ssMiddle,
+    ssDouble
+};
+using enum TShiftStateFlag;
+using TShiftState = Set<TShiftStateFlag>;
+
+// The shift state of a mouse message's MK_ keys.
+TShiftState KeysToShiftState(WPARAM keys);
+
+enum class TControlStyleFlag
+{
+    csAcceptsControls,
+    csCaptureMouse,
+    csDesignInteractive,
+    csClickEvents,
+    csFramed,
+    csSetCaption,
+    csOpaque,
+    csDoubleClicks,
+    csFixedWidth,
+    csFixedHeight,
+    csNoDesignVisible,
+    csReplicatable,
+    csNoStdEvents,
+    csDisplayDragImage,
+    csReflector,
+    csActionClient,
+    csMenuEvents
+};
+using enum TControlStyleFlag;
+using TControlStyle = Set<TControlStyleFlag>;
+
+enum class TControlStateFlag
+{
+    csLButtonDown,
+    csClicked,
+    csPalette,
+    csReadingState,
+    csAlignmentNeeded,
+    csFocusing,
+    csCreating,
+    csPaintCopy,
+    csCustomPaint,
+    csDestroyingHandle,
+    csDocking
+};
+using enum TControlStateFlag;
+using TControlState = Set<TControlStateFlag>;
+
+enum class THelpType
+{
+    htKeyword,
+    htContext
+};
+using enum THelpType;
+extern const TTypeInfo kTHelpTypeTypeInfo;
+
+// Stored only: everything stays left to right.
+enum class TBiDiMode
+{
+    bdLeftToRight,
+    bdRightToLeft,
+    bdRightToLeftNoAlign,
+    bdRightToLeftReadingOnly
+};
+using enum TBiDiMode;
+extern const TTypeInfo kTBiDiModeTypeInfo;
+
+enum class TBevelEdge
+{
+    beLeft,
+    beTop,
+    beRight,
+    beBottom
+};
+using enum TBevelEdge;
+using TBevelEdges = Set<TBevelEdge>;
+extern const TTypeInfo kTBevelEdgesTypeInfo;
+
+enum class TBevelCut
+{
+    bvNone,
+    bvLowered,
+    bvRaised,
+    bvSpace
+};
+using enum TBevelCut;
+extern const TTypeInfo kTBevelCutTypeInfo;
+
+enum class TBevelKind
+{
+    bkNone,
+    bkTile,
+    bkSoft,
+    bkFlat
+};
+using enum TBevelKind;
+extern const TTypeInfo kTBevelKindTypeInfo;
+
+using TCursor = std::int16_t;
+inline constexpr TCursor crDefault = 0;
+extern const TTypeInfo kTCursorTypeInfo;
+
+using TWndMethod = TEvent<void(TMessage& Message)>;
+using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TCanResizeEvent = TEvent<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
+using TConstrainedResizeEvent =
+    TEvent<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>;
+using TContextPopupEvent = TEvent<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+extern const TTypeInfo kTMouseEventTypeInfo;
+extern const TTypeInfo kTMouseMoveEventTypeInfo;
+extern const TTypeInfo kTCanResizeEventTypeInfo;
+extern const TTypeInfo kTConstrainedResizeEventTypeInfo;
+extern const TTypeInfo kTContextPopupEventTypeInfo;
+
+// What CreateWnd makes the window from.
+struct TCreateParams
+{
+    std::u16string Caption;
+    ::DWORD Style = 0;
+    ::DWORD ExStyle = 0;
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    platform::HWND WndParent = nullptr;
+    void* Param = nullptr;
+    platform::WNDCLASSEXW WindowClass{};
+    std::u16string WinClassName;
+};
+
+// ---- size constraints ------------------------------------------------------------------
+
+// Bounds of a control's size, 0 for none; OnChange fires for each change.
+class TSizeConstraints : public TPersistent
+{
+public:
+    explicit TSizeConstraints(TControl* control) : m_control(control) {}
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    TControl* Control() const noexcept { return m_control; }
+    int MaxHeight() const noexcept { return m_maxHeight; }
+    int MaxWidth() const noexcept { return m_maxWidth; }
+    int MinHeight() const noexcept { return m_minHeight; }
+    int MinWidth() const noexcept { return m_minWidth; }
+    void SetMaxHeight(int value);
+    void SetMaxWidth(int value);
+    void SetMinHeight(int value);
+    void SetMinWidth(int value);
+
+    void Assign(TPersistent* source) override;
+
+    TNotifyEvent OnChange;
+
+private:
+    void Set_(int& field, int value);
+
+    TControl* m_control;
+    int m_maxHeight = 0;
+    int m_maxWidth = 0;
+    int m_minHeight = 0;
+    int m_minWidth = 0;
+};
+
+// ---- TControl ----------------------------------------------------------------------------
+
+class TControl : public TComponent
+{
+public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    // ---- parent ----
+    TWinControl* Parent() const noexcept { return m_parent; }
+    // Moves the control between the parents' lists (CM_CONTROLLISTCHANGE to the
+    // parent) and makes its window when it is visible and the new parent has one.
+    virtual void SetParent(TWinControl* parent);
+
+    // ---- bounds ----
+    int Left() const noexcept { return m_left; }
+    int Top() const noexcept { return m_top; }
+    int Width() const noexcept { return m_width; }
+    int Height() const noexcept { return m_height; }
+    void SetLeft(int value) { SetBounds(value, m_top, m_width, m_height); }
+    void SetTop(int value) { SetBounds(m_left, value, m_width, m_height); }
+    void SetWidth(int value) { SetBounds(m_left, m_top, value, m_height); }
+    void SetHeight(int value) { SetBounds(m_left, m_top, m_width, value); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    TRect BoundsRect() const noexcept { return Bounds(m_left, m_top, m_width, m_height); }
+    void SetBoundsRect(const TRect& r) { SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+    // (0, 0, Width, Height) for a control without window, the window's client area for
+    // one with.
+    virtual TRect ClientRect();
+    int ClientWidth() { return ClientRect().right; }
+    int ClientHeight() { return ClientRect().bottom; }
+    void SetClientWidth(int value);
+    void SetClientHeight(int value);
+    // The screen position of the client area's top-left corner.
+    virtual TPoint ClientOrigin();
+    TPoint ClientToScreen(TPoint point);
+    TPoint ScreenToClient(TPoint point);
+
+    // ---- layout ----
+    TAlign Align() const noexcept { return m_align; }
+    void SetAlign(TAlign value);
+    TAnchors Anchors() const noexcept { return m_anchors; }
+    void SetAnchors(TAnchors value);
+    TSizeConstraints* Constraints() { return &m_constraints; }
+    void SetConstraints(TSizeConstraints* value) { m_constraints.Assign(value); }
+    bool AutoSize() const noexcept { return m_autoSize; }
+    virtual void SetAutoSize(bool value);
+
+    // ---- state ----
+    bool Visible() const noexcept { return m_visible; }
+    void SetVisible(bool value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    bool Enabled() const noexcept { return m_enabled; }
+    virtual void SetEnabled(bool value);
+    // Visible, and so is every parent up to a top-level window.
+    virtual bool Showing();
+
+    // ---- text ----
+    // Narrow (1252) text; a windowed control keeps it in its window (WM_SETTEXT,
+    // WM_GETTEXT) and across re-creation. A change sends CM_TEXTCHANGED.
+    AnsiString Text();
+    void SetText(const AnsiString& value);
+    AnsiString Caption() { return Text(); }
+    void SetCaption(const AnsiString& value) { SetText(value); }
+
+    // ---- looks that follow the parent ----
+    TColor Color() const noexcept { return m_color; }
+    void SetColor(TColor value);
+    bool ParentColor() const noexcept { return m_parentColor; }
+    void SetParentColor(bool value);
+    TFont* Font() { return &m_font; }
+    void SetFont(TFont* value) { m_font.Assign(value); }
+    bool ParentFont() const noexcept { return m_parentFont; }
+    void SetParentFont(bool value);
+    const AnsiString& Hint() const noexcept { return m_hint; }
+    void SetHint(const AnsiString& value) { m_hint = value; }
+    bool ShowHint() const noexcept { return m_showHint; }
+    void SetShowHint(bool value);
+    bool ParentShowHint() const noexcept { return m_parentShowHint; }
+    void SetParentShowHint(bool value);
+    bool Ctl3D() const noexcept { return m_ctl3D; }
+    void SetCtl3D(bool value);
+    bool ParentCtl3D() const noexcept { return m_parentCtl3D; }
+    void SetParentCtl3D(bool value);
+    TBiDiMode BiDiMode() const noexcept { return m_biDiMode; }
+    void SetBiDiMode(TBiDiMode value);
+    bool ParentBiDiMode() const noexcept { return m_parentBiDiMode; }
+    void SetParentBiDiMode(bool value);
+
+    // ---- stored for the later issues ----
+    TCursor Cursor() const noexcept { return m_cursor; }
+    void SetCursor(TCursor value);
+    // A component reference, cleared when the component goes.
+    TComponent* PopupMenu() const noexcept { return m_popupMenu; }
+    void SetPopupMenu(TComponent* value);
+    int HelpContext() const noexcept { return m_helpContext; }
+    void SetHelpContext(int value) { m_helpContext = value; }
+    const AnsiString& HelpKeyword() const noexcept { return m_helpKeyword; }
+    void SetHelpKeyword(const AnsiString& value) { m_helpKeyword = value; }
+    THelpType HelpType() const noexcept { return m_helpType; }
+    void SetHelpType(THelpType value) { m_helpType = value; }
+
+    TControlStyle ControlStyle() const noexcept { return m_controlStyle; }
+    void SetControlStyle(TControlStyle value) { m_controlStyle = value; }
+    TControlState ControlState() const noexcept { return m_controlState; }
+    void SetControlState(TControlState value) { m_controlState = value; }
+
+    // ---- messages ----
+    TWndMethod WindowProc() const noexcept { return m_windowProc; }
+    void SetWindowProc(TWndMethod value) { m_windowProc = value; }
+    virtual void WndProc(TMessage& message);
+    LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam);
+    void DefaultHandler(TMessage& message) override;
+
+    // ---- painting ----
+    virtual void Invalidate();
+    virtual void Repaint();
+    virtual void Update();
+    void Refresh() { Repaint(); }
+    void BringToFront();
+    void SendToBack();
+
+    // ---- events ----
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+    TNotifyEvent OnResize;
+    TCanResizeEvent OnCanResize;
+    TConstrainedResizeEvent OnConstrainedResize;
+    TContextPopupEvent OnContextPopup;
+
+    // ---- the filer's hooks ----
+    bool HasParent() override { return true; }
+    TComponent* GetParentComponent() override;
+    void SetParentComponent(TComponent* parent) override;
+
+    void SetName(const AnsiString& name) override;
+    void AfterConstruction() override;
+
+    // The control the mouse is kept for between a press and its release (null: none).
+    static TControl* CaptureControl();
+    static void SetCaptureControl(TControl* control);
+    bool MouseCapture();
+    void SetMouseCapture(bool value);
+
+protected:
+    virtual void Click();
+    virtual void DblClick();
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseMove(TShiftState shift, int x, int y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void Resize();
+    virtual void DoContextPopup(TPoint mousePos, bool& handled);
+    // The asked size; false keeps the old one. Calls OnCanResize.
+    virtual bool CanResize(int& newWidth, int& newHeight);
+    // The size AutoSize gives; false keeps the asked one.
+    virtual bool CanAutoSize(int& newWidth, int& newHeight);
+    virtual void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
+    // Gives the control the size its content needs (SetBounds through CanAutoSize).
+    virtual void AdjustSize();
+    // The parent's alignment for this control.
+    void RequestAlign();
+    // Keeps the distances and proportions that Anchors asks for against the parent's
+    // present client size.
+    void UpdateAnchorRules();
+    // The graphic control's area invalidated in the parent's window.
+    void InvalidateControl(bool isVisible, bool isOpaque);
+    void Changed();
+
+    void Loaded() override;
+    void Notification(TComponent* component, TOperation operation) override;
+    // Reads the control inside its parent, then takes the parent's looks where the
+    // Parent... flags say so.
+    void ReadState(TReader* reader) override;
+    void Destroy() override;
+
+    // A device context on which the control draws: its window's, or for a graphic
+    // control its parent's, moved to the control and clipped to it.
+    virtual platform::HDC GetDeviceContext(platform::HWND& window);
+
+    // ---- message handlers (the class's table) ----
+    void WMLButtonDown(TMessage& message);
+    void WMLButtonDblClk(TMessage& message);
+    void WMLButtonUp(TMessage& message);
+    void WMRButtonDown(TMessage& message);
+    void WMRButtonDblClk(TMessage& message);
+    void WMRButtonUp(TMessage& message);
+    void WMMButtonDown(TMessage& message);
+    void WMMButtonDblClk(TMessage& message);
+    void WMMButtonUp(TMessage& message);
+    void WMMouseMove(TMessage& message);
+    void WMContextMenu(TMessage& message);
+    void CMEnabledChanged(TMessage& message);
+    void CMVisibleChanged(TMessage& message);
+    void CMFontChanged(TMessage& message);
+    void CMColorChanged(TMessage& message);
+    void CMTextChanged(TMessage& message);
+    void CMParentFontChanged(TMessage& message);
+    void CMParentColorChanged(TMessage& message);
+    void CMParentShowHintChanged(TMessage& message);
+    void CMParentCtl3DChanged(TMessage& message);
+    void CMParentBiDiModeChanged(TMessage& message);
+    void CMHitTest(TMessage& message);
+
+    TWinControl* m_parent = nullptr;
+    int m_left = 0;
+    int m_top = 0;
+    int m_width = 0;
+    int m_height = 0;
+    TControlStyle m_controlStyle;
+    TControlState m_controlState;
+    AnsiString m_text;
+    TColor m_color = clWindow;
+    TFont m_font;
+
+private:
+    friend class TWinControl;
+    friend class TControlCanvas;
+
+    // Moves the control without a window; false when nothing changed.
+    bool ApplyBounds_(int left, int top, int width, int height, bool& sized);
+    AnsiString GetCaption_() { return Text(); }
+    // CanResize, the constraints and CanAutoSize on the asked size; false: no change.
+    bool CheckNewSize(int& width, int& height);
+    bool DoCanResize(int& width, int& height);
+    void ApplyConstraints(int& width, int& height);
+    void DoMouseDown(TMessage& message, TMouseButton button, TShiftState shift);
+    void DoMouseUp(TMessage& message, TMouseButton button);
+    void FontChanged(TObject* Sender);
+    void ConstraintsChanged(TObject* Sender);
+    bool IsColorStored_() { return !m_parentColor; }
+    // The anchors an alignment gives go without saying.
+    bool IsAnchorsStored_() { return m_anchors != AnchorAlign(m_align); }
+    bool IsFontStored_() { return !m_parentFont; }
+    bool IsShowHintStored_() { return !m_parentShowHint; }
+    bool IsCtl3DStored_() { return !m_parentCtl3D; }
+    bool IsBiDiModeStored_() { return !m_parentBiDiMode; }
+    TFont* GetFont_() { return &m_font; }
+    TSizeConstraints* GetConstraints_() { return &m_constraints; }
+
+    TAlign m_align = alNone;
+    TAnchors m_anchors{akLeft, akTop};
+    TSizeConstraints m_constraints{this};
+    bool m_autoSize = false;
+    bool m_visible = true;
+    bool m_enabled = true;
+    bool m_parentColor = true;
+    bool m_parentFont = true;
+    AnsiString m_hint;
+    bool m_showHint = false;
+    bool m_parentShowHint = true;
+    bool m_ctl3D = true;
+    bool m_parentCtl3D = true;
+    TBiDiMode m_biDiMode = bdLeftToRight;
+    bool m_parentBiDiMode = true;
+    TCursor m_cursor = crDefault;
+    friend LRESULT StandInWndProc_(platform::HWND, UINT, WPARAM, LPARAM);
+    TComponent* m_popupMenu = nullptr;
+    int m_helpContext = 0;
+    AnsiString m_helpKeyword;
+    THelpType m_helpType = htContext;
+    TWndMethod m_windowProc;
+    // The anchors' rule (the distance or the centre kept) and the parent's client size
+    // it was taken at; (0, 0) for [akLeft, akTop], which needs none.
+    TPoint m_anchorRules{0, 0};
+    TPoint m_originalParentSize{0, 0};
+    bool m_anchorMove = false; // SetBounds from the parent's alignment
+    bool m_settingFont = false;
+};
+
+// ---- TControlCanvas ------------------------------------------------------------------------
+
+// A canvas on a control: its device context is the control's window's (a graphic
+// control's parent's, moved to the control and clipped to it), got on first use and
+// given back after every message the window layer delivers, and on FreeHandle.
+class TControlCanvas : public TCanvas
+{
+public:
+    TControlCanvas() = default;
+    ~TControlCanvas() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    TControl* Control() const noexcept { return m_control; }
+    void SetControl(TControl* value);
+    // Gives back the device context the canvas got for itself.
+    void FreeHandle();
+
+protected:
+    void CreateHandle() override;
+
+private:
+    TControl* m_control = nullptr;
+    platform::HDC m_deviceContext = nullptr;
+    platform::HWND m_window = nullptr;
+};
+
+namespace Private {
+// Gives back the device contexts every control canvas got for itself.
+void FreeDeviceContexts();
+} // namespace Private
+
+// ---- TGraphicControl -----------------------------------------------------------------------
+
+// A control without a window, painted by its parent after the parent's own painting.
+class TGraphicControl : public TControl
+{
+public:
+    explicit TGraphicControl(TComponent* owner);
+    ~TGraphicControl() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    TCanvas* Canvas() noexcept { return &m_canvas; }
+
+protected:
+    virtual void Paint() {}
+    void WMPaint(TMessage& message);
+    void Destroy() override;
+
+private:
+    TControlCanvas m_canvas;
+};
+
+// ---- TWinControl ---------------------------------------------------------------------------
+
+class TWinControl : public TControl
+{
+public:
+    explicit TWinControl(TComponent* owner);
+    ~TWinControl() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    // ---- the window ----
+    platform::HWND Handle();
+    bool HandleAllocated() const noexcept { return m_handle != nullptr; }
+    void HandleNeeded();
+    // Destroys the window and makes it again at once when it exists; nothing otherwise.
+    void RecreateWnd();
+    platform::HWND ParentWindow() const noexcept { return m_parentWindow; }
+    void SetParentWindow(platform::HWND value);
+
+    // ---- children ----
+    // The graphic controls first, then the windowed ones, each group in z-order.
+    TControl* Controls(int index) const;
+    int ControlCount() const noexcept { return int(m_controls.size() + m_winControls.size()); }
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    bool ContainsControl(TControl* control) const;
+    // The topmost visible (enabled unless `allowDisabled`) child under the client point;
+    // graphic controls first, windowed ones with `allowWinControls`.
+    TControl* ControlAtPos(TPoint pos, bool allowDisabled, bool allowWinControls = false);
+
+    // ---- stored here, behaviour in the next issue ----
+    int TabOrder() const noexcept { return m_tabOrder; }
+    void SetTabOrder(int value) { m_tabOrder = value; }
+    bool TabStop() const noexcept { return m_tabStop; }
+    void SetTabStop(bool value);
+
+    // ---- looks ----
+    int BorderWidth() const noexcept { return m_borderWidth; }
+    void SetBorderWidth(int value);
+    TBevelEdges BevelEdges() const noexcept { return m_bevelEdges; }
+    void SetBevelEdges(TBevelEdges value) { m_bevelEdges = value; }
+    TBevelCut BevelInner() const noexcept { return m_bevelInner; }
+    void SetBevelInner(TBevelCut value) { m_bevelInner = value; }
+    TBevelCut BevelOuter() const noexcept { return m_bevelOuter; }
+    void SetBevelOuter(TBevelCut value) { m_bevelOuter = value; }
+    TBevelKind BevelKind() const noexcept { return m_bevelKind; }
+    void SetBevelKind(TBevelKind value) { m_bevelKind = value; }
+    int BevelWidth() const noexcept { return m_bevelWidth; }
+    void SetBevelWidth(int value) { m_bevelWidth = value; }
+    bool DockSite() const noexcept { return m_dockSite; }
+    void SetDockSite(bool value) { m_dockSite = value; }
+    bool UseDockManager() const noexcept { return m_useDockManager; }
+    void SetUseDockManager(bool value) { m_useDockManager = value; }
+    // Painting into a bitmap of the client size, then one copy.
+    bool DoubleBuffered() const noexcept { return m_doubleBuffered; }
+    void SetDoubleBuffered(bool value) { m_doubleBuffered = value; }
+    // Of Color.
+    TBrush* Brush() noexcept { return &m_brush; }
+
+    // ---- layout ----
+    void Realign() { AlignControl(nullptr); }
+    void DisableAlign() { ++m_alignLevel; }
+    void EnableAlign();
+    void ScrollBy(int deltaX, int deltaY);
+
+    // ---- painting ----
+    void Invalidate() override;
+    void Repaint() override;
+    void Update() override;
+    void PaintControls(platform::HDC dc, TControl* first);
+
+    TRect ClientRect() override;
+    TPoint ClientOrigin() override;
+    bool Showing() override;
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetEnabled(bool value) override;
+    void WndProc(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+
+    void GetChildren(TGetChildProc proc, TComponent* root) override;
+
+    // The control of a window made by CreateWnd (null for any other window).
+    static TWinControl* FindControl(platform::HWND window);
+
+protected:
+    virtual void CreateParams(TCreateParams& params);
+    // A control over a native window class ("Edit", "Button" ...): its class's
+    // description under the control's class name, its procedure kept for
+    // DefaultHandler.
+    void CreateSubClass(TCreateParams& params, const char16_t* className);
+    virtual void CreateWnd();
+    virtual void CreateWindowHandle(const TCreateParams& params);
+    virtual void DestroyWnd();
+    virtual void DestroyWindowHandle();
+    void CreateHandle();
+    void DestroyHandle();
+    // Aligns the children inside `rect`, the client area (AdjustClientRect less
+    // BorderWidth): alTop by Top, alBottom from the bottom up, alLeft by Left,
+    // alRight, alClient, alCustom by CustomAlignPosition, then the anchors of alNone.
+    virtual void AlignControls(TControl* control, TRect& rect);
+    virtual void AdjustClientRect(TRect& rect);
+    virtual void CustomAlignPosition(TControl* control, int& newLeft, int& newTop, int& newWidth,
+                                     int& newHeight, TRect& alignRect);
+    void AlignControl(TControl* control);
+    virtual void PaintWindow(platform::HDC dc);
+    void PaintHandler(TMessage& message);
+    // Sends the message to every child.
+    void NotifyControls(UINT msg);
+    platform::HDC GetDeviceContext(platform::HWND& window) override;
+
+    void ReadState(TReader* reader) override;
+    void Loaded() override;
+    void Destroy() override;
+
+    // ---- message handlers (the class's table) ----
+    void WMPaint(TMessage& message);
+    void WMEraseBkgnd(TMessage& message);
+    void WMWindowPosChanging(TMessage& message);
+    void WMWindowPosChanged(TMessage& message);
+    void WMSize(TMessage& message);
+    void WMNCDestroy(TMessage& message);
+    void WMReflected(TMessage& message);
+    void CNCtlColor(TMessage& message);
+    void CMEnabledChanged(TMessage& message);
+    void CMVisibleChanged(TMessage& message);
+    void CMFontChanged(TMessage& message);
+    void CMColorChanged(TMessage& message);
+    void CMShowHintChanged(TMessage& message);
+    void CMCtl3DChanged(TMessage& message);
+    void CMBiDiModeChanged(TMessage& message);
+    void CMInvalidate(TMessage& message);
+    void CMRecreateWnd(TMessage& message);
+
+private:
+    friend class TControl;
+    friend LRESULT StandInWndProc_(platform::HWND, UINT, WPARAM, LPARAM);
+
+    void Insert_(TControl* control);
+    void Remove_(TControl* control);
+    void UpdateBounds_();
+    void ShowWindow_();
+    void CreateChildHandles_();
+
+    platform::HWND m_handle = nullptr;
+    platform::HWND m_parentWindow = nullptr;
+    platform::WNDPROC m_defWndProc = nullptr;
+    std::vector<TControl*> m_controls;    // graphic children, z-order
+    std::vector<TControl*> m_winControls; // windowed children, z-order
+    int m_tabOrder = -1;
+    bool m_tabStop = false;
+    int m_borderWidth = 0;
+    TBevelEdges m_bevelEdges{beLeft, beTop, beRight, beBottom};
+    TBevelCut m_bevelInner = bvRaised;
+    TBevelCut m_bevelOuter = bvLowered;
+    TBevelKind m_bevelKind = bkNone;
+    int m_bevelWidth = 1;
+    bool m_dockSite = false;
+    bool m_useDockManager = false;
+    bool m_doubleBuffered = false;
+    TBrush m_brush;
+    int m_alignLevel = 0;
+};
+
+// ---- TCustomControl -----------------------------------------------------------------------
+
+// A windowed control that paints itself on Canvas in Paint.
+class TCustomControl : public TWinControl
+{
+public:
+    explicit TCustomControl(TComponent* owner);
+    ~TCustomControl() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    TCanvas* Canvas() noexcept { return &m_canvas; }
+
+protected:
+    virtual void Paint() {}
+    void PaintWindow(platform::HDC dc) override;
+    void WMPaint(TMessage& message);
+    void Destroy() override;
+
+private:
+    TControlCanvas m_canvas;
+};
+
+// The stand-in's windows are of the new style.
+inline constexpr bool NewStyleControls = true;
+
+// The control of a window (null for a foreign one).
+inline TWinControl* FindControl(platform::HWND window)
+{
+    return TWinControl::FindControl(window);
+}
+
+} // namespace Vcl

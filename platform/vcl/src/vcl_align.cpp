@@ -1,0 +1,201 @@
+// Alignment and anchors of a windowed control's children.
+#include "platform/vcl/vcl_controls.h"
+
+#include <vector>
+
+namespace Vcl {
+
+namespace {
+
+// Whether `a` goes before `b` among the children of the same alignment.
+bool InsertBefore(TControl* a, TControl* b, TAlign align)
+{
+    switch (align) {
+    case alTop:
+        return a->Top() < b->Top();
+    case alBottom:
+        return a->Top() + a->Height() >= b->Top() + b->Height();
+    case alLeft:
+        return a->Left() < b->Left();
+    case alRight:
+        return a->Left() + a->Width() >= b->Left() + b->Width();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TWinControl::EnableAlign()
+{
+    if (m_alignLevel > 0)
+        --m_alignLevel;
+    if (m_alignLevel == 0 && m_controlState.Contains(csAlignmentNeeded))
+        Realign();
+}
+
+void TWinControl::AlignControl(TControl* control)
+{
+    if (ComponentState().Contains(csDestroying))
+        return;
+    // Inside DisableAlign, and while a form file is read, the alignment waits for
+    // EnableAlign or Loaded.
+    if (m_alignLevel != 0 || ComponentState().Contains(csLoading)) {
+        m_controlState.Include(csAlignmentNeeded);
+        return;
+    }
+    DisableAlign();
+    try {
+        TRect rect = ClientRect();
+        AlignControls(control, rect);
+    } catch (...) {
+        m_controlState.Exclude(csAlignmentNeeded);
+        EnableAlign();
+        throw;
+    }
+    m_controlState.Exclude(csAlignmentNeeded);
+    EnableAlign();
+    if (AutoSize())
+        AdjustSize();
+}
+
+void TWinControl::AdjustClientRect(TRect& rect)
+{
+    rect.left += m_borderWidth;
+    rect.top += m_borderWidth;
+    rect.right -= m_borderWidth;
+    rect.bottom -= m_borderWidth;
+}
+
+void TWinControl::CustomAlignPosition(TControl*, int&, int&, int&, int&, TRect&) {}
+
+void TWinControl::AlignControls(TControl* control, TRect& rect)
+{
+    AdjustClientRect(rect);
+    const bool designing = ComponentState().Contains(csDesigning);
+    const auto shown = [&](TControl* c) {
+        return c->Visible() || (designing && !c->ControlStyle().Contains(csNoDesignVisible));
+    };
+
+    const auto position = [&](TControl* c, TAlign align) {
+        if (align == alNone || c->m_anchors != AnchorAlign(align)) {
+            if (c->m_originalParentSize.x != 0 && c->m_originalParentSize.y != 0) {
+                int left = c->m_left, top = c->m_top, width = c->m_width, height = c->m_height;
+                const TRect client = ClientRect();
+                const TPoint parentSize = Point(client.right, client.bottom);
+                const TPoint original = c->m_originalParentSize;
+                const TPoint rules = c->m_anchorRules;
+                if (c->m_anchors.Contains(akRight)) {
+                    if (c->m_anchors.Contains(akLeft))
+                        width = parentSize.x - (original.x - rules.x);
+                    else
+                        left = parentSize.x - (original.x - rules.x);
+                } else if (!c->m_anchors.Contains(akLeft)) {
+                    left = platform::MulDiv(rules.x, parentSize.x, original.x) - width / 2;
+                }
+                if (c->m_anchors.Contains(akBottom)) {
+                    if (c->m_anchors.Contains(akTop))
+                        height = parentSize.y - (original.y - rules.y);
+                    else
+                        top = parentSize.y - (original.y - rules.y);
+                } else if (!c->m_anchors.Contains(akTop)) {
+                    top = platform::MulDiv(rules.y, parentSize.y, original.y) - height / 2;
+                }
+                c->m_anchorMove = true;
+                try {
+                    c->SetBounds(left, top, width, height);
+                } catch (...) {
+                    c->m_anchorMove = false;
+                    throw;
+                }
+                c->m_anchorMove = false;
+            }
+            if (align == alNone)
+                return;
+        }
+        int width = rect.right - rect.left;
+        if (width < 0 || align == alLeft || align == alRight || align == alCustom)
+            width = c->m_width;
+        int height = rect.bottom - rect.top;
+        if (height < 0 || align == alTop || align == alBottom || align == alCustom)
+            height = c->m_height;
+        int left = rect.left, top = rect.top;
+        switch (align) {
+        case alTop:
+            rect.top += height;
+            break;
+        case alBottom:
+            rect.bottom -= height;
+            top = rect.bottom;
+            break;
+        case alLeft:
+            rect.left += width;
+            break;
+        case alRight:
+            rect.right -= width;
+            left = rect.right;
+            break;
+        case alCustom:
+            left = c->m_left;
+            top = c->m_top;
+            CustomAlignPosition(c, left, top, width, height, rect);
+            break;
+        default:
+            break;
+        }
+        c->m_anchorMove = true;
+        try {
+            c->SetBounds(left, top, width, height);
+        } catch (...) {
+            c->m_anchorMove = false;
+            throw;
+        }
+        c->m_anchorMove = false;
+        // A control that did not take the size asked for leaves the rest of the area
+        // as its own size does.
+        if (c->m_width != width || c->m_height != height) {
+            switch (align) {
+            case alTop:
+                rect.top -= height - c->m_height;
+                break;
+            case alBottom:
+                rect.bottom += height - c->m_height;
+                break;
+            case alLeft:
+                rect.left -= width - c->m_width;
+                break;
+            case alRight:
+                rect.right += width - c->m_width;
+                break;
+            case alClient:
+                rect.right += c->m_width - width;
+                rect.bottom += c->m_height - height;
+                break;
+            default:
+                break;
+            }
+        }
+    };
+
+    std::vector<TControl*> list;
+    const auto doAlign = [&](TAlign align) {
+        list.clear();
+        if (control && control->m_parent == this && control->m_align == align && shown(control))
+            list.push_back(control);
+        for (int i = 0; i < ControlCount(); ++i) {
+            TControl* c = Controls(i);
+            if (c == control || c->m_align != align || !shown(c))
+                continue;
+            std::size_t j = 0;
+            while (j < list.size() && !InsertBefore(c, list[j], align))
+                ++j;
+            list.insert(list.begin() + std::ptrdiff_t(j), c);
+        }
+        for (TControl* c : list)
+            position(c, align);
+    };
+    for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient, alCustom, alNone})
+        doAlign(align);
+}
+
+} // namespace Vcl

@@ -1,0 +1,300 @@
+// The controls with their windows on the offscreen platform: windows made from
+// CreateParams and made again, clicks on a graphic control through SendInput,
+// reflection of the children's notices, and painting read back exactly.
+#include "controls_test_classes.h"
+#include "vcl_test_classes.h"
+#include "winuser_test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Vcl;
+using VclControlsTest::Log;
+using VclControlsTest::TTestGraphic;
+using VclControlsTest::TTestPanel;
+
+constexpr int kHostX = 100;
+constexpr int kHostY = 100;
+
+// Panel1 at (0, 0, 200, 100) inside a shown top-level host at (100, 100), holding
+// Graphic1 at (20, 10, 50, 30).
+class ControlWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        owner_ = CreateOwned<TComponent>(nullptr);
+        host_ = Create<TTestPanel>(owner_.get());
+        host_->popup = true;
+        host_->SetBounds(kHostX, kHostY, 300, 200);
+        panel_ = Create<TTestPanel>(owner_.get());
+        panel_->SetName("Panel1");
+        panel_->SetBounds(0, 0, 200, 100);
+        panel_->SetParent(host_);
+        graphic_ = Create<TTestGraphic>(owner_.get());
+        graphic_->SetName("Graphic1");
+        graphic_->SetBounds(20, 10, 50, 30);
+        graphic_->SetParent(panel_);
+        Log().clear();
+    }
+    void TearDown() override
+    {
+        owner_.reset();
+        WinTest::Pump();
+    }
+    void Show()
+    {
+        platform::ShowWindow(host_->Handle(), platform::SW_SHOWNA);
+        WinTest::Pump();
+    }
+    static platform::POINT Screen(int x, int y) { return {kHostX + x, kHostY + y}; }
+
+    TOwnedPtr<TComponent> owner_;
+    TTestPanel* host_ = nullptr;
+    TTestPanel* panel_ = nullptr;
+    TTestGraphic* graphic_ = nullptr;
+};
+
+// ---- windows -----------------------------------------------------------------------------
+
+TEST_F(ControlWindowTest, WindowsAreMadeWhenNeededFromCreateParamsAndMadeAgain)
+{
+    EXPECT_FALSE(panel_->HandleAllocated());
+    EXPECT_FALSE(host_->HandleAllocated());
+    const platform::HWND first = panel_->Handle();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(host_->HandleAllocated());
+    EXPECT_EQ(FindControl(first), panel_);
+    EXPECT_EQ(platform::GetParent(first), host_->Handle());
+
+    // The client edge takes 2 pixels on each side.
+    auto* edged = Create<TTestPanel>(owner_.get());
+    edged->exStyle = platform::WS_EX_CLIENTEDGE;
+    edged->SetBounds(0, 110, 100, 50);
+    edged->SetParent(host_);
+    ASSERT_TRUE(edged->HandleAllocated());
+    EXPECT_EQ(edged->ClientWidth(), 96);
+    EXPECT_EQ(edged->ClientHeight(), 46);
+
+    auto* child = Create<TTestPanel>(owner_.get());
+    child->SetBounds(5, 6, 40, 30);
+    child->SetParent(panel_);
+    ASSERT_TRUE(child->HandleAllocated());
+    panel_->SetCaption("Caption");
+    EXPECT_EQ(panel_->createWnd, 1);
+    EXPECT_EQ(panel_->destroyWnd, 0);
+    panel_->RecreateWnd();
+    const platform::HWND second = panel_->Handle();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(platform::IsWindow(first));
+    EXPECT_EQ(FindControl(first), nullptr);
+    EXPECT_EQ(panel_->createWnd, 2);
+    EXPECT_EQ(panel_->destroyWnd, 1);
+    char16_t text[32] = {};
+    platform::GetWindowTextW(second, text, 32);
+    EXPECT_EQ(std::u16string(text), u"Caption");
+    EXPECT_EQ(VclTest::Str(panel_->Caption()), "Caption");
+    platform::RECT r{};
+    platform::GetWindowRect(second, &r);
+    EXPECT_EQ(r.left, kHostX);
+    EXPECT_EQ(r.right - r.left, 200);
+    ASSERT_TRUE(child->HandleAllocated());
+    EXPECT_EQ(platform::GetParent(child->Handle()), second);
+
+    // A child window needs its parent's window.
+    auto* orphan = Create<TTestPanel>(owner_.get());
+    orphan->SetName("Orphan");
+    EXPECT_EQ(VclTest::Raised([&] { orphan->Handle(); }),
+              "EInvalidOperation: Control 'Orphan' has no parent window");
+
+    const platform::HWND childWindow = child->Handle();
+    panel_->Free();
+    EXPECT_FALSE(platform::IsWindow(second));
+    EXPECT_FALSE(platform::IsWindow(childWindow));
+}
+
+TEST_F(ControlWindowTest, EnabledAndSetBoundsReachTheWindow)
+{
+    const platform::HWND hwnd = panel_->Handle();
+    panel_->SetEnabled(false);
+    EXPECT_FALSE(platform::IsWindowEnabled(hwnd));
+    panel_->SetEnabled(true);
+    EXPECT_TRUE(platform::IsWindowEnabled(hwnd));
+    panel_->Constraints()->SetMaxWidth(150);
+    panel_->resized = 0;
+    panel_->SetBounds(10, 5, 180, 60);
+    platform::RECT r{};
+    platform::GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.left, kHostX + 10);
+    EXPECT_EQ(r.right - r.left, 150);
+    EXPECT_EQ(r.bottom - r.top, 60);
+    EXPECT_EQ(panel_->Width(), 150);
+    EXPECT_EQ(panel_->Left(), 10);
+    EXPECT_GE(panel_->resized, 1);
+}
+
+// ---- mouse -------------------------------------------------------------------------------
+
+TEST_F(ControlWindowTest, AClickOnAGraphicControlReachesItInItsOwnCoordinates)
+{
+    graphic_->HookEvents();
+    panel_->HookEvents();
+    Show();
+    WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, Screen(25, 15), 1000);
+    WinTest::Button(platform::MOUSEEVENTF_LEFTUP, Screen(25, 15), 1050);
+    WinTest::Pump();
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Graphic1 MouseDown mbLeft [ssLeft] 5 5", "Graphic1 OnMouseDown 5 5",
+                                        "Graphic1 Click", "Graphic1 OnClick",
+                                        "Graphic1 MouseUp mbLeft [] 5 5", "Graphic1 OnMouseUp 5 5"}));
+
+    // Released outside after the press: the control keeps the mouse, but no click.
+    Log().clear();
+    WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, Screen(25, 15), 5000);
+    WinTest::Button(platform::MOUSEEVENTF_LEFTUP, Screen(150, 80), 5050);
+    WinTest::Pump();
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Graphic1 MouseDown mbLeft [ssLeft] 5 5", "Graphic1 OnMouseDown 5 5",
+                                        "Graphic1 MouseUp mbLeft [] 130 70", "Graphic1 OnMouseUp 130 70"}));
+}
+
+TEST_F(ControlWindowTest, ASecondPressWithinTheDoubleClickTimeIsADoubleClickOnlyWithDoubleClicks)
+{
+    Show();
+    struct Case
+    {
+        bool doubleClicks;
+        std::string second;
+    };
+    ::DWORD at = 20000;
+    for (const Case& c :
+         {Case{true, "Graphic1 DblClick"}, Case{false, "Graphic1 MouseDown mbLeft [ssLeft] 5 5"}}) {
+        TControlStyle style = graphic_->ControlStyle();
+        if (c.doubleClicks)
+            style.Include(csDoubleClicks);
+        else
+            style.Exclude(csDoubleClicks);
+        graphic_->SetControlStyle(style);
+        Log().clear();
+        for (int i = 0; i < 2; ++i) {
+            WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, Screen(25, 15), at);
+            WinTest::Button(platform::MOUSEEVENTF_LEFTUP, Screen(25, 15), at + 10);
+            at += 100;
+        }
+        at += 10000;
+        WinTest::Pump();
+        ASSERT_GE(Log().size(), 4u) << c.doubleClicks;
+        EXPECT_EQ(Log()[0], "Graphic1 MouseDown mbLeft [ssLeft] 5 5");
+        EXPECT_EQ(Log()[3], c.second) << c.doubleClicks;
+    }
+}
+
+// ---- reflection --------------------------------------------------------------------------
+
+TEST_F(ControlWindowTest, NoticesOfAChildControlAreReflectedAndForeignOnesHandledByTheParent)
+{
+    WinTest::TestClass(u"VclForeign");
+    const platform::HWND panel = panel_->Handle();
+    WinTest::Owned foreign(platform::CreateWindowExW(0, u"VclForeign", u"", platform::WS_CHILD, 0, 0, 10, 10,
+                                                     panel, nullptr, nullptr, nullptr));
+    auto* child = Create<TTestPanel>(owner_.get());
+    child->SetName("Child1");
+    child->SetBounds(100, 10, 50, 50);
+    child->SetParent(panel_);
+    const platform::HWND childWindow = child->Handle();
+    Log().clear();
+
+    const WPARAM command = 7; // notification 0, id 7
+    EXPECT_EQ(
+        platform::SendMessageW(panel, platform::WM_COMMAND, command, reinterpret_cast<LPARAM>(foreign.hwnd)),
+        11);
+    EXPECT_EQ(Log(), std::vector<std::string>{"Panel1 WM_COMMAND 7"});
+    Log().clear();
+    EXPECT_EQ(
+        platform::SendMessageW(panel, platform::WM_COMMAND, command, reinterpret_cast<LPARAM>(childWindow)),
+        42);
+    EXPECT_EQ(Log(), std::vector<std::string>{"Child1 CN_COMMAND 7 1"});
+
+    // The colour request answers the child's brush with its colours in the context.
+    child->SetColor(clYellow);
+    child->Font()->SetColor(clBlue);
+    const platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+    const LRESULT brush =
+        platform::SendMessageW(panel, platform::WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                               reinterpret_cast<LPARAM>(childWindow));
+    EXPECT_EQ(brush, reinterpret_cast<LRESULT>(child->Brush()->Handle()));
+    EXPECT_EQ(platform::GetTextColor(dc), platform::COLORREF(ColorToRGB(clBlue)));
+    EXPECT_EQ(platform::GetBkColor(dc), platform::COLORREF(ColorToRGB(clYellow)));
+    // A window that does not answer it gets the system's.
+    EXPECT_EQ(platform::SendMessageW(foreign, platform::WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), 0),
+              reinterpret_cast<LRESULT>(platform::GetSysColorBrush(platform::COLOR_BTNFACE)));
+    platform::DeleteDC(dc);
+
+    // A window whose user data holds another library's object is no control of ours.
+    platform::SetWindowLongPtrW(foreign, platform::GWLP_USERDATA,
+                                reinterpret_cast<platform::LONG_PTR>(child));
+    EXPECT_EQ(FindControl(foreign), nullptr);
+    EXPECT_EQ(FindControl(childWindow), child);
+}
+
+// ---- painting ----------------------------------------------------------------------------
+
+std::uint32_t At(const std::vector<std::uint32_t>& pixels, int width, int x, int y)
+{
+    return pixels[std::size_t(y * width + x)];
+}
+
+TEST_F(ControlWindowTest, TheParentPaintsItsGraphicControlsAfterItselfPixelExact)
+{
+    panel_->SetColor(clBtnFace);
+    graphic_->SetColor(clRed);
+    graphic_->SetBounds(20, 10, 10, 10);
+    auto* hidden = Create<TTestGraphic>(owner_.get());
+    hidden->SetColor(clLime);
+    hidden->SetBounds(50, 50, 10, 10);
+    hidden->SetVisible(false);
+    hidden->SetParent(panel_);
+    Show();
+    for (bool buffered : {false, true}) {
+        panel_->SetDoubleBuffered(buffered);
+        panel_->Repaint();
+        WinTest::Pump();
+        const auto pixels = WinTest::Pixels(panel_->Handle());
+        ASSERT_EQ(pixels.size(), 200u * 100u);
+        EXPECT_EQ(At(pixels, 200, 0, 0), 0xF0F0F0u) << buffered;
+        int red = 0;
+        for (int y = 10; y < 20; ++y)
+            for (int x = 20; x < 30; ++x)
+                red += At(pixels, 200, x, y) == 0xFF0000u;
+        EXPECT_EQ(red, 100) << buffered;
+        EXPECT_EQ(At(pixels, 200, 30, 10), 0xF0F0F0u) << buffered;
+        EXPECT_EQ(At(pixels, 200, 55, 55), 0xF0F0F0u) << buffered;
+    }
+
+    // An opaque control is invalidated without erasing.
+    struct Case
+    {
+        bool opaque;
+        bool erased;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        TControlStyle style = panel_->ControlStyle();
+        if (c.opaque)
+            style.Include(csOpaque);
+        else
+            style.Exclude(csOpaque);
+        panel_->SetControlStyle(style);
+        panel_->SetDoubleBuffered(false);
+        panel_->messages.clear();
+        panel_->recording = true;
+        panel_->Invalidate();
+        WinTest::Pump();
+        panel_->recording = false;
+        const auto& m = panel_->messages;
+        EXPECT_NE(std::find(m.begin(), m.end(), platform::WM_PAINT), m.end()) << c.opaque;
+        EXPECT_EQ(std::find(m.begin(), m.end(), platform::WM_ERASEBKGND) != m.end(), c.erased) << c.opaque;
+    }
+}
+
+} // namespace
