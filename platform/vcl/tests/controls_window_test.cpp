@@ -1,9 +1,14 @@
 // The controls with their windows on the offscreen platform: windows made from
 // CreateParams and made again, clicks on a graphic control through SendInput,
 // reflection of the children's notices, and painting read back exactly.
+#include "controls_scene.h"
 #include "controls_test_classes.h"
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
+
+#include <kelmar/testing/Png.h>
+#include <kelmar/testing/TreePaths.h>
+#include <kelmar/testing/Xwd.h>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +300,22 @@ TEST_F(ControlWindowTest, TheParentPaintsItsGraphicControlsAfterItselfPixelExact
         EXPECT_NE(std::find(m.begin(), m.end(), platform::WM_PAINT), m.end()) << c.opaque;
         EXPECT_EQ(std::find(m.begin(), m.end(), platform::WM_ERASEBKGND) != m.end(), c.erased) << c.opaque;
     }
+}
+
+// The screenshot scene of the Xvfb test, read back through GetDC and GetDIBits here.
+TEST(ControlsSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
+{
+    int width = 0, height = 0;
+    const auto want =
+        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/controls.png"), &width, &height);
+    ASSERT_EQ(width, VclControlsScene::kWidth);
+    ASSERT_EQ(height, VclControlsScene::kHeight);
+    // The picture kept in the test data is the one the generator writes.
+    EXPECT_EQ(KelmarTest::PixelDifferences(VclControlsScene::Expected(), want, width), "");
+    platform::HWND window = nullptr;
+    TOwnedPtr<TComponent> scene = VclControlsScene::Make(&window);
+    WinTest::Pump();
+    EXPECT_EQ(KelmarTest::PixelDifferences(WinTest::Composed(window), want, width), "");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// Writes the expected pictures of the graphics scene and of the image-list scene as
-// PNGs from the scenes' coordinates: platform_vcl_scene_generator <scene.png>
-// <imagelist_scene.png>. Run it again when a scene changes.
+// Writes the expected pictures of the graphics scene, the image-list scene and the
+// controls' scene as PNGs from the scenes' coordinates: platform_vcl_scene_generator
+// <scene.png> <imagelist_scene.png> <controls.png>. Run it again when a scene changes.
+#include "controls_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
 
@@ -13,8 +14,9 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: platform_vcl_scene_generator <scene.png> <imagelist_scene.png>\n");
+    if (argc != 4) {
+        std::fprintf(stderr,
+                     "usage: platform_vcl_scene_generator <scene.png> <imagelist_scene.png> <controls.png>\n");
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -26,6 +28,11 @@ int main(int argc, char** argv)
     if (!KelmarTest::WritePng(argv[2], VclImageListScene::Expected(), VclImageListScene::kWidth,
                               VclImageListScene::kHeight)) {
         std::fprintf(stderr, "platform_vcl_scene_generator: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    if (!KelmarTest::WritePng(argv[3], VclControlsScene::Expected(), VclControlsScene::kWidth,
+                              VclControlsScene::kHeight)) {
+        std::fprintf(stderr, "platform_vcl_scene_generator: cannot write %s\n", argv[3]);
         return 1;
     }
     return 0;

@@ -1,5 +1,7 @@
-// The graphics and image-list scenes as real windows on Qt's X11 platform under the private X server
-// of scripts/xvfb-fixture, captured from the server itself with xwd.
+// The graphics, image-list and controls' scenes as real windows on Qt's X11 platform
+// under the private X server of scripts/xvfb-fixture, captured from the server itself
+// with xwd.
+#include "controls_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
 
@@ -42,6 +44,22 @@ TEST(GraphicsXvfbTest, ARealWindowShowsTheImageListScene)
 {
     ExpectScene("imagelist_scene.png", VclImageListScene::kX, VclImageListScene::kY,
                 VclImageListScene::kWidth, VclImageListScene::Make);
+}
+
+TEST(ControlsXvfbTest, ARealTopLevelControlShowsItsAlignedChildrenAndGraphicControl)
+{
+    int width = 0, height = 0;
+    const auto want =
+        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/controls.png"), &width, &height);
+    ASSERT_EQ(width, VclControlsScene::kWidth);
+    platform::HWND window = nullptr;
+    Vcl::TOwnedPtr<Vcl::TComponent> scene = VclControlsScene::Make(&window);
+    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclControlsScene::kX, VclControlsScene::kY, width, want,
+                                          [] {
+                                              platform::winuser::ProcessEvents(50);
+                                              QApplication::sync();
+                                          }),
+              "");
 }
 
 } // namespace
