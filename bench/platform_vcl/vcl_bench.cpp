@@ -1,9 +1,14 @@
 // The class library's drawing beside platform/gdi on the same work: 10,000 FillRect
 // calls whose brush colour changes every call, 10,000 TextWidth calls, and 100,000
 // ImageList_Draw calls of a masked 16 x 16 image with ILD_TRANSPARENT beside
-// TransparentBlt of the same image with its mask colour, each iteration. The program
-// prints both times of each pair, its ratio and the target ratio.
+// TransparentBlt of the same image with its mask colour, each iteration. The controls
+// beside plain C++ on the same work: 10,000 Perform calls of a message handled two
+// classes up beside a chain of virtual WndProc overrides of the same depth, each
+// switching on the number and calling its base for the rest; and aligning 200 children
+// once beside setting the same 200 bounds directly. The program prints both times of
+// each pair, its ratio and the target ratio.
 #include <platform/comctl.h>
+#include <platform/vcl/controls.h>
 #include <platform/vcl/graphics.h>
 
 #include <benchmark/benchmark.h>
@@ -12,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -182,6 +188,189 @@ void BM_ImageListDraw__TransparentBlt(benchmark::State& state)
 }
 BENCHMARK(BM_ImageListDraw__TransparentBlt)->Unit(benchmark::kMillisecond);
 
+// ---- dispatch ----------------------------------------------------------------------------
+
+constexpr UINT kHandled = 10030;
+int g_handled = 0;
+
+class TBenchA : public TControl
+{
+public:
+    explicit TBenchA(TComponent* owner) : TControl(owner) {}
+    static TClass ClassInfo()
+    {
+        static constexpr TMessageEntry kMessages[] = {MessageHandler<&TBenchA::Handle_>(kHandled)};
+        static constexpr TClassInfo kClass = {
+            "TBenchA", &TControl::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
+        return &kClass;
+    }
+    TClass ClassType() const override { return ClassInfo(); }
+
+private:
+    void Handle_(TMessage& message)
+    {
+        ++g_handled;
+        message.Result = g_handled;
+    }
+};
+
+class TBenchB : public TBenchA
+{
+public:
+    explicit TBenchB(TComponent* owner) : TBenchA(owner) {}
+    static TClass ClassInfo()
+    {
+        static constexpr TMessageEntry kMessages[] = {MessageHandler<&TBenchB::Other_>(kHandled + 1)};
+        static constexpr TClassInfo kClass = {
+            "TBenchB", &TBenchA::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
+        return &kClass;
+    }
+    TClass ClassType() const override { return ClassInfo(); }
+
+private:
+    void Other_(TMessage&) {}
+};
+
+class TBenchC : public TBenchB
+{
+public:
+    explicit TBenchC(TComponent* owner) : TBenchB(owner) {}
+    static TClass ClassInfo()
+    {
+        static constexpr TMessageEntry kMessages[] = {MessageHandler<&TBenchC::Other_>(kHandled + 2)};
+        static constexpr TClassInfo kClass = {
+            "TBenchC", &TBenchB::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
+        return &kClass;
+    }
+    TClass ClassType() const override { return ClassInfo(); }
+
+private:
+    void Other_(TMessage&) {}
+};
+
+void BM_PerformTwoClassesUp(benchmark::State& state)
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    TControl* control = Create<TBenchC>(owner.get());
+    LRESULT total = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kCalls; ++i)
+            total += control->Perform(kHandled, WPARAM(i), 0);
+    benchmark::DoNotOptimize(total);
+}
+BENCHMARK(BM_PerformTwoClassesUp)->Unit(benchmark::kMillisecond);
+
+// The plain C++ form: each class switches on the number and calls its base for the rest.
+// Each override is a function of its own, as it is in a class's own source, not folded
+// into its derived class's by the compiler.
+struct TPlain0
+{
+    virtual ~TPlain0() = default;
+    [[gnu::noinline]] virtual void WndProc(TMessage& message) { message.Result = 0; }
+    LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        TMessage message{msg, wParam, lParam, 0};
+        WndProc(message);
+        return message.Result;
+    }
+};
+struct TPlainA : TPlain0
+{
+    [[gnu::noinline]] void WndProc(TMessage& message) override
+    {
+        switch (message.Msg) {
+        case kHandled:
+            ++g_handled;
+            message.Result = g_handled;
+            return;
+        default:
+            TPlain0::WndProc(message);
+        }
+    }
+};
+struct TPlainB : TPlainA
+{
+    [[gnu::noinline]] void WndProc(TMessage& message) override
+    {
+        switch (message.Msg) {
+        case kHandled + 1:
+            return;
+        default:
+            TPlainA::WndProc(message);
+        }
+    }
+};
+struct TPlainC : TPlainB
+{
+    [[gnu::noinline]] void WndProc(TMessage& message) override
+    {
+        switch (message.Msg) {
+        case kHandled + 2:
+            return;
+        default:
+            TPlainB::WndProc(message);
+        }
+    }
+};
+
+void BM_PerformTwoClassesUp__virtualWndProc(benchmark::State& state)
+{
+    TPlainC plain;
+    TPlain0* control = &plain;
+    benchmark::DoNotOptimize(control);
+    LRESULT total = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kCalls; ++i)
+            total += control->Perform(kHandled, WPARAM(i), 0);
+    benchmark::DoNotOptimize(total);
+}
+BENCHMARK(BM_PerformTwoClassesUp__virtualWndProc)->Unit(benchmark::kMillisecond);
+
+// ---- alignment -------------------------------------------------------------------------
+
+constexpr int kChildren = 200;
+
+// Every iteration moves all 200 children: the parent's width changes by one pixel.
+void BM_Align200(benchmark::State& state)
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    auto* parent = Create<TWinControl>(owner.get());
+    parent->SetBounds(0, 0, 400, 4000);
+    parent->DisableAlign();
+    for (int i = 0; i < kChildren; ++i) {
+        auto* child = Create<TControl>(owner.get());
+        child->SetBounds(0, i * 10, 100, 10);
+        child->SetParent(parent);
+        child->SetAlign(alTop);
+    }
+    parent->EnableAlign();
+    int width = 400;
+    for (auto _ : state) {
+        width = width == 400 ? 401 : 400;
+        parent->SetWidth(width);
+    }
+    benchmark::DoNotOptimize(parent->Controls(kChildren - 1)->Width());
+}
+BENCHMARK(BM_Align200)->Unit(benchmark::kMicrosecond);
+
+void BM_Align200__setBounds(benchmark::State& state)
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    std::vector<TControl*> children;
+    for (int i = 0; i < kChildren; ++i) {
+        children.push_back(Create<TControl>(owner.get()));
+        children.back()->SetBounds(0, i * 10, 400, 10);
+    }
+    int width = 400;
+    for (auto _ : state) {
+        width = width == 400 ? 401 : 400;
+        for (int i = 0; i < kChildren; ++i)
+            children[std::size_t(i)]->SetBounds(0, i * 10, width, 10);
+    }
+    benchmark::DoNotOptimize(children.back()->Width());
+}
+BENCHMARK(BM_Align200__setBounds)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -198,8 +387,10 @@ int main(int argc, char** argv)
     };
     const Pair pairs[] = {{"BM_FillRectChangingBrush", "gdi", 1.3},
                           {"BM_TextWidth", "GetTextExtentPoint32W", 1.2},
-                          {"BM_ImageListDraw", "TransparentBlt", 1.2}};
-    std::printf("\n%-26s %14s %14s %8s %8s\n", "work", "ours (ms)", "peer (ms)", "ratio", "target");
+                          {"BM_ImageListDraw", "TransparentBlt", 1.2},
+                          {"BM_PerformTwoClassesUp", "virtualWndProc", 3.0},
+                          {"BM_Align200", "setBounds", 1.5}};
+    std::printf("\n%-26s %14s %14s %8s %8s\n", "work", "ours", "peer", "ratio", "target");
     // With --benchmark_repetitions, of the medians.
     const auto timeOf = [&](const std::string& name) {
         auto it = reporter.times.find(name + "_median");

@@ -177,25 +177,58 @@ void TWinControl::AlignControls(TControl* control, TRect& rect)
         }
     };
 
-    std::vector<TControl*> list;
-    const auto doAlign = [&](TAlign align) {
-        list.clear();
-        if (control && control->m_parent == this && control->m_align == align && shown(control))
-            list.push_back(control);
-        for (int i = 0; i < ControlCount(); ++i) {
-            TControl* c = Controls(i);
-            if (c == control || c->m_align != align || !shown(c))
-                continue;
+    // One pass sorts the children into their alignments, each list in the order
+    // InsertBefore gives (the control that changed first); children that come in that
+    // order already, as they mostly do, go to the end without a scan.
+    constexpr int kAligns = int(alCustom) + 1;
+    std::vector<TControl*> lists[kAligns];
+    const auto key = [](TControl* c, TAlign align) {
+        switch (align) {
+        case alTop:
+            return c->m_top;
+        case alBottom:
+            return c->m_top + c->m_height;
+        case alLeft:
+            return c->m_left;
+        case alRight:
+            return c->m_left + c->m_width;
+        default:
+            return 0;
+        }
+    };
+    int extreme[kAligns] = {};
+    const auto add = [&](TControl* c) {
+        const TAlign align = c->m_align;
+        std::vector<TControl*>& list = lists[int(align)];
+        const int k = key(c, align);
+        // alTop and alLeft go before the first of a greater key, alBottom and alRight
+        // before the first of a key not greater; past the extreme, before none.
+        const bool ascending = align == alTop || align == alLeft;
+        const bool last = list.empty() ||
+                          (align != alTop && align != alBottom && align != alLeft && align != alRight) ||
+                          (ascending ? k >= extreme[int(align)] : k < extreme[int(align)]);
+        if (list.empty())
+            list.reserve(std::size_t(ControlCount()));
+        if (last) {
+            list.push_back(c);
+        } else {
             std::size_t j = 0;
             while (j < list.size() && !InsertBefore(c, list[j], align))
                 ++j;
             list.insert(list.begin() + std::ptrdiff_t(j), c);
         }
-        for (TControl* c : list)
-            position(c, align);
+        if (list.size() == 1 || (ascending ? k > extreme[int(align)] : k < extreme[int(align)]))
+            extreme[int(align)] = k;
     };
+    if (control && control->m_parent == this && shown(control))
+        add(control);
+    for (auto* group : {&m_controls, &m_winControls})
+        for (TControl* c : *group)
+            if (c != control && shown(c))
+                add(c);
     for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient, alCustom, alNone})
-        doAlign(align);
+        for (TControl* c : lists[int(align)])
+            position(c, align);
 }
 
 } // namespace Vcl

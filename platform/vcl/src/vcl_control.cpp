@@ -46,26 +46,6 @@ const TTypeInfo kTConstrainedResizeEventTypeInfo =
     MethodType<TConstrainedResizeEvent>("TConstrainedResizeEvent");
 const TTypeInfo kTContextPopupEventTypeInfo = MethodType<TContextPopupEvent>("TContextPopupEvent");
 
-TAnchors AnchorAlign(TAlign align)
-{
-    switch (align) {
-    case alTop:
-        return {akLeft, akTop, akRight};
-    case alBottom:
-        return {akLeft, akRight, akBottom};
-    case alLeft:
-        return {akLeft, akTop, akBottom};
-    case alRight:
-        return {akRight, akTop, akBottom};
-    case alClient:
-        return {akLeft, akTop, akRight, akBottom};
-    case alNone:
-    case alCustom:
-        break;
-    }
-    return {akLeft, akTop};
-}
-
 TShiftState KeysToShiftState(WPARAM keys)
 {
     TShiftState shift;
@@ -257,6 +237,7 @@ TControl::~TControl() = default;
 
 void TControl::AfterConstruction()
 {
+    m_dispatchClass = ClassType();
     TComponent::AfterConstruction();
 }
 
@@ -500,7 +481,8 @@ TPoint TControl::ScreenToClient(TPoint point)
 
 void TControl::RequestAlign()
 {
-    if (m_parent)
+    // A control the parent's alignment places needs no second alignment for it.
+    if (m_parent && !m_anchorMove)
         m_parent->AlignControl(this);
 }
 
@@ -790,8 +772,30 @@ void TControl::CMHitTest(TMessage& message)
 LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     TMessage message{msg, wParam, lParam, 0};
-    m_windowProc(message);
+    // The window procedure nobody replaced is called as the virtual function it is.
+    static const TWndMethod::Member kWndProc = static_cast<TWndMethod::Member>(&TControl::WndProc);
+    if (m_windowProc.Data() == this && m_windowProc.Code() == kWndProc)
+        WndProc(message);
+    else
+        m_windowProc(message);
     return message.Result;
+}
+
+void TControl::Dispatch(TMessage& message)
+{
+    if (!m_dispatchClass) {
+        TComponent::Dispatch(message);
+        return;
+    }
+    DispatchSlot_& slot = m_dispatchCache[message.Msg & 7];
+    if (slot.msg != message.Msg) {
+        slot.entry = FindMessageHandler(m_dispatchClass, message.Msg);
+        slot.msg = message.Msg;
+    }
+    if (slot.entry)
+        slot.entry->Handler(this, message);
+    else
+        DefaultHandler(message);
 }
 
 void TControl::WndProc(TMessage& message)
@@ -1035,7 +1039,7 @@ void TControl::WMContextMenu(TMessage& message)
 
 void TControl::InvalidateControl(bool isVisible, bool isOpaque)
 {
-    if (!(isVisible || ComponentState().Contains(csDesigning)) || !m_parent || !m_parent->HandleAllocated())
+    if (!m_parent || !m_parent->HandleAllocated() || !(isVisible || ComponentState().Contains(csDesigning)))
         return;
     const TRect r = BoundsRect();
     platform::InvalidateRect(m_parent->m_handle, &r, !(isOpaque || m_parent->m_doubleBuffered));

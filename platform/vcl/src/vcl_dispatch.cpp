@@ -4,19 +4,26 @@
 
 namespace Vcl {
 
-namespace {
-
 // The tables are short (a class names a handful of messages), so a scan beats any
 // index; the search stops at the first class that names the number.
-bool DispatchFrom(TObject* object, TClass cls, TMessage& message)
+const TMessageEntry* FindMessageHandler(TClass cls, std::uint32_t msg)
 {
     for (; cls; cls = cls->ParentClass())
         for (const TMessageEntry& entry : cls->Messages)
-            if (entry.Msg == message.Msg) {
-                entry.Handler(object, message);
-                return true;
-            }
-    return false;
+            if (entry.Msg == msg)
+                return &entry;
+    return nullptr;
+}
+
+namespace {
+
+bool DispatchFrom(TObject* object, TClass cls, TMessage& message)
+{
+    const TMessageEntry* entry = FindMessageHandler(cls, message.Msg);
+    if (!entry)
+        return false;
+    entry->Handler(object, message);
+    return true;
 }
 
 } // namespace

@@ -518,6 +518,10 @@ constexpr TMessageEntry MessageHandler(std::uint32_t msg)
     return {msg, &Private::CallHandler<M>};
 }
 
+// The handler the tables of the class and those above it give the number, most
+// derived first; null when none does.
+const TMessageEntry* FindMessageHandler(TClass cls, std::uint32_t msg);
+
 // ---- the class record --------------------------------------------------------------
 
 using TComponentFactory = TComponent* (*)(TComponent* owner);

@@ -80,7 +80,25 @@ using TAnchors = Set<TAnchorKind>;
 extern const TTypeInfo kTAnchorsTypeInfo;
 
 // The anchors an alignment gives (alNone and alCustom: [akLeft, akTop]).
-TAnchors AnchorAlign(TAlign align);
+constexpr TAnchors AnchorAlign(TAlign align)
+{
+    switch (align) {
+    case alTop:
+        return {akLeft, akTop, akRight};
+    case alBottom:
+        return {akLeft, akRight, akBottom};
+    case alLeft:
+        return {akLeft, akTop, akBottom};
+    case alRight:
+        return {akRight, akTop, akBottom};
+    case alClient:
+        return {akLeft, akTop, akRight, akBottom};
+    case alNone:
+    case alCustom:
+        break;
+    }
+    return {akLeft, akTop};
+}
 
 enum class TMouseButton
 {
@@ -380,6 +398,9 @@ public:
     void SetWindowProc(TWndMethod value) { m_windowProc = value; }
     virtual void WndProc(TMessage& message);
     LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The tables' handler as TObject's, remembered per control for the numbers it
+    // gets most.
+    void Dispatch(TMessage& message) override;
     void DefaultHandler(TMessage& message) override;
 
     // ---- painting ----
@@ -538,6 +559,15 @@ private:
     TPoint m_originalParentSize{0, 0};
     bool m_anchorMove = false; // SetBounds from the parent's alignment
     bool m_settingFont = false;
+    // The handlers found for the last numbers dispatched, by the number's low bits;
+    // valid once the class is final (after construction), as the records never change.
+    struct DispatchSlot_
+    {
+        UINT msg = ~UINT(0);
+        const TMessageEntry* entry = nullptr;
+    };
+    DispatchSlot_ m_dispatchCache[8];
+    TClass m_dispatchClass = nullptr;
 };
 
 // ---- TControlCanvas ------------------------------------------------------------------------
