@@ -125,28 +125,6 @@ TWinControl* TWinControl::FindControl(platform::HWND window)
 
 TClass TWinControl::ClassInfo()
 {
-    static constexpr TPropInfo kProperties[] = {
-        {"BevelEdges", &kTBevelEdgesTypeInfo, Read<&TWinControl::BevelEdges>,
-         Write<&TWinControl::SetBevelEdges>, Default(TBevelEdges{beLeft, beTop, beRight, beBottom})},
-        {"BevelInner", &kTBevelCutTypeInfo, Read<&TWinControl::BevelInner>,
-         Write<&TWinControl::SetBevelInner>, Default(bvRaised)},
-        {"BevelKind", &kTBevelKindTypeInfo, Read<&TWinControl::BevelKind>, Write<&TWinControl::SetBevelKind>,
-         Default(bkNone)},
-        {"BevelOuter", &kTBevelCutTypeInfo, Read<&TWinControl::BevelOuter>,
-         Write<&TWinControl::SetBevelOuter>, Default(bvLowered)},
-        {"BevelWidth", &kIntegerTypeInfo, Read<&TWinControl::BevelWidth>, Write<&TWinControl::SetBevelWidth>,
-         Default(1)},
-        {"BorderWidth", &kIntegerTypeInfo, Read<&TWinControl::BorderWidth>,
-         Write<&TWinControl::SetBorderWidth>, Default(0)},
-        {"DockSite", &kBooleanTypeInfo, Read<&TWinControl::DockSite>, Write<&TWinControl::SetDockSite>,
-         Default(false)},
-        {"TabOrder", &kIntegerTypeInfo, Read<&TWinControl::TabOrder>, Write<&TWinControl::SetTabOrder>,
-         Default(-1)},
-        {"TabStop", &kBooleanTypeInfo, Read<&TWinControl::TabStop>, Write<&TWinControl::SetTabStop>,
-         Default(false)},
-        {"UseDockManager", &kBooleanTypeInfo, Read<&TWinControl::UseDockManager>,
-         Write<&TWinControl::SetUseDockManager>, Default(false)},
-    };
     static constexpr TMessageEntry kMessages[] = {
         MessageHandler<&TWinControl::WMPaint>(platform::WM_PAINT),
         MessageHandler<&TWinControl::WMEraseBkgnd>(platform::WM_ERASEBKGND),
@@ -169,7 +147,7 @@ TClass TWinControl::ClassInfo()
         MessageHandler<&TWinControl::CMRecreateWnd>(CM_RECREATEWND),
     };
     static constexpr TClassInfo kClass = {
-        "TWinControl", &TControl::ClassInfo, &ComponentFactory<TWinControl>, nullptr, {}, kProperties, {}, {},
+        "TWinControl", &TControl::ClassInfo, &ComponentFactory<TWinControl>, nullptr, {}, {}, {}, {},
         kMessages};
     return &kClass;
 }

@@ -44,13 +44,25 @@ int TTestPanel::destroyed = 0;
 
 TClass TTestPanel::ClassInfo()
 {
+    static constexpr TPropInfo kProperties[] = {
+        ControlProps::Align,      ControlProps::Anchors, ControlProps::BorderWidth,
+        ControlProps::Caption,    ControlProps::Color,   ControlProps::Constraints,
+        ControlProps::Enabled,    ControlProps::Font,    ControlProps::ParentColor,
+        ControlProps::ParentFont, ControlProps::Visible,
+    };
     static constexpr TMessageEntry kMessages[] = {
         MessageHandler<&TTestPanel::WMCommand>(platform::WM_COMMAND),
         MessageHandler<&TTestPanel::CNCommand>(CN_COMMAND),
     };
-    static constexpr TClassInfo kClass = {
-        "TTestPanel", &TCustomControl::ClassInfo, &ComponentFactory<TTestPanel>, nullptr, {}, {}, {}, {},
-        kMessages};
+    static constexpr TClassInfo kClass = {"TTestPanel",
+                                          &TCustomControl::ClassInfo,
+                                          &ComponentFactory<TTestPanel>,
+                                          nullptr,
+                                          {},
+                                          kProperties,
+                                          {},
+                                          {},
+                                          kMessages};
     return &kClass;
 }
 
@@ -166,8 +178,13 @@ int TTestGraphic::destroyed = 0;
 
 TClass TTestGraphic::ClassInfo()
 {
-    static constexpr TClassInfo kClass = {"TTestGraphic", &TGraphicControl::ClassInfo,
-                                          &ComponentFactory<TTestGraphic>};
+    static constexpr TPropInfo kProperties[] = {
+        ControlProps::Align, ControlProps::Caption,     ControlProps::Color,      ControlProps::Enabled,
+        ControlProps::Font,  ControlProps::ParentColor, ControlProps::ParentFont, ControlProps::Visible,
+    };
+    static constexpr TClassInfo kClass = {
+        "TTestGraphic", &TGraphicControl::ClassInfo, &ComponentFactory<TTestGraphic>, nullptr, {},
+        kProperties};
     return &kClass;
 }
 

@@ -422,6 +422,18 @@ public:
     TConstrainedResizeEvent OnConstrainedResize;
     TContextPopupEvent OnContextPopup;
 
+    // ---- the rows of ControlProps: the stored tests and the sub-objects ----
+    AnsiString GetCaption_() { return Text(); }
+    bool IsColorStored_() { return !m_parentColor; }
+    // The anchors an alignment gives go without saying.
+    bool IsAnchorsStored_() { return m_anchors != AnchorAlign(m_align); }
+    bool IsFontStored_() { return !m_parentFont; }
+    bool IsShowHintStored_() { return !m_parentShowHint; }
+    bool IsCtl3DStored_() { return !m_parentCtl3D; }
+    bool IsBiDiModeStored_() { return !m_parentBiDiMode; }
+    TFont* GetFont_() { return &m_font; }
+    TSizeConstraints* GetConstraints_() { return &m_constraints; }
+
     // ---- the filer's hooks ----
     bool HasParent() override { return true; }
     TComponent* GetParentComponent() override;
@@ -512,7 +524,6 @@ private:
 
     // Moves the control without a window; false when nothing changed.
     bool ApplyBounds_(int left, int top, int width, int height, bool& sized);
-    AnsiString GetCaption_() { return Text(); }
     // CanResize, the constraints and CanAutoSize on the asked size; false: no change.
     bool CheckNewSize(int& width, int& height);
     bool DoCanResize(int& width, int& height);
@@ -521,15 +532,6 @@ private:
     void DoMouseUp(TMessage& message, TMouseButton button);
     void FontChanged(TObject* Sender);
     void ConstraintsChanged(TObject* Sender);
-    bool IsColorStored_() { return !m_parentColor; }
-    // The anchors an alignment gives go without saying.
-    bool IsAnchorsStored_() { return m_anchors != AnchorAlign(m_align); }
-    bool IsFontStored_() { return !m_parentFont; }
-    bool IsShowHintStored_() { return !m_parentShowHint; }
-    bool IsCtl3DStored_() { return !m_parentCtl3D; }
-    bool IsBiDiModeStored_() { return !m_parentBiDiMode; }
-    TFont* GetFont_() { return &m_font; }
-    TSizeConstraints* GetConstraints_() { return &m_constraints; }
 
     TAlign m_align = alNone;
     TAnchors m_anchors{akLeft, akTop};
@@ -813,6 +815,120 @@ protected:
 private:
     TControlCanvas m_canvas;
 };
+
+// ---- published by the descendants ----------------------------------------------------------
+
+// The rows of the properties TControl and TWinControl declare and their descendants
+// publish, for the descendants' class records (a class lists what it publishes:
+// {ControlProps::Align, ControlProps::Caption, ...}). TControl's own record publishes
+// Left, Top, Width, Height, Cursor, Hint, HelpType, HelpKeyword and HelpContext;
+// TWinControl's nothing more.
+namespace ControlProps {
+
+inline constexpr TPropInfo Align{"Align", &kTAlignTypeInfo, Read<&TControl::Align>,
+                                 Write<&TControl::SetAlign>, Default(alNone)};
+inline constexpr TPropInfo Anchors{"Anchors",
+                                   &kTAnchorsTypeInfo,
+                                   Read<&TControl::Anchors>,
+                                   Write<&TControl::SetAnchors>,
+                                   Default(TAnchors{akLeft, akTop}),
+                                   StoredBy<&TControl::IsAnchorsStored_>};
+inline constexpr TPropInfo AutoSize{"AutoSize", &kBooleanTypeInfo, Read<&TControl::AutoSize>,
+                                    Write<&TControl::SetAutoSize>, Default(false)};
+inline constexpr TPropInfo BevelEdges{"BevelEdges", &kTBevelEdgesTypeInfo, Read<&TWinControl::BevelEdges>,
+                                      Write<&TWinControl::SetBevelEdges>,
+                                      Default(TBevelEdges{beLeft, beTop, beRight, beBottom})};
+inline constexpr TPropInfo BevelInner{"BevelInner", &kTBevelCutTypeInfo, Read<&TWinControl::BevelInner>,
+                                      Write<&TWinControl::SetBevelInner>, Default(bvRaised)};
+inline constexpr TPropInfo BevelKind{"BevelKind", &kTBevelKindTypeInfo, Read<&TWinControl::BevelKind>,
+                                     Write<&TWinControl::SetBevelKind>, Default(bkNone)};
+inline constexpr TPropInfo BevelOuter{"BevelOuter", &kTBevelCutTypeInfo, Read<&TWinControl::BevelOuter>,
+                                      Write<&TWinControl::SetBevelOuter>, Default(bvLowered)};
+inline constexpr TPropInfo BevelWidth{"BevelWidth", &kIntegerTypeInfo, Read<&TWinControl::BevelWidth>,
+                                      Write<&TWinControl::SetBevelWidth>, Default(1)};
+inline constexpr TPropInfo BiDiMode{"BiDiMode",
+                                    &kTBiDiModeTypeInfo,
+                                    Read<&TControl::BiDiMode>,
+                                    Write<&TControl::SetBiDiMode>,
+                                    NoDefault,
+                                    StoredBy<&TControl::IsBiDiModeStored_>};
+inline constexpr TPropInfo BorderWidth{"BorderWidth", &kIntegerTypeInfo, Read<&TWinControl::BorderWidth>,
+                                       Write<&TWinControl::SetBorderWidth>, Default(0)};
+inline constexpr TPropInfo Caption{"Caption", &kAnsiStringTypeInfo, Read<&TControl::GetCaption_>,
+                                   Write<&TControl::SetText>};
+inline constexpr TPropInfo Color{"Color",
+                                 &kTColorTypeInfo,
+                                 Read<&TControl::Color>,
+                                 Write<&TControl::SetColor>,
+                                 Default(clWindow),
+                                 StoredBy<&TControl::IsColorStored_>};
+inline constexpr TPropInfo Constraints{"Constraints", &ClassTypeInfo<TSizeConstraints>,
+                                       Read<&TControl::GetConstraints_>, Write<&TControl::SetConstraints>};
+inline constexpr TPropInfo Ctl3D{"Ctl3D",
+                                 &kBooleanTypeInfo,
+                                 Read<&TControl::Ctl3D>,
+                                 Write<&TControl::SetCtl3D>,
+                                 NoDefault,
+                                 StoredBy<&TControl::IsCtl3DStored_>};
+inline constexpr TPropInfo DockSite{"DockSite", &kBooleanTypeInfo, Read<&TWinControl::DockSite>,
+                                    Write<&TWinControl::SetDockSite>, Default(false)};
+inline constexpr TPropInfo Enabled{"Enabled", &kBooleanTypeInfo, Read<&TControl::Enabled>,
+                                   Write<&TControl::SetEnabled>, Default(true)};
+inline constexpr TPropInfo Font{"Font",
+                                &ClassTypeInfo<TFont>,
+                                Read<&TControl::GetFont_>,
+                                Write<&TControl::SetFont>,
+                                NoDefault,
+                                StoredBy<&TControl::IsFontStored_>};
+inline constexpr TPropInfo OnCanResize{"OnCanResize", &kTCanResizeEventTypeInfo, Read<&TControl::OnCanResize>,
+                                       Write<&TControl::OnCanResize>};
+inline constexpr TPropInfo OnClick{"OnClick", &kTNotifyEventTypeInfo, Read<&TControl::OnClick>,
+                                   Write<&TControl::OnClick>};
+inline constexpr TPropInfo OnConstrainedResize{"OnConstrainedResize", &kTConstrainedResizeEventTypeInfo,
+                                               Read<&TControl::OnConstrainedResize>,
+                                               Write<&TControl::OnConstrainedResize>};
+inline constexpr TPropInfo OnContextPopup{"OnContextPopup", &kTContextPopupEventTypeInfo,
+                                          Read<&TControl::OnContextPopup>, Write<&TControl::OnContextPopup>};
+inline constexpr TPropInfo OnDblClick{"OnDblClick", &kTNotifyEventTypeInfo, Read<&TControl::OnDblClick>,
+                                      Write<&TControl::OnDblClick>};
+inline constexpr TPropInfo OnMouseDown{"OnMouseDown", &kTMouseEventTypeInfo, Read<&TControl::OnMouseDown>,
+                                       Write<&TControl::OnMouseDown>};
+inline constexpr TPropInfo OnMouseMove{"OnMouseMove", &kTMouseMoveEventTypeInfo, Read<&TControl::OnMouseMove>,
+                                       Write<&TControl::OnMouseMove>};
+inline constexpr TPropInfo OnMouseUp{"OnMouseUp", &kTMouseEventTypeInfo, Read<&TControl::OnMouseUp>,
+                                     Write<&TControl::OnMouseUp>};
+inline constexpr TPropInfo OnResize{"OnResize", &kTNotifyEventTypeInfo, Read<&TControl::OnResize>,
+                                    Write<&TControl::OnResize>};
+inline constexpr TPropInfo ParentBiDiMode{"ParentBiDiMode", &kBooleanTypeInfo,
+                                          Read<&TControl::ParentBiDiMode>,
+                                          Write<&TControl::SetParentBiDiMode>, Default(true)};
+inline constexpr TPropInfo ParentColor{"ParentColor", &kBooleanTypeInfo, Read<&TControl::ParentColor>,
+                                       Write<&TControl::SetParentColor>, Default(true)};
+inline constexpr TPropInfo ParentCtl3D{"ParentCtl3D", &kBooleanTypeInfo, Read<&TControl::ParentCtl3D>,
+                                       Write<&TControl::SetParentCtl3D>, Default(true)};
+inline constexpr TPropInfo ParentFont{"ParentFont", &kBooleanTypeInfo, Read<&TControl::ParentFont>,
+                                      Write<&TControl::SetParentFont>, Default(true)};
+inline constexpr TPropInfo ParentShowHint{"ParentShowHint", &kBooleanTypeInfo,
+                                          Read<&TControl::ParentShowHint>,
+                                          Write<&TControl::SetParentShowHint>, Default(true)};
+inline constexpr TPropInfo PopupMenu{"PopupMenu", &ClassTypeInfo<TComponent>, Read<&TControl::PopupMenu>,
+                                     Write<&TControl::SetPopupMenu>};
+inline constexpr TPropInfo ShowHint{"ShowHint",
+                                    &kBooleanTypeInfo,
+                                    Read<&TControl::ShowHint>,
+                                    Write<&TControl::SetShowHint>,
+                                    NoDefault,
+                                    StoredBy<&TControl::IsShowHintStored_>};
+inline constexpr TPropInfo TabOrder{"TabOrder", &kIntegerTypeInfo, Read<&TWinControl::TabOrder>,
+                                    Write<&TWinControl::SetTabOrder>, Default(-1)};
+inline constexpr TPropInfo TabStop{"TabStop", &kBooleanTypeInfo, Read<&TWinControl::TabStop>,
+                                   Write<&TWinControl::SetTabStop>, Default(false)};
+inline constexpr TPropInfo UseDockManager{"UseDockManager", &kBooleanTypeInfo,
+                                          Read<&TWinControl::UseDockManager>,
+                                          Write<&TWinControl::SetUseDockManager>, Default(false)};
+inline constexpr TPropInfo Visible{"Visible", &kBooleanTypeInfo, Read<&TControl::Visible>,
+                                   Write<&TControl::SetVisible>, Default(true)};
+} // namespace ControlProps
 
 // The stand-in's windows are of the new style.
 inline constexpr bool NewStyleControls = true;
