@@ -335,6 +335,88 @@ TEST(ControlLooksTest, ARenamedControlKeepsItsCaptionInStepWithTheName)
     }
 }
 
+// ---- auto size, hints and the list of children ----------------------------------------------
+
+// Its content is `content` wide and 12 high.
+class TAutoSized : public TControl
+{
+public:
+    explicit TAutoSized(TComponent* owner) : TControl(owner) {}
+    int content = 40;
+    int asked = 0;
+
+protected:
+    bool CanAutoSize(int& newWidth, int& newHeight) override
+    {
+        ++asked;
+        newWidth = content;
+        newHeight = 12;
+        return true;
+    }
+};
+
+TEST(ControlLayoutTest, AutoSizeTakesTheContentsSizeWithinTheConstraints)
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    auto* c = Create<TAutoSized>(owner.get());
+    c->SetBounds(5, 5, 100, 100);
+    c->SetAutoSize(true);
+    EXPECT_EQ(c->BoundsRect(), Bounds(5, 5, 40, 12));
+    c->SetBounds(5, 5, 200, 30);
+    EXPECT_EQ(c->BoundsRect(), Bounds(5, 5, 40, 12));
+    c->Constraints()->SetMaxWidth(30);
+    EXPECT_EQ(c->Width(), 30);
+    // A new font asks again.
+    c->content = 25;
+    const int asked = c->asked;
+    c->Font()->SetHeight(-20);
+    EXPECT_GT(c->asked, asked);
+    EXPECT_EQ(c->Width(), 25);
+    c->SetAutoSize(false);
+    c->SetBounds(5, 5, 60, 30);
+    EXPECT_EQ(c->BoundsRect(), Bounds(5, 5, 30, 30));
+}
+
+class TListPanel : public TTestPanel
+{
+public:
+    explicit TListPanel(TComponent* owner) : TTestPanel(owner) {}
+    std::vector<std::pair<TControl*, bool>> changes;
+    void WndProc(TMessage& message) override
+    {
+        if (message.Msg == CM_CONTROLLISTCHANGE)
+            changes.emplace_back(reinterpret_cast<TControl*>(message.WParam), message.LParam != 0);
+        TTestPanel::WndProc(message);
+    }
+};
+
+TEST(ControlLooksTest, HintsFollowTheParentAndTheParentHearsOfEveryChildThatComesAndGoes)
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    auto* parent = Create<TListPanel>(owner.get());
+    auto* other = Create<TListPanel>(owner.get());
+    auto* child = Create<TTestGraphic>(owner.get());
+    child->SetParent(parent);
+    child->SetParent(other);
+    child->SetParent(nullptr);
+    EXPECT_EQ(parent->changes, (std::vector<std::pair<TControl*, bool>>{{child, true}, {child, false}}));
+    EXPECT_EQ(other->changes, (std::vector<std::pair<TControl*, bool>>{{child, true}, {child, false}}));
+    EXPECT_EQ(VclTest::Raised([&] { parent->SetParent(parent); }),
+              "EInvalidOperation: A control cannot have itself as its parent");
+
+    child->SetParent(parent);
+    parent->SetShowHint(true);
+    EXPECT_TRUE(child->ShowHint());
+    EXPECT_TRUE(child->ParentShowHint());
+    child->SetShowHint(false);
+    EXPECT_FALSE(child->ParentShowHint());
+    parent->SetShowHint(false);
+    parent->SetShowHint(true);
+    EXPECT_FALSE(child->ShowHint());
+    child->SetParentShowHint(true);
+    EXPECT_TRUE(child->ShowHint());
+}
+
 // ---- ownership -------------------------------------------------------------------------------
 
 class TOwnerRecorder : public TComponent

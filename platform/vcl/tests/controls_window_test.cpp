@@ -243,6 +243,84 @@ TEST_F(ControlWindowTest, NoticesOfAChildControlAreReflectedAndForeignOnesHandle
     EXPECT_EQ(FindControl(childWindow), child);
 }
 
+// ---- native classes and failures -----------------------------------------------------------
+
+// A control over the system's "Edit" class.
+class TTestEdit : public TWinControl
+{
+public:
+    explicit TTestEdit(TComponent* owner) : TWinControl(owner) {}
+    static TClass ClassInfo()
+    {
+        static constexpr TClassInfo kClass = {"TTestEdit", &TWinControl::ClassInfo};
+        return &kClass;
+    }
+    TClass ClassType() const override { return ClassInfo(); }
+
+protected:
+    void CreateParams(TCreateParams& params) override
+    {
+        TWinControl::CreateParams(params);
+        CreateSubClass(params, u"Edit");
+    }
+};
+
+// Raises from a handler of its table.
+class TThrowingPanel : public TTestPanel
+{
+public:
+    explicit TThrowingPanel(TComponent* owner) : TTestPanel(owner) {}
+    static TClass ClassInfo()
+    {
+        static constexpr TMessageEntry kMessages[] = {MessageHandler<&TThrowingPanel::Fail_>(10040)};
+        static constexpr TClassInfo kClass = {
+            "TThrowingPanel", &TTestPanel::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
+        return &kClass;
+    }
+    TClass ClassType() const override { return ClassInfo(); }
+
+private:
+    void Fail_(TMessage&) { throw EInvalidOperation(AnsiString("handler failed")); }
+};
+
+TEST_F(ControlWindowTest, ANativeClassKeepsItsOwnProcedureFontAndTextUnderTheControlsClassName)
+{
+    auto* edit = Create<TTestEdit>(owner_.get());
+    edit->SetBounds(0, 110, 100, 20);
+    edit->SetText("abc");
+    edit->SetParent(host_);
+    const platform::HWND hwnd = edit->Handle();
+    char16_t name[32] = {};
+    platform::GetClassNameW(hwnd, name, 32);
+    EXPECT_EQ(std::u16string(name), u"TTestEdit");
+    char16_t text[32] = {};
+    platform::GetWindowTextW(hwnd, text, 32);
+    EXPECT_EQ(std::u16string(text), u"abc");
+    // The edit's own work: replacing the selection, reached through DefaultHandler.
+    platform::SendMessageW(hwnd, platform::EM_SETSEL, 0, -1);
+    platform::SendMessageW(hwnd, platform::EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(u"xyz"));
+    EXPECT_EQ(VclTest::Str(edit->Text()), "xyz");
+    // The native class stores the font it was given; the stand-in's own windows do not.
+    EXPECT_EQ(platform::SendMessageW(hwnd, platform::WM_GETFONT, 0, 0),
+              reinterpret_cast<LRESULT>(edit->Font()->Handle()));
+    EXPECT_EQ(platform::SendMessageW(panel_->Handle(), platform::WM_GETFONT, 0, 0), 0);
+    // Made again, the window keeps the text the edit holds.
+    edit->RecreateWnd();
+    platform::GetWindowTextW(edit->Handle(), text, 32);
+    EXPECT_EQ(std::u16string(text), u"xyz");
+}
+
+TEST_F(ControlWindowTest, AHandlersExceptionLeavesThroughSendMessage)
+{
+    auto* throwing = Create<TThrowingPanel>(owner_.get());
+    throwing->SetParent(host_);
+    const platform::HWND hwnd = throwing->Handle();
+    EXPECT_EQ(VclTest::Raised([&] { platform::SendMessageW(hwnd, 10040, 0, 0); }),
+              "EInvalidOperation: handler failed");
+    // The window and its control go on.
+    EXPECT_EQ(platform::SendMessageW(hwnd, platform::WM_COMMAND, 7, 0), 11);
+}
+
 // ---- painting ----------------------------------------------------------------------------
 
 std::uint32_t At(const std::vector<std::uint32_t>& pixels, int width, int x, int y)
