@@ -77,6 +77,18 @@ void TWinControl::AlignControls(TControl* control, TRect& rect)
         return c->Visible() || (designing && !c->ControlStyle().Contains(csNoDesignVisible));
     };
 
+    // SetBounds from here marks the control as placed by its parent: its anchors'
+    // rules stay as they were, and it asks for no alignment of its own.
+    const auto place = [](TControl* c, int left, int top, int width, int height) {
+        c->m_anchorMove = true;
+        try {
+            c->SetBounds(left, top, width, height);
+        } catch (...) {
+            c->m_anchorMove = false;
+            throw;
+        }
+        c->m_anchorMove = false;
+    };
     const auto position = [&](TControl* c, TAlign align) {
         if (align == alNone || c->m_anchors != AnchorAlign(align)) {
             if (c->m_originalParentSize.x != 0 && c->m_originalParentSize.y != 0) {
@@ -101,14 +113,7 @@ void TWinControl::AlignControls(TControl* control, TRect& rect)
                 } else if (!c->m_anchors.Contains(akTop)) {
                     top = platform::MulDiv(rules.y, parentSize.y, original.y) - height / 2;
                 }
-                c->m_anchorMove = true;
-                try {
-                    c->SetBounds(left, top, width, height);
-                } catch (...) {
-                    c->m_anchorMove = false;
-                    throw;
-                }
-                c->m_anchorMove = false;
+                place(c, left, top, width, height);
             }
             if (align == alNone)
                 return;
@@ -143,14 +148,7 @@ void TWinControl::AlignControls(TControl* control, TRect& rect)
         default:
             break;
         }
-        c->m_anchorMove = true;
-        try {
-            c->SetBounds(left, top, width, height);
-        } catch (...) {
-            c->m_anchorMove = false;
-            throw;
-        }
-        c->m_anchorMove = false;
+        place(c, left, top, width, height);
         // A control that did not take the size asked for leaves the rest of the area
         // as its own size does.
         if (c->m_width != width || c->m_height != height) {

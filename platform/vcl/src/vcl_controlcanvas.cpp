@@ -66,6 +66,19 @@ void TControlCanvas::CreateHandle()
     SetHandle(dc);
 }
 
+void TControlCanvas::BeginPaint_(platform::HDC dc)
+{
+    FreeHandle();
+    Lock();
+    SetHandle(dc);
+}
+
+void TControlCanvas::EndPaint_()
+{
+    SetHandle(nullptr);
+    Unlock();
+}
+
 void TControlCanvas::FreeHandle()
 {
     if (!m_deviceContext)

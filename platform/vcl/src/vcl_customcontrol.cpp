@@ -48,18 +48,7 @@ void TCustomControl::WMPaint(TMessage& message)
 
 void TCustomControl::PaintWindow(platform::HDC dc)
 {
-    m_canvas.FreeHandle();
-    m_canvas.Lock();
-    m_canvas.SetHandle(dc);
-    try {
-        Paint();
-    } catch (...) {
-        m_canvas.SetHandle(nullptr);
-        m_canvas.Unlock();
-        throw;
-    }
-    m_canvas.SetHandle(nullptr);
-    m_canvas.Unlock();
+    m_canvas.PaintOn(dc, [this] { Paint(); });
 }
 
 } // namespace Vcl

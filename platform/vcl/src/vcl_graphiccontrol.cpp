@@ -37,18 +37,7 @@ void TGraphicControl::WMPaint(TMessage& message)
     const TWMPaint paint(message);
     if (!paint.DC())
         return;
-    m_canvas.FreeHandle();
-    m_canvas.Lock();
-    m_canvas.SetHandle(paint.DC());
-    try {
-        Paint();
-    } catch (...) {
-        m_canvas.SetHandle(nullptr);
-        m_canvas.Unlock();
-        throw;
-    }
-    m_canvas.SetHandle(nullptr);
-    m_canvas.Unlock();
+    m_canvas.PaintOn(paint.DC(), [this] { Paint(); });
 }
 
 } // namespace Vcl

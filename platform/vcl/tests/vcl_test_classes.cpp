@@ -168,15 +168,6 @@ void TTestDerived::BeforeDestruction()
 
 // ---- the test control ----------------------------------------------------------------
 
-namespace {
-constexpr const char* kTAlignIdentifiers[] = {"alNone",  "alTop",    "alBottom", "alLeft",
-                                              "alRight", "alClient", "alCustom"};
-constexpr const char* kTAnchorKindIdentifiers[] = {"akLeft", "akTop", "akRight", "akBottom"};
-constexpr TTypeInfo kTAnchorKindTypeInfo = EnumType("TAnchorKind", kTAnchorKindIdentifiers);
-} // namespace
-
-constexpr TTypeInfo kTAlignTypeInfo = EnumType("TAlign", kTAlignIdentifiers);
-constexpr TTypeInfo kTAnchorsTypeInfo = SetType("TAnchors", kTAnchorKindTypeInfo);
 constexpr TTypeInfo kTTabOrderTypeInfo = IntegerType("TTabOrder", otSWord, -1, 32767);
 
 TClass TTestControl::ClassInfo()

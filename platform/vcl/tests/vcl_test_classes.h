@@ -3,6 +3,7 @@
 #pragma once
 
 #include <platform/vcl/classes.h>
+#include <platform/vcl/controls.h>
 #include <platform/vcl/sysutils.h>
 #include <platform/vcl/typinfo.h>
 
@@ -74,27 +75,12 @@ public:
     void BeforeDestruction() override;
 };
 
-// The test control's enumerations and types, as form files write them.
-enum class TAlign
-{
-    alNone,
-    alTop,
-    alBottom,
-    alLeft,
-    alRight,
-    alClient,
-    alCustom
-};
-enum class TAnchorKind
-{
-    akLeft,
-    akTop,
-    akRight,
-    akBottom
-};
-using TAnchors = Vcl::Set<TAnchorKind>;
-extern const Vcl::TTypeInfo kTAlignTypeInfo;
-extern const Vcl::TTypeInfo kTAnchorsTypeInfo;
+// The test control's enumerations and types, as form files write them: the controls'.
+using Vcl::kTAlignTypeInfo;
+using Vcl::kTAnchorsTypeInfo;
+using Vcl::TAlign;
+using Vcl::TAnchorKind;
+using Vcl::TAnchors;
 extern const Vcl::TTypeInfo kTTabOrderTypeInfo;
 
 class TTestButton;

@@ -590,11 +590,28 @@ public:
     void SetControl(TControl* value);
     // Gives back the device context the canvas got for itself.
     void FreeHandle();
+    // Lends the canvas a paint's device context while `paint` runs (a control's
+    // Paint), locked, and takes it back after, also when `paint` raises.
+    template <class F>
+    void PaintOn(platform::HDC dc, F&& paint)
+    {
+        BeginPaint_(dc);
+        try {
+            paint();
+        } catch (...) {
+            EndPaint_();
+            throw;
+        }
+        EndPaint_();
+    }
 
 protected:
     void CreateHandle() override;
 
 private:
+    void BeginPaint_(platform::HDC dc);
+    void EndPaint_();
+
     TControl* m_control = nullptr;
     platform::HDC m_deviceContext = nullptr;
     platform::HWND m_window = nullptr;
