@@ -195,6 +195,39 @@ TEST_F(ControlWindowTest, ASecondPressWithinTheDoubleClickTimeIsADoubleClickOnly
     }
 }
 
+class TPopupHandler : public TObject
+{
+public:
+    TPoint at{-9, -9};
+    bool handle = false;
+    void Popup(TObject*, TPoint mousePos, bool& handled)
+    {
+        at = mousePos;
+        handled = handle;
+    }
+};
+
+TEST_F(ControlWindowTest, TheContextMenuRequestReachesOnContextPopupInClientCoordinates)
+{
+    TPopupHandler handler;
+    panel_->OnContextPopup = TContextPopupEvent(&handler, &TPopupHandler::Popup);
+    const platform::HWND hwnd = panel_->Handle();
+    struct Case
+    {
+        bool handle;
+        LRESULT result;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+        handler.handle = c.handle;
+        EXPECT_EQ(platform::SendMessageW(hwnd, platform::WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+                                         platform::MAKELPARAM(kHostX + 30, kHostY + 20)),
+                  c.result);
+        EXPECT_EQ(handler.at.x, 30);
+        EXPECT_EQ(handler.at.y, 20);
+    }
+    panel_->OnContextPopup = nullptr;
+}
+
 // ---- reflection --------------------------------------------------------------------------
 
 TEST_F(ControlWindowTest, NoticesOfAChildControlAreReflectedAndForeignOnesHandledByTheParent)

@@ -411,6 +411,15 @@ public:
     void BringToFront();
     void SendToBack();
 
+    // ---- the size checks of SetBounds, which controls also ask of the controls they hold ----
+    // The asked size; false keeps the old one. Calls OnCanResize.
+    virtual bool CanResize(int& newWidth, int& newHeight);
+    // The size AutoSize gives; false keeps the asked one.
+    virtual bool CanAutoSize(int& newWidth, int& newHeight);
+    virtual void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
+    // Gives the control the size its content needs (SetBounds through CanAutoSize).
+    virtual void AdjustSize();
+
     // ---- events ----
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
@@ -456,13 +465,6 @@ protected:
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void Resize();
     virtual void DoContextPopup(TPoint mousePos, bool& handled);
-    // The asked size; false keeps the old one. Calls OnCanResize.
-    virtual bool CanResize(int& newWidth, int& newHeight);
-    // The size AutoSize gives; false keeps the asked one.
-    virtual bool CanAutoSize(int& newWidth, int& newHeight);
-    virtual void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
-    // Gives the control the size its content needs (SetBounds through CanAutoSize).
-    virtual void AdjustSize();
     // The parent's alignment for this control.
     void RequestAlign();
     // Keeps the distances and proportions that Anchors asks for against the parent's
