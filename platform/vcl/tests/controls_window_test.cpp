@@ -112,6 +112,12 @@ TEST_F(ControlWindowTest, WindowsAreMadeWhenNeededFromCreateParamsAndMadeAgain)
     orphan->SetName("Orphan");
     EXPECT_EQ(VclTest::Raised([&] { orphan->Handle(); }),
               "EInvalidOperation: Control 'Orphan' has no parent window");
+    // A window the system refuses: its error.
+    orphan->SetVisible(false);
+    orphan->SetParentWindow(reinterpret_cast<platform::HWND>(std::uintptr_t(0x7fff1234)));
+    EXPECT_EQ(VclTest::Raised([&] { orphan->Handle(); }).rfind("EOSError: System Error.  Code: 1400.", 0),
+              0u);
+    EXPECT_FALSE(orphan->HandleAllocated());
 
     const platform::HWND childWindow = child->Handle();
     panel_->Free();
