@@ -384,13 +384,14 @@ int main(int argc, char** argv)
         const char* work;
         const char* peer;
         double target;
+        const char* unit; // of each iteration's time
     };
-    const Pair pairs[] = {{"BM_FillRectChangingBrush", "gdi", 1.3},
-                          {"BM_TextWidth", "GetTextExtentPoint32W", 1.2},
-                          {"BM_ImageListDraw", "TransparentBlt", 1.2},
-                          {"BM_PerformTwoClassesUp", "virtualWndProc", 3.0},
-                          {"BM_Align200", "setBounds", 1.5}};
-    std::printf("\n%-26s %14s %14s %8s %8s\n", "work", "ours", "peer", "ratio", "target");
+    const Pair pairs[] = {{"BM_FillRectChangingBrush", "gdi", 1.3, "ms"},
+                          {"BM_TextWidth", "GetTextExtentPoint32W", 1.2, "ms"},
+                          {"BM_ImageListDraw", "TransparentBlt", 1.2, "ms"},
+                          {"BM_PerformTwoClassesUp", "virtualWndProc", 3.0, "ms"},
+                          {"BM_Align200", "setBounds", 1.5, "us"}};
+    std::printf("\n%-26s %14s %14s %8s %8s\n", "work (one iteration)", "ours", "peer", "ratio", "target");
     // With --benchmark_repetitions, of the medians.
     const auto timeOf = [&](const std::string& name) {
         auto it = reporter.times.find(name + "_median");
@@ -402,7 +403,8 @@ int main(int argc, char** argv)
         const double ours = timeOf(p.work), peer = timeOf(std::string(p.work) + "__" + p.peer);
         if (ours == 0 || peer == 0)
             continue;
-        std::printf("%-26s %14.3f %14.3f %8.2f %8.1f\n", p.work, ours, peer, ours / peer, p.target);
+        std::printf("%-26s %11.3f %-2s %11.3f %-2s %8.2f %8.1f\n", p.work, ours, p.unit, peer, p.unit,
+                    ours / peer, p.target);
     }
     benchmark::Shutdown();
     return 0;
