@@ -453,6 +453,18 @@ TEST(ControlOwnershipTest, DestroyingAParentDestroysItsChildrenWhoeverOwnsThem)
     const auto& removed = owner->removed;
     for (TComponent* c : {static_cast<TComponent*>(graphic), static_cast<TComponent*>(windowed)})
         EXPECT_EQ(std::count(removed.begin(), removed.end(), c), 1);
+
+    // The owner ending them all, the children made before their parent or after it.
+    TTestPanel::destroyed = 0;
+    TTestGraphic::destroyed = 0;
+    auto* before = Create<TTestGraphic>(owner.get());
+    auto* parent = Create<TTestPanel>(owner.get());
+    auto* after = Create<TTestPanel>(owner.get());
+    before->SetParent(parent);
+    after->SetParent(parent);
+    owner.reset();
+    EXPECT_EQ(TTestPanel::destroyed, 2);
+    EXPECT_EQ(TTestGraphic::destroyed, 1);
 }
 
 // ---- streaming -------------------------------------------------------------------------------
