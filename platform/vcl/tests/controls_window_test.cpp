@@ -435,4 +435,72 @@ TEST(ControlsSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
     EXPECT_EQ(KelmarTest::PixelDifferences(WinTest::Composed(window), want, width), "");
 }
 
+TEST_F(ControlWindowTest, GraphicControlsPaintAndTakeTheMouseInZOrder)
+{
+    panel_->SetColor(clWhite);
+    graphic_->SetColor(clRed);
+    graphic_->SetBounds(20, 10, 20, 20);
+    graphic_->HookEvents();
+    auto* above = Create<TTestGraphic>(owner_.get());
+    above->SetName("Above");
+    above->SetColor(clBlue);
+    above->SetBounds(30, 10, 20, 20);
+    above->SetParent(panel_);
+    above->HookEvents();
+    Show();
+    struct Case
+    {
+        TControl* front;
+        std::uint32_t overlap; // the pixel where both lie
+        const char* pressed;   // who takes a press there
+    };
+    ::DWORD at = 40000; // presses far apart: no double click
+    for (const Case c : {Case{above, 0x0000FFu, "Above OnMouseDown 5 5"},
+                         Case{graphic_, 0xFF0000u, "Graphic1 OnMouseDown 15 5"}}) {
+        c.front->BringToFront();
+        panel_->Repaint();
+        WinTest::Pump();
+        const auto pixels = WinTest::Pixels(panel_->Handle());
+        EXPECT_EQ(At(pixels, 200, 35, 15), c.overlap);
+        EXPECT_EQ(At(pixels, 200, 25, 15), 0xFF0000u);
+        EXPECT_EQ(At(pixels, 200, 45, 15), 0x0000FFu);
+        Log().clear();
+        WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, Screen(35, 15), at);
+        WinTest::Button(platform::MOUSEEVENTF_LEFTUP, Screen(35, 15), at + 10);
+        at += 10000;
+        WinTest::Pump();
+        ASSERT_GE(Log().size(), 2u);
+        EXPECT_EQ(Log()[1], c.pressed);
+    }
+    // A disabled graphic control leaves the press to the one beneath.
+    graphic_->SetEnabled(false);
+    panel_->HookEvents();
+    Log().clear();
+    WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, Screen(35, 15), 90000);
+    WinTest::Button(platform::MOUSEEVENTF_LEFTUP, Screen(35, 15), 90010);
+    WinTest::Pump();
+    ASSERT_GE(Log().size(), 2u);
+    EXPECT_EQ(Log()[1], "Above OnMouseDown 5 5");
+}
+
+TEST_F(ControlWindowTest, AGraphicControlsCanvasDrawsOnItsParentsWindowClippedToTheControl)
+{
+    panel_->SetColor(clWhite);
+    graphic_->SetColor(clWhite);
+    Show();
+    TCanvas* canvas = graphic_->Canvas();
+    canvas->Brush()->SetColor(clBlue);
+    canvas->FillRect(Rect(-10, -10, 100, 100));
+    const auto pixels = WinTest::Pixels(panel_->Handle());
+    EXPECT_EQ(At(pixels, 200, 20, 10), 0x0000FFu);
+    EXPECT_EQ(At(pixels, 200, 69, 39), 0x0000FFu);
+    EXPECT_EQ(At(pixels, 200, 19, 10), 0xFFFFFFu);
+    EXPECT_EQ(At(pixels, 200, 70, 39), 0xFFFFFFu);
+    EXPECT_EQ(At(pixels, 200, 20, 40), 0xFFFFFFu);
+    // The device context goes back after the next message the window layer delivers.
+    EXPECT_TRUE(canvas->HandleAllocated());
+    platform::SendMessageW(panel_->Handle(), platform::WM_NULL, 0, 0);
+    EXPECT_FALSE(canvas->HandleAllocated());
+}
+
 } // namespace
