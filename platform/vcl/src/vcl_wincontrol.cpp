@@ -473,11 +473,6 @@ void TWinControl::CMEnabledChanged(TMessage& message)
     TControl::CMEnabledChanged(message);
 }
 
-void TWinControl::SetEnabled(bool value)
-{
-    TControl::SetEnabled(value);
-}
-
 void TWinControl::CMVisibleChanged(TMessage& message)
 {
     if (Visible()) {

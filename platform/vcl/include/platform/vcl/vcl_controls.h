@@ -16,7 +16,15 @@
 // procedure, anything else answers the text messages from Caption. A parent hands
 // WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_MEASUREITEM, WM_CTLCOLOR..., WM_HSCROLL and
 // WM_VSCROLL from the window of one of its child controls to that control as the CN_
-// message (reflection), and handles them itself from any other window.
+// message (reflection) before its tables see them, so that its own handlers get only
+// those of other windows.
+//
+// Painting. A windowed control's WM_PAINT paints the window (a custom control's
+// Paint on its canvas), leaving out what opaque graphic children cover, then its
+// visible graphic children in z-order on the same device context, each moved to its
+// place and clipped to it. A graphic control takes the mouse messages of its parent's
+// window that fall on it (the topmost visible, enabled one) in its own coordinates,
+// and keeps the mouse between a press and its release with csCaptureMouse.
 //
 // Ownership. A control is owned by its owner and listed by its parent. Destroying a
 // windowed control destroys its window, then every control it parents, last first,
@@ -723,7 +731,6 @@ public:
     TPoint ClientOrigin() override;
     bool Showing() override;
     void SetBounds(int left, int top, int width, int height) override;
-    void SetEnabled(bool value) override;
     void WndProc(TMessage& message) override;
     void DefaultHandler(TMessage& message) override;
 
