@@ -168,8 +168,9 @@ TWinControl::~TWinControl() = default;
 
 void TWinControl::Destroy()
 {
-    if (m_handle)
-        DestroyWindowHandle();
+    // DestroyWnd runs here at the latest (the whole object still exists), so that a
+    // control's override gives up what it keeps on its window, the children's first.
+    DestroyHandle();
     // The children go with their parent, whoever owns them; each leaves its owner.
     while (ControlCount() > 0) {
         TControl* child = Controls(ControlCount() - 1);

@@ -41,6 +41,7 @@ std::string NameOf(TComponent* c)
 // ---- TTestPanel ----------------------------------------------------------------------------
 
 int TTestPanel::destroyed = 0;
+int TTestPanel::destroyWndTotal = 0;
 
 TClass TTestPanel::ClassInfo()
 {
@@ -109,6 +110,7 @@ void TTestPanel::CreateWnd()
 void TTestPanel::DestroyWnd()
 {
     ++destroyWnd;
+    ++destroyWndTotal;
     TCustomControl::DestroyWnd();
 }
 

@@ -45,6 +45,7 @@ public:
     std::vector<UINT> messages; // every message WndProc got, when `recording`
     bool recording = false;
     static int destroyed;
+    static int destroyWndTotal; // DestroyWnd of every test panel
     // Records OnMouseDown and OnClick.
     void HookEvents();
 

@@ -119,10 +119,16 @@ TEST_F(ControlWindowTest, WindowsAreMadeWhenNeededFromCreateParamsAndMadeAgain)
               0u);
     EXPECT_FALSE(orphan->HandleAllocated());
 
+    // Destroying the control runs DestroyWnd, the child's and its own, before the
+    // windows are gone.
     const platform::HWND childWindow = child->Handle();
+    TTestPanel::destroyed = 0;
+    TTestPanel::destroyWndTotal = 0;
     panel_->Free();
     EXPECT_FALSE(platform::IsWindow(second));
     EXPECT_FALSE(platform::IsWindow(childWindow));
+    EXPECT_EQ(TTestPanel::destroyed, 2);
+    EXPECT_EQ(TTestPanel::destroyWndTotal, 2);
 }
 
 TEST_F(ControlWindowTest, EnabledAndSetBoundsReachTheWindow)
