@@ -1,7 +1,8 @@
 // The class library's drawing beside platform/gdi on the same work: 10,000 FillRect
 // calls whose brush colour changes every call, 10,000 TextWidth calls, and 100,000
 // ImageList_Draw calls of a masked 16 x 16 image with ILD_TRANSPARENT beside
-// TransparentBlt of the same image with its mask colour, each iteration. The controls
+// TransparentBlt of the same image with its mask colour, and 100,000 of a list's 8
+// images in turn beside TransparentBlt of the same images, each iteration. The controls
 // beside plain C++ on the same work: 10,000 Perform calls of a message handled two
 // classes up beside a chain of virtual WndProc overrides of the same depth, each
 // switching on the number and calling its base for the rest; and aligning 200 children
@@ -125,11 +126,12 @@ BENCHMARK(BM_TextWidth__GetTextExtentPoint32W)->Unit(benchmark::kMillisecond);
 constexpr int kDraws = 100000;
 constexpr platform::COLORREF kMagenta = platform::RGB(255, 0, 255);
 
-// A 64 x 64 surface in a memory device context, and the 16 x 16 image drawn on it: a
-// red square at (4, 4) ... (11, 11) on magenta.
+// A 64 x 64 surface in a memory device context, and a strip of `images` 16 x 16 images
+// drawn on it: image k a square of its own colour at (4 + k % 3, 4) ... (11 + k % 3, 11)
+// on magenta.
 struct Scene
 {
-    Scene()
+    explicit Scene(int images = 1)
     {
         platform::BITMAPINFO info{};
         info.bmiHeader = {
@@ -138,11 +140,16 @@ struct Scene
         surface = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
         dc = platform::CreateCompatibleDC(nullptr);
         old = platform::SelectObject(dc, surface);
-        std::uint32_t pixels[16 * 16];
+        const int width = 16 * images;
+        std::vector<std::uint32_t> pixels(std::size_t(width) * 16);
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                pixels[y * 16 + x] = x >= 4 && x < 12 && y >= 4 && y < 12 ? 0xFF0000 : 0xFF00FF;
-        image = platform::CreateBitmap(16, 16, 1, 32, pixels);
+            for (int x = 0; x < width; ++x) {
+                const int k = x / 16, left = 4 + k % 3;
+                const bool square = x % 16 >= left && x % 16 < left + 8 && y >= 4 && y < 12;
+                pixels[std::size_t(y * width + x)] =
+                    square ? 0xFF0000u >> (k % 3 * 8) | std::uint32_t(k) : 0xFF00FF;
+            }
+        image = platform::CreateBitmap(width, 16, 1, 32, pixels.data());
     }
     ~Scene()
     {
@@ -187,6 +194,42 @@ void BM_ImageListDraw__TransparentBlt(benchmark::State& state)
     platform::DeleteDC(source);
 }
 BENCHMARK(BM_ImageListDraw__TransparentBlt)->Unit(benchmark::kMillisecond);
+
+// A tree's or a tool bar's draws: the list's 8 images in turn.
+constexpr int kTurns = 8;
+
+void BM_ImageListDrawInTurn(benchmark::State& state)
+{
+    Scene scene(kTurns);
+    platform::HIMAGELIST list =
+        platform::ImageList_Create(16, 16, platform::ILC_MASK | platform::ILC_COLOR32, kTurns, 1);
+    platform::ImageList_AddMasked(list, scene.image, kMagenta);
+    for (auto _ : state)
+        for (int i = 0; i < kDraws; ++i) {
+            const platform::RECT r = RectOf(i);
+            platform::ImageList_Draw(list, i % kTurns, scene.dc, r.left, r.top, platform::ILD_TRANSPARENT);
+        }
+    benchmark::DoNotOptimize(scene.surface);
+    platform::ImageList_Destroy(list);
+}
+BENCHMARK(BM_ImageListDrawInTurn)->Unit(benchmark::kMillisecond);
+
+void BM_ImageListDrawInTurn__TransparentBlt(benchmark::State& state)
+{
+    Scene scene(kTurns);
+    platform::HDC source = platform::CreateCompatibleDC(nullptr);
+    platform::HGDIOBJ old = platform::SelectObject(source, scene.image);
+    for (auto _ : state)
+        for (int i = 0; i < kDraws; ++i) {
+            const platform::RECT r = RectOf(i);
+            platform::TransparentBlt(scene.dc, r.left, r.top, 16, 16, source, i % kTurns * 16, 0, 16, 16,
+                                     kMagenta);
+        }
+    benchmark::DoNotOptimize(scene.surface);
+    platform::SelectObject(source, old);
+    platform::DeleteDC(source);
+}
+BENCHMARK(BM_ImageListDrawInTurn__TransparentBlt)->Unit(benchmark::kMillisecond);
 
 // ---- dispatch ----------------------------------------------------------------------------
 
@@ -389,6 +432,7 @@ int main(int argc, char** argv)
     const Pair pairs[] = {{"BM_FillRectChangingBrush", "gdi", 1.3, "ms"},
                           {"BM_TextWidth", "GetTextExtentPoint32W", 1.2, "ms"},
                           {"BM_ImageListDraw", "TransparentBlt", 1.2, "ms"},
+                          {"BM_ImageListDrawInTurn", "TransparentBlt", 1.2, "ms"},
                           {"BM_PerformTwoClassesUp", "virtualWndProc", 3.0, "ms"},
                           {"BM_Align200", "setBounds", 1.5, "us"}};
     std::printf("\n%-26s %14s %14s %8s %8s\n", "work (one iteration)", "ours", "peer", "ratio", "target");
