@@ -167,8 +167,21 @@ bool Scratch(ImageList& list)
     return true;
 }
 
-void DropScratch(ImageList& list)
+void DropComposed(ImageList& list)
 {
+    ImageList::Composed& c = list.composed;
+    if (c.dc) {
+        SelectObject(c.dc, c.old);
+        DeleteDC(c.dc);
+        DeleteObject(c.bitmap);
+    }
+    c = ImageList::Composed{};
+}
+
+// The draws' surfaces go with the strips they were made for.
+void DropSurfaces(ImageList& list)
+{
+    DropComposed(list);
     if (!list.scratchDc)
         return;
     SelectObject(list.scratchDc, list.scratchOld);
@@ -177,7 +190,57 @@ void DropScratch(ImageList& list)
     list.scratchDc = nullptr;
     list.scratch = nullptr;
     list.scratchBits = nullptr;
-    list.drawn.valid = false;
+}
+
+// Makes the composed strip as wide as the list's strips, every column unmade.
+bool Strip(ImageList& list)
+{
+    ImageList::Composed& c = list.composed;
+    if (c.dc && c.capacity == list.capacity)
+        return true;
+    DropComposed(list);
+    BITMAPINFO info = Info32(list.capacity * list.cx, list.cy); // Reserve kept the width an int
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return false;
+    c.dc = CreateCompatibleDC(nullptr);
+    c.bitmap = bitmap;
+    c.old = SelectObject(c.dc, bitmap);
+    c.bits = static_cast<std::uint32_t*>(bits);
+    c.capacity = list.capacity;
+    const std::size_t n = std::size_t(list.capacity);
+    c.columns.assign(n, {});
+    c.pixels.assign(n * std::size_t(list.cx) * std::size_t(list.cy), 0);
+    c.mask.assign(list.Masked() ? n * std::size_t(list.cy) * list.MaskSpan() : 0, 0);
+    return true;
+}
+
+// Copies image i's pixels and mask bytes beside its composed column (`keep`), or
+// answers whether they are still what was copied.
+bool Source(ImageList& list, int i, bool keep)
+{
+    ImageList::Composed& c = list.composed;
+    const std::size_t cx = std::size_t(list.cx), first = std::size_t(i) * cx;
+    const std::size_t from = first / 8, to = (first + cx - 1) / 8 + 1;
+    for (int y = 0; y < list.cy; ++y) {
+        std::uint32_t* copy = &c.pixels[(std::size_t(i) * std::size_t(list.cy) + std::size_t(y)) * cx];
+        const std::uint32_t* row = &list.Pixel(i, 0, y);
+        if (keep)
+            std::memcpy(copy, row, cx * 4);
+        else if (std::memcmp(copy, row, cx * 4) != 0)
+            return false;
+        if (!list.Masked())
+            continue;
+        std::uint8_t* maskCopy =
+            &c.mask[(std::size_t(i) * std::size_t(list.cy) + std::size_t(y)) * list.MaskSpan()];
+        const std::uint8_t* bits = list.maskBits + std::size_t(y) * list.maskStride + from;
+        if (keep)
+            std::memcpy(maskCopy, bits, to - from);
+        else if (std::memcmp(maskCopy, bits, to - from) != 0)
+            return false;
+    }
+    return true;
 }
 
 // A colour that none of the drawn pixels has, for the pixels that leave the
@@ -199,11 +262,107 @@ std::uint32_t FreeKey(const std::vector<std::uint32_t>& shown)
     return key; // at most cx * cy values are taken: one of the first cx * cy + 1 is free
 }
 
+// What a draw makes of each pixel: ImageList_DrawEx's arguments made plain.
+struct Mode
+{
+    UINT style = 0;
+    bool leave = false;   // the masked pixels leave the destination as it is
+    std::uint32_t bk = 0; // else their colour
+    int blend = 0;        // 0, 1 (a quarter) or 2 (a half)
+    std::uint32_t fg = 0; // the colour blended with, unless the destination's is given
+};
+
+struct Composition
+{
+    bool holes = false;    // some pixels leave the destination as it is
+    std::uint32_t key = 0; // and hold this colour, which no other pixel has
+};
+
+// Composes the top-left w x h pixels of image i, with `overlay` (-1: none) over it,
+// into `out`, its rows `stride` words apart; `ground` (rows cx words apart), when
+// given, holds the destination's pixels to blend with.
+Composition Compose(const ImageList& list, int i, int overlay, int w, int h, const Mode& mode,
+                    const std::uint32_t* ground, std::uint32_t* out, std::size_t stride)
+{
+    const bool masked = list.Masked();
+    // Pixel (px, py) of the draw; false for one that leaves the destination as it is.
+    auto rule = [&](int px, int py, std::uint32_t& value) {
+        bool transparent = masked && list.Transparent(i, px, py);
+        std::uint32_t p = list.Pixel(i, px, py);
+        if (overlay >= 0 && !(masked && list.Transparent(overlay, px, py))) {
+            p = list.Pixel(overlay, px, py);
+            transparent = false;
+        }
+        if (mode.style & ILD_MASK) {
+            value = transparent ? 0xFFFFFF : 0;
+        } else if (transparent && !(mode.style & ILD_IMAGE)) {
+            if (mode.leave)
+                return false;
+            value = mode.bk;
+        } else if (mode.blend) {
+            const std::uint32_t c =
+                ground ? ground[std::size_t(py) * std::size_t(list.cx) + std::size_t(px)] : mode.fg;
+            const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            const std::uint32_t fr = (c >> 16) & 0xFF, fgG = (c >> 8) & 0xFF, fb = c & 0xFF;
+            if (mode.blend == 2)
+                value = ((r + fr) / 2) << 16 | ((g + fgG) / 2) << 8 | (b + fb) / 2;
+            else
+                value = ((3 * r + fr) / 4) << 16 | ((3 * g + fgG) / 4) << 8 | (3 * b + fb) / 4;
+        } else {
+            value = p;
+        }
+        return true;
+    };
+    // Magenta is the key unless a drawn pixel is magenta.
+    Composition result{false, 0xFF00FF};
+    bool taken = false;
+    for (int py = 0; py < h; ++py) {
+        std::uint32_t* row = out + std::size_t(py) * stride;
+        for (int px = 0; px < w; ++px) {
+            std::uint32_t value = 0;
+            if (rule(px, py, value)) {
+                row[px] = value;
+                taken |= value == result.key;
+            } else {
+                row[px] = result.key;
+                result.holes = true;
+            }
+        }
+    }
+    if (!result.holes || !taken)
+        return result;
+    std::vector<std::uint32_t> shown;
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            std::uint32_t value = 0;
+            if (rule(px, py, value))
+                shown.push_back(value);
+        }
+    result.key = FreeKey(shown);
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            std::uint32_t value = 0;
+            if (!rule(px, py, value))
+                out[std::size_t(py) * stride + std::size_t(px)] = result.key;
+        }
+    return result;
+}
+
+// Puts w x h pixels composed at (sx, 0) of `from` at (x, y) of `hdc`.
+BOOL Show(HDC hdc, int x, int y, int w, int h, HDC from, int sx, const Composition& composed)
+{
+    if (!composed.holes)
+        return BitBlt(hdc, x, y, w, h, from, sx, 0, SRCCOPY);
+    const std::uint32_t key = composed.key;
+    return TransparentBlt(hdc, x, y, w, h, from, sx, 0, w, h,
+                          RGB(BYTE(key >> 16), BYTE(key >> 8), BYTE(key)));
+}
+
 } // namespace
 
 ImageList::~ImageList()
 {
-    DropScratch(*this);
+    DropSurfaces(*this);
     if (image)
         DeleteObject(image);
     if (mask)
@@ -422,7 +581,7 @@ BOOL ImageList_SetIconSize(HIMAGELIST himl, int cx, int cy)
         SetLastError(87);
         return 0;
     }
-    comctl::DropScratch(*list);
+    comctl::DropSurfaces(*list);
     if (list->image)
         DeleteObject(list->image);
     if (list->mask)
@@ -658,8 +817,6 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdc, int x, int y, int dx, int
         SetLastError(87);
         return 0;
     }
-    if (!comctl::Scratch(*list))
-        return 0;
     const int w = dx == 0 ? list->cx : std::min(dx, list->cx);
     const int h = dy == 0 ? list->cy : std::min(dy, list->cy);
 
@@ -669,144 +826,57 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdc, int x, int y, int dx, int
         overlay = -1;
     if (bk == CLR_DEFAULT)
         bk = list->bk;
-    const bool leave = (style & ILD_TRANSPARENT) || bk == CLR_NONE;
-    const std::uint32_t bkWord = comctl::Word(bk);
-    const int blend = (style & ILD_MASK) ? 0 : (style & ILD_BLEND50) ? 2 : (style & ILD_BLEND25) ? 1 : 0;
-    if (!blend)
+    comctl::Mode mode;
+    mode.style = style & ~ILD_OVERLAYMASK;
+    mode.leave = (style & ILD_TRANSPARENT) || bk == CLR_NONE;
+    if (mode.leave)
+        bk = CLR_NONE; // it shapes nothing then
+    mode.bk = comctl::Word(bk);
+    mode.blend = (style & ILD_MASK) ? 0 : (style & ILD_BLEND50) ? 2 : (style & ILD_BLEND25) ? 1 : 0;
+    if (!mode.blend)
         fg = 0;
     else if (fg == CLR_DEFAULT)
         fg = GetSysColor(COLOR_HIGHLIGHT);
-    const bool masked = list->Masked();
-    ImageList::Drawn& drawn = list->drawn;
-    // Blending with CLR_NONE mixes with what the destination holds: read it first.
-    const bool withDestination = blend && fg == CLR_NONE;
+    mode.fg = comctl::Word(fg);
+    // Blending with CLR_NONE mixes with what the destination holds.
+    const bool withDestination = mode.blend && fg == CLR_NONE;
+
+    if (overlay < 0 && !withDestination && comctl::Strip(*list)) {
+        ImageList::Composed& c = list->composed;
+        if (c.style != mode.style || c.bk != bk || c.fg != fg || c.generation != list->generation) {
+            for (ImageList::Composed::Column& column : c.columns)
+                column.made = false;
+            c.style = mode.style;
+            c.bk = bk;
+            c.fg = fg;
+            c.generation = list->generation;
+        }
+        ImageList::Composed::Column& column = c.columns[std::size_t(i)];
+        if (column.made && list->exposed && !comctl::Source(*list, i, false))
+            column.made = false;
+        if (!column.made) {
+            const comctl::Composition made =
+                comctl::Compose(*list, i, -1, list->cx, list->cy, mode, nullptr,
+                                c.bits + std::size_t(i * list->cx), list->Stride());
+            column = {true, made.holes, made.key};
+            comctl::Source(*list, i, true);
+        }
+        return comctl::Show(hdc, x, y, w, h, c.dc, i * list->cx, {column.holes, column.key});
+    }
+
+    // An overlay, or the destination blended with: composed for this draw alone.
+    if (!comctl::Scratch(*list))
+        return 0;
     std::vector<std::uint32_t> ground;
     if (withDestination) {
-        drawn.valid = false;
         if (!BitBlt(list->scratchDc, 0, 0, w, h, hdc, x, y, SRCCOPY))
             return 0;
         ground.assign(list->scratchBits, list->scratchBits + std::size_t(list->cx) * std::size_t(list->cy));
     }
-
-    // The pixels and mask bytes a draw is made from, row by row: compared with the
-    // last draw's copy, or copied.
-    auto source = [&](bool copy) {
-        std::size_t at = 0, maskAt = 0;
-        if (copy) {
-            drawn.pixels.resize(std::size_t(w) * std::size_t(h) * (overlay >= 0 ? 2 : 1));
-            drawn.mask.clear();
-        }
-        for (int image : {i, overlay}) {
-            if (image < 0)
-                continue;
-            const std::size_t first = std::size_t(image) * std::size_t(list->cx);
-            const std::size_t from = first / 8, to = (first + std::size_t(w) - 1) / 8 + 1;
-            for (int py = 0; py < h; ++py, at += std::size_t(w)) {
-                const std::uint32_t* row = &list->Pixel(image, 0, py);
-                const std::uint8_t* bits =
-                    masked ? list->maskBits + std::size_t(py) * list->maskStride : nullptr;
-                if (copy) {
-                    std::memcpy(&drawn.pixels[at], row, std::size_t(w) * 4);
-                    if (bits)
-                        drawn.mask.insert(drawn.mask.end(), bits + from, bits + to);
-                    continue;
-                }
-                if (std::memcmp(&drawn.pixels[at], row, std::size_t(w) * 4) != 0)
-                    return false;
-                if (bits) {
-                    if (std::memcmp(&drawn.mask[maskAt], bits + from, to - from) != 0)
-                        return false;
-                    maskAt += to - from;
-                }
-            }
-        }
-        return true;
-    };
-    const bool again = drawn.valid && drawn.index == i && drawn.overlay == overlay && drawn.w == w &&
-                       drawn.h == h && drawn.style == style && drawn.bk == bk && drawn.fg == fg &&
-                       drawn.generation == list->generation && (!list->exposed || source(false));
-    if (!again) {
-        // Pixel (px, py) of the draw; false for one that leaves the destination as it is.
-        auto rule = [&](int px, int py, std::uint32_t& out) {
-            bool transparent = masked && list->Transparent(i, px, py);
-            std::uint32_t p = list->Pixel(i, px, py);
-            if (overlay >= 0 && !(masked && list->Transparent(overlay, px, py))) {
-                p = list->Pixel(overlay, px, py);
-                transparent = false;
-            }
-            if (style & ILD_MASK) {
-                out = transparent ? 0xFFFFFF : 0;
-            } else if (transparent && !(style & ILD_IMAGE)) {
-                if (leave)
-                    return false;
-                out = bkWord;
-            } else if (blend) {
-                const std::uint32_t c =
-                    withDestination ? ground[std::size_t(py) * std::size_t(list->cx) + std::size_t(px)]
-                                    : comctl::Word(fg);
-                const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-                const std::uint32_t fr = (c >> 16) & 0xFF, fgG = (c >> 8) & 0xFF, fb = c & 0xFF;
-                if (blend == 2)
-                    out = ((r + fr) / 2) << 16 | ((g + fgG) / 2) << 8 | (b + fb) / 2;
-                else
-                    out = ((3 * r + fr) / 4) << 16 | ((3 * g + fgG) / 4) << 8 | (3 * b + fb) / 4;
-            } else {
-                out = p;
-            }
-            return true;
-        };
-        // The pixels left alone take a colour that none of the drawn ones has, so that
-        // the draw is one TransparentBlt: magenta unless a drawn pixel is magenta.
-        std::uint32_t key = 0xFF00FF;
-        bool holes = false, taken = false;
-        for (int py = 0; py < h; ++py) {
-            std::uint32_t* out = list->scratchBits + std::size_t(py) * std::size_t(list->cx);
-            for (int px = 0; px < w; ++px) {
-                std::uint32_t value = 0;
-                if (rule(px, py, value)) {
-                    out[px] = value;
-                    taken |= value == key;
-                } else {
-                    out[px] = key;
-                    holes = true;
-                }
-            }
-        }
-        if (holes && taken) {
-            std::vector<std::uint32_t> shown;
-            std::vector<std::size_t> left;
-            for (int py = 0; py < h; ++py)
-                for (int px = 0; px < w; ++px) {
-                    std::uint32_t value = 0;
-                    const std::size_t at = std::size_t(py) * std::size_t(list->cx) + std::size_t(px);
-                    if (rule(px, py, value))
-                        shown.push_back(value);
-                    else
-                        left.push_back(at);
-                }
-            key = comctl::FreeKey(shown);
-            for (std::size_t at : left)
-                list->scratchBits[at] = key;
-        }
-        drawn.valid = !withDestination;
-        drawn.index = i;
-        drawn.overlay = overlay;
-        drawn.w = w;
-        drawn.h = h;
-        drawn.style = style;
-        drawn.bk = bk;
-        drawn.fg = fg;
-        drawn.holes = holes;
-        drawn.key = key;
-        drawn.generation = list->generation;
-        if (drawn.valid)
-            source(true);
-    }
-    if (!drawn.holes)
-        return BitBlt(hdc, x, y, w, h, list->scratchDc, 0, 0, SRCCOPY);
-    const std::uint32_t key = drawn.key;
-    return TransparentBlt(hdc, x, y, w, h, list->scratchDc, 0, 0, w, h,
-                          RGB(BYTE(key >> 16), BYTE(key >> 8), BYTE(key)));
+    const comctl::Composition made =
+        comctl::Compose(*list, i, overlay, w, h, mode, ground.empty() ? nullptr : ground.data(),
+                        list->scratchBits, std::size_t(list->cx));
+    return comctl::Show(hdc, x, y, w, h, list->scratchDc, 0, made);
 }
 
 } // namespace platform

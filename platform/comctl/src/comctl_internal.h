@@ -39,24 +39,36 @@ struct ImageList
     HBITMAP scratch = nullptr;
     HGDIOBJ scratchOld = nullptr;
     std::uint32_t* scratchBits = nullptr;
-    // What the scratch surface holds: the last draw's result, with its arguments, the
-    // generation and a copy of the pixels and mask bytes it was made from, so that
-    // drawing the same again (a menu's or a tree's icons) is one blit. Once the strips
-    // are exposed the copy is compared as well: they may be drawn on unseen.
-    struct Drawn
+    // The whole strip composed for the drawing mode last used (the style without its
+    // overlay, the background and foreground colours that shape the result), column by
+    // column on a column's first draw, so that a draw of any image is one blit from its
+    // column: the pixels a draw leaves alone hold a key colour that none of the
+    // column's drawn pixels has. A change of the mode, of `generation` or of the
+    // capacity starts it afresh; once the strips are exposed, a column's pixels and
+    // mask bytes are compared with the copy it was composed from at each draw.
+    struct Composed
     {
-        bool valid = false;
-        int index = 0, overlay = 0, w = 0, h = 0;
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ old = nullptr;
+        std::uint32_t* bits = nullptr;
+        int capacity = 0; // its width in images
         UINT style = 0;
         COLORREF bk = 0, fg = 0;
-        bool holes = false;
-        std::uint32_t key = 0;
         std::uint64_t generation = 0;
-        std::vector<std::uint32_t> pixels;
-        std::vector<std::uint8_t> mask;
-    } drawn;
+        struct Column
+        {
+            bool made = false, holes = false;
+            std::uint32_t key = 0;
+        };
+        std::vector<Column> columns;
+        std::vector<std::uint32_t> pixels; // the source of the made columns: capacity * cx * cy
+        std::vector<std::uint8_t> mask;    // their mask bytes: capacity * cy * MaskSpan()
+    } composed;
 
     bool Masked() const { return (flags & ILC_MASK) != 0; }
+    // The mask bytes one image's row touches at most.
+    std::size_t MaskSpan() const { return (std::size_t(cx) + 7) / 8 + 1; }
     std::size_t Stride() const { return std::size_t(capacity) * std::size_t(cx); }
     // Pixel reads; PixelRef and SetTransparent write, and count the change.
     const std::uint32_t& Pixel(int i, int x, int y) const

@@ -352,6 +352,55 @@ TEST(ImageListDraw, RepeatedDrawsShowEveryChange)
     DeleteObject(green);
 }
 
+// A 16 x 16 draw on the face: `square` on (4, 4) ... (11, 11), `around` elsewhere.
+std::vector<std::uint32_t> Cell(std::uint32_t square, std::uint32_t around = Px(kFace))
+{
+    std::vector<std::uint32_t> px(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            px[std::size_t(y * 16 + x)] = InSquare(x, y, 0, 0) ? square : around;
+    return px;
+}
+
+// Draws of one list's images in turn, each image composed once for the mode: a change
+// of image B shows in B's next draw and leaves A's alone, whether made through the
+// list's calls or on the strips' own handles; a draw in another mode between them
+// changes neither.
+TEST(ImageListDraw, ImagesDrawnInTurnShowTheirOwnChanges)
+{
+    TwoSquares f;
+    EXPECT_EQ(Drawn(f.list, 0, ILD_TRANSPARENT), Cell(0xFF0000));
+    EXPECT_EQ(Drawn(f.list, 1, ILD_TRANSPARENT), Cell(0xFF0000));
+    HBITMAP green = Squares(1, 0x00FF00);
+    ASSERT_TRUE(ImageList_Replace(f.list, 1, green, nullptr));
+    DeleteObject(green);
+    EXPECT_EQ(Drawn(f.list, 0, ILD_TRANSPARENT), Cell(0xFF0000));
+    EXPECT_EQ(Drawn(f.list, 1, ILD_TRANSPARENT), Cell(0x00FF00, 0xFF00FF)); // no mask bitmap: all shows
+    EXPECT_EQ(Drawn(f.list, 0, ILD_MASK), Cell(0, 0xFFFFFF));
+    EXPECT_EQ(Drawn(f.list, 1, ILD_TRANSPARENT), Cell(0x00FF00, 0xFF00FF));
+
+    // Through the handles: image 1's cell (16 ... 31) of each strip, A drawn between.
+    IMAGEINFO info{};
+    ASSERT_TRUE(ImageList_GetImageInfo(f.list, 0, &info));
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, info.hbmMask);
+    const RECT square{20, 4, 28, 12}; // image 1's square masked
+    FillRect(dc, &square, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SelectObject(dc, old);
+    EXPECT_EQ(Drawn(f.list, 0, ILD_TRANSPARENT), Cell(0xFF0000));
+    EXPECT_EQ(Drawn(f.list, 1, ILD_TRANSPARENT), Cell(Px(kFace), 0xFF00FF));
+    old = SelectObject(dc, info.hbmImage);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    const RECT whole{16, 0, 32, 16};
+    FillRect(dc, &whole, blue);
+    SelectObject(dc, old);
+    DeleteObject(blue);
+    DeleteDC(dc);
+    EXPECT_EQ(Drawn(f.list, 0, ILD_TRANSPARENT), Cell(0xFF0000));
+    EXPECT_EQ(Drawn(f.list, 1, ILD_TRANSPARENT), Cell(Px(kFace), 0x0000FF));
+    EXPECT_EQ(Drawn(f.list, 1, ILD_MASK), Cell(0xFFFFFF, 0));
+}
+
 TEST(ImageListOverlays, OverlayShowsItsUnmaskedPixelsOverTheImage)
 {
     HIMAGELIST list = ImageList_Create(16, 16, ILC_MASK, 3, 1);
