@@ -4,7 +4,6 @@
 #include <platform/syserror.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -19,7 +18,6 @@ struct Table
     std::mutex mutex;
     std::unordered_map<std::uintptr_t, std::unique_ptr<ImageList>> lists;
     std::uintptr_t next = 1;
-    std::atomic<std::uint64_t> destroyed{0}; // lists destroyed so far, counted under the mutex
 };
 Table& Lists()
 {
@@ -448,30 +446,16 @@ void ImageList::CopyImage(int to, const ImageList& src, int from)
     }
 }
 
-// Each thread remembers the last list it found, valid while no list was destroyed
-// since: the draws of one list in a row look nothing up.
-struct LastFound
-{
-    std::uintptr_t handle = 0;
-    ImageList* list = nullptr;
-    std::uint64_t destroyed = 0;
-};
-thread_local LastFound t_last;
-
 ImageList* Find(HIMAGELIST himl)
 {
     Table& table = Lists();
     const auto handle = reinterpret_cast<std::uintptr_t>(himl);
-    if (handle && t_last.handle == handle &&
-        t_last.destroyed == table.destroyed.load(std::memory_order_acquire))
-        return t_last.list;
     std::lock_guard lock(table.mutex);
     auto it = table.lists.find(handle);
     if (it == table.lists.end()) {
         SetLastError(87);
         return nullptr;
     }
-    t_last = {handle, it->second.get(), table.destroyed.load(std::memory_order_relaxed)};
     return it->second.get();
 }
 
@@ -524,7 +508,6 @@ BOOL ImageList_Destroy(HIMAGELIST himl)
         }
         list = std::move(it->second);
         table.lists.erase(it);
-        table.destroyed.fetch_add(1, std::memory_order_release);
     }
     return 1; // the strips go outside the table's lock
 }
