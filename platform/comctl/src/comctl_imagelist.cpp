@@ -148,64 +148,49 @@ bool Index(const ImageList& list, int i)
     return true;
 }
 
-// Makes the draw's surface, a cx x cy DIB section in a memory DC of its own.
-bool Scratch(ImageList& list)
+// A width x height DIB section in a memory DC; false when it cannot be made.
+bool MakeSurface(ImageList::Surface& surface, int width, int height)
 {
-    if (list.scratchDc)
-        return true;
-    BITMAPINFO info = Info32(list.cx, list.cy);
+    BITMAPINFO info = Info32(width, height);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap)
         return false;
-    list.scratchDc = CreateCompatibleDC(nullptr);
-    list.scratch = bitmap;
-    list.scratchOld = SelectObject(list.scratchDc, bitmap);
-    list.scratchBits = static_cast<std::uint32_t*>(bits);
+    surface.dc = CreateCompatibleDC(nullptr);
+    surface.bitmap = bitmap;
+    surface.old = SelectObject(surface.dc, bitmap);
+    surface.bits = static_cast<std::uint32_t*>(bits);
     return true;
 }
 
-void DropComposed(ImageList& list)
+void DropSurface(ImageList::Surface& surface)
 {
-    ImageList::Composed& c = list.composed;
-    if (c.dc) {
-        SelectObject(c.dc, c.old);
-        DeleteDC(c.dc);
-        DeleteObject(c.bitmap);
-    }
-    c = ImageList::Composed{};
+    if (!surface.dc)
+        return;
+    SelectObject(surface.dc, surface.old);
+    DeleteDC(surface.dc);
+    DeleteObject(surface.bitmap);
+    surface = ImageList::Surface{};
 }
 
 // The draws' surfaces go with the strips they were made for.
 void DropSurfaces(ImageList& list)
 {
-    DropComposed(list);
-    if (!list.scratchDc)
-        return;
-    SelectObject(list.scratchDc, list.scratchOld);
-    DeleteDC(list.scratchDc);
-    DeleteObject(list.scratch);
-    list.scratchDc = nullptr;
-    list.scratch = nullptr;
-    list.scratchBits = nullptr;
+    DropSurface(list.composed.surface);
+    list.composed = ImageList::Composed{};
+    DropSurface(list.scratch);
 }
 
 // Makes the composed strip as wide as the list's strips, every column unmade.
 bool Strip(ImageList& list)
 {
     ImageList::Composed& c = list.composed;
-    if (c.dc && c.capacity == list.capacity)
+    if (c.surface.dc && c.capacity == list.capacity)
         return true;
-    DropComposed(list);
-    BITMAPINFO info = Info32(list.capacity * list.cx, list.cy); // Reserve kept the width an int
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap)
+    DropSurface(c.surface);
+    c = ImageList::Composed{};
+    if (!MakeSurface(c.surface, list.capacity * list.cx, list.cy)) // Reserve kept the width an int
         return false;
-    c.dc = CreateCompatibleDC(nullptr);
-    c.bitmap = bitmap;
-    c.old = SelectObject(c.dc, bitmap);
-    c.bits = static_cast<std::uint32_t*>(bits);
     c.capacity = list.capacity;
     const std::size_t n = std::size_t(list.capacity);
     c.columns.assign(n, {});
@@ -840,26 +825,26 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdc, int x, int y, int dx, int
         if (!column.made) {
             const comctl::Composition made =
                 comctl::Compose(*list, i, -1, list->cx, list->cy, mode, nullptr,
-                                c.bits + std::size_t(i * list->cx), list->Stride());
+                                c.surface.bits + std::size_t(i * list->cx), list->Stride());
             column = {true, made.holes, made.key};
             comctl::Source(*list, i, true);
         }
-        return comctl::Show(hdc, x, y, w, h, c.dc, i * list->cx, {column.holes, column.key});
+        return comctl::Show(hdc, x, y, w, h, c.surface.dc, i * list->cx, {column.holes, column.key});
     }
 
     // An overlay, or the destination blended with: composed for this draw alone.
-    if (!comctl::Scratch(*list))
+    if (!list->scratch.dc && !comctl::MakeSurface(list->scratch, list->cx, list->cy))
         return 0;
     std::vector<std::uint32_t> ground;
     if (withDestination) {
-        if (!BitBlt(list->scratchDc, 0, 0, w, h, hdc, x, y, SRCCOPY))
+        if (!BitBlt(list->scratch.dc, 0, 0, w, h, hdc, x, y, SRCCOPY))
             return 0;
-        ground.assign(list->scratchBits, list->scratchBits + std::size_t(list->cx) * std::size_t(list->cy));
+        ground.assign(list->scratch.bits, list->scratch.bits + std::size_t(list->cx) * std::size_t(list->cy));
     }
     const comctl::Composition made =
         comctl::Compose(*list, i, overlay, w, h, mode, ground.empty() ? nullptr : ground.data(),
-                        list->scratchBits, std::size_t(list->cx));
-    return comctl::Show(hdc, x, y, w, h, list->scratchDc, 0, made);
+                        list->scratch.bits, std::size_t(list->cx));
+    return comctl::Show(hdc, x, y, w, h, list->scratch.dc, 0, made);
 }
 
 } // namespace platform

@@ -34,11 +34,16 @@ struct ImageList
     std::uint8_t* maskBits = nullptr;
     std::size_t maskStride = 0;
 
-    // A cx x cy 32-bit surface in a memory DC, made on the first draw.
-    HDC scratchDc = nullptr;
-    HBITMAP scratch = nullptr;
-    HGDIOBJ scratchOld = nullptr;
-    std::uint32_t* scratchBits = nullptr;
+    // A 32-bit DIB section selected into a memory DC of its own.
+    struct Surface
+    {
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ old = nullptr;
+        std::uint32_t* bits = nullptr;
+    };
+    // cx x cy, made on the first draw composed for itself alone.
+    Surface scratch;
     // The whole strip composed for the drawing mode last used (the style without its
     // overlay, the background and foreground colours that shape the result), column by
     // column on a column's first draw, so that a draw of any image is one blit from its
@@ -48,10 +53,7 @@ struct ImageList
     // mask bytes are compared with the copy it was composed from at each draw.
     struct Composed
     {
-        HDC dc = nullptr;
-        HBITMAP bitmap = nullptr;
-        HGDIOBJ old = nullptr;
-        std::uint32_t* bits = nullptr;
+        Surface surface;
         int capacity = 0; // its width in images
         UINT style = 0;
         COLORREF bk = 0, fg = 0;
