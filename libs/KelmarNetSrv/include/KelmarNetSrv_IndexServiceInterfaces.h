@@ -10,10 +10,12 @@
 #include <Chronel_TimeSpan.h>
 #include <Faulter_ExceptionInfo.h>
 #include <Holdwell_CoPtr.h>
+#include <Holdwell_MultiThreading.h>
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarIdx_IndexInterfaces.h>
 #include <KelmarIdx_IndexProxies.h>
+#include <Loomtrace_ThreadDebugger.h>
 #include <Textura_String.h>
 #include <vosk_Arrays.h>
 
@@ -139,6 +141,42 @@ public:
 private:
     Holdwell::CoPtr<IIndexerThreadService> m_pService;
     bool m_bLocked = false;
+};
+
+// Holds an index's own lock for the life of the object, around a read of the index
+// that others may write meanwhile. Every writer of an index holds that lock for the
+// whole of its transaction (the indexer for each document it indexes or removes), and
+// a list commits its records before the transaction's last list and its journal have
+// reached the files: a reader under the lists' own locks alone meets a document half
+// written (doc pointers whose block infos are not there yet) or records not yet in
+// their file, which read as a corrupt file. Under this lock it sees the index as the
+// last whole transaction left it, or waits for it.
+//
+// Taken after the index is open and inside the indexing hold and the client token's
+// lock, never around an open or a close of an index (the index service takes its own
+// lock first, then the index's) nor around the token's lock. An empty index holds
+// nothing.
+class IndexReadLock
+{
+public:
+    // `index`: a CoPtr or CoPtrC of the index.
+    template <class IndexPtr>
+    IndexReadLock(const IndexPtr& index, const char* file, int line) : m_Lock(MutexOf(index), file, line)
+    {}
+    IndexReadLock(const IndexReadLock&) = delete;
+    IndexReadLock& operator=(const IndexReadLock&) = delete;
+
+private:
+    template <class IndexPtr>
+    static Holdwell::ThreadMutex* MutexOf(const IndexPtr& index)
+    {
+        Holdwell::CoPtr<Holdwell::IGetThreadMutex> getter;
+        if (index.IsNull() || Holdwell::TryQueryInterface(getter, index) < 0 || getter.IsNull())
+            return nullptr;
+        return getter->GetThreadMutex();
+    }
+
+    Loomtrace::DbgThreadMutexLock m_Lock;
 };
 
 // Marks the calling thread as holding an index lock for the life of the object:

@@ -101,9 +101,11 @@ public:
 
     // `count`: the hits to fetch, bounded by the server's MaxHitsPerFetch; 0 asks for
     // every hit that remains (up to that bound), a negative count is handed to the
-    // cursor as it is.
+    // cursor as it is. `index`: the index the cursor reads (the token's), whose lock
+    // the fetch holds.
     IndexQueryCursorFetchElementsTaskThread(NetClientTokenPtr token,
-                                            Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor, int count);
+                                            Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor,
+                                            Holdwell::CoPtr<KelmarIdx::IIndex> index, int count);
 
     void GetProgress(std::int64_t& minimum, std::int64_t& maximum, std::int64_t& current,
                      String& message) override;
@@ -126,6 +128,7 @@ private:
     bool Ready_() const { return m_nCurrent == m_nMaximum; }
 
     Holdwell::CoPtr<KelmarIdx::IQueryCursor> m_pQueryCursor;
+    Holdwell::CoPtr<KelmarIdx::IIndex> m_pIndex;
     vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> m_Hits;
     // The next hit to hand out.
     int m_nPosition = 0;

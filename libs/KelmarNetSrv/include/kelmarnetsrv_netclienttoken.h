@@ -43,6 +43,8 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -160,14 +162,29 @@ public:
     bool OpenIndexQueryCursor(const String& indexID, const Holdwell::CoPtrC<KelmarIdx::IIndexQuery>& query,
                               Holdwell::CoPtr<KelmarIdx::IQueryCursor>& cursor);
 
-    void RegisterIndexSectionCursor(const Holdwell::CoPtr<KelmarIdx::ISectionCursor>& cursor);
-    void RegisterIndexDescriptorCursor(const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor);
-    void RegisterIndexTermHitCursor(const Holdwell::CoPtr<KelmarIdx::ITermHitCursor>& cursor);
+    // Each cursor is kept with the index it reads: the one it was opened on, and for a
+    // clone the one of the cursor it was cloned from (empty for a cursor of no index).
+    // A request takes that index's lock (IndexReadLock) around its work on the cursor.
+    void RegisterIndexSectionCursor(const Holdwell::CoPtr<KelmarIdx::ISectionCursor>& cursor,
+                                    const Holdwell::CoPtr<KelmarIdx::IIndex>& index);
+    void RegisterIndexDescriptorCursor(const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor,
+                                       const Holdwell::CoPtr<KelmarIdx::IIndex>& index);
+    void RegisterIndexTermHitCursor(const Holdwell::CoPtr<KelmarIdx::ITermHitCursor>& cursor,
+                                    const Holdwell::CoPtr<KelmarIdx::IIndex>& index);
 
     Holdwell::CoPtr<KelmarIdx::ISectionCursor> GetIndexSectionCursor(const LightString& id) const;
     Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetIndexDescriptorCursor(const LightString& id) const;
     Holdwell::CoPtr<KelmarIdx::ITermHitCursor> GetIndexTermHitCursor(const LightString& id) const;
     Holdwell::CoPtr<KelmarIdx::IQueryCursor> GetIndexQueryCursor(const LightString& id) const;
+    // The same, with the index the cursor reads, both from one look-up.
+    Holdwell::CoPtr<KelmarIdx::ISectionCursor>
+    GetIndexSectionCursor(const LightString& id, Holdwell::CoPtr<KelmarIdx::IIndex>& index) const;
+    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>
+    GetIndexDescriptorCursor(const LightString& id, Holdwell::CoPtr<KelmarIdx::IIndex>& index) const;
+    Holdwell::CoPtr<KelmarIdx::ITermHitCursor>
+    GetIndexTermHitCursor(const LightString& id, Holdwell::CoPtr<KelmarIdx::IIndex>& index) const;
+    Holdwell::CoPtr<KelmarIdx::IQueryCursor>
+    GetIndexQueryCursor(const LightString& id, Holdwell::CoPtr<KelmarIdx::IIndex>& index) const;
 
     bool CloseIndexSectionCursor(const LightString& id);
     bool CloseIndexDescriptorCursor(const LightString& id);
@@ -238,6 +255,8 @@ private:
         vosk::HashTableT<Holdwell::CoPtr<I>, vosk::HashTableTraits_ByObjectWithID<Holdwell::CoPtr<I>>>;
     using DocumentClients =
         vosk::HashMapT<DocKey, KelmarDoc::DocumentClientType, vosk::HashTableTraits_Default<DocKey>>;
+    // The index of each cursor of the four tables, by the cursor's id.
+    using CursorIndexes = std::unordered_map<std::u16string, Holdwell::CoPtr<KelmarIdx::IIndex>>;
 
     vosk::IServiceEnvironment* Env(int line) const;
     static void RollBack_(const Holdwell::CoPtr<Tablora::IConnection>& connection);
@@ -245,6 +264,7 @@ private:
     void ReturnConnection_(const Holdwell::CoPtr<Tablora::IConnection>& connection) const;
     // Under the lock.
     void CheckIndexCursorBound_() const;
+    Holdwell::CoPtr<KelmarIdx::IIndex> IndexOfCursor_(const LightString& id) const;
 
     vosk::IServiceEnvironment* m_pEnv;
     const String m_SessionID;
@@ -252,6 +272,7 @@ private:
     CursorTable<KelmarIdx::IDescriptorCursor> m_IndexDescriptorCursors;
     CursorTable<KelmarIdx::ITermHitCursor> m_IndexTermHitCursors;
     CursorTable<KelmarIdx::IQueryCursor> m_IndexQueryCursors;
+    CursorIndexes m_CursorIndexes;
     Chronel::DateTime m_LogonTime;
     Chronel::DateTime m_LastUsedTime;
     Holdwell::CoPtr<Tablora::IConnection> m_pTransactionedConnection;

@@ -90,7 +90,7 @@ TEST_F(QueryTasksWithoutIndex, ATaskStartedDuringARecoveryFailsAtOnce)
         "end of the recovery process.";
     const OpenTask open = NewOpen(kim, u"Title[TI] = 'deed'");
     const FetchTask fetch(new Holdwell::UnknownImplT<IndexQueryCursorFetchElementsTaskThread>(
-        kim, Holdwell::CoPtr<KelmarIdx::IQueryCursor>(), 5));
+        kim, Holdwell::CoPtr<KelmarIdx::IQueryCursor>(), Holdwell::CoPtr<KelmarIdx::IIndex>(), 5));
     for (KelmarNetSrv::ClientTaskThread* task : {static_cast<KelmarNetSrv::ClientTaskThread*>(open.Get()),
                                                  static_cast<KelmarNetSrv::ClientTaskThread*>(fetch.Get())}) {
         const std::string id = U8(task->GetTaskID().GetString());
@@ -155,8 +155,8 @@ protected:
     }
     FetchTask Fetch(const Holdwell::CoPtr<KelmarIdx::IQueryCursor>& cursor, int count) const
     {
-        const FetchTask task(
-            new Holdwell::UnknownImplT<IndexQueryCursorFetchElementsTaskThread>(kim.token, cursor, count));
+        const FetchTask task(new Holdwell::UnknownImplT<IndexQueryCursorFetchElementsTaskThread>(
+            kim.token, cursor, kim.token->OpenIndex(u"Main"), count));
         Run(task);
         return task;
     }

@@ -257,7 +257,8 @@ private:
 TEST_F(IndexTermHitCursors, AHitThatSaysNothingMoreIsWrittenWithItsFiveAttributesAlone)
 {
     kim.token->RegisterIndexTermHitCursor(
-        Holdwell::CoPtr<KelmarIdx::ITermHitCursor>(new Holdwell::UnknownImplT<OneBareHitCursor>()));
+        Holdwell::CoPtr<KelmarIdx::ITermHitCursor>(new Holdwell::UnknownImplT<OneBareHitCursor>()),
+        Holdwell::CoPtr<KelmarIdx::IIndex>());
     EXPECT_EQ(HitsOf(FetchHits("bare-hit-cursor")),
               (std::vector<std::string>{"<TermHit DocInfoID=\"7\" BlockInfoID=\"8\" ZoneID=\"9\" "
                                         "DocKey=\"DOC 7\" BlockKey=\"BLOCK 8\"/>"}));
@@ -572,7 +573,7 @@ TEST_F(TenQueryHits, ATaskCollectedBeforeItsWorkAnswersNothingAndAtEndThenItsWho
     EXPECT_NE(opened.find("<IndexQueryCursor Result=\"true\" ID="), std::string::npos) << opened;
 
     const FetchTask fetch(new Holdwell::UnknownImplT<KelmarNetSrv::IndexQueryCursorFetchElementsTaskThread>(
-        kim.token, open->GetCursor(), 0));
+        kim.token, open->GetCursor(), kim.token->OpenIndex(u"Main"), 0));
     EXPECT_EQ(Collect(Id(*fetch), "0"), "<Response Result=\"Success\"><DocumentHits AtEnd=\"true\" "
                                         "TruncateStatus=\"tsTruncated\"/></Response>");
     fetch->Resume();
@@ -696,7 +697,7 @@ TEST_F(ManyQueryHits, AnAnswerOfManyHitsIsEachHitsOwnXmlInOrder)
     open->Resume();
     Done(Id(*open));
     const FetchTask direct(new Holdwell::UnknownImplT<KelmarNetSrv::IndexQueryCursorFetchElementsTaskThread>(
-        kim.token, open->GetCursor(), 0));
+        kim.token, open->GetCursor(), kim.token->OpenIndex(u"Main"), 0));
     direct->Resume();
     Done(Id(*direct));
     vosk::ArrayT<KelmarIdx::DocumentHitPtr> hits;

@@ -408,17 +408,20 @@ TEST_F(TokenTest, ARegisteredCloneIsFoundByItsOwnIDAndASecondRegistrationFailsTh
     const Case cases[] = {
         {"m_IndexSectionCursors", [&] { return Holdwell::CoPtr<IUnknown>(sections->CreateClone()); },
          [&](const Holdwell::CoPtr<IUnknown>& c) {
-             token->RegisterIndexSectionCursor(Holdwell::CoPtr<KelmarIdx::ISectionCursor>(c));
+             token->RegisterIndexSectionCursor(Holdwell::CoPtr<KelmarIdx::ISectionCursor>(c),
+                                               token->OpenIndex(index));
          },
          [&](const String& id) { return Holdwell::CoPtr<IUnknown>(token->GetIndexSectionCursor(id)); }},
         {"m_IndexDescriptorCursors", [&] { return Holdwell::CoPtr<IUnknown>(descriptors->CreateClone()); },
          [&](const Holdwell::CoPtr<IUnknown>& c) {
-             token->RegisterIndexDescriptorCursor(Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>(c));
+             token->RegisterIndexDescriptorCursor(Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>(c),
+                                                  token->OpenIndex(index));
          },
          [&](const String& id) { return Holdwell::CoPtr<IUnknown>(token->GetIndexDescriptorCursor(id)); }},
         {"m_IndexTermHitCursors", [&] { return Holdwell::CoPtr<IUnknown>(hits->CreateClone()); },
          [&](const Holdwell::CoPtr<IUnknown>& c) {
-             token->RegisterIndexTermHitCursor(Holdwell::CoPtr<KelmarIdx::ITermHitCursor>(c));
+             token->RegisterIndexTermHitCursor(Holdwell::CoPtr<KelmarIdx::ITermHitCursor>(c),
+                                               token->OpenIndex(index));
          },
          [&](const String& id) { return Holdwell::CoPtr<IUnknown>(token->GetIndexTermHitCursor(id)); }},
     };
@@ -539,7 +542,7 @@ TEST_F(TokenTest, ConcurrencyRequestsOfOneClientShareItsToken)
                     Holdwell::CoPtr<KelmarIdx::ISectionCursor> cursor;
                     token->OpenIndexSectionCursor(index, KelmarNet::ocmBegin, cursor);
                     const Holdwell::CoPtr<KelmarIdx::ISectionCursor> clone = cursor->CreateClone();
-                    token->RegisterIndexSectionCursor(clone);
+                    token->RegisterIndexSectionCursor(clone, token->OpenIndex(index));
                     if (token->GetIndexSectionCursor(IDOf(clone)).Get() != clone.Get() ||
                         !token->CloseIndexSectionCursor(IDOf(cursor)) ||
                         !token->CloseIndexSectionCursor(IDOf(clone)))

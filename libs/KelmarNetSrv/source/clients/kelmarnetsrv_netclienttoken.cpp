@@ -40,14 +40,39 @@ bool MatchesType(KelmarDoc::DocumentClientType recorded, KelmarDoc::DocumentClie
     return asked == KelmarDoc::dctAny || asked == recorded;
 }
 
-template <class Table, class Cursor>
-void RegisterCursor(Table& table, const Cursor& cursor, const char* assertion, int line)
+template <class Cursor>
+std::u16string CursorKey(const Cursor& cursor)
+{
+    const String id = Holdwell::CoPtrC<vosk::IObjectWithID>(cursor)->GetID();
+    return std::u16string(id.c_str(), static_cast<std::size_t>(id.Length()));
+}
+
+std::u16string CursorKey(const LightString& id)
+{
+    return std::u16string(id.c_str(), static_cast<std::size_t>(id.Length()));
+}
+
+template <class Table, class Cursor, class Indexes>
+void RegisterCursor(Table& table, const Cursor& cursor, const Holdwell::CoPtr<KelmarIdx::IIndex>& index,
+                    Indexes& indexes, const char* assertion, int line)
 {
     const String id = Holdwell::CoPtrC<vosk::IObjectWithID>(cursor)->GetID();
     typename Table::Item* present;
     if (table.Find(LightString(id), present))
         Faulter::ThrowAssertException(assertion, kFile, line);
     table.Add(cursor);
+    indexes[CursorKey(cursor)] = index;
+}
+
+// The index of a cursor goes with the cursor alone: an id of another table's cursor
+// leaves that cursor's index in place.
+template <class Table, class Indexes>
+bool CloseCursor(Table& table, const LightString& id, Indexes& indexes)
+{
+    if (!table.RemoveByKey(id))
+        return false;
+    indexes.erase(CursorKey(id));
+    return true;
 }
 
 template <class Table>
@@ -244,15 +269,23 @@ Holdwell::CoPtr<KelmarIdx::IIndex> NetClientToken::OpenIndex(const String& index
     return index;
 }
 
+// The opens read the index under its own lock (IndexReadLock), taken before the
+// token's: a request that works on a cursor holds the index's lock first and then may
+// register a clone, so the token's lock is never held while the index's is awaited.
+// The bound is checked before the index is opened, and again under the token's lock.
+
 void NetClientToken::OpenIndexSectionCursor(const String& indexID, KelmarNet::OpenCursorModeEnum mode,
                                             Holdwell::CoPtr<KelmarIdx::ISectionCursor>& cursor)
 {
-    const Lock lock(this, kFile, __LINE__);
-    CheckIndexCursorBound_();
+    CheckIndexCursorBound();
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
     AssertIndex(index, __LINE__);
+    const IndexReadLock read(index, kFile, __LINE__);
+    const Lock lock(this, kFile, __LINE__);
+    CheckIndexCursorBound_();
     cursor = mode == KelmarNet::ocmBegin ? index->GetSectionsBegin() : index->GetSectionsEnd();
     m_IndexSectionCursors.Add(cursor);
+    m_CursorIndexes[CursorKey(cursor)] = index;
 }
 
 bool NetClientToken::OpenIndexDescriptorCursor(const String& indexID,
@@ -260,17 +293,20 @@ bool NetClientToken::OpenIndexDescriptorCursor(const String& indexID,
                                                KelmarNet::OpenCursorModeEnum mode,
                                                Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor)
 {
-    const Lock lock(this, kFile, __LINE__);
-    CheckIndexCursorBound_();
+    CheckIndexCursorBound();
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
     AssertIndex(index, __LINE__);
     if (location.GetParentDescriptorID() != 0)
         Faulter::ThrowAssertException("location.GetParentDescriptorID() == 0", kFile, __LINE__);
+    const IndexReadLock read(index, kFile, __LINE__);
+    const Lock lock(this, kFile, __LINE__);
+    CheckIndexCursorBound_();
     Holdwell::CoPtr<KelmarIdx::ISection> section;
     if (!index->FindSection(location.GetSectionSpec(), section))
         return false;
     cursor = mode == KelmarNet::ocmBegin ? section->GetDescriptorsBegin() : section->GetDescriptorsEnd();
     m_IndexDescriptorCursors.Add(cursor);
+    m_CursorIndexes[CursorKey(cursor)] = index;
     return true;
 }
 
@@ -298,16 +334,19 @@ bool NetClientToken::OpenNestedIndexDescriptorCursor(const String& indexID,
                                                      KelmarNet::OpenCursorModeEnum mode,
                                                      Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor)
 {
-    const Lock lock(this, kFile, __LINE__);
-    CheckIndexCursorBound_();
+    CheckIndexCursorBound();
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
     AssertIndex(index, __LINE__);
+    const IndexReadLock read(index, kFile, __LINE__);
+    const Lock lock(this, kFile, __LINE__);
+    CheckIndexCursorBound_();
     Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
     if (!FindTermDescriptor(index, location, term, descriptor))
         return false;
     cursor = mode == KelmarNet::ocmBegin ? descriptor->GetNestedDescriptorsBegin()
                                          : descriptor->GetNestedDescriptorsEnd();
     m_IndexDescriptorCursors.Add(cursor);
+    m_CursorIndexes[CursorKey(cursor)] = index;
     return true;
 }
 
@@ -317,9 +356,10 @@ bool NetClientToken::OpenIndexTermHitCursor(const String& indexID,
                                             KelmarNet::OpenCursorModeEnum mode,
                                             Holdwell::CoPtr<KelmarIdx::ITermHitCursor>& cursor)
 {
-    const Lock lock(this, kFile, __LINE__);
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
     AssertIndex(index, __LINE__);
+    const IndexReadLock read(index, kFile, __LINE__);
+    const Lock lock(this, kFile, __LINE__);
     Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
     if (!FindTermDescriptor(index, location, term, descriptor))
         return false;
@@ -328,6 +368,7 @@ bool NetClientToken::OpenIndexTermHitCursor(const String& indexID,
     CheckIndexCursorBound_();
     cursor = mode == KelmarNet::ocmBegin ? descriptor->GetTermHitsBegin() : descriptor->GetTermHitsEnd();
     m_IndexTermHitCursors.Add(cursor);
+    m_CursorIndexes[CursorKey(cursor)] = index;
     return true;
 }
 
@@ -341,10 +382,12 @@ bool NetClientToken::OpenIndexQueryCursor(const String& indexID,
     const TempLockIndexing indexing(Env(__LINE__)->GetService<IIndexerThreadService>());
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
     AssertIndex(index, __LINE__);
+    const IndexReadLock read(index, kFile, __LINE__);
     const bool ran = index->Query(query, cursor);
     if (ran) {
         const Lock lock(this, kFile, __LINE__);
         m_IndexQueryCursors.Add(cursor);
+        m_CursorIndexes[CursorKey(cursor)] = index;
     }
     return ran;
 }
@@ -387,82 +430,128 @@ void NetClientToken::CheckIndexCursorBound_() const
     ThrowServerError(3, Textura::StringT<char>(text));
 }
 
-void NetClientToken::RegisterIndexSectionCursor(const Holdwell::CoPtr<KelmarIdx::ISectionCursor>& cursor)
+void NetClientToken::RegisterIndexSectionCursor(const Holdwell::CoPtr<KelmarIdx::ISectionCursor>& cursor,
+                                                const Holdwell::CoPtr<KelmarIdx::IIndex>& index)
 {
     const Lock lock(this, kFile, __LINE__);
     CheckIndexCursorBound_();
-    RegisterCursor(m_IndexSectionCursors, cursor,
+    RegisterCursor(m_IndexSectionCursors, cursor, index, m_CursorIndexes,
                    "!m_IndexSectionCursors.Find(IObjectWithIDPtrC(pCursor)->GetID(), pCur)", __LINE__);
 }
 
 void NetClientToken::RegisterIndexDescriptorCursor(
-    const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor)
+    const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor,
+    const Holdwell::CoPtr<KelmarIdx::IIndex>& index)
 {
     const Lock lock(this, kFile, __LINE__);
     CheckIndexCursorBound_();
-    RegisterCursor(m_IndexDescriptorCursors, cursor,
+    RegisterCursor(m_IndexDescriptorCursors, cursor, index, m_CursorIndexes,
                    "!m_IndexDescriptorCursors.Find(IObjectWithIDPtrC(pCursor)->GetID(), pCur)", __LINE__);
 }
 
-void NetClientToken::RegisterIndexTermHitCursor(const Holdwell::CoPtr<KelmarIdx::ITermHitCursor>& cursor)
+void NetClientToken::RegisterIndexTermHitCursor(const Holdwell::CoPtr<KelmarIdx::ITermHitCursor>& cursor,
+                                                const Holdwell::CoPtr<KelmarIdx::IIndex>& index)
 {
     const Lock lock(this, kFile, __LINE__);
     CheckIndexCursorBound_();
-    RegisterCursor(m_IndexTermHitCursors, cursor,
+    RegisterCursor(m_IndexTermHitCursors, cursor, index, m_CursorIndexes,
                    "!m_IndexTermHitCursors.Find(IObjectWithIDPtrC(pCursor)->GetID(), pCur)", __LINE__);
 }
 
 Holdwell::CoPtr<KelmarIdx::ISectionCursor> NetClientToken::GetIndexSectionCursor(const LightString& id) const
 {
-    const Lock lock(this, kFile, __LINE__);
-    return FindCursor(m_IndexSectionCursors, id,
-                      u"Index section cursor with ID=%s is not found on middle-tier server");
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    return GetIndexSectionCursor(id, index);
 }
 
 Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>
 NetClientToken::GetIndexDescriptorCursor(const LightString& id) const
 {
-    const Lock lock(this, kFile, __LINE__);
-    return FindCursor(m_IndexDescriptorCursors, id,
-                      u"Index descriptor cursor with ID=%s is not found on middle-tier server");
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    return GetIndexDescriptorCursor(id, index);
 }
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor> NetClientToken::GetIndexTermHitCursor(const LightString& id) const
 {
-    const Lock lock(this, kFile, __LINE__);
-    return FindCursor(m_IndexTermHitCursors, id,
-                      u"Index DocumentHit cursor with ID=%s is not found on middle-tier server");
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    return GetIndexTermHitCursor(id, index);
 }
 
 Holdwell::CoPtr<KelmarIdx::IQueryCursor> NetClientToken::GetIndexQueryCursor(const LightString& id) const
 {
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    return GetIndexQueryCursor(id, index);
+}
+
+Holdwell::CoPtr<KelmarIdx::IIndex> NetClientToken::IndexOfCursor_(const LightString& id) const
+{
+    const auto found = m_CursorIndexes.find(CursorKey(id));
+    return found == m_CursorIndexes.end() ? Holdwell::CoPtr<KelmarIdx::IIndex>() : found->second;
+}
+
+Holdwell::CoPtr<KelmarIdx::ISectionCursor>
+NetClientToken::GetIndexSectionCursor(const LightString& id, Holdwell::CoPtr<KelmarIdx::IIndex>& index) const
+{
     const Lock lock(this, kFile, __LINE__);
-    return FindCursor(m_IndexQueryCursors, id,
-                      u"Index query cursor with ID=%s is not found on middle-tier server");
+    const auto cursor = FindCursor(m_IndexSectionCursors, id,
+                                   u"Index section cursor with ID=%s is not found on middle-tier server");
+    index = IndexOfCursor_(id);
+    return cursor;
+}
+
+Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>
+NetClientToken::GetIndexDescriptorCursor(const LightString& id,
+                                         Holdwell::CoPtr<KelmarIdx::IIndex>& index) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    const auto cursor = FindCursor(m_IndexDescriptorCursors, id,
+                                   u"Index descriptor cursor with ID=%s is not found on middle-tier server");
+    index = IndexOfCursor_(id);
+    return cursor;
+}
+
+Holdwell::CoPtr<KelmarIdx::ITermHitCursor>
+NetClientToken::GetIndexTermHitCursor(const LightString& id, Holdwell::CoPtr<KelmarIdx::IIndex>& index) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    const auto cursor = FindCursor(m_IndexTermHitCursors, id,
+                                   u"Index DocumentHit cursor with ID=%s is not found on middle-tier server");
+    index = IndexOfCursor_(id);
+    return cursor;
+}
+
+Holdwell::CoPtr<KelmarIdx::IQueryCursor>
+NetClientToken::GetIndexQueryCursor(const LightString& id, Holdwell::CoPtr<KelmarIdx::IIndex>& index) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    const auto cursor = FindCursor(m_IndexQueryCursors, id,
+                                   u"Index query cursor with ID=%s is not found on middle-tier server");
+    index = IndexOfCursor_(id);
+    return cursor;
 }
 
 bool NetClientToken::CloseIndexSectionCursor(const LightString& id)
 {
     const Lock lock(this, kFile, __LINE__);
-    return m_IndexSectionCursors.RemoveByKey(id);
+    return CloseCursor(m_IndexSectionCursors, id, m_CursorIndexes);
 }
 
 bool NetClientToken::CloseIndexDescriptorCursor(const LightString& id)
 {
     const Lock lock(this, kFile, __LINE__);
-    return m_IndexDescriptorCursors.RemoveByKey(id);
+    return CloseCursor(m_IndexDescriptorCursors, id, m_CursorIndexes);
 }
 
 bool NetClientToken::CloseIndexTermHitCursor(const LightString& id)
 {
     const Lock lock(this, kFile, __LINE__);
-    return m_IndexTermHitCursors.RemoveByKey(id);
+    return CloseCursor(m_IndexTermHitCursors, id, m_CursorIndexes);
 }
 
 bool NetClientToken::CloseIndexQueryCursor(const LightString& id)
 {
     const Lock lock(this, kFile, __LINE__);
-    return m_IndexQueryCursors.RemoveByKey(id);
+    return CloseCursor(m_IndexQueryCursors, id, m_CursorIndexes);
 }
 
 void NetClientToken::CloseAllIndexCursors()
@@ -471,12 +560,14 @@ void NetClientToken::CloseAllIndexCursors()
     CursorTable<KelmarIdx::IDescriptorCursor> descriptors;
     CursorTable<KelmarIdx::ITermHitCursor> termHits;
     CursorTable<KelmarIdx::IQueryCursor> queries;
+    CursorIndexes indexes;
     // A cursor's end takes its index's locks: not under the token's.
     const Lock lock(this, kFile, __LINE__);
     sections.Swap(m_IndexSectionCursors);
     descriptors.Swap(m_IndexDescriptorCursors);
     termHits.Swap(m_IndexTermHitCursors);
     queries.Swap(m_IndexQueryCursors);
+    indexes.swap(m_CursorIndexes);
 }
 
 // ---- transaction connection and selection file -------------------------------------------

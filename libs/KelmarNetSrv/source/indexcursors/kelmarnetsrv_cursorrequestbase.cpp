@@ -210,9 +210,11 @@ CursorScope::CursorScope(Response& response, bool indexing, bool reserve) : m_Re
         Reserve();
 }
 
-// The reservation goes first: it was taken inside the hold.
+// The index's lock goes first, then the reservation: each was taken inside the ones
+// after it.
 CursorScope::~CursorScope()
 {
+    m_IndexLock.reset();
     m_Reservation.reset();
     m_Indexing.reset();
 }
@@ -227,6 +229,12 @@ void CursorScope::Reserve()
 {
     if (!m_Reservation)
         m_Reservation.emplace(m_Response.GetSession_()->GetService<Tablora::IConnectionProvider>());
+}
+
+void CursorScope::HoldIndex(const Holdwell::CoPtr<KelmarIdx::IIndex>& index)
+{
+    if (!m_IndexLock)
+        m_IndexLock.emplace(index, "source\\kelmarnetsrv_cursorrequestbase", __LINE__);
 }
 
 ClientTaskThreadPtr FindOwnTask(Server& server, const NetClientTokenPtr& token, const String& taskID)

@@ -88,10 +88,13 @@ private:
 };
 
 // The guards of one Execute. The indexing hold keeps the background indexer from
-// changing the indexes while the request reads them; the reservation gives the thread
-// a database connection of its own. Either may start later than the scope (a fetch
-// holds the indexer back only around the fetch itself); the reservation, taken after
-// the hold, ends before it.
+// starting on a document while the request reads the indexes; the index's own lock
+// waits for the document it is writing and keeps every other writer out; the
+// reservation gives the thread a database connection of its own. Each may start later
+// than the scope (a fetch holds the indexer back once it has found its cursor), in
+// this order: the hold, the reservation, the index's lock, which end the other way
+// round. Under the index's lock a request may register a clone with the token, never
+// open an index.
 class CursorScope
 {
 public:
@@ -102,11 +105,14 @@ public:
 
     void HoldIndexing();
     void Reserve();
+    // The lock of the index the request reads (the token's index of its cursor).
+    void HoldIndex(const Holdwell::CoPtr<KelmarIdx::IIndex>& index);
 
 private:
     Response& m_Response;
     std::optional<TempLockIndexing> m_Indexing;
     std::optional<Tablora::ReserveConnectionForThread> m_Reservation;
+    std::optional<IndexReadLock> m_IndexLock;
 };
 
 // The task of that id when it is the client's own; empty for a text that is no task

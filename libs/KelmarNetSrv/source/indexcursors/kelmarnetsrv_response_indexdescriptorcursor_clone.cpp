@@ -27,15 +27,17 @@ Response::~Response() = default;
 void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
-    const IndexCursors::CursorScope scope(*this, true, true);
+    IndexCursors::CursorScope scope(*this, true, true);
     if (m_Params.cursorID.IsEmpty())
         Faulter::ThrowAssertException("!m_strCursorID.IsEmpty()", kFile, __LINE__);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
     const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor =
-        token->GetIndexDescriptorCursor(m_Params.cursorID);
+        token->GetIndexDescriptorCursor(m_Params.cursorID, index);
+    scope.HoldIndex(index);
     // A refused clone is never made.
     token->CheckIndexCursorBound();
     m_pClone = cursor->CreateClone();
-    token->RegisterIndexDescriptorCursor(m_pClone);
+    token->RegisterIndexDescriptorCursor(m_pClone, index);
 }
 
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)

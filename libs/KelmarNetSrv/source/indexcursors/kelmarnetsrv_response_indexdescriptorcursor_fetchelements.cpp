@@ -80,13 +80,16 @@ void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
     IndexCursors::CursorScope scope(*this, false, false);
-    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor = token->GetIndexDescriptorCursor(m_Params.cursorID);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor =
+        token->GetIndexDescriptorCursor(m_Params.cursorID, index);
+    scope.HoldIndexing();
+    scope.HoldIndex(index);
     // A peek walks a private clone, so the registered cursor keeps its place.
     if (m_Params.fetchMode == KelmarNet::cfmPeek)
         cursor = cursor->CreateClone();
     m_Location = cursor->GetLocation();
     vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDescriptor>> inserter(&m_Descriptors);
-    scope.HoldIndexing();
     const Holdwell::CoPtrC<vosk::_IMatch> matcher(
         m_Params.reliableOnly ? KelmarIdx::CreateMatchReliableIndexItem() : Holdwell::CoPtr<vosk::_IMatch>());
     const int count = IndexCursors::BoundedFetchCount(*GetServer(), m_Params.count);

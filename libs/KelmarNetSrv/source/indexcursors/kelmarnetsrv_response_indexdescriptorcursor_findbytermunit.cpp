@@ -27,9 +27,11 @@ Response::~Response() = default;
 void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
-    const IndexCursors::CursorScope scope(*this, true, false);
+    IndexCursors::CursorScope scope(*this, true, false);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
     const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor =
-        token->GetIndexDescriptorCursor(m_Params.cursorID);
+        token->GetIndexDescriptorCursor(m_Params.cursorID, index);
+    scope.HoldIndex(index);
     m_bFound = m_Params.direction == KelmarNet::cdiBackward
                    ? cursor->FindLast(m_Params.term, m_Params.comparisonCase, m_Params.partial)
                    : cursor->FindFirst(m_Params.term, m_Params.comparisonCase, m_Params.partial);

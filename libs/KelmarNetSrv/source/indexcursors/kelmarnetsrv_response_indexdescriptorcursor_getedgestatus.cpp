@@ -25,9 +25,11 @@ Response::~Response() = default;
 void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
-    const IndexCursors::CursorScope scope(*this, true, false);
+    IndexCursors::CursorScope scope(*this, true, false);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
     const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor =
-        token->GetIndexDescriptorCursor(m_Params.cursorID);
+        token->GetIndexDescriptorCursor(m_Params.cursorID, index);
+    scope.HoldIndex(index);
     m_StartEdgeStatus = IndexCursors::StartEdgeStatus(*cursor);
     m_EndEdgeStatus = IndexCursors::EndEdgeStatus(*cursor);
 }

@@ -34,9 +34,11 @@ Response::~Response() = default;
 void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
-    const IndexCursors::CursorScope scope(*this, true, false);
+    IndexCursors::CursorScope scope(*this, true, false);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
     const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor =
-        token->GetIndexDescriptorCursor(m_Params.cursorID);
+        token->GetIndexDescriptorCursor(m_Params.cursorID, index);
+    scope.HoldIndex(index);
     const Holdwell::CoPtrC<vosk::_IMatch> noMatcher;
     switch (m_Params.moveType) {
     case kFirst:

@@ -26,8 +26,9 @@ Response::~Response() = default;
 void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
-    const IndexCursors::CursorScope scope(*this, true, false);
+    IndexCursors::CursorScope scope(*this, true, false);
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = token->OpenIndex(m_Params.indexID);
+    scope.HoldIndex(index);
     m_bResult = index->FindDescriptorByID(m_Params.descriptorID, m_pDescriptor);
 }
 

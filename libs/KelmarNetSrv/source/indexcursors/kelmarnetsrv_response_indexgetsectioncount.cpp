@@ -25,8 +25,10 @@ Response::~Response() = default;
 void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
-    const IndexCursors::CursorScope scope(*this, true, false);
-    m_nSectionCount = token->OpenIndex(m_Params.indexID)->GetSectionCount();
+    IndexCursors::CursorScope scope(*this, true, false);
+    const Holdwell::CoPtr<KelmarIdx::IIndex> index = token->OpenIndex(m_Params.indexID);
+    scope.HoldIndex(index);
+    m_nSectionCount = index->GetSectionCount();
 }
 
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)

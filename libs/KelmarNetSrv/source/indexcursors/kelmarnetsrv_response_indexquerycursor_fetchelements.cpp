@@ -36,10 +36,13 @@ Response::~Response() = default;
 void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
-    const Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor = token->GetIndexQueryCursor(m_Params.cursorID);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    const Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor =
+        token->GetIndexQueryCursor(m_Params.cursorID, index);
     // The task bounds the count by the server's MaxHitsPerFetch itself.
     const Holdwell::CoPtr<IndexQueryCursorFetchElementsTaskThread> task(
-        new Holdwell::UnknownImplT<IndexQueryCursorFetchElementsTaskThread>(token, cursor, m_Params.count));
+        new Holdwell::UnknownImplT<IndexQueryCursorFetchElementsTaskThread>(token, cursor, index,
+                                                                            m_Params.count));
     m_TaskID = task->GetTaskID();
     task->Resume();
 }

@@ -36,7 +36,11 @@ Response::~Response() = default;
 void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
-    m_bAtEnd = token->GetIndexQueryCursor(m_Params.cursorID)->AtEnd();
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    const Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor =
+        token->GetIndexQueryCursor(m_Params.cursorID, index);
+    const IndexReadLock read(index, kFile, __LINE__);
+    m_bAtEnd = cursor->AtEnd();
 }
 
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)

@@ -27,15 +27,18 @@ Response::~Response() = default;
 void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
-    const IndexCursors::CursorScope scope(*this, true, true);
+    IndexCursors::CursorScope scope(*this, true, true);
     if (m_Params.cursorID.IsEmpty())
         Faulter::ThrowAssertException("!m_strCursorID.IsEmpty()", kFile, __LINE__);
-    const Holdwell::CoPtr<KelmarIdx::ISectionCursor> cursor = token->GetIndexSectionCursor(m_Params.cursorID);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    const Holdwell::CoPtr<KelmarIdx::ISectionCursor> cursor =
+        token->GetIndexSectionCursor(m_Params.cursorID, index);
+    scope.HoldIndex(index);
     // A refused clone is never made; the registration checks the bound once more under
     // the token's lock, so two requests cannot both take the last place.
     token->CheckIndexCursorBound();
     m_pClone = cursor->CreateClone();
-    token->RegisterIndexSectionCursor(m_pClone);
+    token->RegisterIndexSectionCursor(m_pClone, index);
 }
 
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)

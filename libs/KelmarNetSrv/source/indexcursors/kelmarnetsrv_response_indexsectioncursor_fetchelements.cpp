@@ -28,12 +28,15 @@ void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
     IndexCursors::CursorScope scope(*this, false, false);
-    Holdwell::CoPtr<KelmarIdx::ISectionCursor> cursor = token->GetIndexSectionCursor(m_Params.cursorID);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    Holdwell::CoPtr<KelmarIdx::ISectionCursor> cursor =
+        token->GetIndexSectionCursor(m_Params.cursorID, index);
+    scope.HoldIndexing();
+    scope.HoldIndex(index);
     // A peek walks a private clone, so the registered cursor keeps its place.
     if (m_Params.fetchMode == KelmarNet::cfmPeek)
         cursor = cursor->CreateClone();
     vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::ISection>> inserter(&m_Sections);
-    scope.HoldIndexing();
     const int count = IndexCursors::BoundedFetchCount(*GetServer(), m_Params.count);
     if (m_Params.direction == KelmarNet::cdiForward) {
         cursor->GetNextElements(inserter, count);

@@ -25,8 +25,11 @@ Response::~Response() = default;
 void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
-    const IndexCursors::CursorScope scope(*this, true, false);
-    const Holdwell::CoPtr<KelmarIdx::ISectionCursor> cursor = token->GetIndexSectionCursor(m_Params.cursorID);
+    IndexCursors::CursorScope scope(*this, true, false);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    const Holdwell::CoPtr<KelmarIdx::ISectionCursor> cursor =
+        token->GetIndexSectionCursor(m_Params.cursorID, index);
+    scope.HoldIndex(index);
     m_nActualMoveCount = IndexCursors::MoveAsAsked(*cursor, m_Params.moveType, m_Params.count);
     m_StartEdgeStatus = IndexCursors::StartEdgeStatus(*cursor);
     m_EndEdgeStatus = IndexCursors::EndEdgeStatus(*cursor);

@@ -56,7 +56,18 @@ void Response::Execute()
 {
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
     IndexCursors::CursorScope scope(*this, false, false);
-    Holdwell::CoPtr<KelmarIdx::ITermHitCursor> cursor = token->GetIndexTermHitCursor(m_Params.cursorID);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    Holdwell::CoPtr<KelmarIdx::ITermHitCursor> cursor =
+        token->GetIndexTermHitCursor(m_Params.cursorID, index);
+    // The index holds the hits of every document: a client that is no administrator
+    // is handed, and counted, only those of documents it may read. The cursor's test
+    // sees no more of a hit than whether it is reliable, so the walk goes on until
+    // the count is made up of readable hits or the edge is reached.
+    const Holdwell::CoPtrC<vosk::_IMatch> readable = ReadableHitsMatch(*token);
+    scope.HoldIndexing();
+    if (readable)
+        scope.Reserve();
+    scope.HoldIndex(index);
     // A peek walks a private clone, so the registered cursor keeps its place.
     if (m_Params.fetchMode == KelmarNet::cfmPeek)
         cursor = cursor->CreateClone();
@@ -77,17 +88,10 @@ void Response::Execute()
         else
             cursor->GetPrevElements(inserter, count);
     };
-    // The index holds the hits of every document: a client that is no administrator
-    // is handed, and counted, only those of documents it may read. The cursor's test
-    // sees no more of a hit than whether it is reliable, so the walk goes on until
-    // the count is made up of readable hits or the edge is reached.
-    const Holdwell::CoPtrC<vosk::_IMatch> readable = ReadableHitsMatch(*token);
-    scope.HoldIndexing();
     const int count = IndexCursors::BoundedFetchCount(*GetServer(), m_Params.count);
     if (!readable) {
         fetch(m_Hits, count);
     } else {
-        scope.Reserve();
         vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::ITermHit>> batch;
         // A walk that gives fewer than it was asked for has reached the edge.
         for (int asked = count; asked > 0; asked = count - m_Hits.Count()) {

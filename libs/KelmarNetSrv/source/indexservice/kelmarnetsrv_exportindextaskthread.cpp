@@ -91,6 +91,7 @@ void ExportIndexTaskThread::DoExecute()
             const Holdwell::CoPtr<vosk::IProgress> progress(new Holdwell::UnknownImplT<ExportProgress>(this));
             {
                 const TempLockIndexing indexing(environment->GetService<IIndexerThreadService>());
+                const IndexReadLock read(m_pIndex, "source\\kelmarnetsrv_exportindextaskthread", __LINE__);
                 m_pIndex->ExportContent(m_Format, m_FileName, environment, m_SectionIDs, progress, false);
             }
             const std::lock_guard<std::mutex> lock(m_ProgressLock);

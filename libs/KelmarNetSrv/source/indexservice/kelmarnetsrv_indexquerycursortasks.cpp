@@ -161,8 +161,9 @@ void OpenIndexQueryCursorTaskThread::DoAfterExecute()
 // ---- IndexQueryCursorFetchElementsTaskThread ---------------------------------------------
 
 IndexQueryCursorFetchElementsTaskThread::IndexQueryCursorFetchElementsTaskThread(
-    NetClientTokenPtr token, Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor, int count)
-    : ClientTaskThread(token), m_pQueryCursor(std::move(cursor)), m_nCount(count)
+    NetClientTokenPtr token, Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor,
+    Holdwell::CoPtr<KelmarIdx::IIndex> index, int count)
+    : ClientTaskThread(token), m_pQueryCursor(std::move(cursor)), m_pIndex(std::move(index)), m_nCount(count)
 {}
 
 IndexQueryCursorFetchElementsTaskThread::~IndexQueryCursorFetchElementsTaskThread() = default;
@@ -221,6 +222,7 @@ void IndexQueryCursorFetchElementsTaskThread::DoExecute()
         const Tablora::ReserveConnectionForThread reservation(
             services->GetService<Tablora::IConnectionProvider>());
         SetPriority(Loomer::tpIdle);
+        const IndexReadLock read(m_pIndex, kFile, __LINE__);
         const Holdwell::CoPtr<QueryTerminateStatus> status(
             new Holdwell::UnknownImplT<QueryTerminateStatus>(this));
         {
@@ -233,6 +235,10 @@ void IndexQueryCursorFetchElementsTaskThread::DoExecute()
         vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> inserter(&m_Hits);
         const bool delivered = m_pQueryCursor->GetElements(
             inserter, asked, Holdwell::CoPtr<vosk::IQueryTerminateStatus>(status));
+        // A hit reads its texts from the index when first asked: asked here, under the
+        // index's lock, not when a response thread writes it out.
+        for (int i = 0; i < m_Hits.Count(); ++i)
+            m_Hits[i]->GetDocKey();
         const bool bounded =
             asked == bound && m_nCount != bound && m_Hits.Count() >= bound && !m_pQueryCursor->AtEnd();
         // Only hits of documents the client may read are handed out.

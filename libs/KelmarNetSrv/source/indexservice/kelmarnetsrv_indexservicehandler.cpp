@@ -257,8 +257,12 @@ private:
     {
         const String cursorID = Askwell::RequiredTextParam(*request, u"CursorID");
         const NetClientTokenPtr token = ClientToken_();
-        const Holdwell::CoPtr<KelmarIdx::ITermHitCursor> cursor = token->GetIndexTermHitCursor(cursorID);
+        Holdwell::CoPtr<KelmarIdx::IIndex> index;
+        const Holdwell::CoPtr<KelmarIdx::ITermHitCursor> cursor =
+            token->GetIndexTermHitCursor(cursorID, index);
         Check(!cursor.IsNull(), "!pCursor.IsEmpty()", __LINE__);
+        const TempLockIndexing indexing(m_pEnvironment->GetService<IIndexerThreadService>());
+        const IndexReadLock read(index, kFile, __LINE__);
         if (cursor->AtEnd() || cursor->AtStart())
             return;
         results = ZEPT::CopyProperties(KelmarIdx::TermHitPropertiesAdapter(cursor->PeekTermHit()));
