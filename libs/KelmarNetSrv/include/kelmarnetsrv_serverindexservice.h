@@ -174,6 +174,8 @@ private:
     void QueryRemoteIndexProxies_();
     void SetIndexReadCacheSize(const IndexPtr& index) const;
     void SetTimeStampState_(const IndexPtr& index) const;
+    // Opens the index of the id that is not open yet; under the service's lock.
+    Holdwell::CoPtr<KelmarIdx::IIndex> OpenRemoteIndex_(const String& indexID) const;
     // The open index of the id, or empty.
     IndexPtr FindOpenIndex_(const String& indexID) const;
     IndexPtr TakeOpenIndex_(const String& indexID);

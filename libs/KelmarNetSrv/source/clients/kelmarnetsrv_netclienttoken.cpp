@@ -64,14 +64,36 @@ void RegisterCursor(Table& table, const Cursor& cursor, const Holdwell::CoPtr<Ke
     indexes[CursorKey(cursor)] = index;
 }
 
-// The index of a cursor goes with the cursor alone: an id of another table's cursor
-// leaves that cursor's index in place.
+// Takes the cursor of that id out of its table, with its index; empty when the table
+// has no such cursor (an id of another table's cursor leaves that cursor's index in
+// place). Under the token's lock.
 template <class Table, class Indexes>
-bool CloseCursor(Table& table, const LightString& id, Indexes& indexes)
+auto TakeCursor(Table& table, const LightString& id, Indexes& indexes,
+                Holdwell::CoPtr<KelmarIdx::IIndex>& index)
 {
-    if (!table.RemoveByKey(id))
+    typename Table::Item* item;
+    decltype(item->m_Value) cursor;
+    if (!table.Find(id, item))
+        return cursor;
+    cursor = item->m_Value;
+    table.RemoveByKey(id);
+    const auto found = indexes.find(CursorKey(id));
+    if (found != indexes.end()) {
+        index = found->second;
+        indexes.erase(found);
+    }
+    return cursor;
+}
+
+// A cursor's last release lets go of the list nodes it holds, whose counts the
+// indexer changes as it writes: under the index's lock, outside the token's.
+template <class Cursor>
+bool ReleaseCursor(Cursor& cursor, const Holdwell::CoPtr<KelmarIdx::IIndex>& index)
+{
+    if (cursor.IsNull())
         return false;
-    indexes.erase(CursorKey(id));
+    const KelmarNetSrv::IndexReadLock read(index, kFile, __LINE__);
+    cursor = nullptr;
     return true;
 }
 
@@ -259,9 +281,11 @@ void NetClientToken::GetClientDocuments(const KelmarDoc::KeyRange& range, Kelmar
 
 // ---- index cursors -----------------------------------------------------------------------
 
+// Not under the token's lock: the open reads the stored registry under the index
+// service's lock, so it waits for documents being saved, and a save waits for the
+// server's token table, under which the server's timers lock each token.
 Holdwell::CoPtr<KelmarIdx::IIndex> NetClientToken::OpenIndex(const String& indexID)
 {
-    const Lock lock(this, kFile, __LINE__);
     const Holdwell::CoPtr<KelmarIdx::IIndex> index =
         Env(__LINE__)->GetService<KelmarDoc::IIndexService>()->OpenRemoteIndex(indexID);
     if (index.IsNull())
@@ -532,26 +556,46 @@ NetClientToken::GetIndexQueryCursor(const LightString& id, Holdwell::CoPtr<Kelma
 
 bool NetClientToken::CloseIndexSectionCursor(const LightString& id)
 {
-    const Lock lock(this, kFile, __LINE__);
-    return CloseCursor(m_IndexSectionCursors, id, m_CursorIndexes);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    Holdwell::CoPtr<KelmarIdx::ISectionCursor> cursor;
+    {
+        const Lock lock(this, kFile, __LINE__);
+        cursor = TakeCursor(m_IndexSectionCursors, id, m_CursorIndexes, index);
+    }
+    return ReleaseCursor(cursor, index);
 }
 
 bool NetClientToken::CloseIndexDescriptorCursor(const LightString& id)
 {
-    const Lock lock(this, kFile, __LINE__);
-    return CloseCursor(m_IndexDescriptorCursors, id, m_CursorIndexes);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor;
+    {
+        const Lock lock(this, kFile, __LINE__);
+        cursor = TakeCursor(m_IndexDescriptorCursors, id, m_CursorIndexes, index);
+    }
+    return ReleaseCursor(cursor, index);
 }
 
 bool NetClientToken::CloseIndexTermHitCursor(const LightString& id)
 {
-    const Lock lock(this, kFile, __LINE__);
-    return CloseCursor(m_IndexTermHitCursors, id, m_CursorIndexes);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    Holdwell::CoPtr<KelmarIdx::ITermHitCursor> cursor;
+    {
+        const Lock lock(this, kFile, __LINE__);
+        cursor = TakeCursor(m_IndexTermHitCursors, id, m_CursorIndexes, index);
+    }
+    return ReleaseCursor(cursor, index);
 }
 
 bool NetClientToken::CloseIndexQueryCursor(const LightString& id)
 {
-    const Lock lock(this, kFile, __LINE__);
-    return CloseCursor(m_IndexQueryCursors, id, m_CursorIndexes);
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
+    Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor;
+    {
+        const Lock lock(this, kFile, __LINE__);
+        cursor = TakeCursor(m_IndexQueryCursors, id, m_CursorIndexes, index);
+    }
+    return ReleaseCursor(cursor, index);
 }
 
 void NetClientToken::CloseAllIndexCursors()
@@ -561,13 +605,22 @@ void NetClientToken::CloseAllIndexCursors()
     CursorTable<KelmarIdx::ITermHitCursor> termHits;
     CursorTable<KelmarIdx::IQueryCursor> queries;
     CursorIndexes indexes;
-    // A cursor's end takes its index's locks: not under the token's.
-    const Lock lock(this, kFile, __LINE__);
-    sections.Swap(m_IndexSectionCursors);
-    descriptors.Swap(m_IndexDescriptorCursors);
-    termHits.Swap(m_IndexTermHitCursors);
-    queries.Swap(m_IndexQueryCursors);
-    indexes.swap(m_CursorIndexes);
+    {
+        const Lock lock(this, kFile, __LINE__);
+        sections.Swap(m_IndexSectionCursors);
+        descriptors.Swap(m_IndexDescriptorCursors);
+        termHits.Swap(m_IndexTermHitCursors);
+        queries.Swap(m_IndexQueryCursors);
+        indexes.swap(m_CursorIndexes);
+    }
+    // Each under its index's lock (ReleaseCursor); the cursors of no index go last.
+    for (const auto& [key, index] : indexes) {
+        const String text(key.c_str());
+        const LightString id(text);
+        const IndexReadLock read(index, kFile, __LINE__);
+        if (!sections.RemoveByKey(id) && !descriptors.RemoveByKey(id) && !termHits.RemoveByKey(id))
+            queries.RemoveByKey(id);
+    }
 }
 
 // ---- transaction connection and selection file -------------------------------------------

@@ -422,8 +422,12 @@ ServerIndexService::IndexPtr ServerIndexService::TakeOpenIndex_(const String& in
     return index;
 }
 
+// Under the index's lock: the indexer switches the state for each document it writes
+// and merges the stamps it collected, so a switch from here in the midst of one would
+// merge half a document's stamps and race with the indexer's own.
 void ServerIndexService::SetTimeStampState_(const IndexPtr& index) const
 {
+    const Loomtrace::DbgThreadMutexLock indexLock(static_cast<IUnknown*>(index.Get()), kFile, __LINE__);
     index->SetTimeStampsUpdateState(m_bLockAllIndexTimeStamps
                                         ? KelmarIdxStream::TimeStampsUpdateStateEnum(1)
                                         : KelmarIdxStream::TimeStampsUpdateStateEnum(0));
@@ -431,11 +435,21 @@ void ServerIndexService::SetTimeStampState_(const IndexPtr& index) const
 
 Holdwell::CoPtr<KelmarIdx::IIndex> ServerIndexService::OpenRemoteIndex(const String& indexID) const
 {
-    const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-    if (const IndexPtr open = FindOpenIndex_(indexID)) {
-        SetTimeStampState_(open);
-        return Holdwell::CoPtr<KelmarIdx::IIndex>(open);
+    IndexPtr open;
+    {
+        const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+        open = FindOpenIndex_(indexID);
+        if (open.IsNull())
+            return OpenRemoteIndex_(indexID);
     }
+    // Outside the service's lock: the index's may be held for the whole of a document
+    // the indexer writes, and other indexes open meanwhile.
+    SetTimeStampState_(open);
+    return Holdwell::CoPtr<KelmarIdx::IIndex>(open);
+}
+
+Holdwell::CoPtr<KelmarIdx::IIndex> ServerIndexService::OpenRemoteIndex_(const String& indexID) const
+{
     String indexDefID, path, description;
     if (!FindInStorage(indexID, indexDefID, path, description))
         return nullptr;
