@@ -190,17 +190,12 @@ int Run(const std::string& url, const std::string& user, const std::string& pass
     std::set<std::string> found;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (found != saved && std::chrono::steady_clock::now() < deadline) {
-        // A read that meets the index while the indexer writes it may fail; the next
-        // look finds it whole.
-        try {
-            found.clear();
-            for (const std::string& key : Found(indexes->OpenRemoteIndex(indexID), spec))
-                if (saved.count(key) != 0)
-                    found.insert(key);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "kelmar-example-client: the index answered: %s; looking again\n",
-                         error.what());
-        }
+        // A look while the indexer writes sees the index as its last whole document left
+        // it; a failure is a fault and ends the run.
+        found.clear();
+        for (const std::string& key : Found(indexes->OpenRemoteIndex(indexID), spec))
+            if (saved.count(key) != 0)
+                found.insert(key);
         if (found != saved)
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
