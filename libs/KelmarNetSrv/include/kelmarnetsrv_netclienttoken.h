@@ -264,7 +264,6 @@ private:
     void ReturnConnection_(const Holdwell::CoPtr<Tablora::IConnection>& connection) const;
     // Under the lock.
     void CheckIndexCursorBound_() const;
-    Holdwell::CoPtr<KelmarIdx::IIndex> IndexOfCursor_(const LightString& id) const;
 
     vosk::IServiceEnvironment* m_pEnv;
     const String m_SessionID;

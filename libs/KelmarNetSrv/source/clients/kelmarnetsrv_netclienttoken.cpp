@@ -64,45 +64,46 @@ void RegisterCursor(Table& table, const Cursor& cursor, const Holdwell::CoPtr<Ke
     indexes[CursorKey(cursor)] = index;
 }
 
-// Takes the cursor of that id out of its table, with its index; empty when the table
-// has no such cursor (an id of another table's cursor leaves that cursor's index in
-// place). Under the token's lock.
+// Takes the cursor of that id out of its table, with its index, under the token's
+// lock, and lets it go under its index's lock alone: its last release lets go of the
+// list nodes it holds, whose counts the indexer changes as it writes. False when the
+// table has no such cursor (an id of another table's cursor leaves that cursor's index
+// in place).
 template <class Table, class Indexes>
-auto TakeCursor(Table& table, const LightString& id, Indexes& indexes,
-                Holdwell::CoPtr<KelmarIdx::IIndex>& index)
+bool CloseCursor(KelmarDoc::ClientToken* token, Table& table, const LightString& id, Indexes& indexes)
 {
+    Holdwell::CoPtr<KelmarIdx::IIndex> index;
     typename Table::Item* item;
     decltype(item->m_Value) cursor;
-    if (!table.Find(id, item))
-        return cursor;
-    cursor = item->m_Value;
-    table.RemoveByKey(id);
-    const auto found = indexes.find(CursorKey(id));
-    if (found != indexes.end()) {
-        index = found->second;
-        indexes.erase(found);
+    {
+        const Lock lock(token, kFile, __LINE__);
+        if (!table.Find(id, item))
+            return false;
+        cursor = item->m_Value;
+        table.RemoveByKey(id);
+        const auto found = indexes.find(CursorKey(id));
+        if (found != indexes.end()) {
+            index = found->second;
+            indexes.erase(found);
+        }
     }
-    return cursor;
-}
-
-// A cursor's last release lets go of the list nodes it holds, whose counts the
-// indexer changes as it writes: under the index's lock, outside the token's.
-template <class Cursor>
-bool ReleaseCursor(Cursor& cursor, const Holdwell::CoPtr<KelmarIdx::IIndex>& index)
-{
-    if (cursor.IsNull())
-        return false;
     const KelmarNetSrv::IndexReadLock read(index, kFile, __LINE__);
     cursor = nullptr;
     return true;
 }
 
-template <class Table>
-auto FindCursor(const Table& table, const LightString& id, const char16_t* notFound)
+// The cursor of that id and its index (empty for a cursor of no index), under the
+// token's lock.
+template <class Table, class Indexes>
+auto FindCursor(const KelmarDoc::ClientToken* token, const Table& table, const Indexes& indexes,
+                const LightString& id, const char16_t* notFound, Holdwell::CoPtr<KelmarIdx::IIndex>& index)
 {
+    const Lock lock(token, kFile, __LINE__);
     typename Table::Item* item;
     if (!table.Find(id, item))
         Faulter::ThrowException(notFound, String(id).SQuote());
+    const auto found = indexes.find(CursorKey(id));
+    index = found == indexes.end() ? Holdwell::CoPtr<KelmarIdx::IIndex>() : found->second;
     return item->m_Value;
 }
 
@@ -507,95 +508,53 @@ Holdwell::CoPtr<KelmarIdx::IQueryCursor> NetClientToken::GetIndexQueryCursor(con
     return GetIndexQueryCursor(id, index);
 }
 
-Holdwell::CoPtr<KelmarIdx::IIndex> NetClientToken::IndexOfCursor_(const LightString& id) const
-{
-    const auto found = m_CursorIndexes.find(CursorKey(id));
-    return found == m_CursorIndexes.end() ? Holdwell::CoPtr<KelmarIdx::IIndex>() : found->second;
-}
-
 Holdwell::CoPtr<KelmarIdx::ISectionCursor>
 NetClientToken::GetIndexSectionCursor(const LightString& id, Holdwell::CoPtr<KelmarIdx::IIndex>& index) const
 {
-    const Lock lock(this, kFile, __LINE__);
-    const auto cursor = FindCursor(m_IndexSectionCursors, id,
-                                   u"Index section cursor with ID=%s is not found on middle-tier server");
-    index = IndexOfCursor_(id);
-    return cursor;
+    return FindCursor(this, m_IndexSectionCursors, m_CursorIndexes, id,
+                      u"Index section cursor with ID=%s is not found on middle-tier server", index);
 }
 
 Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>
 NetClientToken::GetIndexDescriptorCursor(const LightString& id,
                                          Holdwell::CoPtr<KelmarIdx::IIndex>& index) const
 {
-    const Lock lock(this, kFile, __LINE__);
-    const auto cursor = FindCursor(m_IndexDescriptorCursors, id,
-                                   u"Index descriptor cursor with ID=%s is not found on middle-tier server");
-    index = IndexOfCursor_(id);
-    return cursor;
+    return FindCursor(this, m_IndexDescriptorCursors, m_CursorIndexes, id,
+                      u"Index descriptor cursor with ID=%s is not found on middle-tier server", index);
 }
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor>
 NetClientToken::GetIndexTermHitCursor(const LightString& id, Holdwell::CoPtr<KelmarIdx::IIndex>& index) const
 {
-    const Lock lock(this, kFile, __LINE__);
-    const auto cursor = FindCursor(m_IndexTermHitCursors, id,
-                                   u"Index DocumentHit cursor with ID=%s is not found on middle-tier server");
-    index = IndexOfCursor_(id);
-    return cursor;
+    return FindCursor(this, m_IndexTermHitCursors, m_CursorIndexes, id,
+                      u"Index DocumentHit cursor with ID=%s is not found on middle-tier server", index);
 }
 
 Holdwell::CoPtr<KelmarIdx::IQueryCursor>
 NetClientToken::GetIndexQueryCursor(const LightString& id, Holdwell::CoPtr<KelmarIdx::IIndex>& index) const
 {
-    const Lock lock(this, kFile, __LINE__);
-    const auto cursor = FindCursor(m_IndexQueryCursors, id,
-                                   u"Index query cursor with ID=%s is not found on middle-tier server");
-    index = IndexOfCursor_(id);
-    return cursor;
+    return FindCursor(this, m_IndexQueryCursors, m_CursorIndexes, id,
+                      u"Index query cursor with ID=%s is not found on middle-tier server", index);
 }
 
 bool NetClientToken::CloseIndexSectionCursor(const LightString& id)
 {
-    Holdwell::CoPtr<KelmarIdx::IIndex> index;
-    Holdwell::CoPtr<KelmarIdx::ISectionCursor> cursor;
-    {
-        const Lock lock(this, kFile, __LINE__);
-        cursor = TakeCursor(m_IndexSectionCursors, id, m_CursorIndexes, index);
-    }
-    return ReleaseCursor(cursor, index);
+    return CloseCursor(this, m_IndexSectionCursors, id, m_CursorIndexes);
 }
 
 bool NetClientToken::CloseIndexDescriptorCursor(const LightString& id)
 {
-    Holdwell::CoPtr<KelmarIdx::IIndex> index;
-    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor;
-    {
-        const Lock lock(this, kFile, __LINE__);
-        cursor = TakeCursor(m_IndexDescriptorCursors, id, m_CursorIndexes, index);
-    }
-    return ReleaseCursor(cursor, index);
+    return CloseCursor(this, m_IndexDescriptorCursors, id, m_CursorIndexes);
 }
 
 bool NetClientToken::CloseIndexTermHitCursor(const LightString& id)
 {
-    Holdwell::CoPtr<KelmarIdx::IIndex> index;
-    Holdwell::CoPtr<KelmarIdx::ITermHitCursor> cursor;
-    {
-        const Lock lock(this, kFile, __LINE__);
-        cursor = TakeCursor(m_IndexTermHitCursors, id, m_CursorIndexes, index);
-    }
-    return ReleaseCursor(cursor, index);
+    return CloseCursor(this, m_IndexTermHitCursors, id, m_CursorIndexes);
 }
 
 bool NetClientToken::CloseIndexQueryCursor(const LightString& id)
 {
-    Holdwell::CoPtr<KelmarIdx::IIndex> index;
-    Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor;
-    {
-        const Lock lock(this, kFile, __LINE__);
-        cursor = TakeCursor(m_IndexQueryCursors, id, m_CursorIndexes, index);
-    }
-    return ReleaseCursor(cursor, index);
+    return CloseCursor(this, m_IndexQueryCursors, id, m_CursorIndexes);
 }
 
 void NetClientToken::CloseAllIndexCursors()
@@ -613,7 +572,8 @@ void NetClientToken::CloseAllIndexCursors()
         queries.Swap(m_IndexQueryCursors);
         indexes.swap(m_CursorIndexes);
     }
-    // Each under its index's lock (ReleaseCursor); the cursors of no index go last.
+    // Each under its index's lock, as CloseCursor lets go of one; the cursors of no index
+    // go last.
     for (const auto& [key, index] : indexes) {
         const String text(key.c_str());
         const LightString id(text);
