@@ -2,6 +2,7 @@
 // loopback, over a live index "Main" of 50 stored documents; what they answer is
 // compared with the same index opened in the server's own process.
 #include "kelmarnetcli_SessionTestSupport.h"
+#include "kelmarnetcli_storecases.h"
 
 #include <kelmarnetcli_netdocumentservicebase.h>
 #include <kelmarnetcli_netindex.h>
@@ -51,24 +52,6 @@ namespace R = KelmarNetCli::Requests;
 using Descriptors = vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IDescriptor>>;
 using Inserter = vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDescriptor>>;
 
-const char* const kDefinitions =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"Loopback\">\n"
-    "  <kx:Tags><kx:Tag ID=\"NUM\"/><kx:Tag ID=\"TITLE\" Size=\"100\"/></kx:Tags>\n"
-    "  <kx:IndexDefs><kx:IndexDef ID=\"Main\"><kx:IndexSections>"
-    "<kx:IndexSection ID=\"TI\" Delimiters=\" \"><kx:DisplayLabel Language=\"0x409\" Value=\"Title\"/>"
-    "</kx:IndexSection></kx:IndexSections></kx:IndexDef></kx:IndexDefs>\n"
-    "  <kx:Segments>\n"
-    "    <kx:Segment ID=\"DOC\" KeyTag=\"NUM\" TitleTag1=\"TITLE\">\n"
-    "      <kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/><kx:FieldDef Tag=\"TITLE\">"
-    "<kx:IndexEntry Section=\"TI\"/></kx:FieldDef></kx:FieldDefs>\n"
-    "    </kx:Segment>\n"
-    "  </kx:Segments>\n"
-    "  <kx:DocumentDefs>\n"
-    "    <kx:DocumentDef SqlDest=\"KNS_DEEDS\"><kx:BlockDef ID=\"DOC\" Segment=\"DOC\"/></kx:DocumentDef>\n"
-    "  </kx:DocumentDefs>\n"
-    "</kx:DefinitionSet>\n";
-
 std::string Narrow(const WStr& text)
 {
     return Text(Str(text));
@@ -96,7 +79,8 @@ Holdwell::AutoPtr<Kind> Make(A&&... args)
 class IndexLoopback : public ::testing::Test
 {
 protected:
-    IndexLoopback() : server({{"U-KIM", "kim", "secret"}}, false, kDefinitions)
+    IndexLoopback()
+        : server({{"U-KIM", "kim", "secret"}}, false, StoreCases::TitledDeedDefinitions(100).c_str())
     {
         server.Start();
         definitions = server.ReadDefinitions();
@@ -108,16 +92,13 @@ protected:
         logon.m_strAuthenticationMethod = u"UserLogon";
         session->Logon(logon);
 
+        StoreCases::RegisterLiveIndex(server, u"Main", u"Main");
         const Holdwell::CoPtr<vosk::IServiceEnvironment> services =
             server.Server().GetSession()->GetServices();
         const Tablora::ReserveConnectionForThread reservation(
             services->GetService<Tablora::IConnectionProvider>());
         const Holdwell::CoPtr<KelmarNetSrv::IServerIndexService> indexes =
             services->GetService<KelmarNetSrv::IServerIndexService>();
-        indexes->SyncRemoteIndexDefinition(
-            Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(
-                KelmarIdx::RemoteIndexProxy::Create(u"Main", u"Main", u"Main", true)),
-            Wide(server.FolderPath("Main.kix").string()));
 
         Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
         EXPECT_TRUE(definitions->FindDocumentDef(u"DOC", def));

@@ -39,6 +39,7 @@ namespace {
 using namespace KelmarNetCliTest;
 using KelmarTest::LoopbackKelmarServer;
 using StoreCases::LogOn;
+using StoreCases::Narrow;
 using StoreCases::SessionPtr;
 using Clock = std::chrono::steady_clock;
 
@@ -46,31 +47,11 @@ using Clock = std::chrono::steady_clock;
 // loaded machine.
 constexpr auto kGuard = std::chrono::minutes(4);
 
-const char* const kDefinitions =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"Loopback\">\n"
-    "  <kx:Tags><kx:Tag ID=\"NUM\"/><kx:Tag ID=\"TITLE\" Size=\"4000\"/></kx:Tags>\n"
-    "  <kx:IndexDefs><kx:IndexDef ID=\"Main\"><kx:IndexSections>"
-    "<kx:IndexSection ID=\"TI\" Delimiters=\" \"><kx:DisplayLabel Language=\"0x409\" Value=\"Title\"/>"
-    "</kx:IndexSection></kx:IndexSections></kx:IndexDef></kx:IndexDefs>\n"
-    "  <kx:Segments>\n"
-    "    <kx:Segment ID=\"DOC\" KeyTag=\"NUM\" TitleTag1=\"TITLE\">\n"
-    "      <kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/><kx:FieldDef Tag=\"TITLE\">"
-    "<kx:IndexEntry Section=\"TI\"/></kx:FieldDef></kx:FieldDefs>\n"
-    "    </kx:Segment>\n"
-    "  </kx:Segments>\n"
-    "  <kx:DocumentDefs>\n"
-    "    <kx:DocumentDef SqlDest=\"KNS_DEEDS\"><kx:BlockDef ID=\"DOC\" Segment=\"DOC\"/></kx:DocumentDef>\n"
-    "  </kx:DocumentDefs>\n"
-    "</kx:DefinitionSet>\n";
+// Titles long enough for the words of one deed.
+constexpr int kTitleSize = 4000;
 
 // The word every saved title holds.
 constexpr const char16_t* kWord = u"beispiel";
-
-std::string Narrow(const WStr& text)
-{
-    return Text(Str(text));
-}
 
 std::string DeedKey(int number)
 {
@@ -83,20 +64,18 @@ class LiveIndexLoopback : public ::testing::Test
 {
 protected:
     LiveIndexLoopback()
-        : server({{"U-KIM", "kim", "secret"}, {"U-OTTO", "otto", "geheim"}}, true, kDefinitions)
+        : server({{"U-KIM", "kim", "secret"}, {"U-OTTO", "otto", "geheim"}}, true,
+                 StoreCases::TitledDeedDefinitions(kTitleSize).c_str())
     {
         server.Start();
         definitions = server.ReadDefinitions();
         // "Main" registered live, and the indexer restarted for it, as the host program
         // does on a fresh data folder.
+        StoreCases::RegisterLiveIndex(server, u"Main", u"");
         const Holdwell::CoPtr<vosk::IServiceEnvironment> services =
             server.Server().GetSession()->GetServices();
         const Tablora::ReserveConnectionForThread reservation(
             services->GetService<Tablora::IConnectionProvider>());
-        services->GetService<KelmarNetSrv::IServerIndexService>()->SyncRemoteIndexDefinition(
-            Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(
-                KelmarIdx::RemoteIndexProxy::Create(u"Main", u"Main", u"", true)),
-            Wide(server.FolderPath("Main.kix").string()));
         services->GetService<KelmarNetSrv::IIndexerThreadService>()->RestartIndexerThread();
     }
     ~LiveIndexLoopback() override

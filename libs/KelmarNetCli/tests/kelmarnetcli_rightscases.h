@@ -486,16 +486,7 @@ inline void KimsSelectionsLeaveOutTheDeedSheMayNotRead(LoopbackKelmarServer& ser
     const KelmarDef::FieldDef::PtrC pick =
         KelmarDef::GetFieldDef(KelmarDef::DefinitionSetPtrC(s.definitions), u"DOC/PICK");
     ASSERT_FALSE(pick.IsNull());
-    {
-        const Holdwell::CoPtr<vosk::IServiceEnvironment> services =
-            server.Server().GetSession()->GetServices();
-        const Tablora::ReserveConnectionForThread reservation(
-            services->GetService<Tablora::IConnectionProvider>());
-        services->GetService<KelmarNetSrv::IServerIndexService>()->SyncRemoteIndexDefinition(
-            Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(
-                KelmarIdx::RemoteIndexProxy::Create(u"Deeds", u"Deeds", u"The deeds", true)),
-            Wide(server.FolderPath("Deeds.kix").string()));
-    }
+    StoreCases::RegisterLiveIndex(server, u"Deeds", u"The deeds");
     KelmarTest::TemporaryFolder folder("kelmarnetcli-rights");
 
     const Strings all{StoreCases::Narrow(kClosed.GetText()), StoreCases::Narrow(kOpen.GetText()),

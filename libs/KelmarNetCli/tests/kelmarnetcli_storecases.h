@@ -23,6 +23,8 @@
 #include <Askwell_Query.h>
 #include <Chronel_DateTime.h>
 #include <KelmarDef_DefinitionSet.h>
+#include <KelmarIdx_IndexProxies.h>
+#include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <Tablora_ConnectionPool.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
 #include <vosk_Arrays.h>
@@ -71,6 +73,46 @@ Holdwell::AutoPtr<Kind> MakeKind(A&&... args)
 }
 
 // A client session of the user, logged on.
+// A definition set of one document type, "DOC" (key tag NUM, title tag TITLE of
+// `titleSize` characters), whose title words go to the section TI ("Title") of the
+// index "Main".
+inline std::string TitledDeedDefinitions(int titleSize)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"Loopback\">\n"
+           "  <kx:Tags><kx:Tag ID=\"NUM\"/><kx:Tag ID=\"TITLE\" Size=\"" +
+           std::to_string(titleSize) +
+           "\"/></kx:Tags>\n"
+           "  <kx:IndexDefs><kx:IndexDef ID=\"Main\"><kx:IndexSections>"
+           "<kx:IndexSection ID=\"TI\" Delimiters=\" \"><kx:DisplayLabel Language=\"0x409\" Value=\"Title\"/>"
+           "</kx:IndexSection></kx:IndexSections></kx:IndexDef></kx:IndexDefs>\n"
+           "  <kx:Segments>\n"
+           "    <kx:Segment ID=\"DOC\" KeyTag=\"NUM\" TitleTag1=\"TITLE\">\n"
+           "      <kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/><kx:FieldDef Tag=\"TITLE\">"
+           "<kx:IndexEntry Section=\"TI\"/></kx:FieldDef></kx:FieldDefs>\n"
+           "    </kx:Segment>\n"
+           "  </kx:Segments>\n"
+           "  <kx:DocumentDefs>\n"
+           "    <kx:DocumentDef SqlDest=\"KNS_DEEDS\"><kx:BlockDef ID=\"DOC\" "
+           "Segment=\"DOC\"/></kx:DocumentDef>\n"
+           "  </kx:DocumentDefs>\n"
+           "</kx:DefinitionSet>\n";
+}
+
+// Registers the live index `id` of the server, in the file "<id>.kix" of its folder, as
+// the host program does.
+inline void RegisterLiveIndex(const LoopbackKelmarServer& server, const char16_t* id,
+                              const char16_t* description)
+{
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = server.Server().GetSession()->GetServices();
+    const Tablora::ReserveConnectionForThread reservation(
+        services->GetService<Tablora::IConnectionProvider>());
+    services->GetService<KelmarNetSrv::IServerIndexService>()->SyncRemoteIndexDefinition(
+        Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(
+            KelmarIdx::RemoteIndexProxy::Create(id, id, description, true)),
+        Wide(server.FolderPath(Narrow(WStr(id)) + ".kix").string()));
+}
+
 inline SessionPtr LogOn(const LoopbackKelmarServer& server, const std::string& user,
                         const std::string& password, const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& set)
 {
