@@ -139,6 +139,7 @@ void AwaitResult(Task& task)
 void BM_QueryCursorTasks(benchmark::State& state)
 {
     Fixture& f = Shared();
+    const Holdwell::CoPtr<KelmarIdx::IIndex> index = f.kim.token->OpenIndex(u"Main");
     for (auto _ : state) {
         const Holdwell::CoPtr<KelmarNetSrv::OpenIndexQueryCursorTaskThread> open(
             new Holdwell::UnknownImplT<KelmarNetSrv::OpenIndexQueryCursorTaskThread>(
@@ -148,7 +149,7 @@ void BM_QueryCursorTasks(benchmark::State& state)
         const Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor = open->GetCursor();
         const Holdwell::CoPtr<KelmarNetSrv::IndexQueryCursorFetchElementsTaskThread> fetch(
             new Holdwell::UnknownImplT<KelmarNetSrv::IndexQueryCursorFetchElementsTaskThread>(
-                f.kim.token, cursor, kDeeds));
+                f.kim.token, cursor, index, kDeeds));
         fetch->Resume();
         AwaitResult(*fetch);
         Hits hits;
