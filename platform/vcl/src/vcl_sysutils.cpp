@@ -2,6 +2,8 @@
 
 #include <Textura_Compare.h>
 
+#include <cstring>
+
 namespace Vcl {
 namespace {
 
@@ -62,6 +64,21 @@ bool IsValidIdent(Textura::LightStringT<char> text)
         if (!IsIdentStart(text[i]) && !(text[i] >= '0' && text[i] <= '9'))
             return false;
     return true;
+}
+
+char* StrNew(const char* s)
+{
+    if (!s)
+        return nullptr;
+    const std::size_t n = std::strlen(s) + 1;
+    char* copy = new char[n];
+    std::memcpy(copy, s, n);
+    return copy;
+}
+
+void StrDispose(char* s)
+{
+    delete[] s;
 }
 
 } // namespace Vcl

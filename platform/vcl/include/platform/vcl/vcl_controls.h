@@ -224,6 +224,7 @@ extern const TTypeInfo kTBevelKindTypeInfo;
 
 using TCursor = std::int16_t;
 inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crHandPoint = -21;
 extern const TTypeInfo kTCursorTypeInfo;
 
 using TWndMethod = TEvent<void(TMessage& Message)>;

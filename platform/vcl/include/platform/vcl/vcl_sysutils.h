@@ -1,5 +1,5 @@
 // The class library's string types and the text functions of its run-time unit that
-// the component core needs: comparisons and identifiers.
+// the component core needs: comparisons, identifiers and heap strings.
 //
 // Names of classes, components, properties, methods and identifiers are ASCII
 // identifiers, compared ignoring ASCII case (CompareText, SameText) and never
@@ -29,5 +29,10 @@ bool SameBytes(Textura::LightStringT<char> a, Textura::LightStringT<char> b);
 
 // An ASCII letter or "_" followed by letters, digits and "_".
 bool IsValidIdent(Textura::LightStringT<char> text);
+
+// Zero-terminated 8-bit strings on the heap: StrNew copies `s` (null for null), and
+// only StrDispose frees what it made (null is allowed).
+char* StrNew(const char* s);
+void StrDispose(char* s);
 
 } // namespace Vcl

@@ -1,0 +1,265 @@
+// The rich-text kit's document view: a flat list of items (texts of a text style,
+// breaks, list markers), each with a paragraph style, paragraph and line flags, a tag,
+// a name, a checkpoint and extra properties, and a selection between two positions.
+//
+// Everything here works without a window; the window, layout, painting and the
+// editing forms (the calls with "Ed" in their names) build on it.
+//
+// Items: 0 ... ItemCount() - 1 (LineCount() is the same number under its older name,
+// never a count of display lines). Item 0 always begins a paragraph, a list marker
+// always begins its paragraph, and every item of a paragraph carries the paragraph's
+// style number. The building calls never merge items.
+//
+// Positions: (item, offset). A text item of n characters has offsets 1 ... n + 1
+// (offset k stands before its k-th character); any other item has 0 (before) and 1
+// (after). The selection runs from its start (the anchor) to its end (the caret); a
+// backward selection has its end before its start. Every change of it raises OnSelect
+// once.
+//
+// Errors: an item number outside 0 ... ItemCount() - 1 raises ERichViewError "Item
+// index out of bounds (%d)", a style number outside the sheet "Style index out of
+// bounds (%d)"; a missing style sheet is a programming error (an assertion).
+#pragma once
+
+#include "platform/richview/rverror.h"
+#include "platform/richview/rvitem.h"
+#include "platform/richview/rvstyle.h"
+
+#include "platform/vcl/controls.h"
+
+#include <memory>
+
+namespace RichView {
+
+using Vcl::WideString;
+
+enum class TRVOption
+{
+    rvoAllowSelection,
+    rvoSingleClick,
+    rvoScrollToEnd,
+    rvoClientTextWidth,
+    rvoShowCheckpoints,
+    rvoShowPageBreaks,
+    rvoShowSpecialCharacters, // paragraph marks
+    rvoTagsArePChars,         // tags are owned zero-terminated 8-bit strings
+    rvoAutoCopyText,
+    rvoAutoCopyRTF,
+    rvoAutoCopyRVF,
+    rvoAutoCopyUnicodeText,
+    rvoAutoCopyImage,
+    rvoFormatInvalidate,
+    rvoDblClickSelectsWord,
+    rvoRClickDeselects,
+    rvoDisallowDrag,
+    rvoShowItemHints
+};
+using enum TRVOption;
+using TRVOptions = Vcl::Set<TRVOption>;
+
+// The document's state flags. Members 10 and 14 keep their places: callers set them by
+// position.
+enum class TRVStateFlag
+{
+    rvstMakingSelection,
+    rvstLineSelection,
+    rvstDrawHover,
+    rvstSkipFormatting,
+    rvstFormatting,
+    rvstIgnoreNextMouseDown,
+    rvstChangingStyle,
+    rvstCompletelySelected,
+    rvstClearing,
+    rvstDoNotMoveChildren,
+    rvstIgnoreNextChar, // the next WM_CHAR was handled as its key
+    rvstDragging,
+    rvstEditing,
+    rvstLoading,
+    rvstNoScroll, // SetNoScroll, RVScrollLock
+    rvstInvalidSelection
+};
+using enum TRVStateFlag;
+using TRVState = Vcl::Set<TRVStateFlag>;
+
+enum class TRVReaderUnicode
+{
+    rvruMixed,
+    rvruNoUnicode,
+    rvruOnlyUnicode
+};
+using enum TRVReaderUnicode;
+
+enum class TRVReaderStyleMode
+{
+    rvrsUseSpecified,
+    rvrsUseClosest,
+    rvrsAddIfNeeded
+};
+using enum TRVReaderStyleMode;
+
+// How the RTF reader maps what it reads onto the sheet.
+struct TRVRTFReaderProperties
+{
+    TRVReaderUnicode UnicodeMode = rvruMixed;
+    TRVReaderStyleMode TextStyleMode = rvrsUseClosest;
+    TRVReaderStyleMode ParaStyleMode = rvrsUseClosest;
+};
+
+struct TRVDocumentData;
+
+class TCustomRichView : public Vcl::TCustomControl
+{
+public:
+    explicit TCustomRichView(Vcl::TComponent* owner);
+    ~TCustomRichView() override;
+
+    static Vcl::TClass ClassInfo();
+    Vcl::TClass ClassType() const override;
+
+    // ---- sheet, options, state ----
+
+    TRVStyle* Style() const noexcept { return m_style; }
+    void SetStyle(TRVStyle* style);
+    TRVOptions Options() const noexcept { return m_options; }
+    // Switching rvoTagsArePChars while an item or checkpoint holds a tag raises
+    // "Cannot change tag mode of a non-empty document" and changes nothing.
+    void SetOptions(TRVOptions options);
+    TRVRTFReaderProperties& RTFReadProperties() noexcept { return m_rtfReadProperties; }
+    TRVState& State() noexcept { return m_state; }
+
+    // ---- items ----
+
+    int ItemCount() const;
+    int LineCount() const { return ItemCount(); }
+    int GetItemStyle(int itemNo) const;
+    // The text in either width: a text item of a Unicode style keeps UTF-16, another
+    // one Windows-1252 bytes, each converted when asked in the other width (characters
+    // 1252 cannot hold become "?"). Empty for other items; setting their text is
+    // ignored.
+    AnsiString GetItemText(int itemNo) const;
+    WideString GetItemTextW(int itemNo) const;
+    void SetItemText(int itemNo, const AnsiString& text);
+    void SetItemTextW(int itemNo, const WideString& text);
+    int GetItemPara(int itemNo) const;
+    bool IsParaStart(int itemNo) const;
+    bool IsFromNewLine(int itemNo) const;
+    TRVTag GetItemTag(int itemNo) const;
+    // With rvoTagsArePChars the item takes over `tag` (a StrNew copy or 0) and frees
+    // the one it held.
+    void SetItemTag(int itemNo, TRVTag tag);
+    const AnsiString& GetItemName(int itemNo) const;
+    void SetItemName(int itemNo, const AnsiString& name);
+    // False for an item that is not a break.
+    bool GetBreakInfo(int itemNo, int& width, TRVBreakStyle& style, TColor& color) const;
+    bool SetBreakInfo(int itemNo, int width, TRVBreakStyle style, TColor color);
+    // The marker item that begins the paragraph of `itemNo`, with its list style,
+    // level, start value and whether that value is used; -1 when the paragraph is no
+    // list paragraph.
+    int GetListMarkerInfo(int itemNo, int& listNo, int& level, int& startFrom, bool& useStartFrom) const;
+    // The marker's text ("1.", "ii.", the bullet's character) as the document numbers
+    // it; empty for an item that is no marker.
+    AnsiString GetListMarkerText(int itemNo) const;
+    bool GetItemExtraIntProperty(int itemNo, TRVExtraItemProperty prop, int& value) const;
+    bool SetItemExtraIntProperty(int itemNo, TRVExtraItemProperty prop, int value);
+
+    // ---- building (no undo) ----
+
+    void Clear();
+    // A text item. paraNo -1 continues the last paragraph (item 0 starts one with
+    // paragraph style 0), 0 or more starts a new paragraph of that style.
+    void AddNL(const AnsiString& text, int styleNo, int paraNo);
+    void AddNLW(const WideString& text, int styleNo, int paraNo);
+    void AddNLTag(const AnsiString& text, int styleNo, int paraNo, TRVTag tag);
+    void AddNLWTag(const WideString& text, int styleNo, int paraNo, TRVTag tag);
+    // CR LF, CR or LF in `text` start a new paragraph of otherParaNo.
+    void AddTextNL(const AnsiString& text, int styleNo, int firstParaNo, int otherParaNo);
+    void AddTextNLW(const WideString& text, int styleNo, int firstParaNo, int otherParaNo);
+    // A horizontal line in a paragraph of its own (width 1, a plain line, clNone: the
+    // text colour of style 0); the item after it begins a new paragraph.
+    void AddBreak();
+    void AddBreakEx(int width, TRVBreakStyle style, TColor color);
+    void AddBreakExTag(int width, TRVBreakStyle style, TColor color, TRVTag tag);
+    // With itemNo -1 a marker beginning a new paragraph at the end of the document;
+    // with a marker's number, changes it. Answers the marker's number, or -1 for an
+    // item that is no marker.
+    int SetListMarkerInfo(int itemNo, int listNo, int level, int startFrom, int paraNo, bool useStartFrom);
+    // Copies the items (with tags and checkpoints of their own) of a document in the
+    // same tag mode whose style numbers this sheet has.
+    void AppendFrom(TCustomRichView* source);
+    // Deletes `count` items from `firstItemNo` (clamped to the end), except those with
+    // rvepDeleteProtect; a survivor or the next item takes over a deleted paragraph
+    // start.
+    void DeleteItems(int firstItemNo, int count);
+    // Deletes the whole paragraphs of items firstItemNo ... lastItemNo.
+    void DeleteParas(int firstItemNo, int lastItemNo);
+
+    // ---- checkpoints ----
+
+    // A checkpoint on the next item added (at the end of the document until then);
+    // answers the number of checkpoints before it.
+    int AddNamedCheckpoint(const AnsiString& name);
+    int AddNamedCheckpointEx(const AnsiString& name, bool raiseEvent);
+    // Gives item `itemNo` a checkpoint or changes its data; the tag as SetItemTag.
+    void SetCheckpointInfo(int itemNo, TRVTag tag, const AnsiString& name, bool raiseEvent);
+    void RemoveCheckpoint(int itemNo);
+    TCheckpointData GetItemCheckpoint(int itemNo) const;
+    // Names compare byte by byte, case-sensitively; null when none has the name.
+    TCheckpointData FindCheckpointByName(const AnsiString& name) const;
+    int GetCheckpointItemNo(TCheckpointData checkpoint) const;
+    void GetCheckpointInfo(TCheckpointData checkpoint, TRVTag& tag, AnsiString& name, bool& raiseEvent) const;
+
+    // ---- positions and the selection ----
+
+    int GetOffsBeforeItem(int itemNo) const;
+    int GetOffsAfterItem(int itemNo) const;
+    // All four -1 for an empty document; ordered when `normalize`.
+    void GetSelectionBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
+                            bool normalize) const;
+    // Item numbers are clamped to the document, offsets to their item's range.
+    void SetSelectionBounds(int startItemNo, int startOffs, int endItemNo, int endOffs);
+    bool SelectionExists() const;
+    void Deselect();
+    void SelectAll();
+    // The text between two ordered positions: CR LF before every item that begins a
+    // line, nothing for a break, a list marker as its text and a tab.
+    WideString GetRangeTextW(int startItemNo, int startOffs, int endItemNo, int endOffs) const;
+    AnsiString GetSelText() const;
+    WideString GetSelTextW() const;
+    Vcl::TNotifyEvent OnSelect;
+
+    // The document's items, for the kit's own units.
+    TRVDocumentData& _Data() { return *m_data; }
+    const TRVDocumentData& _Data() const { return *m_data; }
+    // Some item uses a style of that number or a higher one.
+    bool _UsesTextStyle(int styleNo) const;
+    bool _UsesParaStyle(int paraNo) const;
+    bool _UsesListStyle(int listNo) const;
+
+protected:
+    void Notification(Vcl::TComponent* component, Vcl::TOperation operation) override;
+    void Destroy() override;
+
+private:
+    TRVStyle& Sheet_() const;
+    void CheckItem_(int itemNo) const;
+    void CheckTextStyle_(int styleNo) const;
+    void CheckParaStyle_(int paraNo) const;
+    void AddText_(AnsiString narrow, WideString wide, bool isWide, int styleNo, int paraNo, TRVTag tag);
+    void SetSelection_(int startItemNo, int startOffs, int endItemNo, int endOffs);
+    void ClampSelection_();
+
+    std::unique_ptr<TRVDocumentData> m_data;
+    TRVStyle* m_style = nullptr;
+    TRVOptions m_options = {rvoAllowSelection,      rvoScrollToEnd,    rvoShowCheckpoints,
+                            rvoAutoCopyText,        rvoAutoCopyRTF,    rvoAutoCopyRVF,
+                            rvoAutoCopyUnicodeText, rvoAutoCopyImage,  rvoFormatInvalidate,
+                            rvoDblClickSelectsWord, rvoRClickDeselects};
+    TRVRTFReaderProperties m_rtfReadProperties;
+    TRVState m_state;
+    int m_selStartItem = -1;
+    int m_selStartOffs = -1;
+    int m_selEndItem = -1;
+    int m_selEndOffs = -1;
+};
+
+} // namespace RichView

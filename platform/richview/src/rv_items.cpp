@@ -1,0 +1,59 @@
+#include "rv_items.h"
+
+namespace RichView {
+
+namespace {
+
+char* AsString(TRVTag tag)
+{
+    return reinterpret_cast<char*>(tag);
+}
+
+} // namespace
+
+TRVTagSlot::TRVTagSlot(const TRVTagSlot& other) : m_owned(other.m_owned)
+{
+    m_value = m_owned ? reinterpret_cast<TRVTag>(Vcl::StrNew(AsString(other.m_value))) : other.m_value;
+}
+
+TRVTagSlot& TRVTagSlot::operator=(const TRVTagSlot& other)
+{
+    if (this != &other) {
+        TRVTagSlot copy(other);
+        std::swap(m_value, copy.m_value);
+        std::swap(m_owned, copy.m_owned);
+    }
+    return *this;
+}
+
+TRVTagSlot::~TRVTagSlot()
+{
+    if (m_owned)
+        Vcl::StrDispose(AsString(m_value));
+}
+
+void TRVTagSlot::Set(TRVTag tag, bool owned)
+{
+    if (m_owned && m_value != tag)
+        Vcl::StrDispose(AsString(m_value));
+    m_value = tag;
+    m_owned = owned && tag != 0;
+}
+
+TRVCheckpoint* TRVDocumentData::NewCheckpoint()
+{
+    Checkpoints.push_back(std::make_unique<TRVCheckpoint>());
+    return Checkpoints.back().get();
+}
+
+void TRVDocumentData::Detach(TRVCheckpoint* checkpoint)
+{
+    if (!checkpoint)
+        return;
+    checkpoint->Attached = false;
+    checkpoint->Tag.Set(0, false);
+    if (Pending == checkpoint)
+        Pending = nullptr;
+}
+
+} // namespace RichView
