@@ -460,6 +460,8 @@ void TCustomRichView::AppendFrom(TCustomRichView* source)
     for (const TRVItem& item : source->m_data->Items) {
         if (item.IsText())
             CheckTextStyle_(item.StyleNo);
+        if (item.StyleNo == rvsListMarker && item.ListNo >= Sheet_().ListStyles()->Count())
+            throw ERichViewError("Style index out of bounds (%d)", item.ListNo);
         CheckParaStyle_(item.ParaNo);
     }
     const bool wasEmpty = m_data->Items.empty();

@@ -1,6 +1,8 @@
 #include "platform/richview/richview.h"
 #include "platform/richview/rvstyle.h"
 
+#include "rv_find.h"
+
 namespace RichView {
 
 using namespace Vcl;
@@ -80,24 +82,15 @@ TClass TFontInfos::ClassType() const
 
 void TFontInfos::Delete(int index)
 {
-    for (const TCustomRichView* document : m_sheet->_Documents())
-        if (index >= 0 && index < Count() && document->_UsesTextStyle(index))
-            throw ERichViewError("Style %d is in use", index);
+    if (index >= 0 && index < Count())
+        m_sheet->_CheckUnused(index, &TCustomRichView::_UsesTextStyle);
     TCollection::Delete(index);
 }
 
 int TFontInfos::FindSuchStyle(int baseStyle, const TFontInfo* style, TRVFontInfoProperties mask) const
 {
-    if (baseStyle < 0 || baseStyle >= Count())
-        throw ERichViewError("Style index out of bounds (%d)", baseStyle);
     // The sheet's bookkeeping says nothing of the look.
-    mask = mask - TRVFontInfoProperties{rvfiStandard, rvfiStyleName};
-    if (Items(baseStyle)->IsEqual(style, mask))
-        return baseStyle;
-    for (int i = 0; i < Count(); ++i)
-        if (i != baseStyle && Items(i)->IsEqual(style, mask))
-            return i;
-    return -1;
+    return FindEqualStyle(*this, baseStyle, style, mask - TRVFontInfoProperties{rvfiStandard, rvfiStyleName});
 }
 
 } // namespace RichView

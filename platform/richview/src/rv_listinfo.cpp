@@ -153,9 +153,8 @@ TClass TRVListInfos::ClassType() const
 
 void TRVListInfos::Delete(int index)
 {
-    for (const TCustomRichView* document : m_sheet->_Documents())
-        if (index >= 0 && index < Count() && document->_UsesListStyle(index))
-            throw ERichViewError("Style %d is in use", index);
+    if (index >= 0 && index < Count())
+        m_sheet->_CheckUnused(index, &TCustomRichView::_UsesListStyle);
     TCollection::Delete(index);
 }
 

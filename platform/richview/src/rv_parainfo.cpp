@@ -1,6 +1,8 @@
 #include "platform/richview/richview.h"
 #include "platform/richview/rvstyle.h"
 
+#include "rv_find.h"
+
 namespace RichView {
 
 using namespace Vcl;
@@ -70,23 +72,15 @@ TClass TParaInfos::ClassType() const
 
 void TParaInfos::Delete(int index)
 {
-    for (const TCustomRichView* document : m_sheet->_Documents())
-        if (index >= 0 && index < Count() && document->_UsesParaStyle(index))
-            throw ERichViewError("Style %d is in use", index);
+    if (index >= 0 && index < Count())
+        m_sheet->_CheckUnused(index, &TCustomRichView::_UsesParaStyle);
     TCollection::Delete(index);
 }
 
 int TParaInfos::FindSuchStyle(int baseStyle, const TParaInfo* para, TRVParaInfoProperties mask) const
 {
-    if (baseStyle < 0 || baseStyle >= Count())
-        throw ERichViewError("Style index out of bounds (%d)", baseStyle);
-    mask = mask - TRVParaInfoProperties{rvpiStandard, rvpiStyleName};
-    if (Items(baseStyle)->IsEqual(para, mask))
-        return baseStyle;
-    for (int i = 0; i < Count(); ++i)
-        if (i != baseStyle && Items(i)->IsEqual(para, mask))
-            return i;
-    return -1;
+    // The sheet's bookkeeping says nothing of the look.
+    return FindEqualStyle(*this, baseStyle, para, mask - TRVParaInfoProperties{rvpiStandard, rvpiStyleName});
 }
 
 } // namespace RichView

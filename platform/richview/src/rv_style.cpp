@@ -38,4 +38,11 @@ void TRVStyle::_DetachDocument(TCustomRichView* document)
     std::erase(m_documents, document);
 }
 
+void TRVStyle::_CheckUnused(int styleNo, bool (TCustomRichView::*uses)(int) const) const
+{
+    for (const TCustomRichView* document : m_documents)
+        if ((document->*uses)(styleNo))
+            throw ERichViewError("Style %d is in use", styleNo);
+}
+
 } // namespace RichView

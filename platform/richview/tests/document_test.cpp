@@ -2,6 +2,8 @@
 // checkpoints, breaks, the two text widths, deleting and the selection's text.
 #include "richview_fixture.h"
 
+#include <Faulter_Errors.h>
+
 #include <cstring>
 #include <vector>
 
@@ -64,6 +66,13 @@ TEST_F(DocumentTest, ItemsOfTheThreeParagraphs)
     rv_->Clear();
     rv_->AddNL("first", 0, -1);
     EXPECT_TRUE(rv_->IsParaStart(0));
+}
+
+TEST(DocumentWithoutSheet, BuildingIsAProgrammingError)
+{
+    Vcl::TOwnedPtr<TCustomRichView> rv = Vcl::CreateOwned<TCustomRichView>(nullptr);
+    EXPECT_THROW(rv->AddNL("x", 0, 0), Faulter::InformativeException);
+    EXPECT_EQ(rv->ItemCount(), 0);
 }
 
 TEST_F(DocumentTest, OwnedTagsAreTakenOverFreedAndCopied)

@@ -382,7 +382,8 @@ public:
     // The documents whose Style this sheet is (kept by TCustomRichView::SetStyle).
     void _AttachDocument(TCustomRichView* document);
     void _DetachDocument(TCustomRichView* document);
-    const std::vector<TCustomRichView*>& _Documents() const { return m_documents; }
+    // Raises "Style %d is in use" when a bound document's `uses(styleNo)` holds.
+    void _CheckUnused(int styleNo, bool (TCustomRichView::*uses)(int) const) const;
 
 private:
     TFontInfos m_textStyles;
