@@ -62,10 +62,11 @@ TEST_F(DocumentTest, ItemsOfTheThreeParagraphs)
     EXPECT_EQ(Raised([&] { rv_->AddNL("x", 0, 3); }), "Style index out of bounds (3)");
     EXPECT_EQ(rv_->ItemCount(), 5);
 
-    // Item 0 always begins a paragraph, even when it continues one.
+    // Item 0 always begins a paragraph, even when it continues one; an empty text
+    // item has the one offset 1.
     rv_->Clear();
-    rv_->AddNL("first", 0, -1);
-    EXPECT_TRUE(rv_->IsParaStart(0));
+    rv_->AddNL("", 0, -1);
+    EXPECT_EQ(Rows(rv_), (std::vector<ItemRow>{{0, 0, true, true, 1, 1, ""}}));
 }
 
 TEST(DocumentWithoutSheet, BuildingIsAProgrammingError)

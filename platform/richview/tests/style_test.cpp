@@ -79,6 +79,48 @@ TEST_F(StyleTest, FindSuchStyleComparesTheMaskedFields)
     EXPECT_EQ(styles->FindSuchStyle(1, copyOf(1), RVAllFontInfoProperties), 1);
 }
 
+TEST(FontInfoEquality, EachFieldHasItsOwnMaskMember)
+{
+    struct Case
+    {
+        TRVFontInfoProperty property;
+        void (*change)(TFontInfo&);
+    };
+    const Case cases[] = {
+        {rvfiFontName, [](TFontInfo& f) { f.FontName = "Times New Roman"; }},
+        {rvfiSize, [](TFontInfo& f) { f.Size = 12; }},
+        {rvfiCharset, [](TFontInfo& f) { f.Charset = Vcl::SYMBOL_CHARSET; }},
+        {rvfiStyle, [](TFontInfo& f) { f.Style = {Vcl::fsItalic}; }},
+        {rvfiStyleEx, [](TFontInfo& f) { f.StyleEx = {rvfsSmallCaps}; }},
+        {rvfiColor, [](TFontInfo& f) { f.Color = 0x0000FF; }},
+        {rvfiBackColor, [](TFontInfo& f) { f.BackColor = 0x00FFFF; }},
+        {rvfiHoverColor, [](TFontInfo& f) { f.HoverColor = 0x00FF00; }},
+        {rvfiHoverBackColor, [](TFontInfo& f) { f.HoverBackColor = 0xFFFF00; }},
+        {rvfiJump, [](TFontInfo& f) { f.Jump = true; }},
+        {rvfiJumpCursor, [](TFontInfo& f) { f.JumpCursor = Vcl::crDefault; }},
+        {rvfiProtection, [](TFontInfo& f) { f.Protection = {rvprModifyProtect}; }},
+        {rvfiUnicode, [](TFontInfo& f) { f.Unicode = true; }},
+        {rvfiVShift, [](TFontInfo& f) { f.VShift = 30; }},
+        {rvfiStandard, [](TFontInfo& f) { f.Standard = false; }},
+        {rvfiStyleName, [](TFontInfo& f) { f.StyleName = "other"; }},
+        {rvfiNextStyleNo, [](TFontInfo& f) { f.NextStyleNo = 2; }},
+    };
+    Vcl::TOwnedPtr<TFontInfo> base = Vcl::CreateOwned<TFontInfo>(nullptr);
+    for (const Case& c : cases) {
+        Vcl::TOwnedPtr<TFontInfo> changed = Vcl::CreateOwned<TFontInfo>(nullptr);
+        changed->Assign(base);
+        EXPECT_TRUE(changed->IsEqual(base, RVAllFontInfoProperties)) << static_cast<int>(c.property);
+        c.change(*changed);
+        EXPECT_FALSE(changed->IsEqual(base, RVAllFontInfoProperties)) << static_cast<int>(c.property);
+        EXPECT_TRUE(changed->IsEqual(base, RVAllFontInfoProperties - TRVFontInfoProperties{c.property}))
+            << static_cast<int>(c.property);
+    }
+    // Font names are names: case does not count.
+    Vcl::TOwnedPtr<TFontInfo> upper = Vcl::CreateOwned<TFontInfo>(nullptr);
+    upper->FontName = "ARIAL";
+    EXPECT_TRUE(upper->IsEqual(base, RVAllFontInfoProperties));
+}
+
 TEST_F(StyleTest, ParagraphStylesAreFoundTheSameWay)
 {
     TParaInfos* paras = sheet_->ParaStyles();
