@@ -4,6 +4,8 @@
 
 #include "platform/richview/rvlinear.h"
 
+#include "rv_items.h"
+
 #include <Faulter_Errors.h>
 
 #include <utility>
@@ -86,6 +88,23 @@ TEST_F(LinearTest, SelectionBackwardsAndClamped)
     EXPECT_FALSE(RVGetItemAt(rv_, 0, item, offset));
     RVGetSelection(rv_, start, length);
     EXPECT_EQ(std::make_pair(start, length), std::make_pair(0, 0));
+}
+
+TEST_F(LinearTest, ALineBreakInsideAParagraphCountsAsABreak)
+{
+    RVSetCharsPerLineBreak(2);
+    rv_->Clear();
+    rv_->AddNL("ab", 0, 0);
+    rv_->AddNL("cd", 0, -1);
+    rv_->_Data().Items[1].LineBreak = true;
+    EXPECT_FALSE(rv_->IsParaStart(1));
+    EXPECT_TRUE(rv_->IsFromNewLine(1));
+    EXPECT_EQ(RVGetLinearPos(rv_, 1, 1), 4);
+    int item = -1, offset = -1;
+    ASSERT_TRUE(RVGetItemAt(rv_, 3, item, offset));
+    EXPECT_EQ(std::make_pair(item, offset), std::make_pair(0, 3));
+    rv_->SelectAll();
+    EXPECT_EQ(Str(rv_->GetSelTextW()), u"ab\r\ncd");
 }
 
 TEST_F(LinearTest, OnlyOneOrTwoCharactersPerBreak)
