@@ -34,6 +34,9 @@ enum ResourceId : unsigned
     IDS_PARENT_REQUIRED = 1401,
     IDS_CONTROL_PARENT_SELF,
 
+    // The forms' texts (vcl_form_focus.cpp).
+    IDS_CANNOT_FOCUS = 1501,
+
     IDS_OPERATION_ABORTED = 1001,
     IDS_OS_ERROR,
     IDS_UNKNOWN_OS_ERROR,

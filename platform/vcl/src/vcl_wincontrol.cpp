@@ -1,6 +1,7 @@
 // TWinControl: the window, its procedure, children, reflection and painting.
 #include "platform/vcl/vcl_controls.h"
 #include "platform/vcl/vcl_exceptions.h"
+#include "platform/vcl/vcl_forms.h"
 #include "vcl_resources.h"
 
 #include <platform/codepage.h>
@@ -145,6 +146,9 @@ TClass TWinControl::ClassInfo()
         MessageHandler<&TWinControl::CMBiDiModeChanged>(CM_BIDIMODECHANGED),
         MessageHandler<&TWinControl::CMInvalidate>(CM_INVALIDATE),
         MessageHandler<&TWinControl::CMRecreateWnd>(CM_RECREATEWND),
+        MessageHandler<&TWinControl::CMEnter>(CM_ENTER),
+        MessageHandler<&TWinControl::CMExit>(CM_EXIT),
+        MessageHandler<&TWinControl::CMFocusChanged>(CM_FOCUSCHANGED),
     };
     static constexpr TClassInfo kClass = {
         "TWinControl", &TControl::ClassInfo, &ComponentFactory<TWinControl>, nullptr, {}, {}, {}, {},
@@ -171,6 +175,8 @@ void TWinControl::Destroy()
     // DestroyWnd runs here at the latest (the whole object still exists), so that a
     // control's override gives up what it keeps on its window, the children's first.
     DestroyHandle();
+    if (FocusRecord().ActiveControl == this)
+        FocusRecord().ActiveControl = nullptr;
     // The children go with their parent, whoever owns them; each leaves its owner.
     while (ControlCount() > 0) {
         TControl* child = Controls(ControlCount() - 1);
@@ -392,7 +398,15 @@ bool TWinControl::Showing()
 void TWinControl::WndProc(TMessage& message)
 {
     const UINT msg = message.Msg;
-    if (msg >= platform::WM_MOUSEMOVE && msg <= platform::WM_MBUTTONDBLCLK) {
+    if (msg == platform::WM_SETFOCUS) {
+        // The form's walk comes first; when a handler in it moved the focus on, this
+        // window's own handling is stale.
+        if (TCustomForm* form = GetParentForm(this); form && !form->SetFocusedControl(this))
+            return;
+    } else if (msg == platform::WM_KILLFOCUS) {
+        if (m_controlState.Contains(csFocusing))
+            return;
+    } else if (msg >= platform::WM_MOUSEMOVE && msg <= platform::WM_MBUTTONDBLCLK) {
         // A graphic child under the mouse (or holding it) takes the message in its own
         // coordinates.
         TControl* control = nullptr;
@@ -667,15 +681,26 @@ bool TWinControl::ContainsControl(TControl* control) const
 
 void TWinControl::Insert_(TControl* control)
 {
-    if (dynamic_cast<TWinControl*>(control))
+    if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
         m_winControls.push_back(control);
-    else
+        m_tabList.push_back(windowed);
+    } else
         m_controls.push_back(control);
     control->m_parent = this;
 }
 
 void TWinControl::Remove_(TControl* control)
 {
+    if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+        // Nothing may keep pointing at a control that leaves its form.
+        if (TCustomForm* form = GetParentForm(control))
+            form->DefocusControl(windowed, true);
+        if (FocusRecord().ActiveControl && windowed->ContainsControl(FocusRecord().ActiveControl))
+            FocusRecord().ActiveControl = nullptr;
+        const auto it = std::find(m_tabList.begin(), m_tabList.end(), windowed);
+        if (it != m_tabList.end())
+            m_tabList.erase(it);
+    }
     for (auto* list : {&m_controls, &m_winControls}) {
         const auto it = std::find(list->begin(), list->end(), control);
         if (it != list->end())
@@ -757,9 +782,11 @@ void TWinControl::ReadState(TReader* reader)
         TControl::ReadState(reader);
     } catch (...) {
         EnableAlign();
+        FixupTabList_();
         throw;
     }
     EnableAlign();
+    FixupTabList_();
 }
 
 void TWinControl::Loaded()

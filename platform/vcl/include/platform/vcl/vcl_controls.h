@@ -59,6 +59,7 @@ namespace Vcl {
 
 class TControl;
 class TWinControl;
+class TCustomForm;
 
 // The window procedure of every class the controls register.
 LRESULT StandInWndProc_(platform::HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -687,11 +688,33 @@ public:
     // graphic controls first, windowed ones with `allowWinControls`.
     TControl* ControlAtPos(TPoint pos, bool allowDisabled, bool allowWinControls = false);
 
-    // ---- stored here, behaviour in the next issue ----
-    int TabOrder() const noexcept { return m_tabOrder; }
-    void SetTabOrder(int value) { m_tabOrder = value; }
+    // ---- tab order and focus ----
+    // The control's index in its parent's tab list, -1 without a parent. Setting
+    // clamps to the list and moves the control in it; while the control is read the
+    // value is kept, and the parent orders its list by the read values once read.
+    int TabOrder() const noexcept;
+    void SetTabOrder(int value);
     bool TabStop() const noexcept { return m_tabStop; }
     void SetTabStop(bool value);
+    // The tab list in order, each windowed control followed by its own (depth first).
+    void GetTabOrderList(std::vector<TWinControl*>& list);
+    // Steps from `current`'s place in this control's list (from the end going forward,
+    // the start going backward, when it is not listed), wrapping round until back at
+    // the start, to a control that can take the focus, is a tab stop with
+    // `checkTabStop` and a child of this control with `checkParent`.
+    TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent);
+    void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
+    // The control and every parent below its form visible and enabled; false without
+    // a form.
+    virtual bool CanFocus();
+    bool Focused();
+    // Through the parent form's FocusControl; without a form, the window of a control
+    // with a ParentWindow.
+    virtual void SetFocus();
+    // Sends the message to each child until one answers non-zero.
+    void Broadcast(TMessage& message);
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
 
     // ---- looks ----
     int BorderWidth() const noexcept { return m_borderWidth; }
@@ -788,9 +811,16 @@ protected:
     void CMBiDiModeChanged(TMessage& message);
     void CMInvalidate(TMessage& message);
     void CMRecreateWnd(TMessage& message);
+    void CMEnter(TMessage& message);
+    void CMExit(TMessage& message);
+    void CMFocusChanged(TMessage& message);
+
+    virtual void DoEnter();
+    virtual void DoExit();
 
 private:
     friend class TControl;
+    friend class TCustomForm;
     friend LRESULT StandInWndProc_(platform::HWND, UINT, WPARAM, LPARAM);
 
     void Insert_(TControl* control);
@@ -798,13 +828,16 @@ private:
     void UpdateBounds_();
     void ShowWindow_();
     void CreateChildHandles_();
+    // Orders the tab list by the values its controls read, then forgets them.
+    void FixupTabList_();
 
     platform::HWND m_handle = nullptr;
     platform::HWND m_parentWindow = nullptr;
     platform::WNDPROC m_defWndProc = nullptr;
     std::vector<TControl*> m_controls;    // graphic children, z-order
     std::vector<TControl*> m_winControls; // windowed children, z-order
-    int m_tabOrder = -1;
+    std::vector<TWinControl*> m_tabList;  // windowed children, tab order
+    int m_tabOrder = -1;                  // the value read, until the parent's list is ordered
     bool m_tabStop = false;
     int m_borderWidth = 0;
     TBevelEdges m_bevelEdges{beLeft, beTop, beRight, beBottom};
@@ -916,6 +949,10 @@ inline constexpr TPropInfo OnConstrainedResize{"OnConstrainedResize", &kTConstra
                                                Write<&TControl::OnConstrainedResize>};
 inline constexpr TPropInfo OnContextPopup{"OnContextPopup", &kTContextPopupEventTypeInfo,
                                           Read<&TControl::OnContextPopup>, Write<&TControl::OnContextPopup>};
+inline constexpr TPropInfo OnEnter{"OnEnter", &kTNotifyEventTypeInfo, Read<&TWinControl::OnEnter>,
+                                   Write<&TWinControl::OnEnter>};
+inline constexpr TPropInfo OnExit{"OnExit", &kTNotifyEventTypeInfo, Read<&TWinControl::OnExit>,
+                                  Write<&TWinControl::OnExit>};
 inline constexpr TPropInfo OnDblClick{"OnDblClick", &kTNotifyEventTypeInfo, Read<&TControl::OnDblClick>,
                                       Write<&TControl::OnDblClick>};
 inline constexpr TPropInfo OnMouseDown{"OnMouseDown", &kTMouseEventTypeInfo, Read<&TControl::OnMouseDown>,

@@ -1,0 +1,234 @@
+// Tab order and focus on a shown test form: the tab list, the walk of CM_EXIT and
+// CM_ENTER with its guard, WM_NEXTDLGCTL and the errors of SetFocus.
+#include "focus_test_classes.h"
+#include "graphics_test_util.h"
+#include "vcl_test_classes.h"
+#include "winuser_test_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Vcl;
+using VclFocusTest::Log;
+using VclFocusTest::NameOf;
+using VclFocusTest::TFocusEdit;
+using VclFocusTest::TFocusForm;
+
+// F at (100, 100) with Edit2 (TabOrder 0), Edit1 (1), Panel1 (2, no tab stop) holding
+// Edit3 (0) and Edit4 (1, no tab stop), and Edit5 (3, disabled).
+class FocusTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        owner_ = CreateOwned<TComponent>(nullptr);
+        form_ = Make<TFocusForm>("F", nullptr, 100, 100, 400, 300);
+        edit1_ = Make<TFocusEdit>("Edit1", form_, 10, 10);
+        edit2_ = Make<TFocusEdit>("Edit2", form_, 10, 40);
+        panel_ = Make<TFocusEdit>("Panel1", form_, 10, 70, 200, 80);
+        panel_->SetTabStop(false);
+        edit3_ = Make<TFocusEdit>("Edit3", panel_, 5, 5);
+        edit4_ = Make<TFocusEdit>("Edit4", panel_, 5, 30);
+        edit4_->SetTabStop(false);
+        edit5_ = Make<TFocusEdit>("Edit5", form_, 10, 160);
+        edit5_->SetEnabled(false);
+        edit2_->SetTabOrder(0);
+        platform::ShowWindow(form_->Handle(), platform::SW_SHOW);
+        WinTest::Pump();
+        Log().clear();
+    }
+    void TearDown() override
+    {
+        owner_.reset();
+        WinTest::Pump();
+    }
+    template <class T>
+    T* Make(const char* name, TWinControl* parent, int x, int y, int w = 60, int h = 20)
+    {
+        T* c = Create<T>(owner_.get());
+        c->SetName(name);
+        c->SetBounds(x, y, w, h);
+        c->SetParent(parent);
+        return c;
+    }
+    // The control of the focus window, checked against the form's active control.
+    std::string Focus()
+    {
+        TWinControl* focused = FindControl(platform::GetFocus());
+        EXPECT_EQ(focused, form_->ActiveControl());
+        return NameOf(focused);
+    }
+    static std::vector<std::string> Names(const std::vector<TWinControl*>& list)
+    {
+        std::vector<std::string> names;
+        for (TWinControl* c : list)
+            names.push_back(NameOf(c));
+        return names;
+    }
+    void Post(WPARAM wParam, LPARAM lParam)
+    {
+        platform::PostMessageW(form_->Handle(), platform::WM_NEXTDLGCTL, wParam, lParam);
+        WinTest::Pump();
+    }
+
+    TOwnedPtr<TComponent> owner_;
+    TFocusForm* form_ = nullptr;
+    TFocusEdit* edit1_ = nullptr;
+    TFocusEdit* edit2_ = nullptr;
+    TFocusEdit* panel_ = nullptr;
+    TFocusEdit* edit3_ = nullptr;
+    TFocusEdit* edit4_ = nullptr;
+    TFocusEdit* edit5_ = nullptr;
+};
+
+TEST_F(FocusTest, TabOrderListsDepthFirstAndTheNextTabStopWrapsRound)
+{
+    std::vector<TWinControl*> list;
+    form_->GetTabOrderList(list);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"Edit2", "Edit1", "Panel1", "Edit3", "Edit4", "Edit5"}));
+
+    // Forward and back through the tab stops: Panel1 and Edit4 are none, Edit5 is
+    // disabled.
+    struct Step
+    {
+        WPARAM previous;
+        const char* focus;
+    };
+    const Step steps[] = {{0, "Edit1"}, {0, "Edit3"}, {0, "Edit2"}, {1, "Edit3"}, {1, "Edit1"}, {1, "Edit2"}};
+    edit2_->SetFocus();
+    ASSERT_EQ(Focus(), "Edit2");
+    for (const Step& step : steps) {
+        Post(step.previous, 0);
+        EXPECT_EQ(Focus(), step.focus) << (step.previous ? "back" : "forward");
+    }
+    // Among siblings without the tab stop check: Edit4 although it is no tab stop.
+    edit3_->SetFocus();
+    panel_->SelectNext(edit3_, true, false);
+    EXPECT_EQ(Focus(), "Edit4");
+
+    edit2_->SetTabOrder(9);
+    EXPECT_EQ(edit2_->TabOrder(), 3);
+    EXPECT_EQ(
+        Names({edit1_, edit2_, panel_, edit5_}),
+        Names({static_cast<TWinControl*>(form_->Controls(0)), static_cast<TWinControl*>(form_->Controls(1)),
+               static_cast<TWinControl*>(form_->Controls(2)), static_cast<TWinControl*>(form_->Controls(3))}))
+        << "the z-order stays";
+    list.clear();
+    form_->GetTabOrderList(list);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"Edit1", "Panel1", "Edit3", "Edit4", "Edit5", "Edit2"}));
+    edit2_->SetTabOrder(-4);
+    EXPECT_EQ(edit2_->TabOrder(), 0);
+
+    auto* loose = Create<TFocusEdit>(owner_.get());
+    EXPECT_EQ(loose->TabOrder(), -1);
+    loose->SetTabOrder(2);
+    EXPECT_EQ(loose->TabOrder(), -1);
+}
+
+TEST(FocusStreamingTest, AFormFileOrdersTheTabListByTheValuesRead)
+{
+    RegisterClasses({TFocusForm::ClassInfo(), TFocusEdit::ClassInfo()});
+    const std::string text = "object F: TFocusForm\r\n"
+                             "  object A: TFocusEdit\r\n"
+                             "    TabOrder = 2\r\n"
+                             "  end\r\n"
+                             "  object B: TFocusEdit\r\n"
+                             "    TabOrder = 0\r\n"
+                             "  end\r\n"
+                             "  object C: TFocusEdit\r\n"
+                             "    TabOrder = 1\r\n"
+                             "  end\r\n"
+                             "end\r\n";
+    TStringStream input(AnsiString(text.c_str()));
+    TMemoryStream binary;
+    ObjectTextToBinary(&input, &binary);
+    TOwnedPtr<TFocusForm> form = CreateOwned<TFocusForm>(nullptr);
+    VclGraphicsTest::ReadForm(VclGraphicsTest::Bytes(binary), form.get());
+    std::vector<TWinControl*> list;
+    form->GetTabOrderList(list);
+    std::vector<std::string> names;
+    for (TWinControl* c : list)
+        names.push_back(NameOf(c) + " " + std::to_string(c->TabOrder()));
+    EXPECT_EQ(names, (std::vector<std::string>{"B 0", "C 1", "A 2"}));
+}
+
+TEST_F(FocusTest, TheWalkExitsInnermostFirstEntersOutermostFirstAndStopsWhenAHandlerMovesTheFocus)
+{
+    edit3_->SetFocus();
+    Log().clear();
+    edit1_->SetFocus();
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Edit3 CM_EXIT", "Edit3 OnExit", "Panel1 CM_EXIT", "Panel1 OnExit",
+                                        "Edit1 CM_ENTER", "Edit1 OnEnter", "F CM_FOCUSCHANGED Edit1",
+                                        "Edit1 CM_FOCUSCHANGED Edit1", "Edit2 CM_FOCUSCHANGED Edit1",
+                                        "Panel1 CM_FOCUSCHANGED Edit1", "Edit3 CM_FOCUSCHANGED Edit1",
+                                        "Edit4 CM_FOCUSCHANGED Edit1", "Edit5 CM_FOCUSCHANGED Edit1"}));
+    EXPECT_EQ(Focus(), "Edit1");
+
+    Log().clear();
+    edit3_->SetFocus();
+    EXPECT_EQ(std::vector<std::string>(Log().begin(), Log().begin() + 6),
+              (std::vector<std::string>{"Edit1 CM_EXIT", "Edit1 OnExit", "Panel1 CM_ENTER", "Panel1 OnEnter",
+                                        "Edit3 CM_ENTER", "Edit3 OnEnter"}));
+
+    // Edit3's OnExit moves the focus to Edit2: the walk towards Edit1 ends there.
+    edit3_->onExit = [this] { edit2_->SetFocus(); };
+    Log().clear();
+    edit1_->SetFocus();
+    std::vector<std::string> focusMessages;
+    for (const std::string& line : Log())
+        if (line.find("CM_FOCUSCHANGED") == std::string::npos)
+            focusMessages.push_back(line);
+    EXPECT_EQ(focusMessages, (std::vector<std::string>{"Edit3 CM_EXIT", "Edit3 OnExit", "Panel1 CM_EXIT",
+                                                       "Panel1 OnExit", "Edit2 CM_ENTER", "Edit2 OnEnter"}));
+    EXPECT_EQ(Focus(), "Edit2");
+    EXPECT_EQ(FocusRecord().ActiveControl, edit2_);
+    EXPECT_EQ(FocusRecord().ActiveCustomForm, form_);
+}
+
+TEST_F(FocusTest, NextDlgCtlFocusesAWindowOfTheFormAndSetFocusRaisesWhereNothingCanTakeIt)
+{
+    edit1_->SetFocus();
+    Post(reinterpret_cast<WPARAM>(edit3_->Handle()), 1);
+    EXPECT_EQ(Focus(), "Edit3");
+
+    // A window gone by the time the message arrives, and one of another top-level
+    // window: nothing changes, nothing is raised.
+    auto* gone = Make<TFocusEdit>("Gone", form_, 300, 10);
+    const platform::HWND goneWindow = gone->Handle();
+    gone->Free();
+    ASSERT_FALSE(platform::IsWindow(goneWindow));
+    Post(reinterpret_cast<WPARAM>(goneWindow), 1);
+    EXPECT_EQ(Focus(), "Edit3");
+    WinTest::Owned other(WinTest::Popup(u"Static", 600, 100, 50, 50));
+    Post(reinterpret_cast<WPARAM>(other.hwnd), 1);
+    EXPECT_EQ(Focus(), "Edit3");
+
+    edit1_->SetVisible(false);
+    EXPECT_EQ(VclTest::Raised([&] { edit1_->SetFocus(); }),
+              "EInvalidOperation: Cannot focus a disabled or invisible window");
+    EXPECT_EQ(VclTest::Raised([&] { form_->SetActiveControl(edit1_); }),
+              "EInvalidOperation: Cannot focus a disabled or invisible window");
+    auto* edit9 = Create<TFocusEdit>(owner_.get());
+    edit9->SetName("Edit9");
+    EXPECT_EQ(VclTest::Raised([&] { edit9->SetFocus(); }),
+              "EInvalidOperation: Control 'Edit9' has no parent window");
+    EXPECT_FALSE(edit9->CanFocus());
+    EXPECT_EQ(GetParentForm(edit9), nullptr);
+    EXPECT_EQ(ValidParentForm(edit4_), form_);
+
+    EXPECT_TRUE(edit3_->CanFocus());
+    panel_->SetEnabled(false);
+    EXPECT_FALSE(edit3_->CanFocus());
+
+    // A control that goes is no longer the active control.
+    panel_->SetEnabled(true);
+    edit4_->SetFocus();
+    ASSERT_EQ(form_->ActiveControl(), edit4_);
+    panel_->Free();
+    EXPECT_EQ(form_->ActiveControl(), nullptr);
+    EXPECT_EQ(FocusRecord().ActiveControl, platform::GetFocus() ? static_cast<TWinControl*>(form_) : nullptr);
+}
+
+} // namespace
