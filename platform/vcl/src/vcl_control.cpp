@@ -59,6 +59,20 @@ TShiftState KeysToShiftState(WPARAM keys)
         shift.Include(ssRight);
     if (keys & platform::MK_MBUTTON)
         shift.Include(ssMiddle);
+    if (platform::GetKeyState(platform::VK_MENU) < 0)
+        shift.Include(ssAlt);
+    return shift;
+}
+
+TShiftState KeyDataToShiftState(std::int32_t keyData)
+{
+    TShiftState shift;
+    if (platform::GetKeyState(platform::VK_SHIFT) < 0)
+        shift.Include(ssShift);
+    if (platform::GetKeyState(platform::VK_CONTROL) < 0)
+        shift.Include(ssCtrl);
+    if (keyData & 0x20000000)
+        shift.Include(ssAlt);
     return shift;
 }
 

@@ -59,6 +59,7 @@ TClass TCustomForm::ClassInfo()
     };
     static constexpr TMessageEntry kMessages[] = {
         MessageHandler<&TCustomForm::WMNextDlgCtl>(platform::WM_NEXTDLGCTL),
+        MessageHandler<&TCustomForm::CMDialogKey>(CM_DIALOGKEY),
     };
     static constexpr TClassInfo kClass = {"TCustomForm",
                                           &TScrollingWinControl::ClassInfo,

@@ -149,6 +149,18 @@ TClass TWinControl::ClassInfo()
         MessageHandler<&TWinControl::CMEnter>(CM_ENTER),
         MessageHandler<&TWinControl::CMExit>(CM_EXIT),
         MessageHandler<&TWinControl::CMFocusChanged>(CM_FOCUSCHANGED),
+        MessageHandler<&TWinControl::CNKeyDown>(CN_KEYDOWN),
+        MessageHandler<&TWinControl::CNSysKeyDown>(CN_SYSKEYDOWN),
+        MessageHandler<&TWinControl::CNChar>(CN_CHAR),
+        MessageHandler<&TWinControl::CNSysChar>(CN_SYSCHAR),
+        MessageHandler<&TWinControl::CMChildKey>(CM_CHILDKEY),
+        MessageHandler<&TWinControl::CMDialogKey>(CM_DIALOGKEY),
+        MessageHandler<&TWinControl::CMDialogChar>(CM_DIALOGCHAR),
+        MessageHandler<&TWinControl::WMKeyDown>(platform::WM_KEYDOWN),
+        MessageHandler<&TWinControl::WMKeyDown>(platform::WM_SYSKEYDOWN),
+        MessageHandler<&TWinControl::WMKeyUp>(platform::WM_KEYUP),
+        MessageHandler<&TWinControl::WMKeyUp>(platform::WM_SYSKEYUP),
+        MessageHandler<&TWinControl::WMChar>(platform::WM_CHAR),
     };
     static constexpr TClassInfo kClass = {
         "TWinControl", &TControl::ClassInfo, &ComponentFactory<TWinControl>, nullptr, {}, {}, {}, {},

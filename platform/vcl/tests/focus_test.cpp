@@ -36,10 +36,12 @@ protected:
         edit2_->SetTabOrder(0);
         platform::ShowWindow(form_->Handle(), platform::SW_SHOW);
         WinTest::Pump();
+        translating_ = platform::winuser::SetTranslateCharacters(true);
         Log().clear();
     }
     void TearDown() override
     {
+        platform::winuser::SetTranslateCharacters(translating_);
         owner_.reset();
         WinTest::Pump();
     }
@@ -66,12 +68,26 @@ protected:
             names.push_back(NameOf(c));
         return names;
     }
+    // The key typed through SendInput with the modifiers held, then the class
+    // library's loop until the queue is empty.
+    static void Type(int vk, int modifier = 0, int second = 0)
+    {
+        for (int m : {modifier, second})
+            if (m)
+                WinTest::Key(m, true);
+        WinTest::Tap(vk);
+        for (int m : {second, modifier})
+            if (m)
+                WinTest::Key(m, false);
+        VclFocusTest::Run();
+    }
     void Post(WPARAM wParam, LPARAM lParam)
     {
         platform::PostMessageW(form_->Handle(), platform::WM_NEXTDLGCTL, wParam, lParam);
         WinTest::Pump();
     }
 
+    bool translating_ = false;
     TOwnedPtr<TComponent> owner_;
     TFocusForm* form_ = nullptr;
     TFocusEdit* edit1_ = nullptr;
@@ -88,23 +104,25 @@ TEST_F(FocusTest, TabOrderListsDepthFirstAndTheNextTabStopWrapsRound)
     form_->GetTabOrderList(list);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"Edit2", "Edit1", "Panel1", "Edit3", "Edit4", "Edit5"}));
 
-    // Forward and back through the tab stops: Panel1 and Edit4 are none, Edit5 is
+    // Tab and Shift+Tab through the tab stops: Panel1 and Edit4 are none, Edit5 is
     // disabled.
     struct Step
     {
-        WPARAM previous;
+        bool shift;
         const char* focus;
     };
-    const Step steps[] = {{0, "Edit1"}, {0, "Edit3"}, {0, "Edit2"}, {1, "Edit3"}, {1, "Edit1"}, {1, "Edit2"}};
+    const Step steps[] = {{false, "Edit1"}, {false, "Edit3"}, {false, "Edit2"},
+                          {true, "Edit3"},  {true, "Edit1"},  {true, "Edit2"}};
     edit2_->SetFocus();
     ASSERT_EQ(Focus(), "Edit2");
     for (const Step& step : steps) {
-        Post(step.previous, 0);
-        EXPECT_EQ(Focus(), step.focus) << (step.previous ? "back" : "forward");
+        Type(platform::VK_TAB, step.shift ? platform::VK_SHIFT : 0);
+        EXPECT_EQ(Focus(), step.focus) << (step.shift ? "Shift+Tab" : "Tab");
     }
-    // Among siblings without the tab stop check: Edit4 although it is no tab stop.
+    // Down among Edit3's siblings, which the arrows do not want: Edit4 although it is
+    // no tab stop.
     edit3_->SetFocus();
-    panel_->SelectNext(edit3_, true, false);
+    Type(platform::VK_DOWN);
     EXPECT_EQ(Focus(), "Edit4");
 
     edit2_->SetTabOrder(9);
@@ -192,6 +210,11 @@ TEST_F(FocusTest, NextDlgCtlFocusesAWindowOfTheFormAndSetFocusRaisesWhereNothing
     edit1_->SetFocus();
     Post(reinterpret_cast<WPARAM>(edit3_->Handle()), 1);
     EXPECT_EQ(Focus(), "Edit3");
+    // (0, 0) the next tab stop after the active control, (1, 0) the one before.
+    Post(0, 0);
+    EXPECT_EQ(Focus(), "Edit2");
+    Post(1, 0);
+    EXPECT_EQ(Focus(), "Edit3");
 
     // A window gone by the time the message arrives, and one of another top-level
     // window: nothing changes, nothing is raised.
@@ -229,6 +252,132 @@ TEST_F(FocusTest, NextDlgCtlFocusesAWindowOfTheFormAndSetFocusRaisesWhereNothing
     panel_->Free();
     EXPECT_EQ(form_->ActiveControl(), nullptr);
     EXPECT_EQ(FocusRecord().ActiveControl, platform::GetFocus() ? static_cast<TWinControl*>(form_) : nullptr);
+}
+
+// ---- the key path ------------------------------------------------------------------------
+
+// The lines of the key messages and key calls, leaving out the focus walk's.
+std::vector<std::string> KeyLines()
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : Log())
+        if (line.find("CM_ENTER") == std::string::npos && line.find("CM_EXIT") == std::string::npos &&
+            line.find("OnE") == std::string::npos && line.find("CM_FOCUSCHANGED") == std::string::npos &&
+            line.find("ACTIVATE") == std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+bool Logged(const std::string& line)
+{
+    return std::find(Log().begin(), Log().end(), line) != Log().end();
+}
+
+TEST_F(FocusTest, TabGoesFromTheControlThroughItsParentsToTheFormsDialogKeyUnlessTheControlWantsIt)
+{
+    edit1_->SetFocus();
+    Log().clear();
+    Type(platform::VK_TAB);
+    EXPECT_EQ(KeyLines(), (std::vector<std::string>{"Edit1 CN_KEYDOWN", "Edit1 CM_CHILDKEY 9 Edit1",
+                                                    "F CM_CHILDKEY 9 Edit1", "Edit1 CM_WANTSPECIALKEY",
+                                                    "Edit1 WM_GETDLGCODE", "F CM_DIALOGKEY"}));
+    EXPECT_EQ(Focus(), "Edit3");
+
+    // A control that wants the tab gets it as a key.
+    edit1_->dlgCode = platform::DLGC_WANTTAB;
+    edit1_->SetFocus();
+    Log().clear();
+    Type(platform::VK_TAB);
+    EXPECT_TRUE(Logged("Edit1 KeyDown 9 []"));
+    EXPECT_FALSE(Logged("F CM_DIALOGKEY"));
+    EXPECT_EQ(Focus(), "Edit1");
+
+    // A parent answering CM_CHILDKEY for F7 takes that key from the focused control.
+    panel_->childKey = platform::VK_F7;
+    edit3_->SetFocus();
+    Log().clear();
+    Type(platform::VK_F7);
+    Type(platform::VK_F6);
+    EXPECT_EQ(KeyLines(),
+              (std::vector<std::string>{"Edit3 CN_KEYDOWN", "Edit3 CM_CHILDKEY 118 Edit3",
+                                        "Panel1 CM_CHILDKEY 118 Edit3", "Edit3 CN_KEYDOWN",
+                                        "Edit3 CM_CHILDKEY 117 Edit3", "Panel1 CM_CHILDKEY 117 Edit3",
+                                        "F CM_CHILDKEY 117 Edit3", "Edit3 KeyDown 117 []"}));
+}
+
+// Answers OnShortCut for Ctrl+S.
+struct ShortCuts : TObject
+{
+    void OnShortCut(TWMKey& msg, bool& handled)
+    {
+        if (msg.CharCode() == 'S' && platform::GetKeyState(platform::VK_CONTROL) < 0)
+            handled = true;
+    }
+};
+
+TEST_F(FocusTest, KeyPreviewShortCutsAndTheShiftStates)
+{
+    edit1_->SetFocus();
+    form_->SetKeyPreview(true);
+    form_->onKeyDown = [](std::uint16_t& key, TShiftState) {
+        if (key == 'A')
+            key = 0;
+    };
+    Log().clear();
+    Type('A', platform::VK_CONTROL, platform::VK_SHIFT);
+    EXPECT_TRUE(Logged("F KeyDown 65 [ssShift,ssCtrl]"));
+    EXPECT_FALSE(Logged("Edit1 KeyDown 65 [ssShift,ssCtrl]"));
+    EXPECT_TRUE(Logged("Edit1 KeyDown 17 [ssCtrl]")) << "the preview passes on what it leaves alone";
+    form_->SetKeyPreview(false);
+
+    Log().clear();
+    Type('F', platform::VK_MENU);
+    EXPECT_TRUE(Logged("Edit1 WM_SYSKEYDOWN"));
+    EXPECT_TRUE(Logged("Edit1 KeyDown 70 [ssAlt]"));
+
+    ShortCuts shortCuts;
+    form_->OnShortCut = TShortCutEvent(&shortCuts, &ShortCuts::OnShortCut);
+    Log().clear();
+    Type('S', platform::VK_CONTROL);
+    EXPECT_TRUE(Logged("Edit1 CN_KEYDOWN"));
+    EXPECT_FALSE(Logged("Edit1 CM_CHILDKEY 83 Edit1"));
+    EXPECT_FALSE(Logged("Edit1 KeyDown 83 [ssCtrl]"));
+    Type('D', platform::VK_CONTROL);
+    EXPECT_TRUE(Logged("Edit1 KeyDown 68 [ssCtrl]"));
+    form_->OnShortCut = nullptr;
+}
+
+// A control over the system's Edit class that swallows its characters on request.
+class TSwallowEdit : public TWinControl
+{
+public:
+    explicit TSwallowEdit(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
+    bool swallow = false;
+
+protected:
+    void CreateParams(TCreateParams& params) override
+    {
+        TWinControl::CreateParams(params);
+        CreateSubClass(params, u"Edit");
+    }
+    void KeyPress(char& key) override
+    {
+        if (swallow)
+            key = 0;
+        TWinControl::KeyPress(key);
+    }
+};
+
+TEST_F(FocusTest, ACharacterSetToZeroInKeyPressNeverReachesTheNativeWindow)
+{
+    auto* edit = Make<TSwallowEdit>("Native", form_, 200, 10, 100, 20);
+    edit->SetText("");
+    edit->SetFocus();
+    Type('X');
+    EXPECT_EQ(VclTest::Str(edit->Text()), "x");
+    edit->swallow = true;
+    Type('Y');
+    EXPECT_EQ(VclTest::Str(edit->Text()), "x");
 }
 
 } // namespace

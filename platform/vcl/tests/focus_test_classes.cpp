@@ -1,5 +1,7 @@
 #include "focus_test_classes.h"
 
+#include "controls_test_classes.h"
+
 namespace VclFocusTest {
 
 std::vector<std::string>& Log()
@@ -31,6 +33,20 @@ const char* FocusMessageName(UINT msg)
         return "CM_DEACTIVATE";
     case CM_FOCUSCHANGED:
         return "CM_FOCUSCHANGED";
+    case CN_KEYDOWN:
+        return "CN_KEYDOWN";
+    case CN_SYSKEYDOWN:
+        return "CN_SYSKEYDOWN";
+    case CM_CHILDKEY:
+        return "CM_CHILDKEY";
+    case CM_WANTSPECIALKEY:
+        return "CM_WANTSPECIALKEY";
+    case platform::WM_GETDLGCODE:
+        return "WM_GETDLGCODE";
+    case CM_DIALOGKEY:
+        return "CM_DIALOGKEY";
+    case platform::WM_SYSKEYDOWN:
+        return "WM_SYSKEYDOWN";
     default:
         return nullptr;
     }
@@ -44,6 +60,9 @@ void RecordMessage(TControl* control, const TMessage& message)
     std::string line = NameOf(control) + " " + name;
     if (message.Msg == CM_FOCUSCHANGED)
         line += " " + NameOf(reinterpret_cast<TComponent*>(message.LParam));
+    if (message.Msg == CM_CHILDKEY)
+        line += " " + std::to_string(message.WParam) + " " +
+                NameOf(reinterpret_cast<TComponent*>(message.LParam));
     Log().push_back(line);
 }
 
@@ -76,7 +95,27 @@ TFocusEdit::TFocusEdit(TComponent* owner) : TCustomControl(owner)
 void TFocusEdit::WndProc(TMessage& message)
 {
     RecordMessage(this, message);
+    if (message.Msg == platform::WM_GETDLGCODE && dlgCode) {
+        message.Result = dlgCode;
+        return;
+    }
+    if (message.Msg == CM_CHILDKEY && childKey && message.WParam == childKey) {
+        message.Result = 1;
+        return;
+    }
     TCustomControl::WndProc(message);
+}
+
+void TFocusEdit::KeyDown(std::uint16_t& key, TShiftState shift)
+{
+    Log().push_back(NameOf(this) + " KeyDown " + std::to_string(key) + " " + VclControlsTest::Shift(shift));
+    TCustomControl::KeyDown(key, shift);
+}
+
+void TFocusEdit::KeyPress(char& key)
+{
+    Log().push_back(NameOf(this) + " KeyPress " + std::to_string(int(key)));
+    TCustomControl::KeyPress(key);
 }
 
 void TFocusEdit::DoEnter()
@@ -113,6 +152,21 @@ void TFocusForm::WndProc(TMessage& message)
 {
     RecordMessage(this, message);
     TCustomForm::WndProc(message);
+}
+
+void TFocusForm::KeyDown(std::uint16_t& key, TShiftState shift)
+{
+    Log().push_back(NameOf(this) + " KeyDown " + std::to_string(key) + " " + VclControlsTest::Shift(shift));
+    if (onKeyDown)
+        onKeyDown(key, shift);
+    TCustomForm::KeyDown(key, shift);
+}
+
+void Run()
+{
+    platform::MSG msg{};
+    while (ProcessMessage(msg)) {
+    }
 }
 
 } // namespace VclFocusTest

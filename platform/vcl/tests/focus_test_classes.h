@@ -28,11 +28,15 @@ public:
     TClass ClassType() const override;
 
     std::function<void()> onExit; // runs inside DoExit, before OnExit
+    LRESULT dlgCode = 0;          // the answer to WM_GETDLGCODE
+    std::uint16_t childKey = 0;   // CM_CHILDKEY of this key answers 1
     void WndProc(TMessage& message) override;
 
 protected:
     void DoEnter() override;
     void DoExit() override;
+    void KeyDown(std::uint16_t& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
 };
 
 // The test form: a top-level window that records as the controls do.
@@ -45,6 +49,14 @@ public:
     TClass ClassType() const override;
 
     void WndProc(TMessage& message) override;
+    // Runs in KeyDown, before OnKeyDown.
+    std::function<void(std::uint16_t& key, TShiftState shift)> onKeyDown;
+
+protected:
+    void KeyDown(std::uint16_t& key, TShiftState shift) override;
 };
+
+// Runs the class library's loop step until the queue is empty.
+void Run();
 
 } // namespace VclFocusTest

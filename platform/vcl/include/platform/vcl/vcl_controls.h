@@ -130,8 +130,11 @@ enum class TShiftStateFlag
 using enum TShiftStateFlag;
 using TShiftState = Set<TShiftStateFlag>;
 
-// The shift state of a mouse message's MK_ keys.
+// The shift state of a mouse message's MK_ keys, with ssAlt while Alt is down.
 TShiftState KeysToShiftState(WPARAM keys);
+// The shift state of a key message: Shift and Ctrl from GetKeyState, Alt from bit 29
+// of the key data.
+TShiftState KeyDataToShiftState(std::int32_t keyData);
 
 enum class TControlStyleFlag
 {
@@ -235,6 +238,10 @@ using TCanResizeEvent = TEvent<void(TObject* Sender, int& NewWidth, int& NewHeig
 using TConstrainedResizeEvent =
     TEvent<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>;
 using TContextPopupEvent = TEvent<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+using TKeyEvent = TEvent<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
+using TKeyPressEvent = TEvent<void(TObject* Sender, char& Key)>;
+extern const TTypeInfo kTKeyEventTypeInfo;
+extern const TTypeInfo kTKeyPressEventTypeInfo;
 extern const TTypeInfo kTMouseEventTypeInfo;
 extern const TTypeInfo kTMouseMoveEventTypeInfo;
 extern const TTypeInfo kTCanResizeEventTypeInfo;
@@ -715,6 +722,9 @@ public:
     void Broadcast(TMessage& message);
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyUp;
 
     // ---- looks ----
     int BorderWidth() const noexcept { return m_borderWidth; }
@@ -817,6 +827,28 @@ protected:
 
     virtual void DoEnter();
     virtual void DoExit();
+
+    // ---- keys ----
+    // The parent form's first with its KeyPreview, then the control's KeyDown; true
+    // when a key set to 0 on the way ended the message.
+    bool DoKeyDown(TWMKey& message);
+    bool DoKeyPress(TWMKey& message);
+    bool DoKeyUp(TWMKey& message);
+    virtual void KeyDown(std::uint16_t& key, TShiftState shift);
+    virtual void KeyPress(char& key);
+    virtual void KeyUp(std::uint16_t& key, TShiftState shift);
+    // The popup menu's shortcuts (a later issue's), then the form's IsShortCut.
+    bool IsMenuKey(TWMKey& message);
+    void CNKeyDown(TMessage& message);
+    void CNSysKeyDown(TMessage& message);
+    void CNChar(TMessage& message);
+    void CNSysChar(TMessage& message);
+    void CMChildKey(TMessage& message);
+    void CMDialogKey(TMessage& message);
+    void CMDialogChar(TMessage& message);
+    void WMKeyDown(TMessage& message);
+    void WMKeyUp(TMessage& message);
+    void WMChar(TMessage& message);
 
 private:
     friend class TControl;
@@ -953,6 +985,12 @@ inline constexpr TPropInfo OnEnter{"OnEnter", &kTNotifyEventTypeInfo, Read<&TWin
                                    Write<&TWinControl::OnEnter>};
 inline constexpr TPropInfo OnExit{"OnExit", &kTNotifyEventTypeInfo, Read<&TWinControl::OnExit>,
                                   Write<&TWinControl::OnExit>};
+inline constexpr TPropInfo OnKeyDown{"OnKeyDown", &kTKeyEventTypeInfo, Read<&TWinControl::OnKeyDown>,
+                                     Write<&TWinControl::OnKeyDown>};
+inline constexpr TPropInfo OnKeyPress{"OnKeyPress", &kTKeyPressEventTypeInfo, Read<&TWinControl::OnKeyPress>,
+                                      Write<&TWinControl::OnKeyPress>};
+inline constexpr TPropInfo OnKeyUp{"OnKeyUp", &kTKeyEventTypeInfo, Read<&TWinControl::OnKeyUp>,
+                                   Write<&TWinControl::OnKeyUp>};
 inline constexpr TPropInfo OnDblClick{"OnDblClick", &kTNotifyEventTypeInfo, Read<&TControl::OnDblClick>,
                                       Write<&TControl::OnDblClick>};
 inline constexpr TPropInfo OnMouseDown{"OnMouseDown", &kTMouseEventTypeInfo, Read<&TControl::OnMouseDown>,
@@ -1002,5 +1040,15 @@ inline TWinControl* FindControl(platform::HWND window)
 {
     return TWinControl::FindControl(window);
 }
+
+// The class library's step before a keyboard message is dispatched: the capture
+// window, else the message's window or the nearest parent window of a control, gets
+// the message as CN_BASE + message; true when it answered non-zero, which ends the
+// message there.
+bool IsKeyMsg(platform::MSG& msg);
+// One step of the class library's loop: the next message of the queue, through
+// IsKeyMsg, else TranslateMessage and DispatchMessageW. False when the queue was
+// empty. The window layer's own loops dispatch without IsKeyMsg.
+bool ProcessMessage(platform::MSG& msg);
 
 } // namespace Vcl

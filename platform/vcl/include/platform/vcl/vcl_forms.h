@@ -71,6 +71,9 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void Destroy() override;
     void WMNextDlgCtl(TMessage& message);
+    // Tab and Shift+Tab move through the tab stops, the arrows among the active
+    // control's siblings; any other key goes to every child.
+    void CMDialogKey(TMessage& message);
 
 private:
     TWinControl* m_activeControl = nullptr;

@@ -70,6 +70,33 @@ public:
     std::int32_t KeyData() const noexcept { return std::int32_t(m_message.LParam); }
 };
 
+using TWMChar = TWMKey;
+
+// CM_WANTSPECIALKEY: the key a control may keep from the dialog keys (non-zero: kept).
+class TCMWantSpecialKey : public TMessageView
+{
+public:
+    using TMessageView::TMessageView;
+    std::uint16_t CharCode() const noexcept { return std::uint16_t(m_message.WParam); }
+};
+
+// CM_DIALOGKEY and CM_DIALOGCHAR: the key and its key data, to the form.
+class TCMDialogKey : public TMessageView
+{
+public:
+    using TMessageView::TMessageView;
+    std::uint16_t CharCode() const noexcept { return std::uint16_t(m_message.WParam); }
+    std::int32_t KeyData() const noexcept { return std::int32_t(m_message.LParam); }
+};
+using TCMDialogChar = TCMDialogKey;
+
+// WM_GETDLGCODE: the DLGC_ bits a control answers.
+class TWMGetDlgCode : public TMessageView
+{
+public:
+    using TMessageView::TMessageView;
+};
+
 // WM_COMMAND: the notification code, the control id and the control's window.
 class TWMCommand : public TMessageView
 {
