@@ -258,6 +258,10 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni
         *static_cast<RECT*>(pvParam) = {0, 0, s.cx, s.cy};
         return 1;
     }
+    if (action == SPI_GETWHEELSCROLLLINES) {
+        *static_cast<UINT*>(pvParam) = 3;
+        return 1;
+    }
     if (action == SPI_GETNONCLIENTMETRICS) {
         auto* m = static_cast<NONCLIENTMETRICSW*>(pvParam);
         if (m->cbSize != sizeof(NONCLIENTMETRICSW) && m->cbSize != sizeof(NONCLIENTMETRICSW) - sizeof(int)) {

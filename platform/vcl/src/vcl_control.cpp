@@ -170,6 +170,11 @@ TClass TControl::ClassInfo()
         MessageHandler<&TControl::WMMButtonUp>(platform::WM_MBUTTONUP),
         MessageHandler<&TControl::WMMouseMove>(platform::WM_MOUSEMOVE),
         MessageHandler<&TControl::WMContextMenu>(platform::WM_CONTEXTMENU),
+        MessageHandler<&TControl::WMMouseWheel>(platform::WM_MOUSEWHEEL),
+        MessageHandler<&TControl::WMCaptureChanged>(platform::WM_CAPTURECHANGED),
+        MessageHandler<&TControl::CMMouseWheel>(CM_MOUSEWHEEL),
+        MessageHandler<&TControl::CMMouseEnter>(CM_MOUSEENTER),
+        MessageHandler<&TControl::CMMouseLeave>(CM_MOUSELEAVE),
         MessageHandler<&TControl::CMEnabledChanged>(CM_ENABLEDCHANGED),
         MessageHandler<&TControl::CMVisibleChanged>(CM_VISIBLECHANGED),
         MessageHandler<&TControl::CMFontChanged>(CM_FONTCHANGED),
@@ -215,6 +220,7 @@ void TControl::Destroy()
 {
     if (g_captureControl == this)
         SetCaptureControl(nullptr);
+    Private::ForgetMouseControl(this);
     SetParent(nullptr);
     TComponent::Destroy();
 }
@@ -910,8 +916,17 @@ void TControl::DoMouseUp(TMessage& message, TMouseButton button)
     MouseUp(button, KeysToShiftState(mouse.Keys()), mouse.XPos(), mouse.YPos());
 }
 
+void TControl::WMCaptureChanged(TMessage& message)
+{
+    if (g_captureControl && g_captureControl->m_parent == this)
+        g_captureControl = nullptr;
+    DefaultHandler(message);
+}
+
 void TControl::WMLButtonDown(TMessage& message)
 {
+    SendCancelMode(this);
+    m_controlState.Include(csLButtonDown);
     DefaultHandler(message);
     if (m_controlStyle.Contains(csCaptureMouse))
         SetMouseCapture(true);
@@ -922,6 +937,8 @@ void TControl::WMLButtonDown(TMessage& message)
 
 void TControl::WMLButtonDblClk(TMessage& message)
 {
+    SendCancelMode(this);
+    m_controlState.Include(csLButtonDown);
     DefaultHandler(message);
     if (m_controlStyle.Contains(csCaptureMouse))
         SetMouseCapture(true);
@@ -932,6 +949,7 @@ void TControl::WMLButtonDblClk(TMessage& message)
 
 void TControl::WMLButtonUp(TMessage& message)
 {
+    m_controlState.Exclude(csLButtonDown);
     DefaultHandler(message);
     if (m_controlStyle.Contains(csCaptureMouse))
         SetMouseCapture(false);

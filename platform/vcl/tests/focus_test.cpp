@@ -380,4 +380,107 @@ TEST_F(FocusTest, ACharacterSetToZeroInKeyPressNeverReachesTheNativeWindow)
     EXPECT_EQ(VclTest::Str(edit->Text()), "x");
 }
 
+// ---- the mouse ---------------------------------------------------------------------------
+
+TEST_F(FocusTest, EnterAndLeaveAtIdleReachTheControlAndItsParentsUnlessAnotherHoldsTheCapture)
+{
+    auto* graphic = Make<VclFocusTest::TFocusGraphic>("G", panel_, 100, 10, 40, 20);
+    platform::SetCursorPos(100 + 10 + 5, 100 + 10 + 5); // on Edit1
+    UpdateMouseControl();
+    Log().clear();
+    platform::SetCursorPos(100 + 10 + 100 + 5, 100 + 70 + 10 + 5); // on G
+    UpdateMouseControl();
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Edit1 CM_MOUSELEAVE 0", "F CM_MOUSELEAVE Edit1", "G CM_MOUSEENTER 0",
+                                        "Panel1 CM_MOUSEENTER G", "F CM_MOUSEENTER G"}));
+    Log().clear();
+    UpdateMouseControl();
+    EXPECT_EQ(Log(), std::vector<std::string>{});
+
+    edit1_->SetMouseCapture(true);
+    platform::SetCursorPos(100 + 300, 100 + 250); // on F
+    UpdateMouseControl();
+    EXPECT_EQ(Log(), std::vector<std::string>{}) << "Edit1 holds the capture";
+    edit1_->SetMouseCapture(false);
+    graphic->Free();
+    platform::SetCursorPos(100 + 10 + 5, 100 + 10 + 5);
+    UpdateMouseControl();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"F CM_MOUSELEAVE 0", "Edit1 CM_MOUSEENTER 0",
+                                               "F CM_MOUSEENTER Edit1"}))
+        << "F, entered while Edit1 held the capture, is left; the gone G is never told";
+}
+
+TEST_F(FocusTest, APressCancelsTheModeOfTheActiveControlFirstAndCancelModeReleasesTheCapture)
+{
+    edit1_->SetFocus();
+    Log().clear();
+    WinTest::Click({100 + 10 + 5, 100 + 40 + 5}); // on Edit2
+    WinTest::Pump();
+    EXPECT_EQ(std::vector<std::string>(Log().begin(), Log().begin() + std::min<std::size_t>(Log().size(), 2)),
+              (std::vector<std::string>{"Edit1 CM_CANCELMODE Edit2", "Edit2 MouseDown"}));
+
+    WinTest::Rec().Clear();
+    WinTest::TestClass(u"FocusTestRecording");
+    WinTest::Owned window(WinTest::Popup(u"FocusTestRecording", 600, 100, 50, 50));
+    platform::SetCapture(window);
+    ASSERT_EQ(platform::GetCapture(), window.hwnd);
+    WinTest::Rec().log.clear();
+    platform::SendMessageW(window, platform::WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(platform::GetCapture(), nullptr);
+    EXPECT_EQ(WinTest::Messages(window, {platform::WM_CAPTURECHANGED}),
+              std::vector<UINT>{platform::WM_CAPTURECHANGED});
+}
+
+void Wheel(int delta)
+{
+    platform::INPUT in{};
+    in.type = platform::INPUT_MOUSE;
+    in.mi.dwFlags = platform::MOUSEEVENTF_WHEEL;
+    in.mi.mouseData = ::DWORD(delta);
+    platform::SendInput(1, &in, sizeof in);
+    WinTest::Pump();
+}
+
+TEST_F(FocusTest, TheWheelGoesToTheFocusedControlThenItsParentsInNotchesOfItsDelta)
+{
+    edit1_->SetFocus();
+    const platform::POINT overPanel{100 + 10 + 50, 100 + 70 + 60};
+    WinTest::MoveTo(overPanel);
+    WinTest::Pump();
+    Log().clear();
+    Wheel(-120);
+    const std::string at = " " + std::to_string(overPanel.x) + " " + std::to_string(overPanel.y);
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Edit1 CM_MOUSEWHEEL", "Edit1 WheelDown" + at, "F CM_MOUSEWHEEL"}));
+
+    // Handled: the parents hear nothing; a notch is 120 however it comes.
+    edit1_->wheelDown = true;
+    struct Case
+    {
+        std::vector<int> deltas;
+        int notches;
+        int parentAsked; // by the deltas that completed no notch
+    };
+    for (const Case& c :
+         {Case{{-120}, 1, 0}, Case{{-60, -60}, 1, 1}, Case{{-240}, 2, 0}, Case{{-60}, 0, 1}}) {
+        Log().clear();
+        for (int d : c.deltas)
+            Wheel(d);
+        const auto notches = std::count(Log().begin(), Log().end(), "Edit1 WheelDown" + at);
+        EXPECT_EQ(notches, c.notches) << c.deltas.size() << " x " << c.deltas.front();
+        EXPECT_EQ(std::count(Log().begin(), Log().end(), "F CM_MOUSEWHEEL"), c.parentAsked);
+    }
+    Wheel(-60); // the half notch left over completes
+
+    struct Handler : TObject
+    {
+        void OnWheel(TObject*, TShiftState, int, TPoint, bool& handled) { handled = true; }
+    } handler;
+    edit1_->OnMouseWheel = TMouseWheelEvent(&handler, &Handler::OnWheel);
+    Log().clear();
+    Wheel(-120);
+    EXPECT_EQ(Log(), std::vector<std::string>{"Edit1 CM_MOUSEWHEEL"});
+    EXPECT_EQ(Mouse->WheelScrollLines(), 3);
+}
+
 } // namespace

@@ -47,6 +47,14 @@ const char* FocusMessageName(UINT msg)
         return "CM_DIALOGKEY";
     case platform::WM_SYSKEYDOWN:
         return "WM_SYSKEYDOWN";
+    case CM_MOUSEENTER:
+        return "CM_MOUSEENTER";
+    case CM_MOUSELEAVE:
+        return "CM_MOUSELEAVE";
+    case CM_CANCELMODE:
+        return "CM_CANCELMODE";
+    case CM_MOUSEWHEEL:
+        return "CM_MOUSEWHEEL";
     default:
         return nullptr;
     }
@@ -60,6 +68,9 @@ void RecordMessage(TControl* control, const TMessage& message)
     std::string line = NameOf(control) + " " + name;
     if (message.Msg == CM_FOCUSCHANGED)
         line += " " + NameOf(reinterpret_cast<TComponent*>(message.LParam));
+    if (message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE || message.Msg == CM_CANCELMODE)
+        line +=
+            " " + (message.LParam ? NameOf(reinterpret_cast<TComponent*>(message.LParam)) : std::string("0"));
     if (message.Msg == CM_CHILDKEY)
         line += " " + std::to_string(message.WParam) + " " +
                 NameOf(reinterpret_cast<TComponent*>(message.LParam));
@@ -110,6 +121,25 @@ void TFocusEdit::KeyDown(std::uint16_t& key, TShiftState shift)
 {
     Log().push_back(NameOf(this) + " KeyDown " + std::to_string(key) + " " + VclControlsTest::Shift(shift));
     TCustomControl::KeyDown(key, shift);
+}
+
+void TFocusEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    Log().push_back(NameOf(this) + " MouseDown");
+    TCustomControl::MouseDown(button, shift, x, y);
+}
+
+bool TFocusEdit::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
+{
+    Log().push_back(NameOf(this) + " WheelDown " + std::to_string(mousePos.x) + " " +
+                    std::to_string(mousePos.y));
+    return wheelDown || TCustomControl::DoMouseWheelDown(shift, mousePos);
+}
+
+void TFocusGraphic::WndProc(TMessage& message)
+{
+    RecordMessage(this, message);
+    TGraphicControl::WndProc(message);
 }
 
 void TFocusEdit::KeyPress(char& key)

@@ -30,6 +30,7 @@ public:
     std::function<void()> onExit; // runs inside DoExit, before OnExit
     LRESULT dlgCode = 0;          // the answer to WM_GETDLGCODE
     std::uint16_t childKey = 0;   // CM_CHILDKEY of this key answers 1
+    bool wheelDown = false;       // DoMouseWheelDown answers handled
     void WndProc(TMessage& message) override;
 
 protected:
@@ -37,6 +38,16 @@ protected:
     void DoExit() override;
     void KeyDown(std::uint16_t& key, TShiftState shift) override;
     void KeyPress(char& key) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+};
+
+// A graphic control that records the mouse's coming and going.
+class TFocusGraphic : public TGraphicControl
+{
+public:
+    explicit TFocusGraphic(TComponent* owner) : TGraphicControl(owner) {}
+    void WndProc(TMessage& message) override;
 };
 
 // The test form: a top-level window that records as the controls do.

@@ -836,6 +836,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
+    case WM_CANCELMODE:
+        // Whatever the window was tracking ends with the capture it held.
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)
             Send(hwnd, WM_CLOSE);

@@ -781,6 +781,8 @@ struct NONCLIENTMETRICSW
 };
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
 inline constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
+// The lines one wheel notch scrolls: 3, into a UINT.
+inline constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni);
 
 } // namespace platform

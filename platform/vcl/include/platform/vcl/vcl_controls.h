@@ -238,6 +238,12 @@ using TCanResizeEvent = TEvent<void(TObject* Sender, int& NewWidth, int& NewHeig
 using TConstrainedResizeEvent =
     TEvent<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>;
 using TContextPopupEvent = TEvent<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+using TMouseWheelEvent =
+    TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent =
+    TEvent<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+extern const TTypeInfo kTMouseWheelEventTypeInfo;
+extern const TTypeInfo kTMouseWheelUpDownEventTypeInfo;
 using TKeyEvent = TEvent<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
 using TKeyPressEvent = TEvent<void(TObject* Sender, char& Key)>;
 extern const TTypeInfo kTKeyEventTypeInfo;
@@ -447,6 +453,9 @@ public:
     TCanResizeEvent OnCanResize;
     TConstrainedResizeEvent OnConstrainedResize;
     TContextPopupEvent OnContextPopup;
+    TMouseWheelEvent OnMouseWheel;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
 
     // ---- the rows of ControlProps: the stored tests and the sub-objects ----
     AnsiString GetCaption_() { return Text(); }
@@ -473,6 +482,9 @@ public:
     static void SetCaptureControl(TControl* control);
     bool MouseCapture();
     void SetMouseCapture(bool value);
+    // The wheel's CM_MOUSEWHEEL for the control the form has focused (the control's
+    // own without a form).
+    virtual void MouseWheelHandler(TMessage& message);
 
 protected:
     virtual void Click();
@@ -482,6 +494,13 @@ protected:
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void Resize();
     virtual void DoContextPopup(TPoint mousePos, bool& handled);
+    // OnMouseWheel, then unless handled DoMouseWheelDown or DoMouseWheelUp once for
+    // every WHEEL_DELTA gathered; true when handled.
+    virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
+    virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
+    virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
+    // CM_CANCELMODE to the active control of every form up the parent chain.
+    void SendCancelMode(TControl* sender);
     // The parent's alignment for this control.
     void RequestAlign();
     // Keeps the distances and proportions that Anchors asks for against the parent's
@@ -514,6 +533,11 @@ protected:
     void WMMButtonUp(TMessage& message);
     void WMMouseMove(TMessage& message);
     void WMContextMenu(TMessage& message);
+    void WMMouseWheel(TMessage& message);
+    void WMCaptureChanged(TMessage& message);
+    void CMMouseWheel(TMessage& message);
+    void CMMouseEnter(TMessage& message);
+    void CMMouseLeave(TMessage& message);
     void CMEnabledChanged(TMessage& message);
     void CMVisibleChanged(TMessage& message);
     void CMFontChanged(TMessage& message);
@@ -580,6 +604,7 @@ private:
     TPoint m_originalParentSize{0, 0};
     bool m_anchorMove = false; // SetBounds from the parent's alignment
     bool m_settingFont = false;
+    int m_wheelAccumulator = 0;
     // The handlers found for the last numbers dispatched, by the number's low bits;
     // valid once the class is final (after construction), as the records never change.
     struct DispatchSlot_
@@ -1046,6 +1071,41 @@ inline TWinControl* FindControl(platform::HWND window)
 // the message as CN_BASE + message; true when it answered non-zero, which ends the
 // message there.
 bool IsKeyMsg(platform::MSG& msg);
+// The control at the screen point: the nearest control of the window there, or its
+// topmost visible graphic child at the point (disabled ones with `allowDisabled`).
+TControl* FindDragTarget(TPoint pos, bool allowDisabled);
+// The idle step of the mouse: when the control under the cursor changed, CM_MOUSELEAVE
+// to the one before and CM_MOUSEENTER to the new one (while no control, or the one
+// concerned, has the capture); each passes it on to its parents.
+void UpdateMouseControl();
+
+namespace Private {
+// Forgets a control that goes as the one under the mouse.
+void ForgetMouseControl(TControl* control);
+} // namespace Private
+
+// The mouse, as far as the controls read it.
+class TMouse
+{
+public:
+    bool DragImmediate() const noexcept { return m_dragImmediate; }
+    void SetDragImmediate(bool value) noexcept { m_dragImmediate = value; }
+    int DragThreshold() const noexcept { return m_dragThreshold; }
+    void SetDragThreshold(int value) noexcept { m_dragThreshold = value; }
+    TPoint CursorPos() const;
+    void SetCursorPos(TPoint value);
+    platform::HWND Capture() const;
+    void SetCapture(platform::HWND value);
+    // The lines one wheel notch scrolls.
+    int WheelScrollLines() const;
+    // True while a drag is active (the drag itself is not built yet).
+    bool IsDragging() const noexcept { return false; }
+
+private:
+    bool m_dragImmediate = true;
+    int m_dragThreshold = 5;
+};
+extern TMouse* const Mouse;
 // One step of the class library's loop: the next message of the queue, through
 // IsKeyMsg, else TranslateMessage and DispatchMessageW. False when the queue was
 // empty. The window layer's own loops dispatch without IsKeyMsg.

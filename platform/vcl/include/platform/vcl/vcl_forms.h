@@ -61,6 +61,11 @@ public:
     void SetFocus() override;
     bool CanFocus() override;
 
+    // To the control the form has focused, else the form's own.
+    void MouseWheelHandler(TMessage& message) override;
+    // CM_CANCELMODE to the active control while the form is active.
+    void SendCancelMode(TControl* sender);
+
     bool KeyPreview() const noexcept { return m_keyPreview; }
     void SetKeyPreview(bool value) { m_keyPreview = value; }
     TShortCutEvent OnShortCut;
