@@ -174,6 +174,7 @@ TClass TControl::ClassInfo()
         MessageHandler<&TControl::WMCaptureChanged>(platform::WM_CAPTURECHANGED),
         MessageHandler<&TControl::CMMouseWheel>(CM_MOUSEWHEEL),
         MessageHandler<&TControl::CMMouseEnter>(CM_MOUSEENTER),
+        MessageHandler<&TControl::CMDrag>(CM_DRAG),
         MessageHandler<&TControl::CMMouseLeave>(CM_MOUSELEAVE),
         MessageHandler<&TControl::CMEnabledChanged>(CM_ENABLEDCHANGED),
         MessageHandler<&TControl::CMVisibleChanged>(CM_VISIBLECHANGED),
@@ -925,6 +926,12 @@ void TControl::WMCaptureChanged(TMessage& message)
 
 void TControl::WMLButtonDown(TMessage& message)
 {
+    if (m_dragMode == dmAutomatic && !ComponentState().Contains(csDesigning)) {
+        // The press starts the drag in place of its own handling.
+        SendCancelMode(this);
+        BeginDrag(Mouse->DragImmediate(), Mouse->DragThreshold());
+        return;
+    }
     SendCancelMode(this);
     m_controlState.Include(csLButtonDown);
     DefaultHandler(message);

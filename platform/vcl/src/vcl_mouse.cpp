@@ -19,7 +19,7 @@ TMouse g_mouse;
 
 TMouse* const Mouse = &g_mouse;
 
-void Private::ForgetMouseControl(TControl* control)
+void Private::ForgetMouseControl_(TControl* control)
 {
     if (g_mouseControl == control)
         g_mouseControl = nullptr;

@@ -36,6 +36,7 @@ enum ResourceId : unsigned
 
     // The forms' texts (vcl_form_focus.cpp).
     IDS_CANNOT_FOCUS = 1501,
+    IDS_CANNOT_DRAG_FORM, // vcl_drag.cpp
 
     IDS_OPERATION_ABORTED = 1001,
     IDS_OS_ERROR,

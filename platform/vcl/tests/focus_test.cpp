@@ -483,4 +483,181 @@ TEST_F(FocusTest, TheWheelGoesToTheFocusedControlThenItsParentsInNotchesOfItsDel
     EXPECT_EQ(Mouse->WheelScrollLines(), 3);
 }
 
+// ---- drag and drop -------------------------------------------------------------------------
+
+// S, A and B at (200, 10), (200, 50) and (200, 90) of F; A's OnDragOver accepts.
+class DragTest : public FocusTest
+{
+protected:
+    void SetUp() override
+    {
+        FocusTest::SetUp();
+        s_ = Make<TFocusEdit>("S", form_, 200, 10);
+        a_ = Make<TFocusEdit>("A", form_, 200, 50);
+        b_ = Make<TFocusEdit>("B", form_, 200, 90);
+        a_->OnDragOver = TDragOverEvent(&accepting_, &Accepting::Over);
+        s_->onMouseDown = [this] { s_->BeginDrag(false, -1); };
+        Log().clear();
+    }
+    void TearDown() override
+    {
+        CancelDrag();
+        FocusTest::TearDown();
+    }
+    struct Accepting : TObject
+    {
+        void Over(TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; }
+    };
+    static platform::POINT At(TControl* c, int x, int y) { return c->ClientToScreen(Point(x, y)); }
+    static void Move(platform::POINT p)
+    {
+        WinTest::MoveTo(p);
+        WinTest::Pump();
+    }
+    static void Press(platform::POINT p)
+    {
+        WinTest::MoveTo(p);
+        WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, p);
+        WinTest::Pump();
+    }
+    static void Release(platform::POINT p)
+    {
+        WinTest::Button(platform::MOUSEEVENTF_LEFTUP, p);
+        WinTest::Pump();
+    }
+    static std::vector<std::string> Take()
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : Log())
+            if (line.find("CM_") == std::string::npos && line.find("OnE") == std::string::npos)
+                lines.push_back(line);
+        Log().clear();
+        return lines;
+    }
+
+    Accepting accepting_;
+    TFocusEdit* s_ = nullptr;
+    TFocusEdit* a_ = nullptr;
+    TFocusEdit* b_ = nullptr;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(DragTest, TheDragEntersMovesLeavesAndDropsInTheClassLibrarysOrder)
+{
+    Press(At(s_, 5, 5));
+    EXPECT_EQ(Take(), (Lines{"S MouseDown", "S Click", "S MouseUp"})) << "the press ends inside BeginDrag";
+    EXPECT_FALSE(Mouse->IsDragging());
+    Move(At(s_, 9, 5));
+    EXPECT_EQ(Take(), Lines{}) << "4 pixels: below the threshold";
+    Move(At(s_, 10, 5));
+    EXPECT_EQ(Take(), (Lines{"S dsDragEnter S 10 5", "S dsDragMove S 10 5"}));
+    EXPECT_EQ(platform::GetCursor(), CursorHandle(crNoDrop));
+    EXPECT_TRUE(Mouse->IsDragging());
+    Move(At(a_, 5, 6));
+    EXPECT_EQ(Take(),
+              (Lines{"S dsDragLeave S 5 46", "A dsDragEnter S 5 6 accept", "A dsDragMove S 5 6 accept"}));
+    EXPECT_EQ(platform::GetCursor(), CursorHandle(crDrag));
+    Move(At(b_, 5, 6));
+    EXPECT_EQ(Take(), (Lines{"A dsDragLeave S 5 46 accept", "B dsDragEnter S 5 6", "B dsDragMove S 5 6"}));
+    EXPECT_EQ(platform::GetCursor(), CursorHandle(crNoDrop));
+    Move(At(a_, 7, 8));
+    Take();
+    bool draggingInDrop = false;
+    a_->onDragOver = [&] { draggingInDrop = Mouse->IsDragging(); };
+    Release(At(a_, 7, 8));
+    // The release comes with a move to its point (the window stand-in's input).
+    EXPECT_EQ(Take(), (Lines{"A dsDragMove S 7 8 accept", "A dsDragLeave S 7 8 accept", "A DragDrop S 7 8",
+                             "S EndDrag A 7 8"}));
+    EXPECT_TRUE(draggingInDrop);
+    EXPECT_FALSE(Mouse->IsDragging());
+    EXPECT_EQ(platform::GetCapture(), nullptr);
+    EXPECT_FALSE(s_->Dragging());
+}
+
+TEST_F(DragTest, EscapeARefusedLeaveAnEarlyReleaseAndAnImmediateDragEndWithoutADrop)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> end;
+        Lines expected;
+    };
+    const auto overA = [this] {
+        Press(At(s_, 5, 5));
+        Move(At(a_, 5, 6));
+        Take();
+    };
+    const Case cases[] = {
+        {"Escape",
+         [&] {
+             overA();
+             WinTest::Tap(platform::VK_ESCAPE);
+             VclFocusTest::Run();
+         },
+         {"A dsDragLeave S 5 6 accept", "S EndDrag null 0 0"}},
+        {"refused at the leave",
+         [&] {
+             overA();
+             a_->answerAtLeave = 0;
+             Release(At(a_, 5, 6));
+         },
+         {"A dsDragMove S 5 6 accept", "A dsDragLeave S 5 6", "S EndDrag null 0 0"}},
+        {"released before the threshold",
+         [&] {
+             Press(At(s_, 5, 5));
+             Take();
+             Release(At(s_, 5, 5));
+         },
+         {"S EndDrag null 0 0"}},
+    };
+    for (const Case& c : cases) {
+        a_->answerAtLeave = -1;
+        c.end();
+        EXPECT_EQ(Take(), c.expected) << c.name;
+        EXPECT_EQ(platform::GetCapture(), nullptr) << c.name;
+        EXPECT_FALSE(Mouse->IsDragging()) << c.name;
+    }
+
+    // At once: the first DragOver before any move.
+    WinTest::MoveTo(At(a_, 3, 4));
+    WinTest::Pump();
+    a_->BeginDrag(true, -1);
+    EXPECT_EQ(Take(), (Lines{"A dsDragEnter A 3 4 accept", "A dsDragMove A 3 4 accept"}));
+    a_->EndDrag(false);
+    EXPECT_EQ(Take(), (Lines{"A dsDragLeave A 3 4 accept", "A EndDrag null 0 0"}));
+}
+
+TEST_F(DragTest, AGoneSourceCancelsTheDragAndAFormRefusesToBeDragged)
+{
+    Press(At(s_, 5, 5));
+    Move(At(a_, 5, 6));
+    Take();
+    a_->onDragOver = [this] {
+        a_->onDragOver = nullptr;
+        s_->Free();
+        s_ = nullptr;
+    };
+    Move(At(a_, 6, 6));
+    EXPECT_EQ(Take(), (Lines{"A dsDragMove S 6 6 accept", "A dsDragLeave S 6 6 accept"}));
+    EXPECT_FALSE(Mouse->IsDragging());
+    Release(At(a_, 6, 6));
+    EXPECT_EQ(Take(), Lines{"A MouseUp"}) << "a plain release, the drag has gone";
+
+    EXPECT_EQ(VclTest::Raised([&] { form_->BeginDrag(false); }), "EInvalidOperation: Cannot drag a form");
+
+    // A drag started from OnEndDrag runs on its own.
+    b_->onEndDrag = [this] {
+        b_->onEndDrag = nullptr;
+        a_->BeginDrag(true);
+    };
+    WinTest::MoveTo(At(b_, 2, 2));
+    WinTest::Pump();
+    b_->BeginDrag(true);
+    b_->EndDrag(false);
+    EXPECT_TRUE(a_->Dragging());
+    CancelDrag();
+    EXPECT_FALSE(a_->Dragging());
+}
+
 } // namespace

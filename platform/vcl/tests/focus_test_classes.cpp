@@ -127,6 +127,60 @@ void TFocusEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     Log().push_back(NameOf(this) + " MouseDown");
     TCustomControl::MouseDown(button, shift, x, y);
+    if (onMouseDown)
+        onMouseDown();
+}
+
+void TFocusEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    Log().push_back(NameOf(this) + " MouseUp");
+    TCustomControl::MouseUp(button, shift, x, y);
+}
+
+void TFocusEdit::Click()
+{
+    Log().push_back(NameOf(this) + " Click");
+    TCustomControl::Click();
+}
+
+namespace {
+const char* StateName(TDragState state)
+{
+    return state == dsDragEnter ? "dsDragEnter" : state == dsDragLeave ? "dsDragLeave" : "dsDragMove";
+}
+std::string SourceName(TObject* source)
+{
+    if (auto* component = dynamic_cast<TComponent*>(source))
+        return NameOf(component);
+    return source ? "object" : "null";
+}
+} // namespace
+
+void TFocusEdit::DragOver(TObject* source, int x, int y, TDragState state, bool& accept)
+{
+    TCustomControl::DragOver(source, x, y, state, accept);
+    if (state == dsDragLeave && answerAtLeave >= 0)
+        accept = answerAtLeave != 0;
+    Log().push_back(NameOf(this) + " " + StateName(state) + " " + SourceName(source) + " " +
+                    std::to_string(x) + " " + std::to_string(y) + (accept ? " accept" : ""));
+    if (onDragOver)
+        onDragOver();
+}
+
+void TFocusEdit::DragDrop(TObject* source, int x, int y)
+{
+    Log().push_back(NameOf(this) + " DragDrop " + SourceName(source) + " " + std::to_string(x) + " " +
+                    std::to_string(y));
+    TCustomControl::DragDrop(source, x, y);
+}
+
+void TFocusEdit::DoEndDrag(TObject* target, int x, int y)
+{
+    Log().push_back(NameOf(this) + " EndDrag " + SourceName(target) + " " + std::to_string(x) + " " +
+                    std::to_string(y));
+    TCustomControl::DoEndDrag(target, x, y);
+    if (onEndDrag)
+        onEndDrag();
 }
 
 bool TFocusEdit::DoMouseWheelDown(TShiftState shift, TPoint mousePos)

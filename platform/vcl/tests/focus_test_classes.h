@@ -27,10 +27,14 @@ public:
     static TClass ClassInfo();
     TClass ClassType() const override;
 
-    std::function<void()> onExit; // runs inside DoExit, before OnExit
-    LRESULT dlgCode = 0;          // the answer to WM_GETDLGCODE
-    std::uint16_t childKey = 0;   // CM_CHILDKEY of this key answers 1
-    bool wheelDown = false;       // DoMouseWheelDown answers handled
+    std::function<void()> onExit;      // runs inside DoExit, before OnExit
+    LRESULT dlgCode = 0;               // the answer to WM_GETDLGCODE
+    std::uint16_t childKey = 0;        // CM_CHILDKEY of this key answers 1
+    bool wheelDown = false;            // DoMouseWheelDown answers handled
+    std::function<void()> onMouseDown; // runs in MouseDown
+    std::function<void()> onDragOver;  // runs in DragOver
+    std::function<void()> onEndDrag;   // runs in DoEndDrag
+    int answerAtLeave = -1;            // DragOver's answer at dsDragLeave when 0 or 1
     void WndProc(TMessage& message) override;
 
 protected:
@@ -40,6 +44,13 @@ protected:
     void KeyPress(char& key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void Click() override;
+
+public:
+    void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+    void DragDrop(TObject* source, int x, int y) override;
+    void DoEndDrag(TObject* target, int x, int y) override;
 };
 
 // A graphic control that records the mouse's coming and going.

@@ -228,7 +228,24 @@ extern const TTypeInfo kTBevelKindTypeInfo;
 
 using TCursor = std::int16_t;
 inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crNone = -1;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crCross = -3;
+inline constexpr TCursor crIBeam = -4;
+inline constexpr TCursor crSizeNESW = -6;
+inline constexpr TCursor crSizeNS = -7;
+inline constexpr TCursor crSizeNWSE = -8;
+inline constexpr TCursor crSizeWE = -9;
+inline constexpr TCursor crUpArrow = -10;
+inline constexpr TCursor crHourGlass = -11;
+inline constexpr TCursor crDrag = -12;
+inline constexpr TCursor crNoDrop = -13;
+inline constexpr TCursor crMultiDrag = -16;
 inline constexpr TCursor crHandPoint = -21;
+inline constexpr TCursor crSizeAll = -22;
+// The cursor's handle: the system's for crDefault ... crSizeAll, the class library's
+// own for the drag cursors (made once, kept for the process).
+platform::HCURSOR CursorHandle(TCursor cursor);
 extern const TTypeInfo kTCursorTypeInfo;
 
 using TWndMethod = TEvent<void(TMessage& Message)>;
@@ -253,6 +270,116 @@ extern const TTypeInfo kTMouseMoveEventTypeInfo;
 extern const TTypeInfo kTCanResizeEventTypeInfo;
 extern const TTypeInfo kTConstrainedResizeEventTypeInfo;
 extern const TTypeInfo kTContextPopupEventTypeInfo;
+
+// ---- drag and drop -------------------------------------------------------------------------
+
+enum class TDragState
+{
+    dsDragEnter,
+    dsDragLeave,
+    dsDragMove
+};
+using enum TDragState;
+
+enum class TDragMode
+{
+    dmManual,
+    dmAutomatic
+};
+using enum TDragMode;
+extern const TTypeInfo kTDragModeTypeInfo;
+
+enum class TDragKind
+{
+    dkDrag,
+    dkDock
+};
+using enum TDragKind;
+extern const TTypeInfo kTDragKindTypeInfo;
+
+// CM_DRAG's WParam; its LParam is a TDragRec.
+enum class TDragMessage
+{
+    dmDragEnter,
+    dmDragLeave,
+    dmDragMove,
+    dmDragDrop,
+    dmDragCancel,
+    dmFindTarget
+};
+
+class TDragObject;
+
+struct TDragRec
+{
+    TPoint Pos; // on the screen
+    TDragObject* Source = nullptr;
+    void* Target = nullptr;
+    bool Docking = false;
+};
+
+// What a drag carries; a handler's own subclass says more about it.
+class TDragObject : public TObject
+{
+public:
+    TPoint DragPos{0, 0};
+    void* DragTarget = nullptr;
+    TPoint DragTargetPos{0, 0};
+    platform::HWND DragHandle = nullptr;
+    bool Dropped = false;
+    bool Cancelling = false;
+
+    // The cursor over a target that accepts (or not) the drop at (x, y).
+    virtual TCursor GetDragCursor(bool accepted, int x, int y);
+    // At the end, with the target and its client point when the drop was accepted.
+    virtual void Finished(TObject* target, int x, int y, bool accepted) {}
+};
+
+// A drag of a control; the targets are handed the control as the source.
+class TBaseDragControlObject : public TDragObject
+{
+public:
+    explicit TBaseDragControlObject(TControl* control) : m_control(control) {}
+    TControl* Control() const noexcept { return m_control; }
+    TCursor GetDragCursor(bool accepted, int x, int y) override;
+    void Finished(TObject* target, int x, int y, bool accepted) override;
+
+private:
+    TControl* m_control;
+};
+
+class TDragControlObject : public TBaseDragControlObject
+{
+public:
+    using TBaseDragControlObject::TBaseDragControlObject;
+};
+
+// Declared for the docking events' signatures; docking is not built.
+class TDragDockObject : public TBaseDragControlObject
+{
+public:
+    using TBaseDragControlObject::TBaseDragControlObject;
+};
+
+using TDragOverEvent =
+    TEvent<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TStartDragEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
+using TEndDragEvent = TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
+using TStartDockEvent = TEvent<void(TObject* Sender, TDragDockObject*& DragObject)>;
+using TDockDropEvent = TEvent<void(TObject* Sender, TDragDockObject* Source, int X, int Y)>;
+using TDockOverEvent =
+    TEvent<void(TObject* Sender, TDragDockObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TGetSiteInfoEvent =
+    TEvent<void(TObject* Sender, TControl* DockClient, TRect& InfluenceRect, TPoint MousePos, bool& CanDock)>;
+using TUnDockEvent = TEvent<void(TObject* Sender, TControl* Client, TWinControl* NewTarget, bool& Allow)>;
+extern const TTypeInfo kTDragOverEventTypeInfo;
+extern const TTypeInfo kTDragDropEventTypeInfo;
+extern const TTypeInfo kTStartDragEventTypeInfo;
+extern const TTypeInfo kTEndDragEventTypeInfo;
+
+// Ends the present drag without a drop.
+void CancelDrag();
 
 // What CreateWnd makes the window from.
 struct TCreateParams
@@ -454,6 +581,12 @@ public:
     TConstrainedResizeEvent OnConstrainedResize;
     TContextPopupEvent OnContextPopup;
     TMouseWheelEvent OnMouseWheel;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TStartDragEvent OnStartDrag;
+    TEndDragEvent OnEndDrag;
+    TStartDockEvent OnStartDock; // never fired: docking is not built
+    TEndDragEvent OnEndDock;     // never fired
     TMouseWheelUpDownEvent OnMouseWheelDown;
     TMouseWheelUpDownEvent OnMouseWheelUp;
 
@@ -482,6 +615,27 @@ public:
     static void SetCaptureControl(TControl* control);
     bool MouseCapture();
     void SetMouseCapture(bool value);
+    // ---- drag ----
+    // Starts a drag that lives on the mouse messages of its own capture window: at
+    // once with `immediate`, else once the cursor is `threshold` pixels (below 0:
+    // Mouse->DragThreshold) from the press. A press under way ends first (WM_LBUTTONUP).
+    void BeginDrag(bool immediate, int threshold = -1);
+    void EndDrag(bool drop);
+    bool Dragging() const;
+    TDragMode DragMode() const noexcept { return m_dragMode; }
+    void SetDragMode(TDragMode value) { m_dragMode = value; }
+    TCursor DragCursor() const noexcept { return m_dragCursor; }
+    void SetDragCursor(TCursor value) { m_dragCursor = value; }
+    TDragKind DragKind() const noexcept { return m_dragKind; }
+    void SetDragKind(TDragKind value) { m_dragKind = value; }
+    // The target's question while the drag moves over it; `accept` starts as whether
+    // OnDragOver is assigned.
+    virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DragDrop(TObject* source, int x, int y);
+    virtual void DoStartDrag(TDragObject*& dragObject);
+    virtual void DoEndDrag(TObject* target, int x, int y);
+    virtual void DragCanceled() {}
+
     // The wheel's CM_MOUSEWHEEL for the control the form has focused (the control's
     // own without a form).
     virtual void MouseWheelHandler(TMessage& message);
@@ -537,6 +691,7 @@ protected:
     void WMCaptureChanged(TMessage& message);
     void CMMouseWheel(TMessage& message);
     void CMMouseEnter(TMessage& message);
+    void CMDrag(TMessage& message);
     void CMMouseLeave(TMessage& message);
     void CMEnabledChanged(TMessage& message);
     void CMVisibleChanged(TMessage& message);
@@ -605,6 +760,9 @@ private:
     bool m_anchorMove = false; // SetBounds from the parent's alignment
     bool m_settingFont = false;
     int m_wheelAccumulator = 0;
+    TDragMode m_dragMode = dmManual;
+    TCursor m_dragCursor = crDrag;
+    TDragKind m_dragKind = dkDrag;
     // The handlers found for the last numbers dispatched, by the number's low bits;
     // valid once the class is final (after construction), as the records never change.
     struct DispatchSlot_
@@ -747,6 +905,10 @@ public:
     void Broadcast(TMessage& message);
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
+    TDockDropEvent OnDockDrop; // the docking events are never fired
+    TDockOverEvent OnDockOver;
+    TGetSiteInfoEvent OnGetSiteInfo;
+    TUnDockEvent OnUnDock;
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
     TKeyEvent OnKeyUp;
@@ -1080,8 +1242,10 @@ TControl* FindDragTarget(TPoint pos, bool allowDisabled);
 void UpdateMouseControl();
 
 namespace Private {
-// Forgets a control that goes as the one under the mouse.
+// Forgets a control that goes as the one under the mouse, and as the drag's source
+// (which cancels the drag) or target.
 void ForgetMouseControl(TControl* control);
+void ForgetMouseControl_(TControl* control); // the mouse's part
 } // namespace Private
 
 // The mouse, as far as the controls read it.
@@ -1098,8 +1262,9 @@ public:
     void SetCapture(platform::HWND value);
     // The lines one wheel notch scrolls.
     int WheelScrollLines() const;
-    // True while a drag is active (the drag itself is not built yet).
-    bool IsDragging() const noexcept { return false; }
+    // True while a drag is active, from its start (at once or past its threshold)
+    // until its end events have run.
+    bool IsDragging() const;
 
 private:
     bool m_dragImmediate = true;

@@ -1,0 +1,405 @@
+// The drag: from BeginDrag to the end, on the mouse messages of a hidden capture
+// window of its own, never in a loop of its own.
+//
+// The course. BeginDrag ends a press under way, asks DoStartDrag for a drag object
+// (else makes a TDragControlObject that it frees at the end) and takes the capture on
+// its window. Active (at once, or once the cursor is the threshold away from the
+// press), every move finds the target: when it changed, dsDragLeave to the old one
+// and dsDragEnter to the new one, then dsDragMove at the point, and the cursor of the
+// answer. The end (a button's release drops; Escape, CancelDrag, EndDrag(false) and
+// the loss of the capture cancel) gives up the capture window first, then tells an
+// entered target dsDragLeave, whose answer decides a drop, DragDrop when accepted,
+// then the drag object's Finished.
+//
+// Traps. A source destroyed during the drag cancels it, without any call to it; a
+// target destroyed during it is forgotten. The state is taken out before the end's
+// events run, so that a handler can start the next drag.
+#include "platform/vcl/vcl_exceptions.h"
+#include "platform/vcl/vcl_forms.h"
+#include "vcl_resources.h"
+
+#include <platform/resources.h>
+
+#include <cstdlib>
+
+namespace Vcl {
+
+namespace Private {
+namespace {
+
+constexpr platform::ResourceString kStrings[] = {
+    {IDS_CANNOT_DRAG_FORM, u"Formulare k\u00F6nnen nicht gezogen werden", u"Cannot drag a form"},
+};
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
+
+} // namespace
+} // namespace Private
+
+const TTypeInfo kTDragOverEventTypeInfo = MethodType<TDragOverEvent>("TDragOverEvent");
+const TTypeInfo kTDragDropEventTypeInfo = MethodType<TDragDropEvent>("TDragDropEvent");
+const TTypeInfo kTStartDragEventTypeInfo = MethodType<TStartDragEvent>("TStartDragEvent");
+const TTypeInfo kTEndDragEventTypeInfo = MethodType<TEndDragEvent>("TEndDragEvent");
+
+namespace {
+
+constexpr const char* kDragModeNames[] = {"dmManual", "dmAutomatic"};
+constexpr const char* kDragKindNames[] = {"dkDrag", "dkDock"};
+
+struct DragState
+{
+    TControl* source = nullptr;
+    TDragObject* object = nullptr;
+    bool ownsObject = false;
+    bool active = false;
+    TPoint start{0, 0};
+    TPoint pos{0, 0};
+    int threshold = 0;
+    TControl* target = nullptr;
+    platform::HWND window = nullptr;
+    platform::HCURSOR savedCursor = nullptr;
+};
+
+DragState g_drag;
+bool g_ending = false; // the end's events are running
+
+LRESULT DragWndProc(platform::HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+platform::HWND MakeDragWindow()
+{
+    static const bool registered = [] {
+        platform::WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &DragWndProc;
+        wc.lpszClassName = u"TStandInDragWindow";
+        return platform::RegisterClassExW(&wc) != 0;
+    }();
+    if (!registered)
+        return nullptr;
+    return platform::CreateWindowExW(0, u"TStandInDragWindow", u"", platform::WS_POPUP, 0, 0, 0, 0, nullptr,
+                                     nullptr, nullptr, nullptr);
+}
+
+// The control the targets are handed as the source.
+TObject* SourceOf(TDragObject* object)
+{
+    if (auto* control = dynamic_cast<TBaseDragControlObject*>(object))
+        return control->Control();
+    return object;
+}
+
+LRESULT SendDrag(TControl* target, TDragMessage message, TPoint pos)
+{
+    TDragRec rec;
+    rec.Pos = pos;
+    rec.Source = g_drag.object;
+    rec.Target = target;
+    return target->Perform(CM_DRAG, WPARAM(message), reinterpret_cast<LPARAM>(&rec));
+}
+
+TControl* FindTarget(TPoint pos)
+{
+    TControl* found = FindDragTarget(pos, false);
+    if (!found)
+        return nullptr;
+    TDragRec rec;
+    rec.Pos = pos;
+    rec.Source = g_drag.object;
+    auto* answer = reinterpret_cast<TControl*>(
+        found->Perform(CM_DRAG, WPARAM(TDragMessage::dmFindTarget), reinterpret_cast<LPARAM>(&rec)));
+    return answer ? answer : found;
+}
+
+void DragTo(TPoint pos)
+{
+    g_drag.pos = pos;
+    TControl* target = FindTarget(pos);
+    if (target != g_drag.target) {
+        TControl* old = g_drag.target;
+        g_drag.target = nullptr;
+        if (old)
+            SendDrag(old, TDragMessage::dmDragLeave, pos);
+        if (!g_drag.object) // a handler ended the drag
+            return;
+        g_drag.target = target;
+        if (target)
+            SendDrag(target, TDragMessage::dmDragEnter, pos);
+    }
+    bool accepted = false;
+    if (g_drag.target && g_drag.object)
+        accepted = SendDrag(g_drag.target, TDragMessage::dmDragMove, pos) != 0;
+    if (!g_drag.object)
+        return;
+    TPoint client = pos;
+    if (g_drag.target)
+        client = g_drag.target->ScreenToClient(pos);
+    g_drag.object->DragPos = pos;
+    g_drag.object->DragTarget = g_drag.target;
+    g_drag.object->DragTargetPos = client;
+    const TCursor cursor =
+        g_drag.target ? g_drag.object->GetDragCursor(accepted, client.x, client.y) : crNoDrop;
+    platform::SetCursor(CursorHandle(cursor));
+}
+
+void DragMove(TPoint pos)
+{
+    if (!g_drag.active) {
+        if (std::abs(pos.x - g_drag.start.x) < g_drag.threshold &&
+            std::abs(pos.y - g_drag.start.y) < g_drag.threshold)
+            return;
+        g_drag.active = true;
+    }
+    DragTo(pos);
+}
+
+// `sourceGone`: the source is being destroyed, so nothing is called on it.
+void DragDone(bool drop, bool sourceGone = false)
+{
+    if (!g_drag.object)
+        return;
+    DragState d = g_drag;
+    g_drag = DragState{};
+    g_ending = d.active;
+    if (d.window && platform::IsWindow(d.window))
+        platform::DestroyWindow(d.window);
+    const auto finish = [&] {
+        g_ending = false;
+        platform::SetCursor(d.savedCursor);
+        if (d.ownsObject)
+            delete d.object;
+    };
+    try {
+        bool accepted = false;
+        TPoint client{0, 0};
+        if (d.active && d.target) {
+            // The last leave answers whether a drop is taken.
+            TDragRec rec;
+            rec.Pos = d.pos;
+            rec.Source = d.object;
+            rec.Target = d.target;
+            accepted = d.target->Perform(CM_DRAG, WPARAM(TDragMessage::dmDragLeave),
+                                         reinterpret_cast<LPARAM>(&rec)) != 0 &&
+                       drop;
+            client = d.target->ScreenToClient(d.pos);
+            if (accepted)
+                d.target->Perform(CM_DRAG, WPARAM(TDragMessage::dmDragDrop), reinterpret_cast<LPARAM>(&rec));
+        }
+        d.object->Dropped = accepted;
+        d.object->Cancelling = !drop;
+        if (!sourceGone)
+            d.object->Finished(accepted ? d.target : nullptr, accepted ? client.x : 0,
+                               accepted ? client.y : 0, accepted);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+// Runs a step of the drag; an exception from a handler cancels the drag before it
+// leaves through the pump.
+template <class F>
+void Guarded(F&& step)
+{
+    try {
+        step();
+    } catch (...) {
+        if (g_drag.object) {
+            try {
+                DragDone(false);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+LRESULT DragWndProc(platform::HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!g_drag.object || hwnd != g_drag.window)
+        return platform::DefWindowProcW(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case platform::WM_MOUSEMOVE: {
+        platform::POINT p{platform::GET_X_LPARAM(lParam), platform::GET_Y_LPARAM(lParam)};
+        platform::ClientToScreen(hwnd, &p);
+        Guarded([&] { DragMove(p); });
+        return 0;
+    }
+    case platform::WM_LBUTTONUP:
+    case platform::WM_RBUTTONUP:
+        Guarded([] { DragDone(true); });
+        return 0;
+    case platform::WM_CAPTURECHANGED:
+        Guarded([] { DragDone(false); });
+        return 0;
+    case CN_KEYDOWN:
+    case CN_KEYUP:
+        if (wParam == WPARAM(platform::VK_ESCAPE) && msg == CN_KEYDOWN)
+            Guarded([] { DragDone(false); });
+        else if (wParam == WPARAM(platform::VK_CONTROL) && g_drag.active)
+            Guarded([] { DragTo(g_drag.pos); }); // the target is asked again
+        return 1;
+    default:
+        return platform::DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+const TTypeInfo kTDragModeTypeInfo = EnumType("TDragMode", kDragModeNames);
+const TTypeInfo kTDragKindTypeInfo = EnumType("TDragKind", kDragKindNames);
+
+void Private::ForgetMouseControl(TControl* control)
+{
+    ForgetMouseControl_(control);
+    if (g_drag.target == control)
+        g_drag.target = nullptr;
+    if (g_drag.source == control)
+        DragDone(false, true);
+}
+
+void CancelDrag()
+{
+    DragDone(false);
+}
+
+bool TMouse::IsDragging() const
+{
+    return (g_drag.object && g_drag.active) || g_ending;
+}
+
+// ---- drag objects ----------------------------------------------------------------------------
+
+TCursor TDragObject::GetDragCursor(bool accepted, int, int)
+{
+    return accepted ? crDrag : crNoDrop;
+}
+
+TCursor TBaseDragControlObject::GetDragCursor(bool accepted, int, int)
+{
+    return accepted ? m_control->DragCursor() : crNoDrop;
+}
+
+void TBaseDragControlObject::Finished(TObject* target, int x, int y, bool)
+{
+    m_control->DoEndDrag(target, x, y);
+}
+
+// ---- TControl --------------------------------------------------------------------------------
+
+void TControl::BeginDrag(bool immediate, int threshold)
+{
+    if (dynamic_cast<TCustomForm*>(this) && m_dragKind == dkDrag)
+        Private::ErrRes<EInvalidOperation>(Private::IDS_CANNOT_DRAG_FORM);
+    if (g_drag.object)
+        return;
+    platform::POINT cursor{};
+    platform::GetCursorPos(&cursor);
+    if (m_controlState.Contains(csLButtonDown)) {
+        // The press ends before the drag: MouseUp (and Click) run here, once.
+        const TPoint p = ScreenToClient(cursor);
+        Perform(platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(p.x, p.y));
+    }
+    if (threshold < 0)
+        threshold = Mouse->DragThreshold();
+    TDragObject* object = nullptr;
+    DoStartDrag(object);
+    DragState d;
+    d.source = this;
+    d.object = object ? object : new TDragControlObject(this);
+    d.ownsObject = !object;
+    d.start = cursor;
+    d.pos = cursor;
+    d.threshold = threshold;
+    d.savedCursor = platform::GetCursor();
+    d.window = MakeDragWindow();
+    if (!d.window) {
+        if (d.ownsObject)
+            delete d.object;
+        RaiseLastOSError();
+    }
+    d.object->DragHandle = d.window;
+    g_drag = d;
+    platform::SetCapture(d.window);
+    if (immediate) {
+        g_drag.active = true;
+        Guarded([&] { DragTo(cursor); });
+    }
+}
+
+void TControl::EndDrag(bool drop)
+{
+    if (g_drag.source == this)
+        DragDone(drop);
+}
+
+bool TControl::Dragging() const
+{
+    return g_drag.source == this;
+}
+
+void TControl::DragOver(TObject* source, int x, int y, TDragState state, bool& accept)
+{
+    accept = static_cast<bool>(OnDragOver);
+    if (OnDragOver)
+        OnDragOver(this, source, x, y, state, accept);
+}
+
+void TControl::DragDrop(TObject* source, int x, int y)
+{
+    if (OnDragDrop)
+        OnDragDrop(this, source, x, y);
+}
+
+void TControl::DoStartDrag(TDragObject*& dragObject)
+{
+    if (OnStartDrag)
+        OnStartDrag(this, dragObject);
+}
+
+void TControl::DoEndDrag(TObject* target, int x, int y)
+{
+    if (OnEndDrag)
+        OnEndDrag(this, target, x, y);
+}
+
+void TControl::CMDrag(TMessage& message)
+{
+    auto* rec = reinterpret_cast<TDragRec*>(message.LParam);
+    if (!rec)
+        return;
+    const auto kind = TDragMessage(message.WParam);
+    if (kind == TDragMessage::dmFindTarget) {
+        // The topmost enabled child at the point, or the control itself.
+        TControl* found = this;
+        if (auto* windowed = dynamic_cast<TWinControl*>(this))
+            if (TControl* child = windowed->ControlAtPos(ScreenToClient(rec->Pos), false))
+                found = child;
+        message.Result = reinterpret_cast<LRESULT>(found);
+        return;
+    }
+    const TPoint p = ScreenToClient(rec->Pos);
+    TObject* source = SourceOf(rec->Source);
+    switch (kind) {
+    case TDragMessage::dmDragEnter:
+    case TDragMessage::dmDragLeave:
+    case TDragMessage::dmDragMove: {
+        bool accept = false;
+        const TDragState state = kind == TDragMessage::dmDragEnter   ? dsDragEnter
+                                 : kind == TDragMessage::dmDragLeave ? dsDragLeave
+                                                                     : dsDragMove;
+        DragOver(source, p.x, p.y, state, accept);
+        message.Result = accept ? 1 : 0;
+        break;
+    }
+    case TDragMessage::dmDragDrop:
+        DragDrop(source, p.x, p.y);
+        break;
+    case TDragMessage::dmDragCancel:
+        DragCanceled();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace Vcl
