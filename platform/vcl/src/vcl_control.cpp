@@ -924,15 +924,20 @@ void TControl::WMCaptureChanged(TMessage& message)
     DefaultHandler(message);
 }
 
+bool TControl::BeginAutoDrag_()
+{
+    if (m_dragMode != dmAutomatic || ComponentState().Contains(csDesigning))
+        return false;
+    // The press starts the drag in place of its own handling.
+    BeginDrag(Mouse->DragImmediate(), Mouse->DragThreshold());
+    return true;
+}
+
 void TControl::WMLButtonDown(TMessage& message)
 {
-    if (m_dragMode == dmAutomatic && !ComponentState().Contains(csDesigning)) {
-        // The press starts the drag in place of its own handling.
-        SendCancelMode(this);
-        BeginDrag(Mouse->DragImmediate(), Mouse->DragThreshold());
-        return;
-    }
     SendCancelMode(this);
+    if (BeginAutoDrag_())
+        return;
     m_controlState.Include(csLButtonDown);
     DefaultHandler(message);
     if (m_controlStyle.Contains(csCaptureMouse))
@@ -945,6 +950,8 @@ void TControl::WMLButtonDown(TMessage& message)
 void TControl::WMLButtonDblClk(TMessage& message)
 {
     SendCancelMode(this);
+    if (BeginAutoDrag_())
+        return;
     m_controlState.Include(csLButtonDown);
     DefaultHandler(message);
     if (m_controlStyle.Contains(csCaptureMouse))

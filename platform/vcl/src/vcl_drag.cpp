@@ -39,6 +39,11 @@ const TTypeInfo kTDragOverEventTypeInfo = MethodType<TDragOverEvent>("TDragOverE
 const TTypeInfo kTDragDropEventTypeInfo = MethodType<TDragDropEvent>("TDragDropEvent");
 const TTypeInfo kTStartDragEventTypeInfo = MethodType<TStartDragEvent>("TStartDragEvent");
 const TTypeInfo kTEndDragEventTypeInfo = MethodType<TEndDragEvent>("TEndDragEvent");
+const TTypeInfo kTStartDockEventTypeInfo = MethodType<TStartDockEvent>("TStartDockEvent");
+const TTypeInfo kTDockDropEventTypeInfo = MethodType<TDockDropEvent>("TDockDropEvent");
+const TTypeInfo kTDockOverEventTypeInfo = MethodType<TDockOverEvent>("TDockOverEvent");
+const TTypeInfo kTGetSiteInfoEventTypeInfo = MethodType<TGetSiteInfoEvent>("TGetSiteInfoEvent");
+const TTypeInfo kTUnDockEventTypeInfo = MethodType<TUnDockEvent>("TUnDockEvent");
 
 namespace {
 

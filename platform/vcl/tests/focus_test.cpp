@@ -149,6 +149,8 @@ TEST(FocusStreamingTest, AFormFileOrdersTheTabListByTheValuesRead)
     RegisterClasses({TFocusForm::ClassInfo(), TFocusEdit::ClassInfo()});
     const std::string text = "object F: TFocusForm\r\n"
                              "  object A: TFocusEdit\r\n"
+                             "    DragCursor = -16\r\n"
+                             "    DragMode = dmAutomatic\r\n"
                              "    TabOrder = 2\r\n"
                              "  end\r\n"
                              "  object B: TFocusEdit\r\n"
@@ -169,6 +171,8 @@ TEST(FocusStreamingTest, AFormFileOrdersTheTabListByTheValuesRead)
     for (TWinControl* c : list)
         names.push_back(NameOf(c) + " " + std::to_string(c->TabOrder()));
     EXPECT_EQ(names, (std::vector<std::string>{"B 0", "C 1", "A 2"}));
+    EXPECT_EQ(list.back()->DragMode(), dmAutomatic);
+    EXPECT_EQ(list.back()->DragCursor(), crMultiDrag);
 }
 
 TEST_F(FocusTest, TheWalkExitsInnermostFirstEntersOutermostFirstAndStopsWhenAHandlerMovesTheFocus)
@@ -626,6 +630,50 @@ TEST_F(DragTest, EscapeARefusedLeaveAnEarlyReleaseAndAnImmediateDragEndWithoutAD
     EXPECT_EQ(Take(), (Lines{"A dsDragEnter A 3 4 accept", "A dsDragMove A 3 4 accept"}));
     a_->EndDrag(false);
     EXPECT_EQ(Take(), (Lines{"A dsDragLeave A 3 4 accept", "A EndDrag null 0 0"}));
+}
+
+TEST_F(DragTest, TheWaysToStartADragAndTheSourceTheTargetsAreHanded)
+{
+    // From OnMouseMove while the button is down: the press still ends first.
+    s_->onMouseDown = nullptr;
+    s_->onMouseMove = [this] {
+        if (s_->ControlState().Contains(csLButtonDown))
+            s_->BeginDrag(true, -1);
+    };
+    Press(At(s_, 5, 5));
+    Move(At(s_, 6, 5));
+    EXPECT_EQ(Take(),
+              (Lines{"S MouseDown", "S Click", "S MouseUp", "S dsDragEnter S 6 5", "S dsDragMove S 6 5"}));
+    Release(At(s_, 6, 5));
+    Take();
+    s_->onMouseMove = nullptr;
+
+    // dmAutomatic: the press starts the drag in place of OnMouseDown.
+    s_->SetDragMode(dmAutomatic);
+    Press(At(s_, 5, 5));
+    EXPECT_EQ(Take(), (Lines{"S dsDragEnter S 5 5", "S dsDragMove S 5 5"}))
+        << "at once by default, no MouseDown";
+    EXPECT_TRUE(s_->Dragging());
+    Release(At(s_, 5, 5));
+    Take();
+    s_->SetDragMode(dmManual);
+
+    // A drag object of OnStartDrag's is what the targets are handed; it stays the
+    // caller's.
+    struct Starter : TObject
+    {
+        TDragObject object;
+        void Start(TObject*, TDragObject*& dragObject) { dragObject = &object; }
+    } starter;
+    s_->OnStartDrag = TStartDragEvent(&starter, &Starter::Start);
+    s_->onMouseDown = [this] { s_->BeginDrag(false, -1); };
+    Press(At(s_, 5, 5));
+    Move(At(a_, 5, 6));
+    const Lines lines = Take();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "A dsDragEnter object 5 6 accept"), lines.end());
+    Release(At(a_, 5, 6));
+    EXPECT_TRUE(starter.object.Dropped);
+    EXPECT_EQ(starter.object.DragTarget, a_);
 }
 
 TEST_F(DragTest, AGoneSourceCancelsTheDragAndAFormRefusesToBeDragged)

@@ -84,8 +84,9 @@ void RecordMessage(TControl* control, const TMessage& message)
 TClass TFocusEdit::ClassInfo()
 {
     static constexpr TPropInfo kProperties[] = {
-        ControlProps::Enabled, ControlProps::TabOrder, ControlProps::TabStop,
-        ControlProps::Visible, ControlProps::OnEnter,  ControlProps::OnExit,
+        ControlProps::DragCursor, ControlProps::DragKind, ControlProps::DragMode,
+        ControlProps::Enabled,    ControlProps::TabOrder, ControlProps::TabStop,
+        ControlProps::Visible,    ControlProps::OnEnter,  ControlProps::OnExit,
     };
     static constexpr TClassInfo kClass = {
         "TFocusEdit", &TCustomControl::ClassInfo, &ComponentFactory<TFocusEdit>, nullptr, {}, kProperties};
@@ -135,6 +136,13 @@ void TFocusEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     Log().push_back(NameOf(this) + " MouseUp");
     TCustomControl::MouseUp(button, shift, x, y);
+}
+
+void TFocusEdit::MouseMove(TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseMove(shift, x, y);
+    if (onMouseMove)
+        onMouseMove();
 }
 
 void TFocusEdit::Click()

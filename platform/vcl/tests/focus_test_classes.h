@@ -32,6 +32,7 @@ public:
     std::uint16_t childKey = 0;        // CM_CHILDKEY of this key answers 1
     bool wheelDown = false;            // DoMouseWheelDown answers handled
     std::function<void()> onMouseDown; // runs in MouseDown
+    std::function<void()> onMouseMove; // runs in MouseMove
     std::function<void()> onDragOver;  // runs in DragOver
     std::function<void()> onEndDrag;   // runs in DoEndDrag
     int answerAtLeave = -1;            // DragOver's answer at dsDragLeave when 0 or 1
@@ -45,6 +46,7 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
     void Click() override;
 
 public:

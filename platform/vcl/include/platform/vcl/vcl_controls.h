@@ -377,6 +377,11 @@ extern const TTypeInfo kTDragOverEventTypeInfo;
 extern const TTypeInfo kTDragDropEventTypeInfo;
 extern const TTypeInfo kTStartDragEventTypeInfo;
 extern const TTypeInfo kTEndDragEventTypeInfo;
+extern const TTypeInfo kTStartDockEventTypeInfo;
+extern const TTypeInfo kTDockDropEventTypeInfo;
+extern const TTypeInfo kTDockOverEventTypeInfo;
+extern const TTypeInfo kTGetSiteInfoEventTypeInfo;
+extern const TTypeInfo kTUnDockEventTypeInfo;
 
 // Ends the present drag without a drop.
 void CancelDrag();
@@ -728,6 +733,8 @@ private:
     void ApplyConstraints(int& width, int& height);
     void DoMouseDown(TMessage& message, TMouseButton button, TShiftState shift);
     void DoMouseUp(TMessage& message, TMouseButton button);
+    // With dmAutomatic, the drag a press starts; false otherwise.
+    bool BeginAutoDrag_();
     void FontChanged(TObject* Sender);
     void ConstraintsChanged(TObject* Sender);
 
@@ -1172,6 +1179,40 @@ inline constexpr TPropInfo OnEnter{"OnEnter", &kTNotifyEventTypeInfo, Read<&TWin
                                    Write<&TWinControl::OnEnter>};
 inline constexpr TPropInfo OnExit{"OnExit", &kTNotifyEventTypeInfo, Read<&TWinControl::OnExit>,
                                   Write<&TWinControl::OnExit>};
+inline constexpr TPropInfo DragCursor{"DragCursor", &kTCursorTypeInfo, Read<&TControl::DragCursor>,
+                                      Write<&TControl::SetDragCursor>, Default(crDrag)};
+inline constexpr TPropInfo DragKind{"DragKind", &kTDragKindTypeInfo, Read<&TControl::DragKind>,
+                                    Write<&TControl::SetDragKind>, Default(dkDrag)};
+inline constexpr TPropInfo DragMode{"DragMode", &kTDragModeTypeInfo, Read<&TControl::DragMode>,
+                                    Write<&TControl::SetDragMode>, Default(dmManual)};
+inline constexpr TPropInfo OnDragDrop{"OnDragDrop", &kTDragDropEventTypeInfo, Read<&TControl::OnDragDrop>,
+                                      Write<&TControl::OnDragDrop>};
+inline constexpr TPropInfo OnDragOver{"OnDragOver", &kTDragOverEventTypeInfo, Read<&TControl::OnDragOver>,
+                                      Write<&TControl::OnDragOver>};
+inline constexpr TPropInfo OnEndDrag{"OnEndDrag", &kTEndDragEventTypeInfo, Read<&TControl::OnEndDrag>,
+                                     Write<&TControl::OnEndDrag>};
+inline constexpr TPropInfo OnStartDrag{"OnStartDrag", &kTStartDragEventTypeInfo, Read<&TControl::OnStartDrag>,
+                                       Write<&TControl::OnStartDrag>};
+inline constexpr TPropInfo OnEndDock{"OnEndDock", &kTEndDragEventTypeInfo, Read<&TControl::OnEndDock>,
+                                     Write<&TControl::OnEndDock>};
+inline constexpr TPropInfo OnStartDock{"OnStartDock", &kTStartDockEventTypeInfo, Read<&TControl::OnStartDock>,
+                                       Write<&TControl::OnStartDock>};
+inline constexpr TPropInfo OnDockDrop{"OnDockDrop", &kTDockDropEventTypeInfo, Read<&TWinControl::OnDockDrop>,
+                                      Write<&TWinControl::OnDockDrop>};
+inline constexpr TPropInfo OnDockOver{"OnDockOver", &kTDockOverEventTypeInfo, Read<&TWinControl::OnDockOver>,
+                                      Write<&TWinControl::OnDockOver>};
+inline constexpr TPropInfo OnGetSiteInfo{"OnGetSiteInfo", &kTGetSiteInfoEventTypeInfo,
+                                         Read<&TWinControl::OnGetSiteInfo>,
+                                         Write<&TWinControl::OnGetSiteInfo>};
+inline constexpr TPropInfo OnUnDock{"OnUnDock", &kTUnDockEventTypeInfo, Read<&TWinControl::OnUnDock>,
+                                    Write<&TWinControl::OnUnDock>};
+inline constexpr TPropInfo OnMouseWheel{"OnMouseWheel", &kTMouseWheelEventTypeInfo,
+                                        Read<&TControl::OnMouseWheel>, Write<&TControl::OnMouseWheel>};
+inline constexpr TPropInfo OnMouseWheelDown{"OnMouseWheelDown", &kTMouseWheelUpDownEventTypeInfo,
+                                            Read<&TControl::OnMouseWheelDown>,
+                                            Write<&TControl::OnMouseWheelDown>};
+inline constexpr TPropInfo OnMouseWheelUp{"OnMouseWheelUp", &kTMouseWheelUpDownEventTypeInfo,
+                                          Read<&TControl::OnMouseWheelUp>, Write<&TControl::OnMouseWheelUp>};
 inline constexpr TPropInfo OnKeyDown{"OnKeyDown", &kTKeyEventTypeInfo, Read<&TWinControl::OnKeyDown>,
                                      Write<&TWinControl::OnKeyDown>};
 inline constexpr TPropInfo OnKeyPress{"OnKeyPress", &kTKeyPressEventTypeInfo, Read<&TWinControl::OnKeyPress>,
