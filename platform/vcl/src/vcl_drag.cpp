@@ -62,6 +62,10 @@ struct DragState
     TControl* target = nullptr;
     platform::HWND window = nullptr;
     platform::HCURSOR savedCursor = nullptr;
+    // A form of dkDock moves with the cursor in place of a docking drag, which is not
+    // built; no target hears of it.
+    TCustomForm* movingForm = nullptr;
+    platform::RECT formOrigin{};
 };
 
 DragState g_drag;
@@ -153,6 +157,13 @@ void DragMove(TPoint pos)
             return;
         g_drag.active = true;
     }
+    if (TCustomForm* form = g_drag.movingForm) {
+        g_drag.pos = pos;
+        platform::SetWindowPos(form->Handle(), nullptr, g_drag.formOrigin.left + pos.x - g_drag.start.x,
+                               g_drag.formOrigin.top + pos.y - g_drag.start.y, 0, 0,
+                               platform::SWP_NOSIZE | platform::SWP_NOZORDER | platform::SWP_NOACTIVATE);
+        return;
+    }
     DragTo(pos);
 }
 
@@ -166,6 +177,15 @@ void DragDone(bool drop, bool sourceGone = false)
     g_ending = d.active;
     if (d.window && platform::IsWindow(d.window))
         platform::DestroyWindow(d.window);
+    if (d.movingForm) {
+        g_ending = false;
+        // A cancelled move puts the form back.
+        if (!drop && !sourceGone && d.movingForm->HandleAllocated())
+            platform::SetWindowPos(d.movingForm->Handle(), nullptr, d.formOrigin.left, d.formOrigin.top, 0, 0,
+                                   platform::SWP_NOSIZE | platform::SWP_NOZORDER | platform::SWP_NOACTIVATE);
+        delete d.object;
+        return;
+    }
     const auto finish = [&] {
         g_ending = false;
         platform::SetCursor(d.savedCursor);
@@ -293,10 +313,34 @@ void TBaseDragControlObject::Finished(TObject* target, int x, int y, bool)
 
 void TControl::BeginDrag(bool immediate, int threshold)
 {
-    if (dynamic_cast<TCustomForm*>(this) && m_dragKind == dkDrag)
+    auto* form = dynamic_cast<TCustomForm*>(this);
+    if (form && m_dragKind == dkDrag)
         Private::ErrRes<EInvalidOperation>(Private::IDS_CANNOT_DRAG_FORM);
     if (g_drag.object)
         return;
+    if (form) {
+        platform::POINT cursor{};
+        platform::GetCursorPos(&cursor);
+        m_controlState.Exclude(csLButtonDown);
+        DragState d;
+        d.source = this;
+        d.object = new TDragControlObject(this);
+        d.ownsObject = true;
+        d.start = cursor;
+        d.pos = cursor;
+        d.threshold = threshold < 0 ? Mouse->DragThreshold() : threshold;
+        d.active = immediate;
+        d.movingForm = form;
+        platform::GetWindowRect(form->Handle(), &d.formOrigin);
+        d.window = MakeDragWindow();
+        if (!d.window) {
+            delete d.object;
+            RaiseLastOSError();
+        }
+        g_drag = d;
+        platform::SetCapture(d.window);
+        return;
+    }
     platform::POINT cursor{};
     platform::GetCursorPos(&cursor);
     if (m_controlState.Contains(csLButtonDown)) {

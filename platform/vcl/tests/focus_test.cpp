@@ -384,6 +384,21 @@ TEST_F(FocusTest, ACharacterSetToZeroInKeyPressNeverReachesTheNativeWindow)
     EXPECT_EQ(VclTest::Str(edit->Text()), "x");
 }
 
+TEST_F(FocusTest, AKeyOfANativeWindowInsideAControlReachesTheControlFirst)
+{
+    // A window of the system's Edit class inside Edit1's, as native controls make them.
+    const platform::HWND native =
+        platform::CreateWindowExW(0, u"Edit", u"", platform::WS_CHILD | platform::WS_VISIBLE, 0, 0, 50, 18,
+                                  edit1_->Handle(), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(native);
+    platform::SetFocus(native);
+    Log().clear();
+    Type(platform::VK_F6);
+    EXPECT_EQ(KeyLines(), (std::vector<std::string>{"Edit1 CN_KEYDOWN", "Edit1 CM_CHILDKEY 117 Edit1",
+                                                    "F CM_CHILDKEY 117 Edit1"}));
+    platform::DestroyWindow(native);
+}
+
 // ---- the mouse ---------------------------------------------------------------------------
 
 TEST_F(FocusTest, EnterAndLeaveAtIdleReachTheControlAndItsParentsUnlessAnotherHoldsTheCapture)
@@ -693,6 +708,30 @@ TEST_F(DragTest, AGoneSourceCancelsTheDragAndAFormRefusesToBeDragged)
     EXPECT_EQ(Take(), Lines{"A MouseUp"}) << "a plain release, the drag has gone";
 
     EXPECT_EQ(VclTest::Raised([&] { form_->BeginDrag(false); }), "EInvalidOperation: Cannot drag a form");
+
+    // Of dkDock the form follows the cursor; Escape puts it back, a release leaves it.
+    form_->SetDragKind(dkDock);
+    form_->SetDragMode(dmAutomatic);
+    const auto origin = [this] {
+        platform::RECT r{};
+        platform::GetWindowRect(form_->Handle(), &r);
+        return std::pair{int(r.left), int(r.top)};
+    };
+    Press(At(form_, 350, 250));
+    Move(At(form_, 350 + 30, 250 + 20)); // the form moves on under the cursor
+    EXPECT_EQ(origin(), (std::pair{130, 120}));
+    WinTest::Tap(platform::VK_ESCAPE);
+    VclFocusTest::Run();
+    EXPECT_EQ(origin(), (std::pair{100, 100}));
+    EXPECT_EQ(platform::GetCapture(), nullptr);
+    WinTest::Button(platform::MOUSEEVENTF_LEFTUP, At(form_, 350, 250));
+    WinTest::Pump();
+    Press(At(form_, 350, 250));
+    Move({450 + 10, 350 + 5});
+    Release({450 + 10, 350 + 5});
+    EXPECT_EQ(origin(), (std::pair{110, 105}));
+    EXPECT_FALSE(form_->Dragging());
+    EXPECT_EQ(Take(), Lines{}) << "no target hears of a form's move";
 
     // A drag started from OnEndDrag runs on its own.
     b_->onEndDrag = [this] {
