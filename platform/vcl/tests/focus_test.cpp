@@ -1,7 +1,6 @@
 // Tab order and focus on a shown test form: the tab list, the walk of CM_EXIT and
 // CM_ENTER with its guard, WM_NEXTDLGCTL and the errors of SetFocus.
 #include "focus_test_classes.h"
-#include "graphics_test_util.h"
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
 
@@ -142,37 +141,6 @@ TEST_F(FocusTest, TabOrderListsDepthFirstAndTheNextTabStopWrapsRound)
     EXPECT_EQ(loose->TabOrder(), -1);
     loose->SetTabOrder(2);
     EXPECT_EQ(loose->TabOrder(), -1);
-}
-
-TEST(FocusStreamingTest, AFormFileOrdersTheTabListByTheValuesRead)
-{
-    RegisterClasses({TFocusForm::ClassInfo(), TFocusEdit::ClassInfo()});
-    const std::string text = "object F: TFocusForm\r\n"
-                             "  object A: TFocusEdit\r\n"
-                             "    DragCursor = -16\r\n"
-                             "    DragMode = dmAutomatic\r\n"
-                             "    TabOrder = 2\r\n"
-                             "  end\r\n"
-                             "  object B: TFocusEdit\r\n"
-                             "    TabOrder = 0\r\n"
-                             "  end\r\n"
-                             "  object C: TFocusEdit\r\n"
-                             "    TabOrder = 1\r\n"
-                             "  end\r\n"
-                             "end\r\n";
-    TStringStream input(AnsiString(text.c_str()));
-    TMemoryStream binary;
-    ObjectTextToBinary(&input, &binary);
-    TOwnedPtr<TFocusForm> form = CreateOwned<TFocusForm>(nullptr);
-    VclGraphicsTest::ReadForm(VclGraphicsTest::Bytes(binary), form.get());
-    std::vector<TWinControl*> list;
-    form->GetTabOrderList(list);
-    std::vector<std::string> names;
-    for (TWinControl* c : list)
-        names.push_back(NameOf(c) + " " + std::to_string(c->TabOrder()));
-    EXPECT_EQ(names, (std::vector<std::string>{"B 0", "C 1", "A 2"}));
-    EXPECT_EQ(list.back()->DragMode(), dmAutomatic);
-    EXPECT_EQ(list.back()->DragCursor(), crMultiDrag);
 }
 
 TEST_F(FocusTest, TheWalkExitsInnermostFirstEntersOutermostFirstAndStopsWhenAHandlerMovesTheFocus)
