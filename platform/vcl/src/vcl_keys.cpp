@@ -136,14 +136,19 @@ void TWinControl::CMDialogChar(TMessage& message)
 
 // ---- key events ------------------------------------------------------------------------------
 
-bool TWinControl::DoKeyDown(TWMKey& message)
+bool TWinControl::DoKeyUpDown_(TWMKey& message, bool down)
 {
     TCustomForm* form = GetParentForm(this);
-    if (form && form != this && form->KeyPreview() && form->DoKeyDown(message))
+    if (form && form != this && form->KeyPreview() &&
+        static_cast<TWinControl*>(form)->DoKeyUpDown_(message, down))
         return true;
     if (!m_controlStyle.Contains(csNoStdEvents)) {
         std::uint16_t key = message.CharCode();
-        KeyDown(key, KeyDataToShiftState(message.KeyData()));
+        const TShiftState shift = KeyDataToShiftState(message.KeyData());
+        if (down)
+            KeyDown(key, shift);
+        else
+            KeyUp(key, shift);
         message.SetCharCode(key);
         if (key == 0)
             return true;
@@ -151,19 +156,14 @@ bool TWinControl::DoKeyDown(TWMKey& message)
     return false;
 }
 
+bool TWinControl::DoKeyDown(TWMKey& message)
+{
+    return DoKeyUpDown_(message, true);
+}
+
 bool TWinControl::DoKeyUp(TWMKey& message)
 {
-    TCustomForm* form = GetParentForm(this);
-    if (form && form != this && form->KeyPreview() && form->DoKeyUp(message))
-        return true;
-    if (!m_controlStyle.Contains(csNoStdEvents)) {
-        std::uint16_t key = message.CharCode();
-        KeyUp(key, KeyDataToShiftState(message.KeyData()));
-        message.SetCharCode(key);
-        if (key == 0)
-            return true;
-    }
-    return false;
+    return DoKeyUpDown_(message, false);
 }
 
 bool TWinControl::DoKeyPress(TWMKey& message)

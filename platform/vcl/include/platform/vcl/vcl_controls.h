@@ -1054,6 +1054,8 @@ private:
     void UpdateBounds_();
     void ShowWindow_();
     void CreateChildHandles_();
+    // DoKeyDown (`down`) or DoKeyUp.
+    bool DoKeyUpDown_(TWMKey& message, bool down);
     // Orders the tab list by the values its controls read, then forgets them.
     void FixupTabList_();
 
