@@ -659,6 +659,28 @@ TEST_F(DragTest, TheWaysToStartADragAndTheSourceTheTargetsAreHanded)
     EXPECT_EQ(starter.object.DragTarget, a_);
 }
 
+TEST_F(DragTest, CtrlAsksTheTargetAgainAndAHandlersExceptionCancelsTheDrag)
+{
+    Press(At(s_, 5, 5));
+    Move(At(a_, 5, 6));
+    Take();
+    WinTest::Key(platform::VK_CONTROL, true);
+    VclFocusTest::Run();
+    WinTest::Key(platform::VK_CONTROL, false);
+    VclFocusTest::Run();
+    EXPECT_EQ(Take(), (Lines{"A dsDragMove S 5 6 accept", "A dsDragMove S 5 6 accept"}));
+
+    a_->onDragOver = [this] {
+        a_->onDragOver = nullptr;
+        throw EInvalidOperation(AnsiString("handler failed"));
+    };
+    EXPECT_EQ(VclTest::Raised([&] { Move(At(a_, 6, 6)); }), "EInvalidOperation: handler failed");
+    EXPECT_FALSE(Mouse->IsDragging());
+    EXPECT_EQ(platform::GetCapture(), nullptr);
+    EXPECT_EQ(Take(),
+              (Lines{"A dsDragMove S 6 6 accept", "A dsDragLeave S 6 6 accept", "S EndDrag null 0 0"}));
+}
+
 TEST_F(DragTest, AGoneSourceCancelsTheDragAndAFormRefusesToBeDragged)
 {
     Press(At(s_, 5, 5));

@@ -1271,6 +1271,16 @@ inline TWinControl* FindControl(platform::HWND window)
     return TWinControl::FindControl(window);
 }
 
+// The control that keeps the mouse (a graphic control through its parent's window).
+inline TControl* GetCaptureControl()
+{
+    return TControl::CaptureControl();
+}
+inline void SetCaptureControl(TControl* control)
+{
+    TControl::SetCaptureControl(control);
+}
+
 // The class library's step before a keyboard message is dispatched: the capture
 // window, else the message's window or the nearest parent window of a control, gets
 // the message as CN_BASE + message; true when it answered non-zero, which ends the
