@@ -177,6 +177,25 @@ TEST_F(FocusTest, TheWalkExitsInnermostFirstEntersOutermostFirstAndStopsWhenAHan
     EXPECT_EQ(FocusRecord().ActiveCustomForm, form_);
 }
 
+TEST_F(FocusTest, TheFocusMovingToAnotherFormDeactivatesTheOldOneFirst)
+{
+    edit1_->SetFocus();
+    auto* other = Make<TFocusForm>("F2", nullptr, 600, 100, 200, 100);
+    auto* edit = Make<TFocusEdit>("Edit21", other, 10, 10);
+    platform::ShowWindow(other->Handle(), platform::SW_SHOWNA);
+    WinTest::Pump();
+    Log().clear();
+    edit->SetFocus();
+    EXPECT_EQ(
+        std::vector<std::string>(Log().begin(), Log().begin() + std::min<std::size_t>(Log().size(), 4)),
+        (std::vector<std::string>{"F CM_DEACTIVATE", "F2 CM_ACTIVATE", "Edit21 CM_ENTER", "Edit21 OnEnter"}));
+    EXPECT_EQ(FocusRecord().FocusedForm, other);
+    EXPECT_EQ(form_->ActiveControl(), edit1_) << "each form keeps its active control";
+    EXPECT_EQ(other->ActiveControl(), edit);
+    edit1_->SetFocus();
+    EXPECT_EQ(FocusRecord().FocusedForm, form_);
+}
+
 TEST_F(FocusTest, NextDlgCtlFocusesAWindowOfTheFormAndSetFocusRaisesWhereNothingCanTakeIt)
 {
     edit1_->SetFocus();
