@@ -1,6 +1,10 @@
 // The cursors of the controls: the system's through LoadCursorW, and the class
-// library's own drag cursors made from monochrome masks.
+// library's own drag cursors made from monochrome masks compiled in as bitmap
+// resources of the module.
 #include "platform/vcl/vcl_controls.h"
+#include "vcl_resources.h"
+
+#include <platform/resources.h>
 
 #include <array>
 #include <cstdint>
@@ -11,38 +15,18 @@ namespace Vcl {
 namespace {
 
 constexpr int kSize = 32;
-constexpr int kRowBytes = kSize / 8; // 1-bit rows, word aligned at 32 pixels
+constexpr int kRowBytes = kSize / 8;             // 1-bit rows, word aligned at 32 pixels
+constexpr std::size_t kHeaderBytes = 40 + 2 * 4; // BITMAPINFOHEADER and two colours
+constexpr std::size_t kDibBytes = kHeaderBytes + std::size_t(kRowBytes * kSize * 2);
 
-// A 32 x 32 cursor of AND and XOR masks (AND 0, XOR 0: black; AND 0, XOR 1: white;
-// AND 1, XOR 0: see-through), drawn by `ink` (0 none, 1 black, 2 white).
-template <class Ink>
-platform::HCURSOR MakeCursor(int hotX, int hotY, Ink ink)
+constexpr int Abs(int v)
 {
-    std::array<std::uint8_t, kRowBytes * kSize * 2> bits{};
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            const int i = ink(x, y);
-            const std::uint8_t bit = std::uint8_t(0x80 >> (x % 8));
-            std::uint8_t& andByte = bits[std::size_t(y * kRowBytes + x / 8)];
-            std::uint8_t& xorByte = bits[std::size_t((kSize + y) * kRowBytes + x / 8)];
-            if (i == 0)
-                andByte |= bit;
-            else if (i == 2)
-                xorByte |= bit;
-        }
-    const platform::HBITMAP mask = platform::CreateBitmap(kSize, kSize * 2, 1, 1, bits.data());
-    platform::ICONINFO info{};
-    info.fIcon = 0;
-    info.xHotspot = ::DWORD(hotX);
-    info.yHotspot = ::DWORD(hotY);
-    info.hbmMask = mask;
-    const platform::HICON cursor = platform::CreateIconIndirect(&info);
-    platform::DeleteObject(mask);
-    return reinterpret_cast<platform::HCURSOR>(cursor);
+    return v < 0 ? -v : v;
 }
 
+// The shapes, by pixel: 0 see-through, 1 black, 2 white.
 // The arrow: a black outline filled white, tip at (0, 0).
-int Arrow(int x, int y)
+constexpr int Arrow(int x, int y)
 {
     if (y >= 16 || x > y)
         return 0;
@@ -50,7 +34,7 @@ int Arrow(int x, int y)
 }
 
 // The arrow with a page below right of it.
-int ArrowWithPage(int x, int y)
+constexpr int ArrowWithPage(int x, int y)
 {
     if (const int a = Arrow(x, y))
         return a;
@@ -60,7 +44,7 @@ int ArrowWithPage(int x, int y)
 }
 
 // The arrow with two pages.
-int ArrowWithPages(int x, int y)
+constexpr int ArrowWithPages(int x, int y)
 {
     if (const int a = ArrowWithPage(x, y))
         return a;
@@ -70,15 +54,77 @@ int ArrowWithPages(int x, int y)
 }
 
 // The slashed circle, centred.
-int SlashedCircle(int x, int y)
+constexpr int SlashedCircle(int x, int y)
 {
     const int dx = x - 15, dy = y - 15;
     const int d2 = dx * dx + dy * dy;
     if (d2 > 14 * 14)
         return 0;
-    if (d2 >= 10 * 10 || std::abs(dx - dy) <= 2)
+    if (d2 >= 10 * 10 || Abs(dx - dy) <= 2)
         return 1;
     return 2;
+}
+
+// A cursor's monochrome bitmap as a bitmap resource holds it: a bottom-up 1-bit DIB
+// of 32 x 64, the AND mask above the XOR mask (AND 0, XOR 0: black; AND 0, XOR 1:
+// white; AND 1, XOR 0: see-through).
+template <int (*Ink)(int, int)>
+constexpr std::array<std::uint8_t, kDibBytes> MaskDib()
+{
+    std::array<std::uint8_t, kDibBytes> b{};
+    const auto put32 = [&b](std::size_t at, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i)
+            b[at + i] = std::uint8_t(v >> (8 * i));
+    };
+    put32(0, 40);                 // biSize
+    put32(4, kSize);              // biWidth
+    put32(8, kSize * 2);          // biHeight: bottom-up
+    b[12] = 1;                    // biPlanes
+    b[14] = 1;                    // biBitCount
+    put32(32, 2);                 // biClrUsed
+    b[44] = b[45] = b[46] = 0xFF; // colour 1 white, colour 0 black
+    for (int row = 0; row < kSize * 2; ++row) {
+        const int y = row % kSize;
+        const bool andMask = row < kSize;
+        // The image's top row is the DIB's last.
+        const std::size_t line = kHeaderBytes + std::size_t((kSize * 2 - 1 - row) * kRowBytes);
+        for (int x = 0; x < kSize; ++x) {
+            const int ink = Ink(x, y);
+            if (andMask ? ink == 0 : ink == 2)
+                b[line + std::size_t(x / 8)] |= std::uint8_t(0x80 >> (x % 8));
+        }
+    }
+    return b;
+}
+
+constexpr auto kDragDib = MaskDib<ArrowWithPage>();
+constexpr auto kMultiDragDib = MaskDib<ArrowWithPages>();
+constexpr auto kNoDropDib = MaskDib<SlashedCircle>();
+
+constexpr platform::ResourceData kData[] = {
+    {Private::IDB_DRAG_CURSOR, platform::RT_BITMAP, kDragDib.data(), kDragDib.size()},
+    {Private::IDB_MULTIDRAG_CURSOR, platform::RT_BITMAP, kMultiDragDib.data(), kMultiDragDib.size()},
+    {Private::IDB_NODROP_CURSOR, platform::RT_BITMAP, kNoDropDib.data(), kNoDropDib.size()},
+};
+const platform::ResourceRegistration kResources(nullptr, 0, kData, std::size(kData),
+                                                platform::kLangIdEnglish);
+
+// A cursor of the module's mask bitmap; null when it cannot be made.
+platform::HCURSOR MakeCursor(std::uint32_t id, int hotX, int hotY)
+{
+    const auto mask = static_cast<platform::HBITMAP>(
+        platform::LoadImageW(PLATFORM_THIS_MODULE(), reinterpret_cast<const char16_t*>(std::uintptr_t(id)),
+                             platform::IMAGE_BITMAP, 0, 0, platform::LR_DEFAULTCOLOR));
+    if (!mask)
+        return nullptr;
+    platform::ICONINFO info{};
+    info.fIcon = 0;
+    info.xHotspot = ::DWORD(hotX);
+    info.yHotspot = ::DWORD(hotY);
+    info.hbmMask = mask;
+    const platform::HICON cursor = platform::CreateIconIndirect(&info);
+    platform::DeleteObject(mask);
+    return reinterpret_cast<platform::HCURSOR>(cursor);
 }
 
 platform::HCURSOR System(std::uint16_t id)
@@ -92,15 +138,15 @@ platform::HCURSOR CursorHandle(TCursor cursor)
 {
     switch (cursor) {
     case crDrag: {
-        static const platform::HCURSOR handle = MakeCursor(0, 0, ArrowWithPage);
+        static const platform::HCURSOR handle = MakeCursor(Private::IDB_DRAG_CURSOR, 0, 0);
         return handle;
     }
     case crMultiDrag: {
-        static const platform::HCURSOR handle = MakeCursor(0, 0, ArrowWithPages);
+        static const platform::HCURSOR handle = MakeCursor(Private::IDB_MULTIDRAG_CURSOR, 0, 0);
         return handle;
     }
     case crNoDrop: {
-        static const platform::HCURSOR handle = MakeCursor(15, 15, SlashedCircle);
+        static const platform::HCURSOR handle = MakeCursor(Private::IDB_NODROP_CURSOR, 15, 15);
         return handle;
     }
     case crNone:

@@ -38,6 +38,11 @@ enum ResourceId : unsigned
     IDS_CANNOT_FOCUS = 1501,
     IDS_CANNOT_DRAG_FORM, // vcl_drag.cpp
 
+    // The drag cursors' masks, bitmaps (vcl_cursors.cpp).
+    IDB_DRAG_CURSOR = 1601,
+    IDB_MULTIDRAG_CURSOR,
+    IDB_NODROP_CURSOR,
+
     IDS_OPERATION_ABORTED = 1001,
     IDS_OS_ERROR,
     IDS_UNKNOWN_OS_ERROR,

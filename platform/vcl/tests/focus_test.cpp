@@ -678,6 +678,47 @@ TEST_F(DragTest, TheWaysToStartADragAndTheSourceTheTargetsAreHanded)
     EXPECT_EQ(starter.object.DragTarget, a_);
 }
 
+TEST(DragCursorTest, TheDragCursorsAreTheMasksOfTheirShapesWithTheirHotSpots)
+{
+    struct Case
+    {
+        TCursor cursor;
+        int hotX, hotY;
+        std::vector<std::pair<int, int>> inked, clear; // points of the shape, points beside it
+    };
+    const Case cases[] = {
+        {crDrag, 0, 0, {{0, 0}, {5, 10}, {20, 20}}, {{31, 0}, {20, 5}}},
+        {crMultiDrag, 0, 0, {{0, 0}, {20, 20}, {29, 15}}, {{31, 0}, {20, 5}}},
+        {crNoDrop, 15, 15, {{15, 15}, {15, 3}}, {{0, 0}, {31, 31}}},
+    };
+    for (const Case& c : cases) {
+        const platform::HCURSOR handle = CursorHandle(c.cursor);
+        ASSERT_TRUE(handle) << c.cursor;
+        EXPECT_EQ(CursorHandle(c.cursor), handle) << "made once";
+        platform::ICONINFO info{};
+        ASSERT_TRUE(platform::GetIconInfo(reinterpret_cast<platform::HICON>(handle), &info));
+        EXPECT_EQ(info.fIcon, 0);
+        EXPECT_EQ(int(info.xHotspot), c.hotX);
+        EXPECT_EQ(int(info.yHotspot), c.hotY);
+        // The AND mask (the upper half) is black where the shape is.
+        const platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+        const platform::HGDIOBJ old = platform::SelectObject(dc, info.hbmMask);
+        for (auto [x, y] : c.inked)
+            EXPECT_EQ(platform::GetPixel(dc, x, y), platform::COLORREF(0))
+                << c.cursor << " " << x << "," << y;
+        for (auto [x, y] : c.clear)
+            EXPECT_NE(platform::GetPixel(dc, x, y), platform::COLORREF(0))
+                << c.cursor << " " << x << "," << y;
+        platform::SelectObject(dc, old);
+        platform::DeleteDC(dc);
+        platform::DeleteObject(info.hbmMask);
+        if (info.hbmColor)
+            platform::DeleteObject(info.hbmColor);
+    }
+    EXPECT_NE(CursorHandle(crDrag), CursorHandle(crNoDrop));
+    EXPECT_EQ(CursorHandle(crDefault), CursorHandle(crArrow));
+}
+
 TEST_F(DragTest, CtrlAsksTheTargetAgainAndAHandlersExceptionCancelsTheDrag)
 {
     Press(At(s_, 5, 5));
