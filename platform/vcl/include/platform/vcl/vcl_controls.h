@@ -1031,7 +1031,7 @@ protected:
     virtual void KeyDown(std::uint16_t& key, TShiftState shift);
     virtual void KeyPress(char& key);
     virtual void KeyUp(std::uint16_t& key, TShiftState shift);
-    // The popup menu's shortcuts (a later issue's), then the form's IsShortCut.
+    // The popup menus' shortcuts (once there are menus), then the form's IsShortCut.
     bool IsMenuKey(TWMKey& message);
     void CNKeyDown(TMessage& message);
     void CNSysKeyDown(TMessage& message);
