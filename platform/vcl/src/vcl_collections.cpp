@@ -66,9 +66,13 @@ void TCollectionItem::Destroy()
 void TCollectionItem::Leave_()
 {
     TCollection* collection = m_collection;
-    const bool announced = std::exchange(m_announced, false);
-    if (announced)
+    // An item that was never announced (a failed construction) leaves unasked. Either
+    // call may refuse; the item is still announced and in its place then.
+    if (m_announced) {
+        collection->Deleting(this);
         collection->Notify(this, cnExtracting);
+    }
+    const bool announced = std::exchange(m_announced, false);
     std::erase(collection->m_items, this);
     m_collection = nullptr;
     if (announced)
@@ -198,6 +202,9 @@ void TCollection::Clear()
 {
     if (m_items.empty())
         return;
+    // Every item may refuse before the first goes; they go from the last.
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+        Deleting(*it);
     Private::WithinUpdate(*this, [&] {
         while (!m_items.empty())
             m_items.back()->Free();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace VclTest {
 namespace {
 
@@ -119,6 +121,71 @@ TEST_F(CollectionsTest, AssignCopiesEveryItemInOneUpdate)
     EXPECT_EQ(Str(static_cast<TTestItem*>(columns_->Items(2))->Caption()), "z");
     EXPECT_EQ(Raised([&] { columns_->Assign(grid_); }),
               "EConvertError: Cannot assign a TTestGrid to a TTestCollection");
+}
+
+// A collection that keeps the item of one ID: its Deleting raises for it.
+class TKeepingCollection : public TTestCollection
+{
+public:
+    using TTestCollection::TTestCollection;
+    int kept = -1;
+
+protected:
+    void Deleting(TCollectionItem* item) override
+    {
+        if (item->ID() == kept)
+            throw EListError("Item %d stays", item->ID());
+    }
+};
+
+TEST_F(CollectionsTest, DeletingRefusesEveryWayAnItemLeaves)
+{
+    TTestCollection one(nullptr);
+    one.Add();
+    TTestCollection elsewhere(nullptr);
+    const struct
+    {
+        const char* way;
+        std::function<void(TCollection&)> remove;
+        int countAfter; // when nothing refuses
+    } cases[] = {
+        {"Delete", [](TCollection& c) { c.Delete(1); }, 2},
+        {"Clear", [](TCollection& c) { c.Clear(); }, 0},
+        {"Assign of fewer", [&](TCollection& c) { c.Assign(&one); }, 1},
+        {"Free", [](TCollection& c) { c.Items(1)->Free(); }, 2},
+        {"SetCollection(null)",
+         [](TCollection& c) {
+             TCollectionItem* item = c.Items(1);
+             item->SetCollection(nullptr);
+             item->Free();
+         },
+         2},
+        {"SetCollection(other)", [&](TCollection& c) { c.Items(1)->SetCollection(&elsewhere); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        TKeepingCollection list(nullptr);
+        for (const char* caption : {"a", "b", "c"})
+            static_cast<TTestItem*>(list.Add())->SetCaption(caption);
+        list.kept = 1;
+        Log().clear();
+        // Refused twice: a refusal leaves the item as announced as before.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(Raised([&] { c.remove(list); }), "EListError: Item 1 stays");
+            ASSERT_EQ(list.Count(), 3);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(list.Items(i)->ID(), i);
+                EXPECT_EQ(Str(static_cast<TTestItem*>(list.Items(i))->Caption()),
+                          std::string(1, char('a' + i)));
+            }
+        }
+        EXPECT_EQ(list.UpdateCount(), 0);
+        EXPECT_EQ(elsewhere.Count(), 0);
+        list.kept = -1;
+        c.remove(list);
+        EXPECT_EQ(list.Count(), c.countAfter);
+        elsewhere.Clear();
+    }
 }
 
 TEST_F(CollectionsTest, ItemsMoveBetweenCollectionsOfTheirClass)

@@ -9,6 +9,13 @@
 // Items are made through the item class record's factory (Add) or Create<T>(collection);
 // like a component, an item joins its collection's list in its constructor, and the
 // collection hears of it (Notify cnAdded, then the change) from AfterConstruction.
+//
+// Removals: every way an item leaves the list (Delete, Clear, Assign, the item's Free
+// or SetCollection) first calls the collection's Deleting(item) while the item is still
+// in its place. An override that raises refuses the removal: the item stays, and Clear
+// (so Assign) asks for every item, in the order they would go, before it frees any, so
+// a refusal there leaves the whole list as it was. A collection being destroyed asks
+// nothing.
 #pragma once
 
 #include "platform/vcl/vcl_persistent.h"
@@ -117,6 +124,8 @@ protected:
     void Changed();
     virtual void Update(TCollectionItem* item) {}
     virtual void Notify(TCollectionItem* item, TCollectionNotification action) {}
+    // Before `item` leaves the list (see the top of this file); raising keeps it.
+    virtual void Deleting(TCollectionItem* item) {}
     // The name of the owner's published property that holds this collection.
     AnsiString PropName();
 
