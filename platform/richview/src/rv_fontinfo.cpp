@@ -67,24 +67,19 @@ bool TFontInfo::IsEqual(const TFontInfo* other, TRVFontInfoProperties mask) cons
         differs(rvfiNextStyleNo, NextStyleNo == other->NextStyleNo));
 }
 
-TFontInfos::TFontInfos(TRVStyle* owner) : TOwnedCollection(owner, TFontInfo::ClassInfo()), m_sheet(owner) {}
+TFontInfos::TFontInfos(TRVStyle* owner)
+    : TCustomRVInfos(owner, TFontInfo::ClassInfo(), &TCustomRichView::_UsesTextStyle)
+{}
 
 TClass TFontInfos::ClassInfo()
 {
-    static constexpr TClassInfo kClass = {"TFontInfos", &TOwnedCollection::ClassInfo};
+    static constexpr TClassInfo kClass = {"TFontInfos", &TCustomRVInfos::ClassInfo};
     return &kClass;
 }
 
 TClass TFontInfos::ClassType() const
 {
     return ClassInfo();
-}
-
-void TFontInfos::Delete(int index)
-{
-    if (index >= 0 && index < Count())
-        m_sheet->_CheckUnused(index, &TCustomRichView::_UsesTextStyle);
-    TCollection::Delete(index);
 }
 
 int TFontInfos::FindSuchStyle(int baseStyle, const TFontInfo* style, TRVFontInfoProperties mask) const

@@ -137,25 +137,18 @@ bool TRVListInfo::AllNumbered() const
 }
 
 TRVListInfos::TRVListInfos(TRVStyle* owner)
-    : TOwnedCollection(owner, TRVListInfo::ClassInfo()), m_sheet(owner)
+    : TCustomRVInfos(owner, TRVListInfo::ClassInfo(), &TCustomRichView::_UsesListStyle)
 {}
 
 TClass TRVListInfos::ClassInfo()
 {
-    static constexpr TClassInfo kClass = {"TRVListInfos", &TOwnedCollection::ClassInfo};
+    static constexpr TClassInfo kClass = {"TRVListInfos", &TCustomRVInfos::ClassInfo};
     return &kClass;
 }
 
 TClass TRVListInfos::ClassType() const
 {
     return ClassInfo();
-}
-
-void TRVListInfos::Delete(int index)
-{
-    if (index >= 0 && index < Count())
-        m_sheet->_CheckUnused(index, &TCustomRichView::_UsesListStyle);
-    TCollection::Delete(index);
 }
 
 int TRVListInfos::FindSuchStyle(const TRVListInfo* list, bool addIfNotFound)

@@ -57,24 +57,19 @@ bool TParaInfo::IsEqual(const TParaInfo* other, TRVParaInfoProperties mask) cons
              differs(rvpiStyleName, SameBytes(StyleName, other->StyleName)));
 }
 
-TParaInfos::TParaInfos(TRVStyle* owner) : TOwnedCollection(owner, TParaInfo::ClassInfo()), m_sheet(owner) {}
+TParaInfos::TParaInfos(TRVStyle* owner)
+    : TCustomRVInfos(owner, TParaInfo::ClassInfo(), &TCustomRichView::_UsesParaStyle)
+{}
 
 TClass TParaInfos::ClassInfo()
 {
-    static constexpr TClassInfo kClass = {"TParaInfos", &TOwnedCollection::ClassInfo};
+    static constexpr TClassInfo kClass = {"TParaInfos", &TCustomRVInfos::ClassInfo};
     return &kClass;
 }
 
 TClass TParaInfos::ClassType() const
 {
     return ClassInfo();
-}
-
-void TParaInfos::Delete(int index)
-{
-    if (index >= 0 && index < Count())
-        m_sheet->_CheckUnused(index, &TCustomRichView::_UsesParaStyle);
-    TCollection::Delete(index);
 }
 
 int TParaInfos::FindSuchStyle(int baseStyle, const TParaInfo* para, TRVParaInfoProperties mask) const

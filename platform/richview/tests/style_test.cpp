@@ -2,6 +2,8 @@
 // styles and their marker texts, and deleting styles in use.
 #include "richview_fixture.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace RichViewTest {
@@ -282,6 +284,98 @@ TEST_F(StyleTest, StylesInUseAreNotDeleted)
     EXPECT_EQ(sheet_->TextStyles()->Count(), 1);
     EXPECT_EQ(sheet_->ParaStyles()->Count(), 1);
     EXPECT_EQ(sheet_->ListStyles()->Count(), 0);
+}
+
+// Every way a style can leave its collection, applied to style `n` (Clear and Assign
+// remove every style from `n` up).
+struct RemovalWay
+{
+    const char* name;
+    std::function<void(Vcl::TCollection*, int)> remove;
+    enum
+    {
+        kOne,   // style n
+        kFromN, // styles n and up
+        kAll    // every style, also those below n
+    } goes;
+};
+
+TEST_F(StyleTest, EveryWayAStyleLeavesAsksWhetherItIsInUse)
+{
+    Vcl::TOwnedPtr<TRVStyle> blank = Vcl::CreateOwned<TRVStyle>(nullptr);
+    const auto source = [&](Vcl::TCollection* kind, int count) {
+        // The blank sheet's collection of the same kind, `count` styles long.
+        Vcl::TCollection* styles =
+            kind == sheet_->TextStyles()   ? static_cast<Vcl::TCollection*>(blank->TextStyles())
+            : kind == sheet_->ParaStyles() ? static_cast<Vcl::TCollection*>(blank->ParaStyles())
+                                           : blank->ListStyles();
+        styles->Clear();
+        for (int i = 0; i < count; ++i)
+            styles->Add();
+        return styles;
+    };
+    const RemovalWay ways[] = {
+        {"Delete", [](Vcl::TCollection* c, int n) { c->Delete(n); }, RemovalWay::kOne},
+        {"Clear", [](Vcl::TCollection* c, int) { c->Clear(); }, RemovalWay::kAll},
+        {"Assign of fewer", [&](Vcl::TCollection* c, int n) { c->Assign(source(c, n)); }, RemovalWay::kFromN},
+        {"Free", [](Vcl::TCollection* c, int n) { c->Items(n)->Free(); }, RemovalWay::kOne},
+        {"SetCollection(null)",
+         [](Vcl::TCollection* c, int n) {
+             Vcl::TCollectionItem* style = c->Items(n);
+             style->SetCollection(nullptr);
+             style->Free();
+         },
+         RemovalWay::kOne},
+    };
+    const struct
+    {
+        const char* name;
+        Vcl::TCollection* styles;
+        int used; // the highest style the fixture uses
+    } kinds[] = {
+        {"text", sheet_->TextStyles(), 1},
+        {"paragraph", sheet_->ParaStyles(), 0},
+        {"list", sheet_->ListStyles(), 0},
+    };
+    const auto entries = [&] {
+        std::vector<std::string> all;
+        for (const auto& kind : kinds)
+            for (int i = 0; i < kind.styles->Count(); ++i)
+                all.push_back(std::string(kind.name) + " " + std::to_string(kind.styles->Items(i)->ID()));
+        for (int i = 0; i < rv_->ItemCount(); ++i)
+            all.push_back("item " + std::to_string(rv_->GetItemStyle(i)) + "/" +
+                          std::to_string(rv_->GetItemPara(i)));
+        return all;
+    };
+
+    BuildThreeParagraphs();
+    for (const auto& kind : kinds)
+        for (const RemovalWay& way : ways) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + way.name);
+            const std::vector<std::string> before = entries();
+            EXPECT_EQ(Raised([&] { way.remove(kind.styles, kind.used); }),
+                      "Style " + std::to_string(kind.used) + " is in use");
+            EXPECT_EQ(entries(), before);
+            // A style above every used one goes, by every way but Clear.
+            if (way.goes == RemovalWay::kAll)
+                continue;
+            kind.styles->Add();
+            const int count = kind.styles->Count();
+            way.remove(kind.styles, count - 1);
+            EXPECT_EQ(kind.styles->Count(), count - 1);
+        }
+
+    // With the document empty, every way goes.
+    rv_->Clear();
+    for (const auto& kind : kinds)
+        for (const RemovalWay& way : ways) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + way.name);
+            kind.styles->Add();
+            kind.styles->Add();
+            const int count = kind.styles->Count();
+            way.remove(kind.styles, 0);
+            EXPECT_EQ(kind.styles->Count(), way.goes == RemovalWay::kOne ? count - 1 : 0);
+        }
 }
 
 TEST_F(StyleTest, FreeingTheSheetClearsTheDocumentsReference)

@@ -2,8 +2,10 @@
 // each a collection of the class library, numbered from 0 in collection order.
 //
 // An item of a document names its styles by number, so a style that a document bound
-// to the sheet still uses (that number or a higher one) cannot be deleted: Delete
-// raises ERichViewError "Style %d is in use" and changes nothing.
+// to the sheet still uses (that number or a higher one, which its going would
+// renumber) cannot leave its collection by any way (Delete, Clear, Assign of fewer
+// styles, the style's Free or SetCollection): that raises ERichViewError "Style %d is
+// in use" and changes nothing.
 //
 // Sets are bit sets by ordinal: the order of every enumeration below is part of the
 // contract (callers store and test the bits).
@@ -27,6 +29,31 @@ class TCustomRichView;
 class TRVStyle;
 
 inline constexpr TCursor crJump = Vcl::crHandPoint;
+
+// The sheet's three collections: each asks, before a style goes, whether the bound
+// documents still use it.
+class TCustomRVInfos : public Vcl::TOwnedCollection
+{
+public:
+    static Vcl::TClass ClassInfo();
+    Vcl::TClass ClassType() const override;
+
+    // From a collection of styles: the styles beyond the source's count must be unused
+    // (the others are replaced under their numbers).
+    void Assign(Vcl::TPersistent* source) override;
+
+protected:
+    using TUsesStyle = bool (TCustomRichView::*)(int) const;
+    TCustomRVInfos(TRVStyle* owner, Vcl::TClass itemClass, TUsesStyle uses);
+
+    void Deleting(Vcl::TCollectionItem* item) override;
+
+    TRVStyle* m_sheet;
+
+private:
+    TUsesStyle m_uses;
+    bool m_replacing = false; // inside an Assign that has asked already
+};
 
 // ---- text styles ---------------------------------------------------------------------
 
@@ -113,7 +140,7 @@ public:
     int NextStyleNo = -1;
 };
 
-class TFontInfos : public Vcl::TOwnedCollection
+class TFontInfos : public TCustomRVInfos
 {
 public:
     explicit TFontInfos(TRVStyle* owner);
@@ -124,15 +151,10 @@ public:
     TFontInfo* Add() { return static_cast<TFontInfo*>(TCollection::Add()); }
     TFontInfo* Insert(int index) { return static_cast<TFontInfo*>(TCollection::Insert(index)); }
     TFontInfo* Items(int index) const { return static_cast<TFontInfo*>(TCollection::Items(index)); }
-    // Refused ("Style %d is in use") while a bound document uses style `index` or above.
-    void Delete(int index);
     // The number of a style equal to `style` in the fields of `mask` (Standard and
     // StyleName never count): `baseStyle` first, then the others from 0 up; -1 when
     // none is.
     int FindSuchStyle(int baseStyle, const TFontInfo* style, TRVFontInfoProperties mask) const;
-
-private:
-    TRVStyle* m_sheet;
 };
 
 // ---- paragraph styles ----------------------------------------------------------------
@@ -201,7 +223,7 @@ public:
     AnsiString StyleName;
 };
 
-class TParaInfos : public Vcl::TOwnedCollection
+class TParaInfos : public TCustomRVInfos
 {
 public:
     explicit TParaInfos(TRVStyle* owner);
@@ -212,11 +234,7 @@ public:
     TParaInfo* Add() { return static_cast<TParaInfo*>(TCollection::Add()); }
     TParaInfo* Insert(int index) { return static_cast<TParaInfo*>(TCollection::Insert(index)); }
     TParaInfo* Items(int index) const { return static_cast<TParaInfo*>(TCollection::Items(index)); }
-    void Delete(int index);
     int FindSuchStyle(int baseStyle, const TParaInfo* para, TRVParaInfoProperties mask) const;
-
-private:
-    TRVStyle* m_sheet;
 };
 
 // ---- list styles ---------------------------------------------------------------------
@@ -316,7 +334,7 @@ private:
     TRVListLevelCollection m_levels;
 };
 
-class TRVListInfos : public Vcl::TOwnedCollection
+class TRVListInfos : public TCustomRVInfos
 {
 public:
     explicit TRVListInfos(TRVStyle* owner);
@@ -327,13 +345,9 @@ public:
     TRVListInfo* Add() { return static_cast<TRVListInfo*>(TCollection::Add()); }
     TRVListInfo* Insert(int index) { return static_cast<TRVListInfo*>(TCollection::Insert(index)); }
     TRVListInfo* Items(int index) const { return static_cast<TRVListInfo*>(TCollection::Items(index)); }
-    void Delete(int index);
     // The first style IsSimpleEqual to `list` (IDs and names ignored); else -1, or with
     // `addIfNotFound` the number of a new copy that is not Standard.
     int FindSuchStyle(const TRVListInfo* list, bool addIfNotFound);
-
-private:
-    TRVStyle* m_sheet;
 };
 
 // ---- the sheet -----------------------------------------------------------------------
