@@ -264,23 +264,23 @@ AnsiString TCustomRichView::GetListMarkerText(int itemNo) const
             continue;
         if (item.StyleNo != rvsListMarker || item.ListNo != target.ListNo) {
             for (int v = 0; v < levelCount; ++v)
-                if (!list.Levels()->Items(v)->Options.Contains(rvloContinuous))
+                if (!list.Levels()->Items(v)->Options().Contains(rvloContinuous))
                     counted[v] = false;
             continue;
         }
         const int v = item.ListLevel;
         if (v >= levelCount)
             continue;
-        const int start = item.UseStartFrom ? item.StartFrom : list.Levels()->Items(v)->StartFrom;
+        const int start = item.UseStartFrom ? item.StartFrom : list.Levels()->Items(v)->StartFrom();
         counters[v] = item.UseStartFrom || !counted[v] ? start : counters[v] + 1;
         counted[v] = true;
-        if (list.Levels()->Items(v)->Options.Contains(rvloLevelReset))
+        if (list.Levels()->Items(v)->Options().Contains(rvloLevelReset))
             for (int below = v + 1; below < levelCount; ++below)
                 counted[below] = false;
     }
     for (int v = 0; v < levelCount; ++v)
         if (!counted[v])
-            counters[v] = list.Levels()->Items(v)->StartFrom;
+            counters[v] = list.Levels()->Items(v)->StartFrom();
     return FormatListMarker(list, target.ListLevel, counters);
 }
 
@@ -334,7 +334,7 @@ void TCustomRichView::AddText_(AnsiString narrow, WideString wide, bool isWide, 
         CheckParaStyle_(paraNo);
     TRVItem item;
     item.StyleNo = styleNo;
-    item.Wide = Sheet_().TextStyles()->Items(styleNo)->Unicode;
+    item.Wide = Sheet_().TextStyles()->Items(styleNo)->Unicode();
     if (item.Wide)
         item.TextW = isWide ? wide : WideString(narrow);
     else

@@ -1,5 +1,7 @@
 #include "rv_listinfo.h"
 
+#include "rv_fields.h"
+
 #include "platform/richview/richview.h"
 
 #include <string>
@@ -8,20 +10,55 @@ namespace RichView {
 
 using namespace Vcl;
 
-bool TRVMarkerFont::operator==(const TRVMarkerFont& other) const
-{
-    return SameText(Name, other.Name) && Size == other.Size && Charset == other.Charset &&
-           Style == other.Style && Color == other.Color;
-}
+namespace {
+
+constexpr const char* kListTypeIdentifiers[] = {"rvlstBullet",     "rvlstPicture",    "rvlstImageList",
+                                                "rvlstDecimal",    "rvlstLowerAlpha", "rvlstUpperAlpha",
+                                                "rvlstLowerRoman", "rvlstUpperRoman"};
+constexpr TTypeInfo kTRVListTypeTypeInfo = EnumType("TRVListType", kListTypeIdentifiers);
+constexpr const char* kListLevelOptionIdentifiers[] = {"rvloContinuous", "rvloLevelReset"};
+constexpr TTypeInfo kTRVListLevelOptionTypeInfo = EnumType("TRVListLevelOption", kListLevelOptionIdentifiers);
+constexpr TTypeInfo kTRVListLevelOptionsTypeInfo =
+    SetType("TRVListLevelOptions", kTRVListLevelOptionTypeInfo);
+
+} // namespace
 
 // ---- levels --------------------------------------------------------------------------
 
-TRVListLevel::TRVListLevel(TCollection* collection) : TCollectionItem(collection) {}
+TRVListLevel::TRVListLevel(TCollection* collection) : TCollectionItem(collection)
+{
+    m_font.SetName("Arial");
+    m_font.SetSize(10);
+    m_font.OnChange = TNotifyEvent(this, &TRVListLevel::FontChanged_);
+}
+
+void TRVListLevel::FontChanged_(TObject*)
+{
+    Changed(false);
+}
 
 TClass TRVListLevel::ClassInfo()
 {
-    static constexpr TClassInfo kClass = {"TRVListLevel", &TCollectionItem::ClassInfo, nullptr,
-                                          &ItemFactory<TRVListLevel>};
+    static constexpr TPropInfo kProperties[] = {
+        {"ListType", &kTRVListTypeTypeInfo, Read<&TRVListLevel::ListType>, Write<&TRVListLevel::SetListType>,
+         Default(rvlstBullet)},
+        {"FormatString", &Vcl::kAnsiStringTypeInfo, Read<&TRVListLevel::FormatString>,
+         Write<&TRVListLevel::SetFormatString>},
+        {"Font", &ClassTypeInfo<TFont>, Read<static_cast<TFont* (TRVListLevel::*)()>(&TRVListLevel::Font)>,
+         Write<&TRVListLevel::SetFont>},
+        {"LeftIndent", &Vcl::kIntegerTypeInfo, Read<&TRVListLevel::LeftIndent>,
+         Write<&TRVListLevel::SetLeftIndent>, Default(0)},
+        {"MarkerIndent", &Vcl::kIntegerTypeInfo, Read<&TRVListLevel::MarkerIndent>,
+         Write<&TRVListLevel::SetMarkerIndent>, Default(0)},
+        {"FirstIndent", &Vcl::kIntegerTypeInfo, Read<&TRVListLevel::FirstIndent>,
+         Write<&TRVListLevel::SetFirstIndent>, Default(0)},
+        {"StartFrom", &Vcl::kIntegerTypeInfo, Read<&TRVListLevel::StartFrom>,
+         Write<&TRVListLevel::SetStartFrom>, Default(1)},
+        {"Options", &kTRVListLevelOptionsTypeInfo, Read<&TRVListLevel::Options>,
+         Write<&TRVListLevel::SetOptions>, Default(TRVListLevelOptions{rvloContinuous, rvloLevelReset})},
+    };
+    static constexpr TClassInfo kClass = {
+        "TRVListLevel", &TCollectionItem::ClassInfo, nullptr, &ItemFactory<TRVListLevel>, {}, kProperties};
     return &kClass;
 }
 
@@ -37,27 +74,70 @@ void TRVListLevel::Assign(TPersistent* source)
         TCollectionItem::Assign(source);
         return;
     }
-    ListType = other->ListType;
-    FormatString = other->FormatString;
-    Font = other->Font;
-    LeftIndent = other->LeftIndent;
-    MarkerIndent = other->MarkerIndent;
-    FirstIndent = other->FirstIndent;
-    StartFrom = other->StartFrom;
-    Options = other->Options;
+    m_listType = other->m_listType;
+    m_formatString = other->m_formatString;
+    m_font.Assign(const_cast<TFont*>(&other->m_font));
+    m_leftIndent = other->m_leftIndent;
+    m_markerIndent = other->m_markerIndent;
+    m_firstIndent = other->m_firstIndent;
+    m_startFrom = other->m_startFrom;
+    m_options = other->m_options;
     Changed(false);
 }
 
 bool TRVListLevel::IsSimpleEqual(const TRVListLevel* other) const
 {
-    return ListType == other->ListType && SameBytes(FormatString, other->FormatString) &&
-           Font == other->Font && LeftIndent == other->LeftIndent && MarkerIndent == other->MarkerIndent &&
-           FirstIndent == other->FirstIndent && StartFrom == other->StartFrom && Options == other->Options;
+    return m_listType == other->m_listType && SameBytes(m_formatString, other->m_formatString) &&
+           m_font.Equals(other->m_font) && m_leftIndent == other->m_leftIndent &&
+           m_markerIndent == other->m_markerIndent && m_firstIndent == other->m_firstIndent &&
+           m_startFrom == other->m_startFrom && m_options == other->m_options;
 }
 
 bool TRVListLevel::HasNumbering() const
 {
-    return ListType != rvlstBullet && ListType != rvlstPicture && ListType != rvlstImageList;
+    return m_listType != rvlstBullet && m_listType != rvlstPicture && m_listType != rvlstImageList;
+}
+
+void TRVListLevel::SetListType(TRVListType value)
+{
+    if (ChangeField(m_listType, value))
+        Changed(false);
+}
+
+void TRVListLevel::SetFormatString(const AnsiString& value)
+{
+    if (ChangeField(m_formatString, value))
+        Changed(false);
+}
+
+void TRVListLevel::SetLeftIndent(int value)
+{
+    if (ChangeField(m_leftIndent, value))
+        Changed(false);
+}
+
+void TRVListLevel::SetMarkerIndent(int value)
+{
+    if (ChangeField(m_markerIndent, value))
+        Changed(false);
+}
+
+void TRVListLevel::SetFirstIndent(int value)
+{
+    if (ChangeField(m_firstIndent, value))
+        Changed(false);
+}
+
+void TRVListLevel::SetStartFrom(int value)
+{
+    if (ChangeField(m_startFrom, value))
+        Changed(false);
+}
+
+void TRVListLevel::SetOptions(TRVListLevelOptions value)
+{
+    if (ChangeField(m_options, value))
+        Changed(false);
 }
 
 TRVListLevelCollection::TRVListLevelCollection(TPersistent* owner)
@@ -75,14 +155,31 @@ TClass TRVListLevelCollection::ClassType() const
     return ClassInfo();
 }
 
+void TRVListLevelCollection::Update(TCollectionItem*)
+{
+    if (auto* list = dynamic_cast<TRVListInfo*>(GetOwner()))
+        list->_LevelsChanged();
+}
+
 // ---- list styles ---------------------------------------------------------------------
 
 TRVListInfo::TRVListInfo(TCollection* collection) : TCollectionItem(collection), m_levels(this) {}
 
 TClass TRVListInfo::ClassInfo()
 {
-    static constexpr TClassInfo kClass = {"TRVListInfo", &TCollectionItem::ClassInfo, nullptr,
-                                          &ItemFactory<TRVListInfo>};
+    static constexpr TPropInfo kProperties[] = {
+        {"Levels", &ClassTypeInfo<TRVListLevelCollection>,
+         Read<static_cast<TRVListLevelCollection* (TRVListInfo::*)()>(&TRVListInfo::Levels)>,
+         Write<&TRVListInfo::SetLevels>},
+        {"OneLevelPreview", &Vcl::kBooleanTypeInfo, Read<&TRVListInfo::OneLevelPreview>,
+         Write<&TRVListInfo::SetOneLevelPreview>, Default(false)},
+        {"Standard", &Vcl::kBooleanTypeInfo, Read<&TRVListInfo::Standard>, Write<&TRVListInfo::SetStandard>,
+         Default(true)},
+        {"StyleName", &Vcl::kAnsiStringTypeInfo, Read<&TRVListInfo::StyleName>,
+         Write<&TRVListInfo::SetStyleName>},
+    };
+    static constexpr TClassInfo kClass = {
+        "TRVListInfo", &TCollectionItem::ClassInfo, nullptr, &ItemFactory<TRVListInfo>, {}, kProperties};
     return &kClass;
 }
 
@@ -99,9 +196,9 @@ void TRVListInfo::Assign(TPersistent* source)
         return;
     }
     m_levels.Assign(&other->m_levels);
-    OneLevelPreview = other->OneLevelPreview;
-    Standard = other->Standard;
-    StyleName = other->StyleName;
+    m_oneLevelPreview = other->m_oneLevelPreview;
+    m_standard = other->m_standard;
+    m_styleName = other->m_styleName;
     Changed(false);
 }
 
@@ -112,12 +209,30 @@ bool TRVListInfo::IsSimpleEqual(const TRVListInfo* other, bool ignoreId, bool ig
         return false;
     if (!ignoreId && ID() != other->ID())
         return false;
-    if (!ignoreName && !SameBytes(StyleName, other->StyleName))
+    if (!ignoreName && !SameBytes(m_styleName, other->m_styleName))
         return false;
     for (int i = 0; i < m_levels.Count(); ++i)
         if (!m_levels.Items(i)->IsSimpleEqual(other->m_levels.Items(i)))
             return false;
     return true;
+}
+
+void TRVListInfo::SetOneLevelPreview(bool value)
+{
+    if (ChangeField(m_oneLevelPreview, value))
+        Changed(false);
+}
+
+void TRVListInfo::SetStandard(bool value)
+{
+    if (ChangeField(m_standard, value))
+        Changed(false);
+}
+
+void TRVListInfo::SetStyleName(const AnsiString& value)
+{
+    if (ChangeField(m_styleName, value))
+        Changed(false);
 }
 
 bool TRVListInfo::HasNumbering() const
@@ -160,7 +275,7 @@ int TRVListInfos::FindSuchStyle(const TRVListInfo* list, bool addIfNotFound)
         return -1;
     TRVListInfo* added = Add();
     added->Assign(const_cast<TRVListInfo*>(list));
-    added->Standard = false;
+    added->SetStandard(false);
     return added->Index();
 }
 
@@ -228,12 +343,12 @@ AnsiString FormatListMarker(const TRVListInfo& list, int level, const std::vecto
     if (level < 0 || level >= levels->Count())
         return {};
     const TRVListLevel* own = levels->Items(level);
-    if (own->ListType == rvlstBullet)
-        return own->FormatString;
+    if (own->ListType() == rvlstBullet)
+        return own->FormatString();
     if (!own->HasNumbering())
         return {};
-    const std::string_view format(own->FormatString.c_str() ? own->FormatString.c_str() : "",
-                                  static_cast<std::size_t>(own->FormatString.Length()));
+    const std::string_view format(own->FormatString().c_str() ? own->FormatString().c_str() : "",
+                                  static_cast<std::size_t>(own->FormatString().Length()));
     std::string text;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%') {
@@ -256,9 +371,9 @@ AnsiString FormatListMarker(const TRVListInfo& list, int level, const std::vecto
         }
         if (n < levels->Count()) {
             const int value =
-                n < static_cast<int>(counters.size()) ? counters[n] : levels->Items(n)->StartFrom;
+                n < static_cast<int>(counters.size()) ? counters[n] : levels->Items(n)->StartFrom();
             const TRVListType type =
-                levels->Items(n)->HasNumbering() ? levels->Items(n)->ListType : rvlstDecimal;
+                levels->Items(n)->HasNumbering() ? levels->Items(n)->ListType() : rvlstDecimal;
             text += Counter(type, value);
         }
         i = j + 1;

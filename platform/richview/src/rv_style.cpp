@@ -1,12 +1,21 @@
 #include "platform/richview/richview.h"
 #include "platform/richview/rvstyle.h"
 
+#include "rv_fields.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace RichView {
 
 using namespace Vcl;
+
+namespace {
+
+constexpr TTypeInfo kTRVDrawStyleTextEventTypeInfo =
+    MethodType<TRVDrawStyleTextEvent>("TRVDrawStyleTextEvent");
+
+} // namespace
 
 // ---- the collections ----------------------------------------------------------------
 
@@ -29,6 +38,12 @@ void TCustomRVInfos::Deleting(TCollectionItem* item)
 {
     if (!m_replacing && m_sheet)
         m_sheet->_CheckUnused(item->Index(), m_uses);
+}
+
+void TCustomRVInfos::Update(TCollectionItem*)
+{
+    if (m_sheet)
+        m_sheet->_StylesChanged();
 }
 
 void TCustomRVInfos::Assign(TPersistent* source)
@@ -58,21 +73,81 @@ void TCustomRVInfos::Assign(TPersistent* source)
 TRVStyle::TRVStyle(TComponent* owner)
     : TComponent(owner), m_textStyles(this), m_paraStyles(this), m_listStyles(this)
 {
-    m_textStyles.Add()->StyleName = "Normal text";
-    m_paraStyles.Add()->StyleName = "Paragraph Style";
+    m_textStyles.Add()->SetStyleName("Normal text");
+    m_paraStyles.Add()->SetStyleName("Paragraph Style");
 }
 
 TRVStyle::~TRVStyle() = default;
 
 TClass TRVStyle::ClassInfo()
 {
-    static constexpr TClassInfo kClass = {"TRVStyle", &TComponent::ClassInfo, &ComponentFactory<TRVStyle>};
+    static constexpr TPropInfo kProperties[] = {
+        {"Color", &Vcl::kTColorTypeInfo, Read<&TRVStyle::Color>, Write<&TRVStyle::SetColor>,
+         Default(Vcl::clWindow)},
+        {"SelColor", &Vcl::kTColorTypeInfo, Read<&TRVStyle::SelColor>, Write<&TRVStyle::SetSelColor>,
+         Default(Vcl::clHighlight)},
+        {"SelTextColor", &Vcl::kTColorTypeInfo, Read<&TRVStyle::SelTextColor>,
+         Write<&TRVStyle::SetSelTextColor>, Default(Vcl::clHighlightText)},
+        {"HoverColor", &Vcl::kTColorTypeInfo, Read<&TRVStyle::HoverColor>, Write<&TRVStyle::SetHoverColor>,
+         Default(Vcl::clNone)},
+        {"JumpCursor", &Vcl::kTCursorTypeInfo, Read<&TRVStyle::JumpCursor>, Write<&TRVStyle::SetJumpCursor>,
+         Default(crJump)},
+        {"TextStyles", &ClassTypeInfo<TFontInfos>,
+         Read<static_cast<TFontInfos* (TRVStyle::*)()>(&TRVStyle::TextStyles)>,
+         Write<&TRVStyle::SetTextStyles>},
+        {"ParaStyles", &ClassTypeInfo<TParaInfos>,
+         Read<static_cast<TParaInfos* (TRVStyle::*)()>(&TRVStyle::ParaStyles)>,
+         Write<&TRVStyle::SetParaStyles>},
+        {"ListStyles", &ClassTypeInfo<TRVListInfos>,
+         Read<static_cast<TRVListInfos* (TRVStyle::*)()>(&TRVStyle::ListStyles)>,
+         Write<&TRVStyle::SetListStyles>},
+        {"OnDrawStyleText", &kTRVDrawStyleTextEventTypeInfo, Read<&TRVStyle::OnDrawStyleText>,
+         Write<&TRVStyle::OnDrawStyleText>},
+    };
+    static constexpr TClassInfo kClass = {
+        "TRVStyle", &TComponent::ClassInfo, &ComponentFactory<TRVStyle>, nullptr, {}, kProperties};
     return &kClass;
 }
 
 TClass TRVStyle::ClassType() const
 {
     return ClassInfo();
+}
+
+void TRVStyle::SetColor(TColor value)
+{
+    if (ChangeField(m_color, value))
+        _StylesChanged();
+}
+
+void TRVStyle::SetSelColor(TColor value)
+{
+    if (ChangeField(m_selColor, value))
+        _StylesChanged();
+}
+
+void TRVStyle::SetSelTextColor(TColor value)
+{
+    if (ChangeField(m_selTextColor, value))
+        _StylesChanged();
+}
+
+void TRVStyle::SetHoverColor(TColor value)
+{
+    if (ChangeField(m_hoverColor, value))
+        _StylesChanged();
+}
+
+void TRVStyle::SetJumpCursor(TCursor value)
+{
+    if (ChangeField(m_jumpCursor, value))
+        _StylesChanged();
+}
+
+void TRVStyle::_StylesChanged()
+{
+    for (TCustomRichView* document : m_documents)
+        document->_StyleChanged();
 }
 
 void TRVStyle::_AttachDocument(TCustomRichView* document)

@@ -205,7 +205,7 @@ TEST_F(DocumentTest, DeletingKeepsParagraphsWhole)
 TEST_F(DocumentTest, TextKeepsTheWidthOfItsStyle)
 {
     TFontInfo* unicode = sheet_->TextStyles()->Add(); // 2
-    unicode->Unicode = true;
+    unicode->SetUnicode(true);
     rv_->AddNL("Z\xFCrich", 0, 0);
     rv_->AddNLW(u"\u0416", 2, 0);
     rv_->AddNLW(u"\u0416x", 0, 0);

@@ -38,9 +38,9 @@ inline std::u16string Str(const WideString& s)
 inline void MakeList(TRVListInfo* list, TRVListType type)
 {
     TRVListLevel* level = list->Levels()->Add();
-    level->ListType = type;
-    level->FormatString = "%0:s.";
-    level->LeftIndent = 24;
+    level->SetListType(type);
+    level->SetFormatString("%0:s.");
+    level->SetLeftIndent(24);
 }
 
 class RichViewFixture : public ::testing::Test
@@ -49,8 +49,8 @@ protected:
     RichViewFixture()
     {
         TFontInfo* link = sheet_->TextStyles()->Add(); // 1
-        link->Jump = true;
-        link->Color = 0xFF0000;
+        link->SetJump(true);
+        link->SetColor(0xFF0000);
         MakeList(sheet_->ListStyles()->Add(), rvlstDecimal); // 0
         rv_->SetStyle(sheet_);
         rv_->SetOptions(rv_->Options() + TRVOptions{rvoTagsArePChars});

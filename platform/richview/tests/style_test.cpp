@@ -18,26 +18,26 @@ TEST_F(StyleTest, NewSheetHoldsOneTextAndOneParagraphStyle)
     ASSERT_EQ(fresh->ParaStyles()->Count(), 1);
     EXPECT_EQ(fresh->ListStyles()->Count(), 0);
     const TFontInfo* text = fresh->TextStyles()->Items(0);
-    EXPECT_EQ(Str(text->FontName), "Arial");
-    EXPECT_EQ(text->Size, 10);
-    EXPECT_EQ(text->Color, Vcl::clWindowText);
-    EXPECT_EQ(text->BackColor, Vcl::clNone);
-    EXPECT_FALSE(text->Jump);
-    EXPECT_TRUE(text->Standard);
-    EXPECT_EQ(text->Charset, 1);
-    EXPECT_EQ(text->JumpCursor, -21);
-    EXPECT_EQ(text->NextStyleNo, -1);
-    EXPECT_EQ(Str(text->StyleName), "Normal text");
+    EXPECT_EQ(Str(text->FontName()), "Arial");
+    EXPECT_EQ(text->Size(), 10);
+    EXPECT_EQ(text->Color(), Vcl::clWindowText);
+    EXPECT_EQ(text->BackColor(), Vcl::clNone);
+    EXPECT_FALSE(text->Jump());
+    EXPECT_TRUE(text->Standard());
+    EXPECT_EQ(text->Charset(), 1);
+    EXPECT_EQ(text->JumpCursor(), -21);
+    EXPECT_EQ(text->NextStyleNo(), -1);
+    EXPECT_EQ(Str(text->StyleName()), "Normal text");
     const TParaInfo* para = fresh->ParaStyles()->Items(0);
-    EXPECT_EQ(para->Alignment, rvaLeft);
-    EXPECT_EQ(para->FirstIndent + para->LeftIndent + para->RightIndent, 0);
-    EXPECT_TRUE(para->Standard);
-    EXPECT_EQ(Str(para->StyleName), "Paragraph Style");
-    EXPECT_EQ(fresh->Color, Vcl::clWindow);
-    EXPECT_EQ(fresh->SelColor, Vcl::clHighlight);
-    EXPECT_EQ(fresh->SelTextColor, Vcl::clHighlightText);
-    EXPECT_EQ(fresh->HoverColor, Vcl::clNone);
-    EXPECT_EQ(fresh->JumpCursor, Vcl::crHandPoint);
+    EXPECT_EQ(para->Alignment(), rvaLeft);
+    EXPECT_EQ(para->FirstIndent() + para->LeftIndent() + para->RightIndent(), 0);
+    EXPECT_TRUE(para->Standard());
+    EXPECT_EQ(Str(para->StyleName()), "Paragraph Style");
+    EXPECT_EQ(fresh->Color(), Vcl::clWindow);
+    EXPECT_EQ(fresh->SelColor(), Vcl::clHighlight);
+    EXPECT_EQ(fresh->SelTextColor(), Vcl::clHighlightText);
+    EXPECT_EQ(fresh->HoverColor(), Vcl::clNone);
+    EXPECT_EQ(fresh->JumpCursor(), Vcl::crHandPoint);
     EXPECT_EQ(fresh->TextStyles()->Add()->Index(), 1);
 }
 
@@ -51,18 +51,18 @@ TEST_F(StyleTest, FindSuchStyleComparesTheMaskedFields)
     };
 
     auto bold = copyOf(0);
-    bold->Style = {Vcl::fsBold};
+    bold->SetStyle({Vcl::fsBold});
     EXPECT_EQ(styles->FindSuchStyle(0, bold, RVAllFontInfoProperties), -1);
     styles->Add()->Assign(bold); // 2
     EXPECT_EQ(styles->FindSuchStyle(0, bold, RVAllFontInfoProperties), 2);
 
     auto entry = copyOf(0);
-    entry->Standard = false;
-    entry->StyleName = "Another name";
+    entry->SetStandard(false);
+    entry->SetStyleName("Another name");
     EXPECT_EQ(styles->FindSuchStyle(1, entry, RVAllFontInfoProperties), 0);
 
     auto red = copyOf(0);
-    red->Color = 0x0000FF;
+    red->SetColor(0x0000FF);
     EXPECT_EQ(styles->FindSuchStyle(0, red, RVAllFontInfoProperties - TRVFontInfoProperties{rvfiColor}), 0);
     EXPECT_EQ(styles->FindSuchStyle(0, red, RVAllFontInfoProperties), -1);
 
@@ -76,7 +76,7 @@ TEST_F(StyleTest, FindSuchStyleComparesTheMaskedFields)
 
     // Every field takes part: a copy changed in one field misses under the full mask.
     auto hover = copyOf(1);
-    hover->HoverBackColor = 0x00FF00;
+    hover->SetHoverBackColor(0x00FF00);
     EXPECT_EQ(styles->FindSuchStyle(1, hover, RVAllFontInfoProperties), -1);
     EXPECT_EQ(styles->FindSuchStyle(1, copyOf(1), RVAllFontInfoProperties), 1);
 }
@@ -89,23 +89,23 @@ TEST(FontInfoEquality, EachFieldHasItsOwnMaskMember)
         void (*change)(TFontInfo&);
     };
     const Case cases[] = {
-        {rvfiFontName, [](TFontInfo& f) { f.FontName = "Times New Roman"; }},
-        {rvfiSize, [](TFontInfo& f) { f.Size = 12; }},
-        {rvfiCharset, [](TFontInfo& f) { f.Charset = Vcl::SYMBOL_CHARSET; }},
-        {rvfiStyle, [](TFontInfo& f) { f.Style = {Vcl::fsItalic}; }},
-        {rvfiStyleEx, [](TFontInfo& f) { f.StyleEx = {rvfsSmallCaps}; }},
-        {rvfiColor, [](TFontInfo& f) { f.Color = 0x0000FF; }},
-        {rvfiBackColor, [](TFontInfo& f) { f.BackColor = 0x00FFFF; }},
-        {rvfiHoverColor, [](TFontInfo& f) { f.HoverColor = 0x00FF00; }},
-        {rvfiHoverBackColor, [](TFontInfo& f) { f.HoverBackColor = 0xFFFF00; }},
-        {rvfiJump, [](TFontInfo& f) { f.Jump = true; }},
-        {rvfiJumpCursor, [](TFontInfo& f) { f.JumpCursor = Vcl::crDefault; }},
-        {rvfiProtection, [](TFontInfo& f) { f.Protection = {rvprModifyProtect}; }},
-        {rvfiUnicode, [](TFontInfo& f) { f.Unicode = true; }},
-        {rvfiVShift, [](TFontInfo& f) { f.VShift = 30; }},
-        {rvfiStandard, [](TFontInfo& f) { f.Standard = false; }},
-        {rvfiStyleName, [](TFontInfo& f) { f.StyleName = "other"; }},
-        {rvfiNextStyleNo, [](TFontInfo& f) { f.NextStyleNo = 2; }},
+        {rvfiFontName, [](TFontInfo& f) { f.SetFontName("Times New Roman"); }},
+        {rvfiSize, [](TFontInfo& f) { f.SetSize(12); }},
+        {rvfiCharset, [](TFontInfo& f) { f.SetCharset(Vcl::SYMBOL_CHARSET); }},
+        {rvfiStyle, [](TFontInfo& f) { f.SetStyle({Vcl::fsItalic}); }},
+        {rvfiStyleEx, [](TFontInfo& f) { f.SetStyleEx({rvfsSmallCaps}); }},
+        {rvfiColor, [](TFontInfo& f) { f.SetColor(0x0000FF); }},
+        {rvfiBackColor, [](TFontInfo& f) { f.SetBackColor(0x00FFFF); }},
+        {rvfiHoverColor, [](TFontInfo& f) { f.SetHoverColor(0x00FF00); }},
+        {rvfiHoverBackColor, [](TFontInfo& f) { f.SetHoverBackColor(0xFFFF00); }},
+        {rvfiJump, [](TFontInfo& f) { f.SetJump(true); }},
+        {rvfiJumpCursor, [](TFontInfo& f) { f.SetJumpCursor(Vcl::crDefault); }},
+        {rvfiProtection, [](TFontInfo& f) { f.SetProtection({rvprModifyProtect}); }},
+        {rvfiUnicode, [](TFontInfo& f) { f.SetUnicode(true); }},
+        {rvfiVShift, [](TFontInfo& f) { f.SetVShift(30); }},
+        {rvfiStandard, [](TFontInfo& f) { f.SetStandard(false); }},
+        {rvfiStyleName, [](TFontInfo& f) { f.SetStyleName("other"); }},
+        {rvfiNextStyleNo, [](TFontInfo& f) { f.SetNextStyleNo(2); }},
     };
     Vcl::TOwnedPtr<TFontInfo> base = Vcl::CreateOwned<TFontInfo>(nullptr);
     for (const Case& c : cases) {
@@ -119,7 +119,7 @@ TEST(FontInfoEquality, EachFieldHasItsOwnMaskMember)
     }
     // Font names are names: case does not count.
     Vcl::TOwnedPtr<TFontInfo> upper = Vcl::CreateOwned<TFontInfo>(nullptr);
-    upper->FontName = "ARIAL";
+    upper->SetFontName("ARIAL");
     EXPECT_TRUE(upper->IsEqual(base, RVAllFontInfoProperties));
 }
 
@@ -128,8 +128,8 @@ TEST_F(StyleTest, ParagraphStylesAreFoundTheSameWay)
     TParaInfos* paras = sheet_->ParaStyles();
     Vcl::TOwnedPtr<TParaInfo> centred = Vcl::CreateOwned<TParaInfo>(nullptr);
     centred->Assign(paras->Items(0));
-    centred->Alignment = rvaCenter;
-    centred->Standard = false;
+    centred->SetAlignment(rvaCenter);
+    centred->SetStandard(false);
     EXPECT_EQ(paras->FindSuchStyle(0, centred, RVAllParaInfoProperties), -1);
     EXPECT_EQ(
         paras->FindSuchStyle(0, centred, RVAllParaInfoProperties - TRVParaInfoProperties{rvpiAlignment}), 0);
@@ -178,19 +178,19 @@ TEST_F(StyleTest, ListStylesAreFoundByTheirLevels)
     TRVListInfos* lists = sheet_->ListStyles(); // 0: decimal "%0:s."
     Vcl::TOwnedPtr<TRVListInfo> temp = Vcl::CreateOwned<TRVListInfo>(nullptr);
     MakeList(temp, rvlstDecimal);
-    temp->StyleName = "temporary";
+    temp->SetStyleName("temporary");
     EXPECT_TRUE(lists->Items(0)->IsSimpleEqual(temp, true, true));
     EXPECT_FALSE(lists->Items(0)->IsSimpleEqual(temp, true, false));
     EXPECT_EQ(lists->FindSuchStyle(temp, false), 0);
 
-    temp->Levels()->Items(0)->LeftIndent = 36;
+    temp->Levels()->Items(0)->SetLeftIndent(36);
     EXPECT_FALSE(lists->Items(0)->IsSimpleEqual(temp, true, true));
     EXPECT_EQ(lists->FindSuchStyle(temp, false), -1);
     EXPECT_EQ(lists->FindSuchStyle(temp, true), 1);
     EXPECT_EQ(lists->FindSuchStyle(temp, true), 1);
     EXPECT_EQ(lists->Count(), 2);
-    EXPECT_FALSE(lists->Items(1)->Standard);
-    EXPECT_EQ(lists->Items(1)->Levels()->Items(0)->LeftIndent, 36);
+    EXPECT_FALSE(lists->Items(1)->Standard());
+    EXPECT_EQ(lists->Items(1)->Levels()->Items(0)->LeftIndent(), 36);
 }
 
 TEST(ListStyleKinds, NumberingOfTheLevels)
@@ -211,7 +211,7 @@ TEST(ListStyleKinds, NumberingOfTheLevels)
     for (const Case& c : cases) {
         Vcl::TOwnedPtr<TRVListInfo> list = Vcl::CreateOwned<TRVListInfo>(nullptr);
         for (TRVListType type : c.levels)
-            list->Levels()->Add()->ListType = type;
+            list->Levels()->Add()->SetListType(type);
         EXPECT_EQ(list->HasNumbering(), c.hasNumbering) << c.levels.size() << " levels";
         EXPECT_EQ(list->AllNumbered(), c.allNumbered) << c.levels.size() << " levels";
     }
@@ -241,8 +241,8 @@ TEST_F(StyleTest, MarkersAreNumberedThroughTheDocument)
         TRVListInfo* list = sheet_->ListStyles()->Add();
         for (std::size_t v = 0; v < c.types.size(); ++v) {
             TRVListLevel* level = list->Levels()->Add();
-            level->ListType = c.types[v];
-            level->FormatString = c.formats[v];
+            level->SetListType(c.types[v]);
+            level->SetFormatString(c.formats[v]);
         }
         std::vector<std::string> texts;
         for (int level : c.markerLevels) {
@@ -269,7 +269,7 @@ TEST_F(StyleTest, StylesInUseAreNotDeleted)
     EXPECT_EQ(Raised([&] { sheet_->ListStyles()->Delete(0); }), "Style 0 is in use");
     EXPECT_EQ(Raised([&] { sheet_->ParaStyles()->Delete(0); }), "Style 0 is in use");
     EXPECT_EQ(sheet_->TextStyles()->Count(), 3);
-    EXPECT_TRUE(sheet_->TextStyles()->Items(1)->Jump);
+    EXPECT_TRUE(sheet_->TextStyles()->Items(1)->Jump());
     EXPECT_EQ(rv_->GetItemStyle(2), 1);
     EXPECT_EQ(sheet_->ListStyles()->Count(), 1);
     EXPECT_EQ(Raised([&] { sheet_->TextStyles()->Delete(2); }), "returned");

@@ -234,8 +234,13 @@ public:
     bool _UsesTextStyle(int styleNo) const;
     bool _UsesParaStyle(int paraNo) const;
     bool _UsesListStyle(int listNo) const;
+    // The sheet or one of its styles changed.
+    void _StyleChanged() { DoStyleChanged(); }
 
 protected:
+    // A change notice of the sheet: a field of it or of one of its styles changed, or
+    // its collections did. Nothing here; the editor's layout formats again.
+    virtual void DoStyleChanged() {}
     void Notification(Vcl::TComponent* component, Vcl::TOperation operation) override;
     void Destroy() override;
 

@@ -7,6 +7,12 @@
 // styles, the style's Free or SetCollection): that raises ERichViewError "Style %d is
 // in use" and changes nothing.
 //
+// The fields of the sheet and of its styles are published properties (a getter and a
+// setter of the field's name): the component model reads and writes them by name, a
+// sheet is held in a form file with its three collections, and a field set to another
+// value, like every change of a collection, reaches each bound document as one change
+// notice (TCustomRichView::DoStyleChanged).
+//
 // Sets are bit sets by ordinal: the order of every enumeration below is part of the
 // contract (callers store and test the bits).
 #pragma once
@@ -47,6 +53,8 @@ protected:
     TCustomRVInfos(TRVStyle* owner, Vcl::TClass itemClass, TUsesStyle uses);
 
     void Deleting(Vcl::TCollectionItem* item) override;
+    // Passed on to the sheet's documents.
+    void Update(Vcl::TCollectionItem* item) override;
 
     TRVStyle* m_sheet;
 
@@ -121,23 +129,66 @@ public:
     // The fields of `mask` are the same. Font names compare ignoring ASCII case.
     bool IsEqual(const TFontInfo* other, TRVFontInfoProperties mask) const;
 
-    AnsiString FontName = "Arial"; // narrow, as the kit keeps it; widened to draw
-    int Size = 10;                 // points
-    TFontCharset Charset = Vcl::DEFAULT_CHARSET;
-    TFontStyles Style;
-    TRVFontStyleEx StyleEx;
-    TColor Color = Vcl::clWindowText;
-    TColor BackColor = Vcl::clNone;
-    TColor HoverColor = Vcl::clNone; // clNone: the text colour stays under the mouse
-    TColor HoverBackColor = Vcl::clNone;
-    bool Jump = false; // a hyperlink style
-    TCursor JumpCursor = crJump;
-    TRVProtectOptions Protection;
-    bool Unicode = false; // items of the style hold UTF-16 text
-    int VShift = 0;       // percent of the font's height, up positive
-    bool Standard = true;
-    AnsiString StyleName;
-    int NextStyleNo = -1;
+    // ---- published ----
+    // Narrow, as the kit keeps it; widened to draw.
+    const AnsiString& FontName() const noexcept { return m_fontName; }
+    void SetFontName(const AnsiString& value);
+    // Points.
+    int Size() const noexcept { return m_size; }
+    void SetSize(int value);
+    TFontCharset Charset() const noexcept { return m_charset; }
+    void SetCharset(TFontCharset value);
+    TFontStyles Style() const noexcept { return m_style; }
+    void SetStyle(TFontStyles value);
+    TRVFontStyleEx StyleEx() const noexcept { return m_styleEx; }
+    void SetStyleEx(TRVFontStyleEx value);
+    TColor Color() const noexcept { return m_color; }
+    void SetColor(TColor value);
+    TColor BackColor() const noexcept { return m_backColor; }
+    void SetBackColor(TColor value);
+    // clNone: the text colour stays under the mouse.
+    TColor HoverColor() const noexcept { return m_hoverColor; }
+    void SetHoverColor(TColor value);
+    TColor HoverBackColor() const noexcept { return m_hoverBackColor; }
+    void SetHoverBackColor(TColor value);
+    // A hyperlink style.
+    bool Jump() const noexcept { return m_jump; }
+    void SetJump(bool value);
+    TCursor JumpCursor() const noexcept { return m_jumpCursor; }
+    void SetJumpCursor(TCursor value);
+    TRVProtectOptions Protection() const noexcept { return m_protection; }
+    void SetProtection(TRVProtectOptions value);
+    // Items of the style hold UTF-16 text.
+    bool Unicode() const noexcept { return m_unicode; }
+    void SetUnicode(bool value);
+    // Percent of the font's height, up positive.
+    int VShift() const noexcept { return m_vShift; }
+    void SetVShift(int value);
+    bool Standard() const noexcept { return m_standard; }
+    void SetStandard(bool value);
+    const AnsiString& StyleName() const noexcept { return m_styleName; }
+    void SetStyleName(const AnsiString& value);
+    int NextStyleNo() const noexcept { return m_nextStyleNo; }
+    void SetNextStyleNo(int value);
+
+private:
+    AnsiString m_fontName = "Arial";
+    int m_size = 10;
+    TFontCharset m_charset = Vcl::DEFAULT_CHARSET;
+    TFontStyles m_style;
+    TRVFontStyleEx m_styleEx;
+    TColor m_color = Vcl::clWindowText;
+    TColor m_backColor = Vcl::clNone;
+    TColor m_hoverColor = Vcl::clNone;
+    TColor m_hoverBackColor = Vcl::clNone;
+    bool m_jump = false;
+    TCursor m_jumpCursor = crJump;
+    TRVProtectOptions m_protection;
+    bool m_unicode = false;
+    int m_vShift = 0;
+    bool m_standard = true;
+    AnsiString m_styleName;
+    int m_nextStyleNo = -1;
 };
 
 class TFontInfos : public TCustomRVInfos
@@ -209,18 +260,42 @@ public:
     void Assign(Vcl::TPersistent* source) override;
     bool IsEqual(const TParaInfo* other, TRVParaInfoProperties mask) const;
 
-    TRVAlignment Alignment = rvaLeft;
+    // ---- published ----
+    TRVAlignment Alignment() const noexcept { return m_alignment; }
+    void SetAlignment(TRVAlignment value);
     // Pixels at 96 dots per inch; a paragraph's first line starts at LeftIndent +
     // FirstIndent (FirstIndent may be negative).
-    int FirstIndent = 0;
-    int LeftIndent = 0;
-    int RightIndent = 0;
-    int SpaceBefore = 0;
-    int SpaceAfter = 0;
-    int LineSpacing = 100; // percent
-    TRVParaOptions Options;
-    bool Standard = true;
-    AnsiString StyleName;
+    int FirstIndent() const noexcept { return m_firstIndent; }
+    void SetFirstIndent(int value);
+    int LeftIndent() const noexcept { return m_leftIndent; }
+    void SetLeftIndent(int value);
+    int RightIndent() const noexcept { return m_rightIndent; }
+    void SetRightIndent(int value);
+    int SpaceBefore() const noexcept { return m_spaceBefore; }
+    void SetSpaceBefore(int value);
+    int SpaceAfter() const noexcept { return m_spaceAfter; }
+    void SetSpaceAfter(int value);
+    // Percent.
+    int LineSpacing() const noexcept { return m_lineSpacing; }
+    void SetLineSpacing(int value);
+    TRVParaOptions Options() const noexcept { return m_options; }
+    void SetOptions(TRVParaOptions value);
+    bool Standard() const noexcept { return m_standard; }
+    void SetStandard(bool value);
+    const AnsiString& StyleName() const noexcept { return m_styleName; }
+    void SetStyleName(const AnsiString& value);
+
+private:
+    TRVAlignment m_alignment = rvaLeft;
+    int m_firstIndent = 0;
+    int m_leftIndent = 0;
+    int m_rightIndent = 0;
+    int m_spaceBefore = 0;
+    int m_spaceAfter = 0;
+    int m_lineSpacing = 100;
+    TRVParaOptions m_options;
+    bool m_standard = true;
+    AnsiString m_styleName;
 };
 
 class TParaInfos : public TCustomRVInfos
@@ -260,18 +335,6 @@ enum class TRVListLevelOption
 using enum TRVListLevelOption;
 using TRVListLevelOptions = Vcl::Set<TRVListLevelOption>;
 
-// The font a marker is drawn in.
-struct TRVMarkerFont
-{
-    AnsiString Name = "Arial";
-    int Size = 10;
-    TFontCharset Charset = Vcl::DEFAULT_CHARSET;
-    TFontStyles Style;
-    TColor Color = Vcl::clWindowText;
-
-    bool operator==(const TRVMarkerFont& other) const;
-};
-
 class TRVListLevel : public Vcl::TCollectionItem
 {
 public:
@@ -285,16 +348,41 @@ public:
     // Not a bullet, picture or image.
     bool HasNumbering() const;
 
-    TRVListType ListType = rvlstBullet;
-    // A bullet's character; for numbered kinds a pattern in which "%N:s" is the
-    // counter of level N in that level's kind and "%%" is "%".
-    AnsiString FormatString = "\xB7";
-    TRVMarkerFont Font;
-    int LeftIndent = 0; // of the text
-    int MarkerIndent = 0;
-    int FirstIndent = 0;
-    int StartFrom = 1;
-    TRVListLevelOptions Options = {rvloContinuous, rvloLevelReset};
+    // ---- published ----
+    TRVListType ListType() const noexcept { return m_listType; }
+    void SetListType(TRVListType value);
+    // A bullet's character; for numbered kinds a pattern in which "%N:s" is the counter of
+    // level N in that level's kind and "%%" is "%".
+    const AnsiString& FormatString() const noexcept { return m_formatString; }
+    void SetFormatString(const AnsiString& value);
+    // The marker's font (first Arial, 10 points, clWindowText); a change of it is a
+    // change of the level.
+    Vcl::TFont* Font() { return &m_font; }
+    const Vcl::TFont* Font() const { return &m_font; }
+    void SetFont(Vcl::TFont* value) { m_font.Assign(value); }
+    // Of the text.
+    int LeftIndent() const noexcept { return m_leftIndent; }
+    void SetLeftIndent(int value);
+    int MarkerIndent() const noexcept { return m_markerIndent; }
+    void SetMarkerIndent(int value);
+    int FirstIndent() const noexcept { return m_firstIndent; }
+    void SetFirstIndent(int value);
+    int StartFrom() const noexcept { return m_startFrom; }
+    void SetStartFrom(int value);
+    TRVListLevelOptions Options() const noexcept { return m_options; }
+    void SetOptions(TRVListLevelOptions value);
+
+private:
+    void FontChanged_(Vcl::TObject* sender);
+
+    TRVListType m_listType = rvlstBullet;
+    AnsiString m_formatString = "\xB7";
+    int m_leftIndent = 0;
+    int m_markerIndent = 0;
+    int m_firstIndent = 0;
+    int m_startFrom = 1;
+    TRVListLevelOptions m_options = {rvloContinuous, rvloLevelReset};
+    Vcl::TFont m_font;
 };
 
 class TRVListLevelCollection : public Vcl::TOwnedCollection
@@ -307,6 +395,9 @@ public:
 
     TRVListLevel* Add() { return static_cast<TRVListLevel*>(TCollection::Add()); }
     TRVListLevel* Items(int index) const { return static_cast<TRVListLevel*>(TCollection::Items(index)); }
+
+protected:
+    void Update(Vcl::TCollectionItem* item) override;
 };
 
 class TRVListInfo : public Vcl::TCollectionItem
@@ -324,14 +415,25 @@ public:
     bool HasNumbering() const;
     bool AllNumbered() const;
 
+    // ---- published ----
     TRVListLevelCollection* Levels() { return &m_levels; }
     const TRVListLevelCollection* Levels() const { return &m_levels; }
-    bool OneLevelPreview = false;
-    bool Standard = true;
-    AnsiString StyleName;
+    void SetLevels(TRVListLevelCollection* value) { m_levels.Assign(value); }
+    bool OneLevelPreview() const noexcept { return m_oneLevelPreview; }
+    void SetOneLevelPreview(bool value);
+    bool Standard() const noexcept { return m_standard; }
+    void SetStandard(bool value);
+    const AnsiString& StyleName() const noexcept { return m_styleName; }
+    void SetStyleName(const AnsiString& value);
+
+    // A change of a level is a change of the list style.
+    void _LevelsChanged() { Changed(false); }
 
 private:
     TRVListLevelCollection m_levels;
+    bool m_oneLevelPreview = false;
+    bool m_standard = true;
+    AnsiString m_styleName;
 };
 
 class TRVListInfos : public TCustomRVInfos
@@ -385,12 +487,21 @@ public:
     const TFontInfos* TextStyles() const { return &m_textStyles; }
     const TParaInfos* ParaStyles() const { return &m_paraStyles; }
     const TRVListInfos* ListStyles() const { return &m_listStyles; }
+    // From another sheet's collection (Assign: refused when it drops styles in use).
+    void SetTextStyles(TFontInfos* value) { m_textStyles.Assign(value); }
+    void SetParaStyles(TParaInfos* value) { m_paraStyles.Assign(value); }
+    void SetListStyles(TRVListInfos* value) { m_listStyles.Assign(value); }
 
-    TColor Color = Vcl::clWindow;
-    TColor SelColor = Vcl::clHighlight;
-    TColor SelTextColor = Vcl::clHighlightText;
-    TColor HoverColor = Vcl::clNone;
-    TCursor JumpCursor = crJump;
+    TColor Color() const noexcept { return m_color; }
+    void SetColor(TColor value);
+    TColor SelColor() const noexcept { return m_selColor; }
+    void SetSelColor(TColor value);
+    TColor SelTextColor() const noexcept { return m_selTextColor; }
+    void SetSelTextColor(TColor value);
+    TColor HoverColor() const noexcept { return m_hoverColor; }
+    void SetHoverColor(TColor value);
+    TCursor JumpCursor() const noexcept { return m_jumpCursor; }
+    void SetJumpCursor(TCursor value);
     TRVDrawStyleTextEvent OnDrawStyleText;
 
     // The documents whose Style this sheet is (kept by TCustomRichView::SetStyle).
@@ -399,11 +510,19 @@ public:
     // Raises "Style %d is in use" when a bound document's `uses(styleNo)` holds.
     void _CheckUnused(int styleNo, bool (TCustomRichView::*uses)(int) const) const;
 
+    // A style of the sheet changed: a change notice to every bound document.
+    void _StylesChanged();
+
 private:
     TFontInfos m_textStyles;
     TParaInfos m_paraStyles;
     TRVListInfos m_listStyles;
     std::vector<TCustomRichView*> m_documents;
+    TColor m_color = Vcl::clWindow;
+    TColor m_selColor = Vcl::clHighlight;
+    TColor m_selTextColor = Vcl::clHighlightText;
+    TColor m_hoverColor = Vcl::clNone;
+    TCursor m_jumpCursor = crJump;
 };
 
 } // namespace RichView
