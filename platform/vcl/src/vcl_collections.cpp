@@ -111,6 +111,7 @@ void TCollectionItem::SetIndex(int index)
     auto& items = m_collection->m_items;
     if (index < 0 || index >= static_cast<int>(items.size()))
         ErrListIndex(index);
+    m_collection->Moving(this, index);
     items.erase(items.begin() + current);
     items.insert(items.begin() + index, this);
     Changed(true);
@@ -187,7 +188,13 @@ TCollectionItem* TCollection::Add()
 TCollectionItem* TCollection::Insert(int index)
 {
     TCollectionItem* item = Add();
-    item->SetIndex(index);
+    try {
+        item->SetIndex(index);
+    } catch (...) {
+        // A bad or refused place: the new item goes again.
+        item->Free();
+        throw;
+    }
     return item;
 }
 

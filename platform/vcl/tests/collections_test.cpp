@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace VclTest {
@@ -136,6 +137,14 @@ protected:
         if (item->ID() == kept)
             throw EListError("Item %d stays", item->ID());
     }
+    // Refuses a move that would shift the kept item.
+    void Moving(TCollectionItem* item, int index) override
+    {
+        const TCollectionItem* keptItem = FindItemID(kept);
+        if (keptItem && keptItem->Index() >= std::min(item->Index(), index) &&
+            keptItem->Index() <= std::max(item->Index(), index))
+            throw EListError("Item %d stays", kept);
+    }
 };
 
 TEST_F(CollectionsTest, DeletingRefusesEveryWayAnItemLeaves)
@@ -186,6 +195,29 @@ TEST_F(CollectionsTest, DeletingRefusesEveryWayAnItemLeaves)
         EXPECT_EQ(list.Count(), c.countAfter);
         elsewhere.Clear();
     }
+}
+
+TEST_F(CollectionsTest, MovingRefusesAMoveAndInsertTakesBackItsItem)
+{
+    TKeepingCollection list(nullptr);
+    for (int i = 0; i < 3; ++i)
+        list.Add();
+    list.kept = 1;
+    const auto ids = [&] {
+        std::vector<int> all;
+        for (int i = 0; i < list.Count(); ++i)
+            all.push_back(list.Items(i)->ID());
+        return all;
+    };
+    EXPECT_EQ(Raised([&] { list.Items(2)->SetIndex(0); }), "EListError: Item 1 stays");
+    EXPECT_EQ(Raised([&] { list.Insert(0); }), "EListError: Item 1 stays");
+    EXPECT_EQ(Raised([&] { list.Insert(9); }), "EListError: List index out of bounds (9)");
+    EXPECT_EQ(ids(), (std::vector<int>{0, 1, 2}));
+    // Appending at the end moves nothing.
+    EXPECT_EQ(list.Insert(3)->Index(), 3);
+    list.kept = -1;
+    EXPECT_EQ(list.Insert(0)->Index(), 0);
+    EXPECT_EQ(ids(), (std::vector<int>{6, 0, 1, 2, 5}));
 }
 
 TEST_F(CollectionsTest, ItemsMoveBetweenCollectionsOfTheirClass)

@@ -16,6 +16,10 @@
 // (so Assign) asks for every item, in the order they would go, before it frees any, so
 // a refusal there leaves the whole list as it was. A collection being destroyed asks
 // nothing.
+//
+// Moves: an item's SetIndex (so Insert, which adds at the end and moves the new item to
+// its place) first calls Moving(item, index); raising there leaves the order as it was,
+// and Insert then frees the new item again.
 #pragma once
 
 #include "platform/vcl/vcl_persistent.h"
@@ -93,7 +97,7 @@ public:
 
     TClass ItemClass() const noexcept { return m_itemClass; }
     TCollectionItem* Add();
-    // Add, then moves the new item to `index`.
+    // Add, then moves the new item to `index`; when the move fails, the new item goes.
     TCollectionItem* Insert(int index);
     void Delete(int index);
     void Clear();
@@ -126,6 +130,8 @@ protected:
     virtual void Notify(TCollectionItem* item, TCollectionNotification action) {}
     // Before `item` leaves the list (see the top of this file); raising keeps it.
     virtual void Deleting(TCollectionItem* item) {}
+    // Before `item` moves to `index` (see the top of this file); raising keeps it.
+    virtual void Moving(TCollectionItem* item, int index) {}
     // The name of the owner's published property that holds this collection.
     AnsiString PropName();
 
