@@ -87,22 +87,22 @@ void TCustomRichView::CheckParaStyle_(int paraNo) const
         throw ERichViewError("Style index out of bounds (%d)", paraNo);
 }
 
-bool TCustomRichView::_UsesTextStyle(int styleNo) const
+bool TCustomRichView::_UsesTextStyle(int first, int last) const
 {
     return std::any_of(m_data->Items.begin(), m_data->Items.end(),
-                       [&](const TRVItem& item) { return item.StyleNo >= styleNo; });
+                       [&](const TRVItem& item) { return item.StyleNo >= first && item.StyleNo <= last; });
 }
 
-bool TCustomRichView::_UsesParaStyle(int paraNo) const
+bool TCustomRichView::_UsesParaStyle(int first, int last) const
 {
     return std::any_of(m_data->Items.begin(), m_data->Items.end(),
-                       [&](const TRVItem& item) { return item.ParaNo >= paraNo; });
+                       [&](const TRVItem& item) { return item.ParaNo >= first && item.ParaNo <= last; });
 }
 
-bool TCustomRichView::_UsesListStyle(int listNo) const
+bool TCustomRichView::_UsesListStyle(int first, int last) const
 {
     return std::any_of(m_data->Items.begin(), m_data->Items.end(), [&](const TRVItem& item) {
-        return item.StyleNo == rvsListMarker && item.ListNo >= listNo;
+        return item.StyleNo == rvsListMarker && item.ListNo >= first && item.ListNo <= last;
     });
 }
 

@@ -4,6 +4,7 @@
 #include "rv_fields.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace RichView {
@@ -37,7 +38,13 @@ TClass TCustomRVInfos::ClassType() const
 void TCustomRVInfos::Deleting(TCollectionItem* item)
 {
     if (!m_replacing && m_sheet)
-        m_sheet->_CheckUnused(item->Index(), m_uses);
+        m_sheet->_CheckUnused(item->Index(), INT_MAX, m_uses);
+}
+
+void TCustomRVInfos::Moving(TCollectionItem* item, int index)
+{
+    if (!m_replacing && m_sheet)
+        m_sheet->_CheckUnused(std::min(item->Index(), index), std::max(item->Index(), index), m_uses);
 }
 
 void TCustomRVInfos::Update(TCollectionItem*)
@@ -55,7 +62,7 @@ void TCustomRVInfos::Assign(TPersistent* source)
         return;
     }
     if (styles->Count() < Count() && m_sheet)
-        m_sheet->_CheckUnused(styles->Count(), m_uses);
+        m_sheet->_CheckUnused(styles->Count(), INT_MAX, m_uses);
     // The base clears, then adds a copy of every source style: the numbers that stay in
     // use are filled again before the update ends.
     const bool outer = std::exchange(m_replacing, true);
@@ -161,11 +168,11 @@ void TRVStyle::_DetachDocument(TCustomRichView* document)
     std::erase(m_documents, document);
 }
 
-void TRVStyle::_CheckUnused(int styleNo, bool (TCustomRichView::*uses)(int) const) const
+void TRVStyle::_CheckUnused(int first, int last, bool (TCustomRichView::*uses)(int, int) const) const
 {
     for (const TCustomRichView* document : m_documents)
-        if ((document->*uses)(styleNo))
-            throw ERichViewError("Style %d is in use", styleNo);
+        if ((document->*uses)(first, last))
+            throw ERichViewError("Style %d is in use", first);
 }
 
 } // namespace RichView

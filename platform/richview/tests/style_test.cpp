@@ -378,6 +378,42 @@ TEST_F(StyleTest, EveryWayAStyleLeavesAsksWhetherItIsInUse)
         }
 }
 
+TEST_F(StyleTest, AStyleMovesOnlyAcrossUnusedOnes)
+{
+    BuildThreeParagraphs(); // text style 1 used; 2 and 3 added unused
+    TFontInfos* styles = sheet_->TextStyles();
+    styles->Add()->SetStyleName("two");
+    styles->Add()->SetStyleName("three");
+    const auto names = [&] {
+        std::vector<std::string> all;
+        for (int i = 0; i < styles->Count(); ++i)
+            all.push_back(Str(styles->Items(i)->StyleName()));
+        return all;
+    };
+    const std::vector<std::string> before = names();
+    const struct
+    {
+        const char* move;
+        std::function<void()> make;
+        const char* raised;
+    } cases[] = {
+        {"a used style down", [&] { styles->Items(1)->SetIndex(0); }, "Style 0 is in use"},
+        {"an unused style across a used one", [&] { styles->Items(3)->SetIndex(1); }, "Style 1 is in use"},
+        {"Insert before a used style", [&] { styles->Insert(1); }, "Style 1 is in use"},
+        {"Insert through the base", [&] { static_cast<Vcl::TCollection*>(styles)->Insert(0); },
+         "Style 0 is in use"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Raised(c.make), c.raised) << c.move;
+        EXPECT_EQ(names(), before) << c.move;
+    }
+    EXPECT_EQ(rv_->GetItemStyle(2), 1);
+    // Above every used style, styles move and are inserted freely.
+    styles->Items(3)->SetIndex(2);
+    styles->Insert(2)->SetStyleName("new");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Normal text", "", "new", "three", "two"}));
+}
+
 TEST_F(StyleTest, FreeingTheSheetClearsTheDocumentsReference)
 {
     sheet_->Free();

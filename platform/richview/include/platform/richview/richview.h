@@ -230,10 +230,10 @@ public:
     // The document's items, for the kit's own units.
     TRVDocumentData& _Data() { return *m_data; }
     const TRVDocumentData& _Data() const { return *m_data; }
-    // Some item uses a style of that number or a higher one.
-    bool _UsesTextStyle(int styleNo) const;
-    bool _UsesParaStyle(int paraNo) const;
-    bool _UsesListStyle(int listNo) const;
+    // Some item uses a style numbered first ... last.
+    bool _UsesTextStyle(int first, int last) const;
+    bool _UsesParaStyle(int first, int last) const;
+    bool _UsesListStyle(int first, int last) const;
     // The sheet or one of its styles changed.
     void _StyleChanged() { DoStyleChanged(); }
 

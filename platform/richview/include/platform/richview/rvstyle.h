@@ -4,8 +4,9 @@
 // An item of a document names its styles by number, so a style that a document bound
 // to the sheet still uses (that number or a higher one, which its going would
 // renumber) cannot leave its collection by any way (Delete, Clear, Assign of fewer
-// styles, the style's Free or SetCollection): that raises ERichViewError "Style %d is
-// in use" and changes nothing.
+// styles, the style's Free or SetCollection), nor can a style move (SetIndex, Insert
+// before the end) across one in use: that raises ERichViewError "Style %d is in use"
+// and changes nothing.
 //
 // The fields of the sheet and of its styles are published properties (a getter and a
 // setter of the field's name): the component model reads and writes them by name, a
@@ -49,10 +50,12 @@ public:
     void Assign(Vcl::TPersistent* source) override;
 
 protected:
-    using TUsesStyle = bool (TCustomRichView::*)(int) const;
+    using TUsesStyle = bool (TCustomRichView::*)(int, int) const;
     TCustomRVInfos(TRVStyle* owner, Vcl::TClass itemClass, TUsesStyle uses);
 
     void Deleting(Vcl::TCollectionItem* item) override;
+    // A move renumbers the styles between the two places.
+    void Moving(Vcl::TCollectionItem* item, int index) override;
     // Passed on to the sheet's documents.
     void Update(Vcl::TCollectionItem* item) override;
 
@@ -507,8 +510,9 @@ public:
     // The documents whose Style this sheet is (kept by TCustomRichView::SetStyle).
     void _AttachDocument(TCustomRichView* document);
     void _DetachDocument(TCustomRichView* document);
-    // Raises "Style %d is in use" when a bound document's `uses(styleNo)` holds.
-    void _CheckUnused(int styleNo, bool (TCustomRichView::*uses)(int) const) const;
+    // Raises "Style <first> is in use" when a bound document uses a style numbered
+    // first ... last.
+    void _CheckUnused(int first, int last, bool (TCustomRichView::*uses)(int, int) const) const;
 
     // A style of the sheet changed: a change notice to every bound document.
     void _StylesChanged();
