@@ -55,6 +55,8 @@ void TCustomRVInfos::Update(TCollectionItem*)
 
 void TCustomRVInfos::Assign(TPersistent* source)
 {
+    if (source == this)
+        return; // the base would clear the source it copies
     auto* styles = dynamic_cast<TCollection*>(source);
     if (!styles || !Vcl::InheritsFrom(styles->ItemClass(), ItemClass())) {
         // Refused before anything goes ("Cannot assign a ... to a ...").

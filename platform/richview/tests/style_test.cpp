@@ -349,6 +349,11 @@ TEST_F(StyleTest, EveryWayAStyleLeavesAsksWhetherItIsInUse)
     };
 
     BuildThreeParagraphs();
+    // A collection assigned to itself stays as it is.
+    const std::vector<std::string> built = entries();
+    for (const auto& kind : kinds)
+        kind.styles->Assign(kind.styles);
+    EXPECT_EQ(entries(), built);
     for (const auto& kind : kinds)
         for (const RemovalWay& way : ways) {
             SCOPED_TRACE(std::string(kind.name) + ": " + way.name);
