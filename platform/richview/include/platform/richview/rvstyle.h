@@ -45,8 +45,8 @@ public:
     static Vcl::TClass ClassInfo();
     Vcl::TClass ClassType() const override;
 
-    // From a collection of styles: the styles beyond the source's count must be unused
-    // (the others are replaced under their numbers).
+    // From a collection of styles: those the source lacks must be unused; the others
+    // become copies of the source's under the same numbers.
     void Assign(Vcl::TPersistent* source) override;
 
 protected:
@@ -59,9 +59,8 @@ protected:
     // Passed on to the sheet's documents.
     void Update(Vcl::TCollectionItem* item) override;
 
-    TRVStyle* m_sheet;
-
 private:
+    TRVStyle* m_sheet;
     TUsesStyle m_uses;
     bool m_replacing = false; // inside an Assign that has asked already
 };
@@ -495,6 +494,7 @@ public:
     void SetParaStyles(TParaInfos* value) { m_paraStyles.Assign(value); }
     void SetListStyles(TRVListInfos* value) { m_listStyles.Assign(value); }
 
+    // ---- published, with the collections above ----
     TColor Color() const noexcept { return m_color; }
     void SetColor(TColor value);
     TColor SelColor() const noexcept { return m_selColor; }
