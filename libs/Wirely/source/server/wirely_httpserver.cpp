@@ -46,11 +46,9 @@ using Lock = Loomtrace::DbgThreadMutexLock;
 constexpr const char* kUnit = "wirely_httpserver";
 // A connection waiting for its next request looks at termination requests this often.
 constexpr int kIdleSliceMs = 100;
-// A response thread whose connection has ended waits this long for the next accepted
-// connection before it ends, and at most this many wait at a time: a server under load
-// then makes no thread per connection.
-constexpr int kParkMs = 1000;
-constexpr std::size_t kMaxParked = 16;
+// A response thread of the pool waits this long for a connection before it ends: a
+// server under load makes no thread per connection, and an idle one keeps none for long.
+constexpr int kPoolIdleMs = 5000;
 // A connection that finds the server full waits this long for a place before it gets
 // the busy answer: a client that has read its answer may connect again before the
 // thread that served it has left, and is no client beyond the cap.
@@ -90,9 +88,9 @@ public:
     // A connection whose head has come (or whose head's deadline has passed), on the
     // accept thread or the head reader's; raises nothing.
     void HeadComplete(PendingHead&& head);
-    // Serves the connection on a response thread when the server takes requests and
-    // has room; otherwise false (the head untouched) or, with `refuse`, queued for its
-    // refusal.
+    // The one hand-over of a connection whose head has come: it is served by a response
+    // thread of the pool when the server takes requests and has room; otherwise false
+    // (the head untouched) or, with `refuse`, queued for its refusal.
     bool Admit(PendingHead& head, bool refuse);
     // Waits until the server has room for one more connection (true), or until
     // `deadline`, the end of its listening or a termination request of `self`.
@@ -108,15 +106,24 @@ public:
         m_pAcceptLimits = std::make_shared<const HttpServerLimits>(m_Limits);
     }
 
-    // Removes `thread` from the table; the idle event is signalled when it empties.
+    // Removes `thread` from the table.
     void Leave(const ResponseThread& thread);
-    // A thread whose connection has ended offers itself for the next one: false when
-    // the server takes no more connections, is going, or has threads enough waiting.
-    bool Park(ResponseThread& thread);
-    // After the wait of a parked thread: true when a connection was handed to it (its
-    // place in the table is taken already); otherwise it is no longer parked.
-    bool Unpark(ResponseThread& thread);
-    // The server starts or stops listening; parked threads end when it stops.
+    // The pool's side of a response thread: the next connection it serves, after the
+    // one it served (`served`), whose place it gives up in the same step. Waits up to
+    // kPoolIdleMs for one; false when none came, or the thread is to end (a termination
+    // request, a server that takes no more connections or is gone).
+    bool NextConnection(ResponseThread& thread, bool served);
+    // The thread has answered its connection, which it closes next: its place is free.
+    void Answered(ResponseThread& thread);
+    // Idle threads of the pool look again whether they are to end.
+    void WakePool()
+    {
+        {
+            const std::lock_guard<std::mutex> pool(m_PoolLock);
+        }
+        m_ConnectionCame.notify_all();
+    }
+    // The server starts or stops listening; idle threads of the pool end when it stops.
     void SetListening(bool listening);
     // A connection waiting for its refusal, with the answer it gets: code 0 is the
     // busy answer, any other the exception answer with the code and the message.
@@ -139,8 +146,10 @@ public:
     void AnswerRefused(ResponseThread& self, Refused& refused);
 
     // Calls every listener of the server, under the server lock; none once the server
-    // is gone.
+    // is gone. Without a listener of requests it costs no lock (see ListenersChanged).
     void Deliver(const std::function<void(IHttpServerEvents&)>& call);
+    // After a listener came or went: whether any listener takes the request events.
+    void ListenersChanged();
     // The handlers in chain order into `chain`, each held for the request it serves.
     void TakeChain(std::vector<HandlerPtr>& chain);
     // Walks `chain` (taken by TakeChain).
@@ -176,8 +185,7 @@ public:
     {
         Lock lock(&m_Lock, kUnit, __LINE__);
         m_bAcceptRequests = accept;
-        if (!accept)
-            ReleaseParked_();
+        PoolOpenChanged_();
     }
     void SetRefusalAnswer(int code, const Str& message)
     {
@@ -200,31 +208,58 @@ private:
     void Accept_(Holdwell::CoPtr<INetSocket> socket);
     void Enter_(const ResponseThreadPtr& thread);
     void Refuse_(PendingHead& head);
-    // Under the server lock: every parked thread ends.
-    void ReleaseParked_();
+    // A new response thread of the pool, for the connections queued.
+    void AddPoolThread_();
+    // Under the server lock: the pool takes connections while the server listens,
+    // accepts requests and lives; idle threads end when it no longer does.
+    void PoolOpenChanged_();
+    // Under the pool lock: connections queued or served, and the refusal thread, come
+    // (+1) and go (-1); the idle event follows them.
+    void Busy_(int change);
+    // Under the pool lock: the connections handed over and not yet taken leave the
+    // queue and its counts; they close when the result goes.
+    struct Handed
+    {
+        Holdwell::CoPtr<ServerConnection> connection;
+        std::shared_ptr<const HttpServerLimits> limits;
+    };
+    std::deque<Handed> DropHanded_();
     // Tells the listeners, at most once an interval for each kind.
     void Report_(const std::string& kind, const std::string& text);
 
-    // The server lock: the flag, the limits, the table, the busy queue, the parked
-    // threads and their hand-overs, the idle event's transitions, the event owner and
-    // every event delivery.
+    // The server lock: the flag, the limits, the table, the busy queue, the event owner
+    // and every event delivery. Taken before the pool lock, never after it.
     Holdwell::ThreadMutex m_Lock;
     std::atomic<bool> m_bAcceptRequests{false}; // also read on the accept path, without the lock
     HttpServerLimits m_Limits;
     std::shared_ptr<const HttpServerLimits> m_pAcceptLimits; // the accept path's, see PrepareAccepting
+    // Every response thread that runs: the pool's and the refusal thread.
     vosk::HashMapT<std::uint32_t, ResponseThreadPtr> m_Threads;
-    int m_nConnectionThreads = 0;               // entries serving a connection
     ResponseThread* m_pRefusalThread = nullptr; // in the table while set
     std::deque<Refused> m_Refused;
     // The answer of a connection refused while requests are not accepted (0: busy).
     int m_nRefusalCode = 0;
     Str m_sRefusalMessage;
-    // Threads between connections, not in the table; the last parked is handed the next
-    // connection. Only while listening.
-    std::vector<ResponseThreadPtr> m_Parked;
     bool m_bListening = false;
-    Loomer::Event m_Idle{true, true};  // signalled exactly while the table is empty
-    IUnknown* m_pEventOwner = nullptr; // the server's event source; null once the server is gone
+    IUnknown* m_pEventOwner = nullptr;            // the server's event source; null once the server is gone
+    std::atomic<bool> m_bRequestListeners{false}; // a listener takes IHttpServerEvents
+
+    // The pool lock: the connections handed over and not yet taken, the counts below,
+    // each pool thread's connection, and the idle event's transitions. A hand-over and a
+    // thread's step to its next connection take it once each, and no server lock: the
+    // response threads of many clients would queue for that.
+    std::mutex m_PoolLock;
+    std::condition_variable m_ConnectionCame; // for the idle threads of the pool
+    std::deque<Handed> m_Handed;
+    int m_nServed = 0;        // connections handed over and not yet answered: MaxConnections bounds them
+    int m_nIdle = 0;          // pool threads waiting for a connection
+    int m_nAnswered = 0;      // pool threads closing an answered connection, back in a moment
+    int m_nBusy = 0;          // connections handed over and not yet answered, and the refusal thread
+    bool m_bPoolOpen = false; // a copy of PoolOpenChanged_'s condition
+    // Counts the pool's closings: an idle thread ends at a closing even when the pool
+    // opens again before it wakes, as no thread waits across one.
+    std::uint64_t m_nPoolClosings = 0;
+    Loomer::Event m_Idle{true, true}; // signalled exactly while m_nBusy is 0
 
     // The handler lock: the chain. Plain pointers: owners detach before they let go.
     Holdwell::ThreadMutex m_HandlerLock;
@@ -239,56 +274,41 @@ private:
 
 using CorePtr = Holdwell::CoPtr<ServerCore>;
 
-// An accepted connection and its requests, then, while the server is busy, the further
-// connections handed to it one at a time (it is in the table while it serves one); or,
-// without a connection of its own, the refusal thread, which gives the busy answer to
-// the queued connections one by one.
+// A thread of the pool, which serves the connections handed over one at a time, each
+// with its requests; or, without a connection of its own, the refusal thread, which
+// gives the busy answer to the queued connections one by one.
 class ResponseThread : public Loomer::Thread
 {
 public:
-    ResponseThread(CorePtr core, Holdwell::CoPtr<ServerConnection> connection, const HttpServerLimits& limits)
-        : Thread(true), m_pCore(std::move(core)), m_pConnection(std::move(connection)), m_Limits(limits),
-          m_Reservation(m_pCore->GetBudget())
+    ResponseThread(CorePtr core, const HttpServerLimits& limits)
+        : Thread(true), m_pCore(std::move(core)), m_Limits(limits), m_Reservation(m_pCore->GetBudget())
     {}
 
     bool IsRefusal() const { return m_bRefusal; }
     void MakeRefusal() { m_bRefusal = true; }
 
-    // A parked thread also wakes to see the request.
+    // An idle thread of the pool also wakes to see the request.
     bool Terminate() override
     {
         const bool running = Thread::Terminate();
-        Wake();
+        m_pCore->WakePool();
         return running;
     }
-    // Under the server lock: the next connection of a parked thread, and its wake-up.
-    void HandOver(Holdwell::CoPtr<ServerConnection> connection, const HttpServerLimits& limits)
-    {
-        m_pNext = std::move(connection);
-        m_NextLimits = limits;
-        Wake();
-    }
-    // Under the server lock, by the thread itself: takes the handed connection.
-    bool TakeHandedConnection()
-    {
-        if (!m_pNext)
-            return false;
-        m_pConnection = std::move(m_pNext);
-        m_Limits = m_NextLimits;
-        return true;
-    }
-    void Wake()
-    {
-        const std::lock_guard<std::mutex> lock(m_WakeLock);
-        m_bWoken = true;
-        m_Woken.notify_one();
-    }
-    // Under the server lock.
+    // Under the pool lock (a pool thread's connection) or the server lock (the refusal
+    // thread's).
     void Shut()
     {
         if (m_pConnection)
             m_pConnection->Shut();
     }
+    // Under the pool lock, by the pool: the connection the thread serves next, and the
+    // one it has closed.
+    void Take(Holdwell::CoPtr<ServerConnection> connection, const HttpServerLimits& limits)
+    {
+        m_pConnection = std::move(connection);
+        m_Limits = limits;
+    }
+    Holdwell::CoPtr<ServerConnection> Give() { return std::move(m_pConnection); }
     // Under the server lock, by the refusal thread itself.
     void SetConnection(Holdwell::CoPtr<ServerConnection> connection)
     {
@@ -305,10 +325,6 @@ protected:
     }
 
 private:
-    // One connection, while the thread is in the table.
-    void ServeOne_();
-    // The wait of a parked thread; true when a connection was handed to it.
-    bool AwaitConnection_();
     void ServeConnection_();
     void ServeRefused_();
     void RequestLoop_();
@@ -347,13 +363,6 @@ private:
     // The chain that judges m_Request's body and then serves it; its storage is kept.
     std::vector<HandlerPtr> m_Chain;
     bool m_bRefusal = false;
-    // Handed over while parked, under the server lock.
-    Holdwell::CoPtr<ServerConnection> m_pNext;
-    HttpServerLimits m_NextLimits;
-    // The parked thread's wake-up, latched.
-    std::mutex m_WakeLock;
-    std::condition_variable m_Woken;
-    bool m_bWoken = false;
 };
 
 // ---- the shared core ------------------------------------------------------------------
@@ -471,39 +480,76 @@ bool ServerCore::Admit(PendingHead& head, bool refuse)
 {
     // The socket is switched to blocking mode by its thread (ServerConnection::Prepare),
     // so that this thread does no more than it must for each connection.
-    const HttpServerLimits& limits = *head.limits;
-    Holdwell::CoPtr<ServerConnection> connection;
+    const std::shared_ptr<const HttpServerLimits> limits = head.limits;
+    const int cap = limits->MaxConnections;
+    bool room = false;
     {
-        Lock lock(&m_Lock, kUnit, __LINE__);
-        const int cap = m_Limits.MaxConnections;
-        if (!m_bAcceptRequests || (cap > 0 && m_nConnectionThreads >= cap)) {
-            if (refuse)
-                Refuse_(head);
-            return false;
-        }
-        connection = Holdwell::CoPtr<ServerConnection>(new Holdwell::UnknownImplT<ServerConnection>(
-            std::move(head.socket), limits.HeaderTimeout, limits.IdleTimeout, limits.SendTimeout));
-        connection->TakeHead(std::move(head.received), head.deadline, head.address, std::move(head.slot));
-        ++m_nConnectionThreads; // the place is kept while the thread is made without the lock
-        if (!m_Parked.empty()) {
-            // A thread waits for a connection: no thread to make.
-            const ResponseThreadPtr thread = std::move(m_Parked.back());
-            m_Parked.pop_back();
-            Enter_(thread);
-            thread->HandOver(connection, m_Limits);
-            return true;
+        const std::lock_guard<std::mutex> pool(m_PoolLock);
+        if (m_bAcceptRequests && (cap <= 0 || m_nServed < cap)) {
+            room = true;
+            ++m_nServed; // the place is kept while the connection is made without the lock
+            Busy_(1);
         }
     }
-    // Making a thread takes long enough that response threads would queue for the lock.
-    ResponseThreadPtr thread;
+    if (!room) {
+        if (refuse) {
+            Lock lock(&m_Lock, kUnit, __LINE__);
+            Refuse_(head);
+        }
+        return false;
+    }
+    Holdwell::CoPtr<ServerConnection> connection;
     try {
-        thread = ResponseThreadPtr(
-            new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), connection, limits));
+        connection = Holdwell::CoPtr<ServerConnection>(new Holdwell::UnknownImplT<ServerConnection>(
+            std::move(head.socket), limits->HeaderTimeout, limits->IdleTimeout, limits->SendTimeout));
+        connection->TakeHead(std::move(head.received), head.deadline, head.address, std::move(head.slot));
     } catch (...) {
-        Lock lock(&m_Lock, kUnit, __LINE__);
-        --m_nConnectionThreads;
+        const std::lock_guard<std::mutex> pool(m_PoolLock);
+        --m_nServed;
+        Busy_(-1);
         throw;
     }
+    bool wake = false;
+    bool grow = false;
+    {
+        const std::lock_guard<std::mutex> pool(m_PoolLock);
+        m_Handed.push_back(Handed{connection, limits});
+        // A thread comes for each: one waiting, or one closing its last connection.
+        grow = m_Handed.size() > static_cast<std::size_t>(m_nIdle + m_nAnswered);
+        wake = m_nIdle > 0;
+    }
+    // Woken outside the lock, the thread does not wait for it again at once.
+    if (wake)
+        m_ConnectionCame.notify_one();
+    if (!grow)
+        return true;
+    try {
+        AddPoolThread_();
+    } catch (...) {
+        // No thread came: the connection goes, unless a thread of the pool took it.
+        Holdwell::CoPtr<ServerConnection> dropped;
+        {
+            const std::lock_guard<std::mutex> pool(m_PoolLock);
+            for (auto it = m_Handed.begin(); it != m_Handed.end(); ++it) {
+                if (it->connection == connection) {
+                    dropped = std::move(it->connection);
+                    m_Handed.erase(it);
+                    --m_nServed;
+                    Busy_(-1);
+                    break;
+                }
+            }
+        }
+        if (dropped)
+            throw;
+    }
+    return true;
+}
+
+void ServerCore::AddPoolThread_()
+{
+    const ResponseThreadPtr thread(
+        new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), HttpServerLimits()));
     Lock lock(&m_Lock, kUnit, __LINE__);
     Enter_(thread);
     try {
@@ -512,7 +558,6 @@ bool ServerCore::Admit(PendingHead& head, bool refuse)
         Leave(*thread);
         throw;
     }
-    return true;
 }
 
 bool ServerCore::AwaitRoom(std::chrono::steady_clock::time_point deadline, const ResponseThread& self)
@@ -523,7 +568,8 @@ bool ServerCore::AwaitRoom(std::chrono::steady_clock::time_point deadline, const
             const int cap = m_Limits.MaxConnections;
             if (!m_bAcceptRequests || !m_bListening)
                 return false;
-            if (cap <= 0 || m_nConnectionThreads < cap)
+            const std::lock_guard<std::mutex> pool(m_PoolLock);
+            if (cap <= 0 || m_nServed < cap)
                 return true;
         }
         if (self.TerminateRequested() || std::chrono::steady_clock::now() >= deadline)
@@ -560,14 +606,20 @@ void ServerCore::Refuse_(PendingHead& head)
         m_Refused.push_back(Refused{std::move(head), 0, Str(), true, std::chrono::steady_clock::now()});
     if (m_pRefusalThread)
         return;
+    ResponseThreadPtr thread;
     try {
-        const ResponseThreadPtr thread(
-            new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), nullptr, m_Limits));
+        thread = ResponseThreadPtr(new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), m_Limits));
         thread->MakeRefusal();
         Enter_(thread);
         m_pRefusalThread = thread.Get();
+        {
+            const std::lock_guard<std::mutex> pool(m_PoolLock);
+            Busy_(1);
+        }
         thread->Resume();
     } catch (...) {
+        if (thread)
+            Leave(*thread);
         m_Refused.pop_back();
         throw;
     }
@@ -576,48 +628,77 @@ void ServerCore::Refuse_(PendingHead& head)
 void ServerCore::Enter_(const ResponseThreadPtr& thread)
 {
     m_Threads.Set(thread->GetID(), thread);
-    if (m_Threads.GetCount() == 1)
+}
+
+void ServerCore::Busy_(int change)
+{
+    const bool was = m_nBusy > 0;
+    m_nBusy += change;
+    if (m_nBusy == 0)
+        m_Idle.Set();
+    else if (!was)
         m_Idle.Reset();
 }
 
-bool ServerCore::Park(ResponseThread& thread)
+bool ServerCore::NextConnection(ResponseThread& thread, bool served)
 {
-    Lock lock(&m_Lock, kUnit, __LINE__);
-    if (!m_bListening || !m_bAcceptRequests || !m_pEventOwner || m_Parked.size() >= kMaxParked ||
-        thread.TerminateRequested())
-        return false;
-    m_Parked.emplace_back(&thread, true);
-    return true;
+    Holdwell::CoPtr<ServerConnection> closed; // let go after the lock
+    std::unique_lock<std::mutex> pool(m_PoolLock);
+    if (served) {
+        closed = thread.Give();
+        --m_nAnswered;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPoolIdleMs);
+    const std::uint64_t closings = m_nPoolClosings;
+    for (;;) {
+        if (thread.TerminateRequested())
+            return false;
+        // A connection handed over is served even when the server has stopped taking
+        // new ones since: it was taken before.
+        if (!m_Handed.empty()) {
+            Handed next = std::move(m_Handed.front());
+            m_Handed.pop_front();
+            thread.Take(std::move(next.connection), *next.limits);
+            return true;
+        }
+        if (!m_bPoolOpen || m_nPoolClosings != closings)
+            return false;
+        ++m_nIdle;
+        const std::cv_status status = m_ConnectionCame.wait_until(pool, deadline);
+        --m_nIdle;
+        if (status == std::cv_status::timeout && m_Handed.empty())
+            return false;
+    }
 }
 
-bool ServerCore::Unpark(ResponseThread& thread)
+void ServerCore::Answered(ResponseThread&)
 {
-    Lock lock(&m_Lock, kUnit, __LINE__);
-    if (thread.TakeHandedConnection())
-        return true;
-    for (auto it = m_Parked.begin(); it != m_Parked.end(); ++it) {
-        if (it->Get() == &thread) {
-            m_Parked.erase(it);
-            break;
-        }
-    }
-    return false;
+    const std::lock_guard<std::mutex> pool(m_PoolLock);
+    --m_nServed;
+    ++m_nAnswered;
+    Busy_(-1);
 }
 
 void ServerCore::SetListening(bool listening)
 {
     Lock lock(&m_Lock, kUnit, __LINE__);
     m_bListening = listening;
-    if (!listening)
-        ReleaseParked_();
+    PoolOpenChanged_();
 }
 
-void ServerCore::ReleaseParked_()
+void ServerCore::PoolOpenChanged_()
 {
-    // A parked thread keeps itself alive while it runs: none goes with this reference.
-    for (const ResponseThreadPtr& thread : m_Parked)
-        thread->Wake();
-    m_Parked.clear();
+    const bool open = m_bListening && m_bAcceptRequests && m_pEventOwner;
+    {
+        const std::lock_guard<std::mutex> pool(m_PoolLock);
+        if (m_bPoolOpen == open)
+            return;
+        m_bPoolOpen = open;
+        if (!open)
+            ++m_nPoolClosings;
+    }
+    if (!open)
+        m_ConnectionCame.notify_all();
 }
 
 void ServerCore::Leave(const ResponseThread& thread)
@@ -625,12 +706,11 @@ void ServerCore::Leave(const ResponseThread& thread)
     Lock lock(&m_Lock, kUnit, __LINE__);
     if (!m_Threads.Remove(thread.GetID()))
         return;
-    if (&thread == m_pRefusalThread)
+    if (&thread == m_pRefusalThread) {
         m_pRefusalThread = nullptr;
-    else if (!thread.IsRefusal())
-        --m_nConnectionThreads;
-    if (m_Threads.IsEmpty())
-        m_Idle.Set();
+        const std::lock_guard<std::mutex> pool(m_PoolLock);
+        Busy_(-1);
+    }
 }
 
 bool ServerCore::NextRefused(ResponseThread& self, Refused& refused)
@@ -664,9 +744,20 @@ void ServerCore::AnswerRefused(ResponseThread& self, Refused& refused)
 
 void ServerCore::Deliver(const std::function<void(IHttpServerEvents&)>& call)
 {
+    if (!m_bRequestListeners.load(std::memory_order_acquire))
+        return;
     Lock lock(&m_Lock, kUnit, __LINE__);
     if (m_pEventOwner)
         vosk::ForEachListener<IHttpServerEvents>(m_pEventOwner, call);
+}
+
+void ServerCore::ListenersChanged()
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    bool any = false;
+    if (m_pEventOwner)
+        vosk::ForEachListener<IHttpServerEvents>(m_pEventOwner, [&any](IHttpServerEvents&) { any = true; });
+    m_bRequestListeners.store(any, std::memory_order_release);
 }
 
 void ServerCore::TakeChain(std::vector<HandlerPtr>& chain)
@@ -720,28 +811,45 @@ void ServerCore::DetachServer()
     {
         Lock lock(&m_Lock, kUnit, __LINE__);
         m_pEventOwner = nullptr;
+        m_bRequestListeners = false;
         m_bListening = false;
-        ReleaseParked_();
+        PoolOpenChanged_();
         Lock handlerLock(&m_HandlerLock, kUnit, __LINE__);
         m_Handlers.RemoveAll();
     }
     ShutAll();
 }
 
+std::deque<ServerCore::Handed> ServerCore::DropHanded_()
+{
+    std::deque<Handed> dropped;
+    dropped.swap(m_Handed);
+    m_nServed -= static_cast<int>(dropped.size());
+    Busy_(-static_cast<int>(dropped.size()));
+    return dropped;
+}
+
 void ServerCore::TerminateAll()
 {
+    // A connection handed over and not yet taken by a thread ends unanswered, as one
+    // whose thread was asked to end before it began.
+    std::deque<Handed> dropped; // closed after the locks
     Lock lock(&m_Lock, kUnit, __LINE__);
     for (vosk::HashMapIteratorT<std::uint32_t, ResponseThreadPtr> it(&m_Threads); !it.AtEnd(); it.Next())
         it.cref_At().second->Terminate();
-    ReleaseParked_();
+    const std::lock_guard<std::mutex> pool(m_PoolLock);
+    dropped = DropHanded_();
 }
 
 void ServerCore::ShutAll()
 {
+    std::deque<Handed> dropped; // closed after the locks
     Lock lock(&m_Lock, kUnit, __LINE__);
     m_Refused.clear();
+    const std::lock_guard<std::mutex> pool(m_PoolLock);
     for (vosk::HashMapIteratorT<std::uint32_t, ResponseThreadPtr> it(&m_Threads); !it.AtEnd(); it.Next())
         it.cref_At().second->Shut();
+    dropped = DropHanded_();
 }
 
 // ---- response threads -----------------------------------------------------------------
@@ -752,49 +860,26 @@ void ResponseThread::Execute()
         ServeRefused_();
         return;
     }
-    for (;;) {
-        ServeOne_();
-        ForgetRequest_(); // the next connection starts afresh
-        {
-            // A wake-up from before the thread parks concerns it no longer; a
-            // termination request from before is seen by Park.
-            const std::lock_guard<std::mutex> lock(m_WakeLock);
-            m_bWoken = false;
-        }
-        // Parked before the connection closes, so that the client's next connection,
-        // made once it sees the close, finds the thread waiting.
-        const bool parked = m_pCore->Park(*this);
-        try {
-            const Holdwell::CoPtr<ServerConnection> connection = std::move(m_pConnection);
-            connection->Close();
-        } catch (...) {
-            // Nothing may end a parked thread; a failed close has released the descriptor.
-        }
-        if (!parked || !AwaitConnection_())
-            return;
-    }
-}
-
-void ResponseThread::ServeOne_()
-{
-    // The thread leaves the table however the connection's run ends.
+    // The thread leaves the table however its run ends.
     struct LeaveTable
     {
         ResponseThread& thread;
         ~LeaveTable() { thread.m_pCore->Leave(thread); }
     } leave{*this};
-    if (!TerminateRequested())
-        ServeConnection_();
-}
-
-bool ResponseThread::AwaitConnection_()
-{
-    {
-        std::unique_lock<std::mutex> lock(m_WakeLock);
-        m_Woken.wait_for(lock, std::chrono::milliseconds(kParkMs), [this] { return m_bWoken; });
-        m_bWoken = false;
+    for (bool served = false; m_pCore->NextConnection(*this, served); served = true) {
+        // A failure to send the exception answer ends that connection, not the thread.
+        Faulter::ExceptionInfoPtr failed;
+        Faulter::SafeExecuteCall([this] { ServeConnection_(); }, failed);
+        ForgetRequest_(); // the next connection starts afresh
+        // The place is free before the connection closes, so that the client's next
+        // connection, made once it sees the close, finds room and this thread coming.
+        m_pCore->Answered(*this);
+        try {
+            m_pConnection->Close();
+        } catch (...) {
+            // A failed close has released the descriptor.
+        }
     }
-    return m_pCore->Unpark(*this);
 }
 
 void ResponseThread::ServeConnection_()
@@ -1040,7 +1125,13 @@ void ResponseThread::SendExceptionAnswer_(Faulter::ExceptionInfoPtr info)
 
 // ---- the server -----------------------------------------------------------------------
 
-class HttpServer : public Holdwell::UnknownImplBase, public IHttpServer, public INetServerEvents
+// Listeners register at the server's own IEventSource, which passes them to the event
+// source and tells the core, so that a server without listeners of requests delivers
+// their events without a lock.
+class HttpServer : public Holdwell::UnknownImplBase,
+                   public IHttpServer,
+                   public INetServerEvents,
+                   public vosk::IEventSource
 {
 public:
     explicit HttpServer(const HttpServerLimits& limits)
@@ -1122,6 +1213,17 @@ public:
 
     void OnAccept(Holdwell::CoPtr<INetSocket> socket) override { m_pCore->OnAccept(std::move(socket)); }
 
+    void RegisterListener(IUnknown* listener) override
+    {
+        Source_()->RegisterListener(listener);
+        m_pCore->ListenersChanged();
+    }
+    void UnregisterListener(IUnknown* listener) override
+    {
+        Source_()->UnregisterListener(listener);
+        m_pCore->ListenersChanged();
+    }
+
 protected:
     ~HttpServer() override
     {
@@ -1133,7 +1235,8 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
     {
         if (Holdwell::AnswerInterface<IHttpServer>(iid, this, object) ||
-            Holdwell::AnswerInterface<INetServerEvents>(iid, this, object))
+            Holdwell::AnswerInterface<INetServerEvents>(iid, this, object) ||
+            Holdwell::AnswerInterface<vosk::IEventSource>(iid, this, object))
             return S_OK;
         return m_pEvents->QueryInterface(iid, object);
     }
@@ -1147,6 +1250,14 @@ private:
     Holdwell::CoPtr<INetServerEvents> Sink_()
     {
         return Holdwell::CoPtr<INetServerEvents>(m_pCore.Get(), true);
+    }
+    // The event source's own IEventSource (it counts this server).
+    Holdwell::CoPtr<vosk::IEventSource> Source_()
+    {
+        void* source = nullptr;
+        if (FAILED(m_pEvents->QueryInterface(uuidT<vosk::IEventSource>::uuid(), &source)) || !source)
+            Faulter::ThrowAssertException("the event source answers IEventSource", kUnit, __LINE__);
+        return Holdwell::CoPtr<vosk::IEventSource>(static_cast<vosk::IEventSource*>(source));
     }
 
     const CorePtr m_pCore;
