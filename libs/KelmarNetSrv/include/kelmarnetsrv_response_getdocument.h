@@ -9,9 +9,9 @@
 // key while anybody holds it, else loaded and pooled, with the calling client's read
 // right checked. A key that no document has answers code 5.
 //
-// Execute holds the service's document-pool lock from before the definition look-up
-// until it returns, so the find or load and the entry into the pool are one step for
-// every other user of that lock; the answer is written under the document's read lock.
+// Execute takes no lock of its own: the service finds a pooled document under the
+// pool's mutex and loads one that is not pooled outside it, so the finds of different
+// clients run side by side; the answer is written under the document's read lock.
 #pragma once
 
 #include <kelmarnetsrv_requestreaderimplbase.h>

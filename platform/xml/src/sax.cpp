@@ -528,7 +528,10 @@ namespace {
 // dictionary made and freed for each took libxml2's process-wide dictionary lock four
 // times a document, and threads loading at once queued on it. libxml2 parses different
 // documents on different threads at once but never lets two threads share a context, so
-// the spare is the thread's own and goes with it.
+// the spare is the thread's own and goes with it. A thread keeps one for each reader
+// that lives on it at once, up to kSpares: a server's request is read by one reader
+// that lives until the request is answered, and the documents it loads meanwhile by
+// others; with a single spare, every request made a context and freed one.
 //
 // The system's threads are detached (whoever waits for one wakes when its body ends), so a
 // thread may still be freeing its spare while the process exits and libxml2 frees its own
@@ -608,7 +611,26 @@ private:
     NameCache m_names; // of m_dict
 };
 
-thread_local SpareContext t_spare;
+constexpr int kSpares = 4;
+thread_local SpareContext t_spares[kSpares];
+
+// A place for one more spare; null when the thread keeps kSpares.
+SpareContext* FreeSpare()
+{
+    for (SpareContext& spare : t_spares)
+        if (spare.Empty())
+            return &spare;
+    return nullptr;
+}
+
+// The spare kept last; null when the thread keeps none.
+SpareContext* KeptSpare()
+{
+    for (int i = kSpares - 1; i >= 0; --i)
+        if (!t_spares[i].Empty())
+            return &t_spares[i];
+    return nullptr;
+}
 // The most names a spare context's dictionary may hold.
 constexpr int kSpareDictLimit = 65536;
 
@@ -641,9 +663,9 @@ struct SaxReader::Impl
     {
         // A dictionary that has grown large (documents of many distinct names) is let
         // go rather than kept for the thread's whole life.
-        if (kept && shared && kept->dict == shared && t_spare.Empty() &&
-            xmlDictSize(shared) <= kSpareDictLimit) {
-            t_spare.Keep(kept, keptOptions, keptInput, shared, std::move(names));
+        SpareContext* const spare = kept ? FreeSpare() : nullptr;
+        if (spare && shared && kept->dict == shared && xmlDictSize(shared) <= kSpareDictLimit) {
+            spare->Keep(kept, keptOptions, keptInput, shared, std::move(names));
             return;
         }
         SpareContext::Free(kept, keptInput, shared);
@@ -701,9 +723,10 @@ struct SaxReader::Impl
     // first parse.
     void AdoptSpare()
     {
-        if (kept || ctxt || t_spare.Empty())
+        SpareContext* const spare = kept || ctxt ? nullptr : KeptSpare();
+        if (!spare)
             return;
-        t_spare.Take(kept, keptOptions, keptInput, shared, names);
+        spare->Take(kept, keptOptions, keptInput, shared, names);
         InstallCallbacks(kept, utf8);
     }
 

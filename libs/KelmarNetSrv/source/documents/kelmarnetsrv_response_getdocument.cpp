@@ -32,15 +32,18 @@ GetDocumentResponse::GetDocumentResponse(Server* server, NetClientTokenPtr token
 
 GetDocumentResponse::~GetDocumentResponse() = default;
 
-// The locals go in the reverse order: the reservation, the token, the definition,
-// the pool lock, the service.
+// No pool lock is held here: the service looks the pool up under the pool's mutex and
+// loads a document that is not pooled outside it, without pooling it, so no other user
+// of the pool sees a find half done. Held for the whole find, the lock made every
+// client's "GetDocument" wait for every other's load.
+// The locals go in the reverse order: the reservation, the token, the definition, the
+// service.
 void GetDocumentResponse::Execute()
 {
     if (m_DocKey.IsEmpty())
         Faulter::ThrowAssertException("!m_DocKey.IsEmpty()", kFile, __LINE__);
     const Holdwell::AutoPtr<ServerSession> session = GetSession_();
     const Holdwell::AutoPtr<KelmarDoc::DocumentService> service = session->GetDocumentService();
-    const KelmarDoc::DocumentService::LockDocumentPool poolLock(service.Get(), kFile, __LINE__);
     const Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef = GetDocumentDef(m_DocKey.GetType_());
     const NetClientTokenPtr pClientToken = GetClientToken();
     if (pClientToken.IsNull())

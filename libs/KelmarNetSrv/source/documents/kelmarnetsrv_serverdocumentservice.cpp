@@ -381,7 +381,7 @@ bool ServerDocumentService::FindDocumentByKeyForUser(const DocumentDefPtrC& docu
         return false;
     // A refused client gets nothing. The check takes no document's lock: whoever lets
     // go of a pooled document takes the document's lock first and the pool's second,
-    // and "GetDocument" holds the pool's while it finds. A document loaded here is
+    // and a caller may hold the pool's while it finds. A document loaded here is
     // stored; a pooled one is new while its row is missing, as its lock record tells.
     if (checkRead) {
         KelmarDoc::DocumentLockInfo lockInfo;
