@@ -11,7 +11,8 @@
 //                       REGISTRY-DIR ANSWER-FILE SECONDS RUNS CLIENTS...
 //       each client logs on once, then asks "GetDocument" of KEY again and again; then
 //       the peer serving ANSWER-FILE's bytes as /document.xml under the same load,
-//       each alone in turn; RUNS rounds, every table and the medians
+//       each alone in turn (PEER-PORT 0: ours alone); RUNS rounds, every table and
+//       the medians
 //   serverate_load cycles PORT PID KEY USER PASSWORD-FILE REGISTRY-DIR ANSWER-FILE
 //                         SECONDS RUNS CLIENTS...
 //       each client logs on, asks "GetDocument" and logs off, again and again
@@ -538,8 +539,11 @@ int Rate(int argc, char** argv)
         for (std::size_t i = 0; i < counts.size(); ++i) {
             const Figures o = Load(oursPort, oursPid, counts[i], seconds,
                                    [&setting](int) { return GetDocumentClient(setting); });
-            const Figures p = Load(peerPort, peerPid, counts[i], seconds,
-                                   [&setting](int) { return StaticClient(setting.expected); });
+            // Peer port 0: ours alone (a profile of ours).
+            const Figures p =
+                peerPort == 0 ? Figures() : Load(peerPort, peerPid, counts[i], seconds, [&setting](int) {
+                    return StaticClient(setting.expected);
+                });
             ours[i].push_back(o);
             peer[i].push_back(p);
             std::printf("| %3d | %s | %s | %.2f |\n", counts[i], Cell(o).c_str(), Cell(p).c_str(),

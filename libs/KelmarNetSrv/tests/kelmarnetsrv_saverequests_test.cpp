@@ -1,7 +1,9 @@
 // The four save requests over real HTTP on loopback, against a started server on an
 // SQLite store: what each kind writes, what the store refuses, the errors of the body,
-// and that a client's copy never stays in the pool or the lock-record cache.
+// that a client's copy never stays in the pool or the lock-record cache, and many
+// clients saving, reading, locking, querying and logging on and off at once.
 #include "kelmarnetsrv_documenttesting.h"
+#include "kelmarnetsrv_logontesting.h"
 
 #include <kelmarnetsrv_response_savedocument.h>
 #include <kelmarnetsrv_serverdocumentservice.h>
@@ -15,7 +17,9 @@
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <ostream>
 #include <thread>
 
@@ -391,6 +395,129 @@ TEST_F(SaveRequestsTest, TheRecordedAndTheParsedReadingsOfASaveEndAlike)
             server->CreateSaveDocumentReaderImpl(reader, response);
         EXPECT_EQ(c.body, body->ReadRecorded(recording, 1, recording.EndOf(1) + 1));
     }
+}
+
+// ---- many clients at once ----------------------------------------------------------------
+
+// 32 clients, each logged on over HTTP as one of four administrators, send 200 requests
+// each, all at once: a new deed saved, read back, locked, found by a query, unlocked and
+// saved again under a new title, and every fourth round a logoff and a logon afresh.
+// Every answer is the one of its own client's request and session, and the store holds
+// every deed with the title its client saved last.
+TEST_F(SaveRequestsTest, ConcurrencyManyClientsSaveReadLockQueryAndLogOnAgainWithNothingLostOrMixed)
+{
+    constexpr int kClients = 32;
+    constexpr int kRequests = 200;
+    constexpr int kUsers = 4;
+    PinDigest();
+    for (int u = 0; u < kUsers; ++u) {
+        const std::string id = "U-C" + std::to_string(u);
+        AddUser(*database, id, "c" + std::to_string(u), "secret");
+        database->ExecuteCommand(
+            W("INSERT INTO USERS_GROUPS (USERID, GROUPID) VALUES ('" + id + "', 'G-ADMIN')"));
+    }
+    // The server reads its users when it starts.
+    server->Stop();
+    Start();
+    const std::string templateXml = DocumentXml(template_);
+    const auto logon = [this](int user) {
+        const std::string name = "c" + std::to_string(user);
+        return Post(port, "", Framework(), LogonBody(LogonAttributes(name, Credential(name, "secret"))));
+    };
+    const auto bare = [](std::string text) {
+        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+                   text.end());
+        return text;
+    };
+    const std::string kOk = "<Response Result=\"Success\"></Response>";
+
+    // Per client: the first wrong answer, and the title each of its deeds has last.
+    std::vector<std::string> failures(kClients);
+    std::vector<std::map<std::string, std::string>> titles(kClients);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kClients; ++t)
+        threads.emplace_back([&, t] {
+            std::string& failure = failures[t];
+            const auto expect = [&failure](bool right, const std::string& what, const Answer& answer) {
+                if (!right && failure.empty())
+                    failure = what + ": " + std::to_string(answer.status) + " " +
+                              answer.Header("X-Exception-Code") + " " + answer.body;
+                return right;
+            };
+            LoggedOnClient client;
+            const Answer logonAnswer = logon(t % kUsers);
+            const std::optional<std::string> first = SessionOf(logonAnswer);
+            if (!expect(first.has_value(), "the first logon", logonAnswer))
+                return;
+            client.sessionID = *first;
+            int sent = 1;
+            for (int round = 0; sent < kRequests && failure.empty(); ++round) {
+                const int number = 1000 + t * 100 + round;
+                const std::string digits = std::to_string(100000000 + number).substr(1);
+                const std::string key = "DOC     " + digits;
+                const std::string title = "client " + std::to_string(t) + " round " + std::to_string(round);
+                const auto deed = [&](const std::string& text) {
+                    return Replaced(Replaced(templateXml, "00000001", digits), "Template deed", text);
+                };
+                const Answer saved = Send(client, "SaveNewDocument", Body("dsNew", deed(title)));
+                if (!expect(saved.status == 200 && saved.body == kEmptyAnswer, "save " + key, saved))
+                    break;
+                titles[t][key] = title;
+                const Answer read = Send(client, "GetDocument", "<Document Key=\"" + key + "\"/>");
+                expect(read.status == 200 && Count(read.body, "<kx:Document ") == 1 &&
+                           read.body.find("DocKey=\"" + key + "\"") != std::string::npos &&
+                           read.body.find("<kx:Field Type=\"TITLE\" Value=\"" + title + "\"/>") !=
+                               std::string::npos,
+                       "get " + key, read);
+                const Answer locked = Send(client, "SetDocumentLock",
+                                           "<SetDocumentLock Key=\"" + key + "\" LockState=\"lsReadOnly\"/>");
+                expect(locked.status == 200 && bare(locked.body) == kOk, "lock " + key, locked);
+                const Answer found = Send(client, "SelectDocumentProxies",
+                                          "<Query DocAdditionCriterion=\"dacIgnoreLockState\" "
+                                          "ConsiderDocumentClients=\"false\"><DocumentSelectQuery "
+                                          "DocumentDefID=\"DOC\" OrderBy=\"DOCKEY\"><Filter SQL=\"DOCKEY=?\">"
+                                          "<Param Name=\"K\" Type=\"String\" Value=\"" +
+                                              key + "\"/></Filter></DocumentSelectQuery></Query>");
+                expect(found.status == 200 && Count(found.body, "<Property Name=\"DOCKEY\" ") == 1 &&
+                           Count(found.body, "<Property Name=\"DOCKEY\" Value=\"" + key + "\"/>") == 1,
+                       "query " + key, found);
+                const Answer freed = Send(client, "SetDocumentLock",
+                                          "<SetDocumentLock Key=\"" + key + "\" LockState=\"lsFree\"/>");
+                expect(freed.status == 200 && bare(freed.body) == kOk, "unlock " + key, freed);
+                const Answer changed =
+                    Send(client, "SaveDocument", Body("dsUpdated", deed(title + " changed")));
+                if (expect(changed.status == 200 && changed.body == kEmptyAnswer, "save again " + key,
+                           changed))
+                    titles[t][key] = title + " changed";
+                sent += 6;
+                if (round % 4 != 3 || sent + 2 > kRequests)
+                    continue;
+                const Answer off = Send(client, "Logoff", "");
+                expect(off.status == 200, "logoff", off);
+                const Answer logonAgain = logon(t % kUsers);
+                const std::optional<std::string> again = SessionOf(logonAgain);
+                if (!expect(again && *again != client.sessionID, "a logon afresh", logonAgain))
+                    break;
+                client.sessionID = *again;
+                sent += 2;
+            }
+            Send(client, "Logoff", "");
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kClients; ++t)
+        EXPECT_EQ(failures[t], "") << "client " << t;
+
+    Lines expected{template_};
+    for (int t = 0; t < kClients; ++t) {
+        EXPECT_GE(titles[t].size(), static_cast<std::size_t>(kRequests / 8)) << "client " << t;
+        for (const auto& [key, title] : titles[t]) {
+            expected.push_back(key);
+            EXPECT_EQ(Row(u"DOCTITLE", key), title) << key;
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Keys(), expected);
 }
 
 } // namespace
