@@ -49,6 +49,12 @@ constexpr int kIdleSliceMs = 100;
 // A response thread of the pool waits this long for a connection before it ends: a
 // server under load makes no thread per connection, and an idle one keeps none for long.
 constexpr int kPoolIdleMs = 5000;
+// One thread of the pool at a time looks this long for the next connection before it
+// sleeps: a connection handed to it costs no wake-up, which on a busy server cost more
+// than the rest of the hand-over.
+constexpr auto kPoolSpin = std::chrono::microseconds(40);
+// After this many looks in a row that found nothing, one in 16.
+constexpr unsigned kPoolLookMisses = 4;
 // A connection that finds the server full waits this long for a place before it gets
 // the busy answer: a client that has read its answer may connect again before the
 // thread that served it has left, and is no client beyond the cap.
@@ -113,7 +119,8 @@ public:
     // kPoolIdleMs for one; false when none came, or the thread is to end (a termination
     // request, a server that takes no more connections or is gone).
     bool NextConnection(ResponseThread& thread, bool served);
-    // The thread has answered its connection, which it closes next: its place is free.
+    // The thread has answered its connection, which it closes next: its place is free
+    // (the connection stays busy until NextConnection lets go of it).
     void Answered(ResponseThread& thread);
     // Idle threads of the pool look again whether they are to end.
     void WakePool()
@@ -251,10 +258,13 @@ private:
     std::mutex m_PoolLock;
     std::condition_variable m_ConnectionCame; // for the idle threads of the pool
     std::deque<Handed> m_Handed;
-    int m_nServed = 0;        // connections handed over and not yet answered: MaxConnections bounds them
-    int m_nIdle = 0;          // pool threads waiting for a connection
-    int m_nAnswered = 0;      // pool threads closing an answered connection, back in a moment
-    int m_nBusy = 0;          // connections handed over and not yet answered, and the refusal thread
+    int m_nServed = 0;          // connections handed over and not yet answered: MaxConnections bounds them
+    int m_nIdle = 0;            // pool threads waiting for a connection
+    int m_nSpinning = 0;        // the pool thread looking for one before it waits (0 or 1)
+    unsigned m_nLookMisses = 0; // looks in a row that found no connection
+    std::atomic<std::size_t> m_nHanded{0}; // m_Handed's size, for the looking thread
+    int m_nAnswered = 0;                   // pool threads closing an answered connection, back in a moment
+    int m_nBusy = 0;          // connections handed over and not yet let go of, and the refusal thread
     bool m_bPoolOpen = false; // a copy of PoolOpenChanged_'s condition
     // Counts the pool's closings: an idle thread ends at a closing even when the pool
     // opens again before it wakes, as no thread waits across one.
@@ -514,9 +524,11 @@ bool ServerCore::Admit(PendingHead& head, bool refuse)
     {
         const std::lock_guard<std::mutex> pool(m_PoolLock);
         m_Handed.push_back(Handed{connection, limits});
-        // A thread comes for each: one waiting, or one closing its last connection.
-        grow = m_Handed.size() > static_cast<std::size_t>(m_nIdle + m_nAnswered);
-        wake = m_nIdle > 0;
+        m_nHanded.store(m_Handed.size(), std::memory_order_release);
+        // A thread comes for each: one looking, one waiting, or one closing its last
+        // connection. The looking one takes the first without a wake-up.
+        grow = m_Handed.size() > static_cast<std::size_t>(m_nIdle + m_nAnswered + m_nSpinning);
+        wake = m_nIdle > 0 && m_Handed.size() > static_cast<std::size_t>(m_nSpinning);
     }
     // Woken outside the lock, the thread does not wait for it again at once.
     if (wake)
@@ -534,6 +546,7 @@ bool ServerCore::Admit(PendingHead& head, bool refuse)
                 if (it->connection == connection) {
                     dropped = std::move(it->connection);
                     m_Handed.erase(it);
+                    m_nHanded.store(m_Handed.size(), std::memory_order_release);
                     --m_nServed;
                     Busy_(-1);
                     break;
@@ -642,14 +655,20 @@ void ServerCore::Busy_(int change)
 
 bool ServerCore::NextConnection(ResponseThread& thread, bool served)
 {
-    Holdwell::CoPtr<ServerConnection> closed; // let go after the lock
     std::unique_lock<std::mutex> pool(m_PoolLock);
     if (served) {
-        closed = thread.Give();
+        // The connection counts as busy until its object is gone, outside the lock:
+        // whoever waits for the idle server finds every connection ended.
+        Holdwell::CoPtr<ServerConnection> closed = thread.Give();
+        pool.unlock();
+        closed = nullptr;
+        pool.lock();
         --m_nAnswered;
+        Busy_(-1);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPoolIdleMs);
     const std::uint64_t closings = m_nPoolClosings;
+    bool looked = false;
     for (;;) {
         if (thread.TerminateRequested())
             return false;
@@ -658,11 +677,35 @@ bool ServerCore::NextConnection(ResponseThread& thread, bool served)
         if (!m_Handed.empty()) {
             Handed next = std::move(m_Handed.front());
             m_Handed.pop_front();
+            m_nHanded.store(m_Handed.size(), std::memory_order_release);
             thread.Take(std::move(next.connection), *next.limits);
             return true;
         }
         if (!m_bPoolOpen || m_nPoolClosings != closings)
             return false;
+        // A server whose connections come further apart than the look lasts looks only
+        // now and then, whether they come closer again.
+        if (!looked && m_nSpinning == 0 && (m_nLookMisses < kPoolLookMisses || m_nLookMisses % 16 == 0)) {
+            // Without the lock, so that the hand-over does not wait for it; whatever
+            // came meanwhile is looked at under the lock again.
+            looked = true;
+            ++m_nSpinning;
+            pool.unlock();
+            const auto until = std::chrono::steady_clock::now() + kPoolSpin;
+            bool came = false;
+            while (!(came = m_nHanded.load(std::memory_order_acquire) > 0) && !thread.TerminateRequested() &&
+                   std::chrono::steady_clock::now() < until) {
+            }
+            pool.lock();
+            --m_nSpinning;
+            m_nLookMisses = came ? 0 : m_nLookMisses + 1;
+            continue;
+        }
+        if (!looked) {
+            looked = true;
+            if (m_nSpinning == 0)
+                ++m_nLookMisses; // a look left out counts as one that found nothing
+        }
         ++m_nIdle;
         const std::cv_status status = m_ConnectionCame.wait_until(pool, deadline);
         --m_nIdle;
@@ -676,7 +719,6 @@ void ServerCore::Answered(ResponseThread&)
     const std::lock_guard<std::mutex> pool(m_PoolLock);
     --m_nServed;
     ++m_nAnswered;
-    Busy_(-1);
 }
 
 void ServerCore::SetListening(bool listening)
@@ -824,6 +866,7 @@ std::deque<ServerCore::Handed> ServerCore::DropHanded_()
 {
     std::deque<Handed> dropped;
     dropped.swap(m_Handed);
+    m_nHanded.store(0, std::memory_order_release);
     m_nServed -= static_cast<int>(dropped.size());
     Busy_(-static_cast<int>(dropped.size()));
     return dropped;
