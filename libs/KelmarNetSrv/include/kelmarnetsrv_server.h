@@ -528,7 +528,11 @@ private:
     String UserDescription_(const KelmarUser::UserID& userID) const;
     vosk::ArrayT<KelmarUser::UserID> m_ConnectedUserIDs;
     vosk::HashTableT<ClientTokenPtr, ClientTokenTraits> m_ClientTokens;
+    // The client each thread serves, under a lock of its own: every request looks it up
+    // several times, and under the registry lock those looks queued behind each other
+    // and behind logons.
     vosk::HashMapT<std::uint32_t, ClientTokenPtr> m_ThreadClientTokens;
+    mutable std::mutex m_ThreadTokenLock;
     // The logons whose rows are being written: session id and user id.
     std::vector<std::pair<String, KelmarUser::UserID>> m_PendingLogons;
     mutable Holdwell::ThreadMutex m_TokenLock;

@@ -1621,7 +1621,7 @@ Server::ClientTokenPtr Server::GetCurrentThreadClientToken() const
 {
     ClientTokenPtr token;
     {
-        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        const std::lock_guard<std::mutex> lock(m_ThreadTokenLock);
         if (m_ThreadClientTokens.Lookup(platform::GetCurrentThreadId(), token))
             return token;
     }
@@ -1634,18 +1634,21 @@ Server::ClientTokenPtr Server::GetCurrentThreadClientToken() const
 
 bool Server::BindCurrentThreadClientToken(const String& sessionID)
 {
-    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
     ClientTokenPtr token;
-    if (!m_ClientTokens.Lookup(sessionID, token))
-        return false;
+    {
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        if (!m_ClientTokens.Lookup(sessionID, token))
+            return false;
+    }
+    const std::lock_guard<std::mutex> lock(m_ThreadTokenLock);
     m_ThreadClientTokens.Set(platform::GetCurrentThreadId(), token);
     return true;
 }
 
 void Server::UnbindCurrentThreadClientToken()
 {
-    ClientTokenPtr released;
-    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    ClientTokenPtr released; // let go after the lock
+    const std::lock_guard<std::mutex> lock(m_ThreadTokenLock);
     m_ThreadClientTokens.Lookup(platform::GetCurrentThreadId(), released);
     m_ThreadClientTokens.Remove(platform::GetCurrentThreadId());
 }
