@@ -18,8 +18,8 @@
 # logon + GetDocument + logoff cycles, ours alone. The machine's load average is
 # printed with every round: measure when it is low.
 #
-# --profile FILE records the server's run with perf (cpu-clock samples with call
-# graphs) into FILE, for `perf report -i FILE`.
+# --profile FILE records the server's run under the GetDocument load with perf
+# (cpu-clock samples with call graphs) into FILE, for `perf report -i FILE`.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=10
@@ -97,7 +97,7 @@ for _ in $(seq 100); do
 done
 
 if [[ -n $profile ]]; then
-    perf record -q -e cpu-clock -F 999 -g -p "$server_pid" -o "$profile" 2>/dev/null &
+    perf record -q -e cpu-clock -F 999 ${KELMAR_PERF_CALLGRAPH:--g} -p "$server_pid" -o "$profile" 2>/dev/null &
     perf_pid=$!
 fi
 
@@ -106,13 +106,14 @@ read -r -a counts <<< "$clients"
     "$work/admin-password" "$data/registry" "$answer" "$seconds" "$runs" "${counts[@]}"
 kill "$peer_pid" && wait "$peer_pid" 2>/dev/null || true
 peer_pid=
-"$bin/kelmar-serverate-load" cycles "$port" "$server_pid" "$key" admin "$work/admin-password" \
-    "$data/registry" "$answer" "$seconds" "$runs" "${counts[@]}"
-
+# The profile is of the GetDocument load alone.
 if [[ -n $perf_pid ]]; then
     kill -INT "$perf_pid" && wait "$perf_pid" 2>/dev/null || true
     perf_pid=
 fi
+"$bin/kelmar-serverate-load" cycles "$port" "$server_pid" "$key" admin "$work/admin-password" \
+    "$data/registry" "$answer" "$seconds" "$runs" "${counts[@]}"
+
 kill "$server_pid"
 wait "$server_pid" || { echo "serve_rate.sh: kelmar-server did not stop cleanly" >&2; exit 1; }
 server_pid=
