@@ -434,7 +434,7 @@ void ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket)
     if (headTimeout > 0)
         head.deadline = ServerConnection::Clock::now() + std::chrono::milliseconds(headTimeout);
     head.handle = tcp ? tcp->GetHandle() : -1;
-    head.address = PeerAddress(head.handle);
+    head.address = tcp && tcp->GetAcceptedPeer() != 0 ? tcp->GetAcceptedPeer() : PeerAddress(head.handle);
     head.socket = std::move(socket);
     // A client sends its head right after connecting: most heads are here already, and
     // go to a response thread from here, without a turn through the reader.

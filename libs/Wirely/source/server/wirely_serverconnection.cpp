@@ -57,6 +57,7 @@ void ServerConnection::TakeHead(std::string received, Clock::time_point headDead
     if (address != 0) {
         m_bPeerKnown = true;
         m_bLoopbackPeer = (address >> 24) == 127;
+        m_nPeerAddress = address;
     }
     m_Received = std::move(received);
     m_nReceivedPos = 0;
@@ -75,7 +76,13 @@ void ServerConnection::Prepare()
         m_nShutHandle = ::fcntl(tcp->GetHandle(), F_DUPFD_CLOEXEC, 0);
         sockaddr_storage peer{};
         socklen_t size = sizeof peer;
-        if (::getpeername(tcp->GetHandle(), reinterpret_cast<sockaddr*>(&peer), &size) == 0) {
+        if (m_nPeerAddress != 0) {
+            // The accept path asked the system already: no second call a connection.
+            auto& ipv4 = reinterpret_cast<sockaddr_in&>(peer);
+            ipv4.sin_family = AF_INET;
+            ipv4.sin_addr.s_addr = htonl(m_nPeerAddress);
+            m_sPeerAddress = AddressText(peer);
+        } else if (::getpeername(tcp->GetHandle(), reinterpret_cast<sockaddr*>(&peer), &size) == 0) {
             if (!m_bPeerKnown)
                 m_bLoopbackPeer = IsLoopbackAddress(peer);
             m_sPeerAddress = AddressText(peer);

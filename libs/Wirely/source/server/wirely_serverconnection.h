@@ -142,7 +142,8 @@ private:
     bool m_bShut = false;
     bool m_bLoopbackPeer = false;
     Textura::StringT<char> m_sPeerAddress;
-    bool m_bPeerKnown = false; // m_bLoopbackPeer is known from the head reader
+    bool m_bPeerKnown = false;        // m_bLoopbackPeer is known from the head reader
+    std::uint32_t m_nPeerAddress = 0; // the IPv4 peer's, host order, when known
 };
 
 } // namespace Wirely

@@ -79,9 +79,13 @@ public:
                 CloseHandleOnce_();
                 return {};
             }
-            if (handle != -1)
-                return Holdwell::CoPtr<INetSocket>(
-                    new Holdwell::UnknownImplT<TcpSocket>(nullptr, handle, odBoth, true));
+            if (handle != -1) {
+                auto* const accepted = new Holdwell::UnknownImplT<TcpSocket>(nullptr, handle, odBoth, true);
+                const Holdwell::CoPtr<INetSocket> socket(accepted);
+                if (peer.sin_family == AF_INET && size >= sizeof peer)
+                    accepted->SetAcceptedPeer(ntohl(peer.sin_addr.s_addr));
+                return socket;
+            }
             if (IsPendingConnectionFailure(lastErrno))
                 continue;
             if (IsResourceExhaustion(lastErrno)) {

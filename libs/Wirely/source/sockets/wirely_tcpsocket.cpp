@@ -143,6 +143,9 @@ int TcpSocket::SetSendTimeout(int ms)
 void TcpSocket::SetBlocking(bool blocking)
 {
     FAULTER_ASSERT(m_Socket != kInvalidSocket, kUnit, __LINE__);
+    // A server switches every accepted connection to the mode it has already.
+    if (blocking == m_bBlocking)
+        return;
     const int flags = ::fcntl(m_Socket, F_GETFL);
     CheckSocketResult(flags);
     CheckSocketResult(::fcntl(m_Socket, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK));

@@ -6,6 +6,8 @@
 
 #include <Holdwell_ComObj.h>
 
+#include <cstdint>
+
 namespace Wirely {
 
 inline constexpr int kInvalidSocket = -1;
@@ -46,6 +48,10 @@ public:
     bool WaitForData(int ms) override;
 
     int GetHandle() const { return m_Socket; }
+    // The IPv4 peer (host order) as the accept that made the socket told it; 0 when
+    // not known, which asks the system again.
+    std::uint32_t GetAcceptedPeer() const { return m_nAcceptedPeer; }
+    void SetAcceptedPeer(std::uint32_t address) { m_nAcceptedPeer = address; }
     void SetOpenDirection(OpenDirectionEnum direction) { m_OpenDirection = direction; }
     // The pending error of the descriptor when there is one, else the code of `lastErrno`.
     int GetSocketError(int lastErrno) const;
@@ -75,8 +81,9 @@ private:
 
     int m_Socket;
     OpenDirectionEnum m_OpenDirection;
-    bool m_bBlocking;
+    bool m_bBlocking; // the descriptor's mode: only SetBlocking changes it
     int m_nLowWater = 1;
+    std::uint32_t m_nAcceptedPeer = 0;
 };
 
 } // namespace Wirely
