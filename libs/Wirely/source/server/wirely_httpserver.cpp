@@ -695,6 +695,10 @@ bool ServerCore::NextConnection(ResponseThread& thread, bool served)
             bool came = false;
             while (!(came = m_nHanded.load(std::memory_order_acquire) > 0) && !thread.TerminateRequested() &&
                    std::chrono::steady_clock::now() < until) {
+                // A thread of another that waits for this processor goes first: on a
+                // machine with more threads to run than processors, the look must not
+                // hold up the hand-over it looks for.
+                std::this_thread::yield();
             }
             pool.lock();
             --m_nSpinning;
