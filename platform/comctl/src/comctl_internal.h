@@ -101,4 +101,7 @@ HIMAGELIST Insert(std::unique_ptr<ImageList> list);
 // Makes a list as ImageList_Create does (null with the last error set).
 std::unique_ptr<ImageList> Make(int cx, int cy, UINT flags, int initial, int grow);
 
+// The procedure of the "SysTreeView32" class (comctl_treeview).
+LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 } // namespace platform::comctl

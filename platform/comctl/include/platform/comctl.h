@@ -15,6 +15,7 @@
 
 #include <platform/gdi.h>
 #include <platform/stream.h>
+#include <platform/winuser.h>
 
 namespace platform {
 
@@ -128,5 +129,223 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdc, int x, int y, int dx, int
 // reads nothing further.
 BOOL ImageList_Write(HIMAGELIST himl, IStream* stream);
 HIMAGELIST ImageList_Read(IStream* stream);
+
+// --- Registration -------------------------------------------------------------------
+
+struct INITCOMMONCONTROLSEX
+{
+    DWORD dwSize; // sizeof(INITCOMMONCONTROLSEX), else the call fails with 87
+    DWORD dwICC;
+};
+inline constexpr DWORD ICC_TREEVIEW_CLASSES = 0x00000002;
+// Registers the window classes of the groups asked for (once a process; asking again
+// answers TRUE). A group this stand-in does not have is ignored.
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
+
+// --- The "SysTreeView32" window class ------------------------------------------------
+//
+// A window of platform/winuser that draws itself with platform/gdi. Items are
+// HTREEITEMs, valid until deleted and never reused while the process lives (so a
+// handle of another tree, or a deleted one, is never mistaken for a live item): a
+// message naming one answers failure (null, FALSE or -1) with error 87 and changes
+// nothing. Notifications reach the parent as WM_NOTIFY with the window's control id;
+// whatever the parent does in answer (deleting items, destroying the tree) is
+// looked at again afterwards.
+
+inline constexpr const char16_t* WC_TREEVIEWW = u"SysTreeView32";
+
+struct TREEITEM_;
+using HTREEITEM = TREEITEM_*;
+inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(std::intptr_t(-0x10000));
+inline const HTREEITEM TVI_FIRST = reinterpret_cast<HTREEITEM>(std::intptr_t(-0x0FFFF));
+inline const HTREEITEM TVI_LAST = reinterpret_cast<HTREEITEM>(std::intptr_t(-0x0FFFE));
+inline const HTREEITEM TVI_SORT = reinterpret_cast<HTREEITEM>(std::intptr_t(-0x0FFFD));
+
+inline constexpr DWORD TVS_HASBUTTONS = 0x0001;
+inline constexpr DWORD TVS_HASLINES = 0x0002;
+inline constexpr DWORD TVS_LINESATROOT = 0x0004;
+inline constexpr DWORD TVS_EDITLABELS = 0x0008;
+inline constexpr DWORD TVS_DISABLEDRAGDROP = 0x0010;
+inline constexpr DWORD TVS_SHOWSELALWAYS = 0x0020;
+inline constexpr DWORD TVS_NOTOOLTIPS = 0x0080;
+inline constexpr DWORD TVS_FULLROWSELECT = 0x1000;
+inline constexpr DWORD TVS_NOSCROLL = 0x2000;
+inline constexpr DWORD TVS_NONEVENHEIGHT = 0x4000;
+inline constexpr DWORD TVS_NOHSCROLL = 0x8000;
+
+inline constexpr UINT TV_FIRST = 0x1100;
+inline constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;
+inline constexpr UINT TVM_EXPAND = TV_FIRST + 2;
+inline constexpr UINT TVM_GETITEMRECT = TV_FIRST + 4;
+inline constexpr UINT TVM_GETCOUNT = TV_FIRST + 5;
+inline constexpr UINT TVM_GETINDENT = TV_FIRST + 6;
+inline constexpr UINT TVM_SETINDENT = TV_FIRST + 7;
+inline constexpr UINT TVM_GETIMAGELIST = TV_FIRST + 8;
+inline constexpr UINT TVM_SETIMAGELIST = TV_FIRST + 9;
+inline constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;
+inline constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
+inline constexpr UINT TVM_EDITLABELA = TV_FIRST + 14;
+inline constexpr UINT TVM_GETEDITCONTROL = TV_FIRST + 15;
+inline constexpr UINT TVM_GETVISIBLECOUNT = TV_FIRST + 16;
+inline constexpr UINT TVM_HITTEST = TV_FIRST + 17;
+inline constexpr UINT TVM_CREATEDRAGIMAGE = TV_FIRST + 18;
+inline constexpr UINT TVM_SORTCHILDREN = TV_FIRST + 19;
+inline constexpr UINT TVM_ENSUREVISIBLE = TV_FIRST + 20;
+inline constexpr UINT TVM_SORTCHILDRENCB = TV_FIRST + 21;
+inline constexpr UINT TVM_ENDEDITLABELNOW = TV_FIRST + 22;
+inline constexpr UINT TVM_SETINSERTMARK = TV_FIRST + 26;
+inline constexpr UINT TVM_SETITEMHEIGHT = TV_FIRST + 27;
+inline constexpr UINT TVM_GETITEMHEIGHT = TV_FIRST + 28;
+inline constexpr UINT TVM_SETBKCOLOR = TV_FIRST + 29;
+inline constexpr UINT TVM_INSERTITEMW = TV_FIRST + 50;
+inline constexpr UINT TVM_GETITEMW = TV_FIRST + 62;
+inline constexpr UINT TVM_SETITEMW = TV_FIRST + 63;
+inline constexpr UINT TVM_EDITLABELW = TV_FIRST + 65;
+
+inline constexpr WPARAM TVE_COLLAPSE = 0x0001;
+inline constexpr WPARAM TVE_EXPAND = 0x0002;
+inline constexpr WPARAM TVE_TOGGLE = 0x0003;
+inline constexpr WPARAM TVE_COLLAPSERESET = 0x8000;
+
+inline constexpr WPARAM TVSIL_NORMAL = 0;
+inline constexpr WPARAM TVSIL_STATE = 2;
+
+inline constexpr WPARAM TVGN_ROOT = 0x0;
+inline constexpr WPARAM TVGN_NEXT = 0x1;
+inline constexpr WPARAM TVGN_PREVIOUS = 0x2;
+inline constexpr WPARAM TVGN_PARENT = 0x3;
+inline constexpr WPARAM TVGN_CHILD = 0x4;
+inline constexpr WPARAM TVGN_FIRSTVISIBLE = 0x5;
+inline constexpr WPARAM TVGN_NEXTVISIBLE = 0x6;
+inline constexpr WPARAM TVGN_PREVIOUSVISIBLE = 0x7;
+inline constexpr WPARAM TVGN_DROPHILITE = 0x8;
+inline constexpr WPARAM TVGN_CARET = 0x9;
+inline constexpr WPARAM TVGN_LASTVISIBLE = 0xA;
+
+inline constexpr UINT TVIF_TEXT = 0x0001;
+inline constexpr UINT TVIF_IMAGE = 0x0002;
+inline constexpr UINT TVIF_PARAM = 0x0004;
+inline constexpr UINT TVIF_STATE = 0x0008;
+inline constexpr UINT TVIF_HANDLE = 0x0010;
+inline constexpr UINT TVIF_SELECTEDIMAGE = 0x0020;
+inline constexpr UINT TVIF_CHILDREN = 0x0040;
+
+inline constexpr UINT TVIS_SELECTED = 0x0002;
+inline constexpr UINT TVIS_CUT = 0x0004;
+inline constexpr UINT TVIS_DROPHILITED = 0x0008;
+inline constexpr UINT TVIS_BOLD = 0x0010;
+inline constexpr UINT TVIS_EXPANDED = 0x0020;
+inline constexpr UINT TVIS_EXPANDEDONCE = 0x0040;
+inline constexpr UINT TVIS_OVERLAYMASK = 0x0F00;
+inline constexpr UINT TVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i)
+{
+    return i << 12;
+}
+
+inline constexpr int I_IMAGECALLBACK = -1;
+inline constexpr int I_CHILDRENCALLBACK = -1;
+inline char16_t* const LPSTR_TEXTCALLBACKW = reinterpret_cast<char16_t*>(std::intptr_t(-1));
+
+struct TVITEMW
+{
+    UINT mask;
+    HTREEITEM hItem;
+    UINT state;
+    UINT stateMask;
+    char16_t* pszText;
+    int cchTextMax;
+    int iImage;
+    int iSelectedImage;
+    int cChildren;
+    LPARAM lParam;
+};
+static_assert(sizeof(TVITEMW) == 56);
+
+struct TVITEMEXW
+{
+    UINT mask;
+    HTREEITEM hItem;
+    UINT state;
+    UINT stateMask;
+    char16_t* pszText;
+    int cchTextMax;
+    int iImage;
+    int iSelectedImage;
+    int cChildren;
+    LPARAM lParam;
+    int iIntegral; // kept, without behaviour
+    UINT uStateEx;
+    HWND hwnd;
+    int iExpandedImage;
+    int iReserved;
+};
+static_assert(sizeof(TVITEMEXW) == 80);
+
+struct TVINSERTSTRUCTW
+{
+    HTREEITEM hParent;      // TVI_ROOT or null: a root
+    HTREEITEM hInsertAfter; // TVI_FIRST, TVI_LAST, TVI_SORT or a sibling
+    union
+    {
+        TVITEMEXW itemex;
+        TVITEMW item;
+    };
+};
+static_assert(sizeof(TVINSERTSTRUCTW) == 96);
+
+inline constexpr UINT TVC_UNKNOWN = 0;
+inline constexpr UINT TVC_BYMOUSE = 1;
+inline constexpr UINT TVC_BYKEYBOARD = 2;
+
+inline constexpr UINT TVN_FIRST = UINT(-400);
+inline constexpr UINT TVN_KEYDOWN = TVN_FIRST - 12;
+inline constexpr UINT TVN_SELCHANGINGW = TVN_FIRST - 50;
+inline constexpr UINT TVN_SELCHANGEDW = TVN_FIRST - 51;
+inline constexpr UINT TVN_GETDISPINFOW = TVN_FIRST - 52;
+inline constexpr UINT TVN_ITEMEXPANDINGW = TVN_FIRST - 54;
+inline constexpr UINT TVN_ITEMEXPANDEDW = TVN_FIRST - 55;
+inline constexpr UINT TVN_BEGINDRAGW = TVN_FIRST - 56;
+inline constexpr UINT TVN_BEGINRDRAGW = TVN_FIRST - 57;
+inline constexpr UINT TVN_DELETEITEMW = TVN_FIRST - 58;
+inline constexpr UINT TVN_BEGINLABELEDITW = TVN_FIRST - 59;
+inline constexpr UINT TVN_ENDLABELEDITW = TVN_FIRST - 60;
+inline constexpr UINT NM_CLICK = UINT(-2);
+inline constexpr UINT NM_DBLCLK = UINT(-3);
+inline constexpr UINT NM_RETURN = UINT(-4);
+inline constexpr UINT NM_RCLICK = UINT(-5);
+inline constexpr UINT NM_SETFOCUS = UINT(-7);
+inline constexpr UINT NM_KILLFOCUS = UINT(-8);
+inline constexpr UINT NM_CUSTOMDRAW = UINT(-12);
+
+// The selection's, expansion's, deletion's and drags' notice. itemOld and itemNew
+// carry TVIF_HANDLE | TVIF_STATE | TVIF_PARAM of the items (an absent one is zero).
+struct NMTREEVIEWW
+{
+    NMHDR hdr;
+    UINT action; // TVC_... for the selection, TVE_... for the expansion
+    TVITEMW itemOld;
+    TVITEMW itemNew;
+    POINT ptDrag;
+};
+static_assert(sizeof(NMTREEVIEWW) == 152);
+
+// TVN_GETDISPINFOW: the parent fills what item.mask asks (the text into pszText,
+// at most cchTextMax characters with the terminator).
+struct NMTVDISPINFOW
+{
+    NMHDR hdr;
+    TVITEMW item;
+};
+static_assert(sizeof(NMTVDISPINFOW) == 80);
+
+using PFNTVCOMPARE = int (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+struct TVSORTCB
+{
+    HTREEITEM hParent;
+    PFNTVCOMPARE lpfnCompare;
+    LPARAM lParam;
+};
+static_assert(sizeof(TVSORTCB) == 24);
 
 } // namespace platform

@@ -1,0 +1,924 @@
+// The "SysTreeView32" class: its items, their order, expansion and selection, and
+// the notifications that go with them.
+//
+// A tree's state lives here by window, from WM_NCCREATE to WM_NCDESTROY. Items are
+// kept by id in the tree's table; the handle of an item is its id, drawn from one
+// process-wide counter, so that a deleted item's handle or another tree's never
+// names a live item. Each item lists its children's ids in order; the roots are the
+// children of id 0. Whatever the parent does in answer to a notification may
+// delete items or destroy the tree, so every handler looks again after one.
+#include "comctl_internal.h"
+
+#include <platform/collate.h>
+#include <platform/locale.h>
+#include <platform/syserror.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::comctl {
+
+namespace {
+
+using Id = std::uintptr_t;
+
+constexpr int kDefaultIndent = 19;
+constexpr UINT kStoredState =
+    TVIS_CUT | TVIS_BOLD | TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_OVERLAYMASK | TVIS_STATEIMAGEMASK;
+constexpr int kChildrenAuto = -2; // cChildren never set: the item has a button while it has children
+
+struct Item
+{
+    Id id = 0;
+    Id parent = 0;
+    std::vector<Id> children;
+    std::u16string text;
+    bool textCallback = false;
+    int image = 0;
+    int selectedImage = 0;
+    int cChildren = kChildrenAuto;
+    LPARAM lParam = 0;
+    UINT state = 0; // kStoredState bits only; selection and drop highlight are the tree's
+};
+
+struct Tree
+{
+    HWND hwnd = nullptr;
+    std::unordered_map<Id, std::unique_ptr<Item>> items;
+    std::vector<Id> roots;
+    Id caret = 0;
+    Id drop = 0;
+    Id top = 0; // the first visible row
+    HIMAGELIST normal = nullptr;
+    HIMAGELIST stateImages = nullptr;
+    int indent = kDefaultIndent;
+    int itemHeight = 0;     // TVM_SETITEMHEIGHT's, 0: the default
+    COLORREF bk = CLR_NONE; // TVM_SETBKCOLOR's, CLR_NONE: COLOR_WINDOW
+    HFONT font = nullptr;
+};
+
+std::unordered_map<HWND, std::unique_ptr<Tree>>& Trees()
+{
+    static std::unordered_map<HWND, std::unique_ptr<Tree>> trees;
+    return trees;
+}
+
+Tree* StateOf(HWND hwnd)
+{
+    const auto it = Trees().find(hwnd);
+    return it == Trees().end() ? nullptr : it->second.get();
+}
+
+bool Alive(const Tree& t)
+{
+    return StateOf(t.hwnd) == &t;
+}
+
+Id NextId()
+{
+    static Id next = 0x10;
+    return next++;
+}
+
+HTREEITEM Handle(Id id)
+{
+    return reinterpret_cast<HTREEITEM>(id);
+}
+
+Item* Find(Tree& t, Id id)
+{
+    const auto it = t.items.find(id);
+    return it == t.items.end() ? nullptr : it->second.get();
+}
+
+Item* Find(Tree& t, HTREEITEM h)
+{
+    return Find(t, reinterpret_cast<Id>(h));
+}
+
+// A handle the caller gave: a live item of this tree, else null with error 87.
+Item* Named(Tree& t, HTREEITEM h)
+{
+    Item* item = Find(t, h);
+    if (!item)
+        SetLastError(87);
+    return item;
+}
+
+bool IsRoot(HTREEITEM h)
+{
+    return h == nullptr || h == TVI_ROOT;
+}
+
+std::vector<Id>& Siblings(Tree& t, const Item& item)
+{
+    return item.parent ? Find(t, item.parent)->children : t.roots;
+}
+
+std::vector<Id>& ChildrenOf(Tree& t, Id id)
+{
+    return id ? Find(t, id)->children : t.roots;
+}
+
+bool Expanded(const Item& item)
+{
+    return (item.state & TVIS_EXPANDED) != 0;
+}
+
+// Every ancestor expanded.
+bool Visible(Tree& t, const Item& item)
+{
+    for (Id p = item.parent; p; p = Find(t, p)->parent)
+        if (!Expanded(*Find(t, p)))
+            return false;
+    return true;
+}
+
+// The rows shown when everything fits: the walk of the expanded items.
+void Rows(Tree& t, const std::vector<Id>& ids, std::vector<Id>& out)
+{
+    for (const Id id : ids) {
+        out.push_back(id);
+        const Item& item = *Find(t, id);
+        if (Expanded(item))
+            Rows(t, item.children, out);
+    }
+}
+
+std::vector<Id> Rows(Tree& t)
+{
+    std::vector<Id> out;
+    Rows(t, t.roots, out);
+    return out;
+}
+
+UINT FullState(const Tree& t, const Item& item)
+{
+    return item.state | (item.id == t.caret ? TVIS_SELECTED : 0) | (item.id == t.drop ? TVIS_DROPHILITED : 0);
+}
+
+// --- Notifications ----------------------------------------------------------------
+
+LRESULT Notify(Tree& t, UINT code, NMHDR& header)
+{
+    header.hwndFrom = t.hwnd;
+    header.idFrom = ULONG_PTR(GetWindowLongPtrW(t.hwnd, GWLP_ID));
+    header.code = code;
+    const HWND parent = GetParent(t.hwnd);
+    if (!parent)
+        return 0;
+    return SendMessageW(parent, WM_NOTIFY, WPARAM(header.idFrom), reinterpret_cast<LPARAM>(&header));
+}
+
+TVITEMW Describe(const Tree& t, const Item* item)
+{
+    TVITEMW out{};
+    if (!item)
+        return out;
+    out.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+    out.hItem = Handle(item->id);
+    out.state = FullState(t, *item);
+    out.stateMask = 0xFFFF;
+    out.lParam = item->lParam;
+    return out;
+}
+
+LRESULT NotifyItems(Tree& t, UINT code, UINT action, const Item* oldItem, const Item* newItem)
+{
+    NMTREEVIEWW nm{};
+    nm.action = action;
+    nm.itemOld = Describe(t, oldItem);
+    nm.itemNew = Describe(t, newItem);
+    return Notify(t, code, nm.hdr);
+}
+
+// What TVN_GETDISPINFOW answers for the callback fields of `mask`.
+struct Shown
+{
+    std::u16string text;
+    int image = 0;
+    int selectedImage = 0;
+    int cChildren = 0;
+};
+
+int ChildrenFlag(const Item& item)
+{
+    if (item.cChildren == kChildrenAuto)
+        return item.children.empty() ? 0 : 1;
+    return item.cChildren;
+}
+
+Shown Ask(Tree& t, Id id, UINT mask)
+{
+    Shown out;
+    const Item* item = Find(t, id);
+    if (!item)
+        return out;
+    out.text = item->text;
+    out.image = item->image;
+    out.selectedImage = item->selectedImage;
+    out.cChildren = ChildrenFlag(*item);
+    NMTVDISPINFOW nm{};
+    if ((mask & TVIF_TEXT) && item->textCallback)
+        nm.item.mask |= TVIF_TEXT;
+    if ((mask & TVIF_IMAGE) && item->image == I_IMAGECALLBACK)
+        nm.item.mask |= TVIF_IMAGE;
+    if ((mask & TVIF_SELECTEDIMAGE) && item->selectedImage == I_IMAGECALLBACK)
+        nm.item.mask |= TVIF_SELECTEDIMAGE;
+    if ((mask & TVIF_CHILDREN) && item->cChildren == I_CHILDRENCALLBACK)
+        nm.item.mask |= TVIF_CHILDREN;
+    if (!nm.item.mask)
+        return out;
+    std::vector<char16_t> buffer(1024, 0);
+    nm.item.hItem = Handle(id);
+    nm.item.state = FullState(t, *item);
+    nm.item.lParam = item->lParam;
+    nm.item.pszText = buffer.data();
+    nm.item.cchTextMax = int(buffer.size());
+    nm.item.iImage = item->image;
+    nm.item.iSelectedImage = item->selectedImage;
+    Notify(t, TVN_GETDISPINFOW, nm.hdr);
+    if (nm.item.mask & TVIF_TEXT) {
+        // The parent may point pszText at its own text instead of filling the buffer.
+        const char16_t* text =
+            nm.item.pszText && nm.item.pszText != LPSTR_TEXTCALLBACKW ? nm.item.pszText : u"";
+        const char16_t* end = text;
+        const bool own = text == buffer.data();
+        while (*end && (!own || end < buffer.data() + buffer.size() - 1))
+            ++end;
+        out.text.assign(text, end);
+    }
+    if (nm.item.mask & TVIF_IMAGE)
+        out.image = nm.item.iImage;
+    if (nm.item.mask & TVIF_SELECTEDIMAGE)
+        out.selectedImage = nm.item.iSelectedImage;
+    if (nm.item.mask & TVIF_CHILDREN)
+        out.cChildren = nm.item.cChildren;
+    return out;
+}
+
+void Repaint(Tree& t)
+{
+    InvalidateRect(t.hwnd, nullptr, 1);
+}
+
+// --- Selection ------------------------------------------------------------------------
+
+// TVN_SELCHANGINGW (a refusal keeps the old selection unless `forced`), the change,
+// TVN_SELCHANGEDW. Answers whether the selection is `to` afterwards.
+bool Select(Tree& t, Id to, UINT action, bool forced)
+{
+    if (to == t.caret)
+        return true;
+    const Id from = t.caret;
+    if (NotifyItems(t, TVN_SELCHANGINGW, action, Find(t, from), Find(t, to)) && !forced)
+        return false;
+    if (!Alive(t) || (to && !Find(t, to)))
+        return false;
+    t.caret = to;
+    // The new selection is shown: its ancestors expand without notices.
+    if (Item* item = Find(t, to))
+        for (Id p = item->parent; p; p = Find(t, p)->parent)
+            Find(t, p)->state |= TVIS_EXPANDED;
+    Repaint(t);
+    NotifyItems(t, TVN_SELCHANGEDW, action, Find(t, from), Find(t, to));
+    return Alive(t);
+}
+
+// --- Deletion ---------------------------------------------------------------------------
+
+void PostOrder(Tree& t, Id id, std::vector<Id>& out)
+{
+    for (const Id child : Find(t, id)->children)
+        PostOrder(t, child, out);
+    out.push_back(id);
+}
+
+bool Within(Tree& t, Id id, Id ancestor)
+{
+    for (Id p = id; p; p = Find(t, p)->parent)
+        if (p == ancestor)
+            return true;
+    return false;
+}
+
+// The item the selection moves to when `gone` goes: its next sibling, else its
+// previous one, else its parent, else none.
+Id Successor(Tree& t, const Item& gone)
+{
+    const std::vector<Id>& siblings = Siblings(t, gone);
+    const auto at = std::find(siblings.begin(), siblings.end(), gone.id);
+    if (at + 1 != siblings.end())
+        return *(at + 1);
+    if (at != siblings.begin())
+        return *(at - 1);
+    return gone.parent;
+}
+
+// Deletes the items of `ids` (each with its descendants), sending TVN_DELETEITEMW
+// for every item, descendants before their parent and children in order.
+void DeleteItems(Tree& t, const std::vector<Id>& ids)
+{
+    for (const Id id : ids) {
+        Item* item = Find(t, id);
+        if (!item)
+            continue;
+        if (t.caret && Within(t, t.caret, id)) {
+            // The item is going: a refusal of the change cannot keep it.
+            Select(t, Successor(t, *item), TVC_UNKNOWN, true);
+            if (!Alive(t))
+                return;
+            if (t.caret && Within(t, t.caret, id))
+                t.caret = 0;
+        }
+        if (!Find(t, id))
+            continue;
+        std::vector<Id> order;
+        PostOrder(t, id, order);
+        for (const Id gone : order) {
+            if (!Find(t, gone))
+                continue;
+            NotifyItems(t, TVN_DELETEITEMW, 0, Find(t, gone), nullptr);
+            if (!Alive(t))
+                return;
+        }
+        item = Find(t, id);
+        if (!item)
+            continue;
+        std::vector<Id>& siblings = Siblings(t, *item);
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
+        for (const Id gone : order) {
+            if (t.drop == gone)
+                t.drop = 0;
+            if (t.top == gone)
+                t.top = 0;
+            t.items.erase(gone);
+        }
+    }
+    // A top row gone (or hidden) gives way to the first row.
+    const std::vector<Id> rows = Rows(t);
+    if (std::find(rows.begin(), rows.end(), t.top) == rows.end())
+        t.top = rows.empty() ? 0 : rows.front();
+    Repaint(t);
+}
+
+LRESULT DeleteItem(Tree& t, HTREEITEM h)
+{
+    if (IsRoot(h)) {
+        if (t.caret) {
+            Select(t, 0, TVC_UNKNOWN, true);
+            if (!Alive(t))
+                return 1;
+            t.caret = 0;
+        }
+        DeleteItems(t, std::vector<Id>(t.roots));
+        return 1;
+    }
+    if (!Named(t, h))
+        return 0;
+    DeleteItems(t, {reinterpret_cast<Id>(h)});
+    return 1;
+}
+
+// --- Items -------------------------------------------------------------------------------
+
+int CompareTexts(const std::u16string& a, const std::u16string& b)
+{
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(),
+                          int(b.size())) -
+           CSTR_EQUAL;
+}
+
+std::u16string TextOf(Tree& t, Id id)
+{
+    return Ask(t, id, TVIF_TEXT).text;
+}
+
+// The fields of `in` that its mask names; `inserting` takes the text's callback too.
+void Apply(Tree& t, Item& item, const TVITEMW& in)
+{
+    if (in.mask & TVIF_TEXT) {
+        item.textCallback = in.pszText == LPSTR_TEXTCALLBACKW;
+        item.text = item.textCallback || !in.pszText ? std::u16string() : std::u16string(in.pszText);
+    }
+    if (in.mask & TVIF_IMAGE)
+        item.image = in.iImage;
+    if (in.mask & TVIF_SELECTEDIMAGE)
+        item.selectedImage = in.iSelectedImage;
+    if (in.mask & TVIF_CHILDREN)
+        item.cChildren = in.cChildren == I_CHILDRENCALLBACK ? I_CHILDRENCALLBACK : (in.cChildren ? 1 : 0);
+    if (in.mask & TVIF_PARAM)
+        item.lParam = in.lParam;
+    if (in.mask & TVIF_STATE) {
+        const UINT mask = in.stateMask & kStoredState;
+        item.state = (item.state & ~mask) | (in.state & mask);
+    }
+    (void)t;
+}
+
+LRESULT InsertItem(Tree& t, const TVINSERTSTRUCTW* in)
+{
+    if (!in) {
+        SetLastError(87);
+        return 0;
+    }
+    Id parent = 0;
+    if (!IsRoot(in->hParent)) {
+        if (!Named(t, in->hParent))
+            return 0;
+        parent = reinterpret_cast<Id>(in->hParent);
+    }
+    std::vector<Id>& siblings = ChildrenOf(t, parent);
+    auto item = std::make_unique<Item>();
+    item->id = NextId();
+    item->parent = parent;
+    Apply(t, *item, in->item);
+    std::size_t at = siblings.size();
+    const HTREEITEM after = in->hInsertAfter;
+    if (after == TVI_FIRST) {
+        at = 0;
+    } else if (after == TVI_SORT) {
+        // After the siblings whose text compares less or equal.
+        const std::u16string text = item->textCallback ? std::u16string() : item->text;
+        at = 0;
+        while (at < siblings.size() && CompareTexts(TextOf(t, siblings[at]), text) <= 0)
+            ++at;
+    } else if (after != TVI_LAST && after != nullptr) {
+        const auto found = std::find(siblings.begin(), siblings.end(), reinterpret_cast<Id>(after));
+        if (found == siblings.end()) {
+            SetLastError(87);
+            return 0;
+        }
+        at = std::size_t(found - siblings.begin()) + 1;
+    }
+    const Id id = item->id;
+    // TVI_SORT's comparisons may have asked the parent (text callbacks): look again.
+    if (!Alive(t) || (parent && !Find(t, parent)))
+        return 0;
+    // A view scrolled to its start stays there: a new first root becomes the top row.
+    const bool atStart = t.roots.empty() || t.top == t.roots.front();
+    std::vector<Id>& place = ChildrenOf(t, parent);
+    at = std::min(at, place.size());
+    place.insert(place.begin() + std::ptrdiff_t(at), id);
+    t.items.emplace(id, std::move(item));
+    if (parent) {
+        Item& p = *Find(t, parent);
+        if (p.cChildren == 0)
+            p.cChildren = kChildrenAuto;
+    }
+    if (atStart)
+        t.top = t.roots.front();
+    Repaint(t);
+    return reinterpret_cast<LRESULT>(Handle(id));
+}
+
+LRESULT GetItem(Tree& t, TVITEMW* out)
+{
+    if (!out) {
+        SetLastError(87);
+        return 0;
+    }
+    Item* item = Named(t, out->hItem);
+    if (!item)
+        return 0;
+    const Id id = item->id;
+    const Shown shown = Ask(t, id, out->mask);
+    if (!Alive(t) || !(item = Find(t, id))) {
+        SetLastError(87);
+        return 0;
+    }
+    if (out->mask & TVIF_TEXT) {
+        if (out->pszText && out->cchTextMax > 0) {
+            const std::size_t n = std::min(shown.text.size(), std::size_t(out->cchTextMax - 1));
+            std::copy_n(shown.text.data(), n, out->pszText);
+            out->pszText[n] = 0;
+        }
+    }
+    if (out->mask & TVIF_IMAGE)
+        out->iImage = shown.image;
+    if (out->mask & TVIF_SELECTEDIMAGE)
+        out->iSelectedImage = shown.selectedImage;
+    if (out->mask & TVIF_CHILDREN)
+        out->cChildren = shown.cChildren;
+    if (out->mask & TVIF_PARAM)
+        out->lParam = item->lParam;
+    if (out->mask & TVIF_STATE)
+        out->state = FullState(t, *item) & out->stateMask;
+    return 1;
+}
+
+LRESULT SetItem(Tree& t, const TVITEMW* in)
+{
+    if (!in) {
+        SetLastError(87);
+        return 0;
+    }
+    Item* item = Named(t, in->hItem);
+    if (!item)
+        return 0;
+    Apply(t, *item, *in);
+    Repaint(t);
+    return 1;
+}
+
+// --- Expansion ----------------------------------------------------------------------------
+
+// Expands, collapses or toggles the item. `byUser` always notifies; TVM_EXPAND only
+// while the item was never expanded (TVIS_EXPANDEDONCE). Answers whether the
+// item's expansion is as asked afterwards.
+LRESULT Expand(Tree& t, Id id, WPARAM how, bool byUser)
+{
+    Item* item = Find(t, id);
+    if (!item) {
+        SetLastError(87);
+        return 0;
+    }
+    const UINT action = UINT(how & TVE_TOGGLE);
+    const bool reset = (how & TVE_COLLAPSERESET) != 0;
+    bool expand = action == TVE_EXPAND || (action == TVE_TOGGLE && !Expanded(*item));
+    if (action == 0)
+        return 0;
+    if (expand == Expanded(*item) && !(reset && !expand))
+        return expand ? 1 : 0;
+    if (expand && ChildrenFlag(*item) == 0)
+        return 0;
+    const bool notify = byUser || !(item->state & TVIS_EXPANDEDONCE);
+    const UINT code = expand ? UINT(TVE_EXPAND) : UINT(TVE_COLLAPSE);
+    if (notify) {
+        if (NotifyItems(t, TVN_ITEMEXPANDINGW, code, nullptr, item))
+            return 0;
+        if (!Alive(t) || !(item = Find(t, id)))
+            return 0;
+    }
+    if (expand) {
+        if (item->children.empty()) {
+            // Nothing was added for it: its button goes.
+            item->cChildren = 0;
+            Repaint(t);
+            return 0;
+        }
+        item->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+    } else {
+        item->state &= ~TVIS_EXPANDED;
+        if (t.caret && t.caret != id && Within(t, t.caret, id)) {
+            Select(t, id, TVC_UNKNOWN, false);
+            if (!Alive(t) || !(item = Find(t, id)))
+                return 0;
+        }
+        if (reset) {
+            DeleteItems(t, std::vector<Id>(item->children));
+            if (!Alive(t) || !(item = Find(t, id)))
+                return 0;
+            item->state &= ~TVIS_EXPANDEDONCE;
+        }
+        const std::vector<Id> rows = Rows(t);
+        if (std::find(rows.begin(), rows.end(), t.top) == rows.end())
+            t.top = id;
+    }
+    Repaint(t);
+    if (notify) {
+        NotifyItems(t, TVN_ITEMEXPANDEDW, code, nullptr, item);
+        if (!Alive(t))
+            return 0;
+    }
+    return 1;
+}
+
+// --- Navigation -----------------------------------------------------------------------------
+
+LRESULT Next(Tree& t, WPARAM flag, HTREEITEM h)
+{
+    const auto answer = [](Id id) { return reinterpret_cast<LRESULT>(Handle(id)); };
+    switch (flag) {
+    case TVGN_ROOT:
+        return answer(t.roots.empty() ? 0 : t.roots.front());
+    case TVGN_CARET:
+        return answer(t.caret);
+    case TVGN_DROPHILITE:
+        return answer(t.drop);
+    case TVGN_FIRSTVISIBLE:
+        return answer(t.top);
+    case TVGN_LASTVISIBLE: {
+        const std::vector<Id> rows = Rows(t);
+        return answer(rows.empty() ? 0 : rows.back());
+    }
+    case TVGN_CHILD:
+        if (IsRoot(h))
+            return answer(t.roots.empty() ? 0 : t.roots.front());
+        break;
+    default:
+        break;
+    }
+    const Item* item = Named(t, h);
+    if (!item)
+        return 0;
+    switch (flag) {
+    case TVGN_NEXT:
+    case TVGN_PREVIOUS: {
+        const std::vector<Id>& siblings = Siblings(t, *item);
+        const auto at = std::find(siblings.begin(), siblings.end(), item->id);
+        if (flag == TVGN_NEXT)
+            return answer(at + 1 == siblings.end() ? 0 : *(at + 1));
+        return answer(at == siblings.begin() ? 0 : *(at - 1));
+    }
+    case TVGN_PARENT:
+        return answer(item->parent);
+    case TVGN_CHILD:
+        return answer(item->children.empty() ? 0 : item->children.front());
+    case TVGN_NEXTVISIBLE:
+    case TVGN_PREVIOUSVISIBLE: {
+        if (!Visible(t, *item))
+            return 0;
+        const std::vector<Id> rows = Rows(t);
+        const auto at = std::find(rows.begin(), rows.end(), item->id);
+        if (flag == TVGN_NEXTVISIBLE)
+            return answer(at + 1 == rows.end() ? 0 : *(at + 1));
+        return answer(at == rows.begin() ? 0 : *(at - 1));
+    }
+    default:
+        SetLastError(87);
+        return 0;
+    }
+}
+
+LRESULT SelectItem(Tree& t, WPARAM flag, HTREEITEM h)
+{
+    Id id = 0;
+    if (h) {
+        const Item* item = Named(t, h);
+        if (!item)
+            return 0;
+        id = item->id;
+    }
+    switch (flag) {
+    case TVGN_CARET:
+        return Select(t, id, TVC_UNKNOWN, false) ? 1 : 0;
+    case TVGN_DROPHILITE:
+        t.drop = id;
+        Repaint(t);
+        return 1;
+    case TVGN_FIRSTVISIBLE: {
+        if (!id)
+            return 0;
+        Item* item = Find(t, id);
+        for (Id p = item->parent; p; p = Find(t, p)->parent)
+            Find(t, p)->state |= TVIS_EXPANDED;
+        t.top = id;
+        Repaint(t);
+        return 1;
+    }
+    default:
+        SetLastError(87);
+        return 0;
+    }
+}
+
+// --- Sorting ----------------------------------------------------------------------------------
+
+template <typename Less>
+void SortIds(Tree& t, Id parent, bool recurse, Less less)
+{
+    std::vector<Id>& ids = ChildrenOf(t, parent);
+    std::stable_sort(ids.begin(), ids.end(), less);
+    if (recurse)
+        for (const Id child : std::vector<Id>(ids))
+            if (Find(t, child))
+                SortIds(t, child, true, less);
+}
+
+LRESULT SortChildren(Tree& t, HTREEITEM h, bool recurse)
+{
+    Id parent = 0;
+    if (!IsRoot(h)) {
+        if (!Named(t, h))
+            return 0;
+        parent = reinterpret_cast<Id>(h);
+    }
+    // The texts are asked once each, before the order changes.
+    std::unordered_map<Id, std::u16string> texts;
+    std::vector<Id> pending{parent};
+    while (!pending.empty()) {
+        const Id p = pending.back();
+        pending.pop_back();
+        for (const Id child : ChildrenOf(t, p)) {
+            texts[child] = TextOf(t, child);
+            if (!Alive(t))
+                return 0;
+            if (recurse)
+                pending.push_back(child);
+        }
+    }
+    for (auto& [id, text] : texts)
+        if (!Find(t, id))
+            return 0;
+    SortIds(t, parent, recurse, [&](Id a, Id b) { return CompareTexts(texts[a], texts[b]) < 0; });
+    Repaint(t);
+    return 1;
+}
+
+LRESULT SortChildrenCallback(Tree& t, const TVSORTCB* sort, bool recurse)
+{
+    if (!sort || !sort->lpfnCompare) {
+        SetLastError(87);
+        return 0;
+    }
+    Id parent = 0;
+    if (!IsRoot(sort->hParent)) {
+        if (!Named(t, sort->hParent))
+            return 0;
+        parent = reinterpret_cast<Id>(sort->hParent);
+    }
+    SortIds(t, parent, recurse, [&](Id a, Id b) {
+        return sort->lpfnCompare(Find(t, a)->lParam, Find(t, b)->lParam, sort->lParam) < 0;
+    });
+    Repaint(t);
+    return 1;
+}
+
+// --- Geometry ---------------------------------------------------------------------------------
+
+int ImageHeight(HIMAGELIST list)
+{
+    int cx = 0, cy = 0;
+    return list && ImageList_GetIconSize(list, &cx, &cy) ? cy : 0;
+}
+
+int ImageWidth(HIMAGELIST list)
+{
+    int cx = 0, cy = 0;
+    return list && ImageList_GetIconSize(list, &cx, &cy) ? cx : 0;
+}
+
+// The font's height and leading + 2, at least the images' height, rounded down to
+// even unless TVS_NONEVENHEIGHT.
+int DefaultItemHeight(const Tree& t)
+{
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, t.font ? t.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return std::max<int>(int(tm.tmHeight + tm.tmExternalLeading) + 2, ImageHeight(t.normal));
+}
+
+int ItemHeight(const Tree& t)
+{
+    int height = t.itemHeight > 0 ? t.itemHeight : DefaultItemHeight(t);
+    if (!(GetWindowLongPtrW(t.hwnd, GWL_STYLE) & TVS_NONEVENHEIGHT))
+        height &= ~1;
+    return std::max(1, height);
+}
+
+int MinimumIndent(const Tree& t)
+{
+    return ImageWidth(t.normal) + 3;
+}
+
+LRESULT VisibleCount(const Tree& t)
+{
+    RECT client{};
+    GetClientRect(t.hwnd, &client);
+    return (client.bottom - client.top) / ItemHeight(t);
+}
+
+// --- The procedure ---------------------------------------------------------------------------
+
+void Paint(Tree& t)
+{
+    PAINTSTRUCT ps;
+    const HDC dc = BeginPaint(t.hwnd, &ps);
+    if (!dc)
+        return;
+    RECT client{};
+    GetClientRect(t.hwnd, &client);
+    const HBRUSH brush = CreateSolidBrush(t.bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : t.bk);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    EndPaint(t.hwnd, &ps);
+}
+
+LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const HWND hwnd = t.hwnd;
+    switch (message) {
+    case WM_PAINT:
+        Paint(t);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // the painting covers the client area
+    case WM_SETREDRAW:
+        DefWindowProcW(hwnd, message, wParam, lParam);
+        if (wParam)
+            Repaint(t);
+        return 0;
+    case WM_SETFONT:
+        t.font = reinterpret_cast<HFONT>(wParam);
+        if (LOWORD(std::uintptr_t(lParam)))
+            Repaint(t);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(t.font);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case TVM_INSERTITEMW:
+        return InsertItem(t, reinterpret_cast<const TVINSERTSTRUCTW*>(lParam));
+    case TVM_DELETEITEM:
+        return DeleteItem(t, reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_GETITEMW:
+        return GetItem(t, reinterpret_cast<TVITEMW*>(lParam));
+    case TVM_SETITEMW:
+        return SetItem(t, reinterpret_cast<const TVITEMW*>(lParam));
+    case TVM_GETCOUNT:
+        return LRESULT(t.items.size());
+    case TVM_EXPAND: {
+        const Item* item = Named(t, reinterpret_cast<HTREEITEM>(lParam));
+        return item ? Expand(t, item->id, wParam, false) : 0;
+    }
+    case TVM_GETNEXTITEM:
+        return Next(t, wParam, reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_SELECTITEM:
+        return SelectItem(t, wParam, reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_SORTCHILDREN:
+        return SortChildren(t, reinterpret_cast<HTREEITEM>(lParam), wParam != 0);
+    case TVM_SORTCHILDRENCB:
+        return SortChildrenCallback(t, reinterpret_cast<const TVSORTCB*>(lParam), wParam != 0);
+    case TVM_GETIMAGELIST:
+        if (wParam == TVSIL_NORMAL)
+            return reinterpret_cast<LRESULT>(t.normal);
+        return wParam == TVSIL_STATE ? reinterpret_cast<LRESULT>(t.stateImages) : 0;
+    case TVM_SETIMAGELIST: {
+        HIMAGELIST* slot = wParam == TVSIL_NORMAL  ? &t.normal
+                           : wParam == TVSIL_STATE ? &t.stateImages
+                                                   : nullptr;
+        if (!slot)
+            return 0;
+        HIMAGELIST previous = *slot;
+        *slot = reinterpret_cast<HIMAGELIST>(lParam);
+        t.indent = std::max(t.indent, MinimumIndent(t));
+        Repaint(t);
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case TVM_GETINDENT:
+        return t.indent;
+    case TVM_SETINDENT:
+        t.indent = std::max(int(wParam), MinimumIndent(t));
+        Repaint(t);
+        return 0;
+    case TVM_GETITEMHEIGHT:
+        return ItemHeight(t);
+    case TVM_SETITEMHEIGHT: {
+        const LRESULT previous = ItemHeight(t);
+        t.itemHeight = int(std::intptr_t(wParam)) > 0 ? int(wParam) : 0;
+        Repaint(t);
+        return previous;
+    }
+    case TVM_SETBKCOLOR: {
+        const COLORREF previous = t.bk;
+        t.bk = COLORREF(lParam);
+        Repaint(t);
+        return previous == CLR_NONE ? LRESULT(-1) : LRESULT(previous);
+    }
+    case TVM_GETVISIBLECOUNT:
+        return VisibleCount(t);
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto tree = std::make_unique<Tree>();
+        tree->hwnd = hwnd;
+        Trees()[hwnd] = std::move(tree);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_DESTROY) {
+        // The items go with their notices while the parent can still take them; the
+        // selection goes without any.
+        if (Tree* t = StateOf(hwnd)) {
+            t->caret = 0;
+            if (!t->roots.empty())
+                DeleteItems(*t, std::vector<Id>(t->roots));
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        Trees().erase(hwnd);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    Tree* t = StateOf(hwnd);
+    if (!t)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    return Message(*t, message, wParam, lParam);
+}
+
+} // namespace platform::comctl

@@ -1,0 +1,566 @@
+// The "SysTreeView32" class: registration, items, navigation, expansion, selection,
+// deletion and sorting, with the notifications the parent records in order.
+#include "winuser_test_util.h"
+
+#include <platform/comctl.h>
+#include <platform/syserror.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace WinTest;
+
+namespace {
+
+constexpr int kTreeId = 7;
+
+struct Note
+{
+    UINT code;
+    UINT action;
+    HTREEITEM oldItem, newItem;
+    LPARAM oldParam, newParam;
+};
+
+class TreeTest : public ParentTest
+{
+protected:
+    TreeTest() : ParentTest(u"ComctlTreeParent", 300, 200) {}
+
+    void SetUp() override
+    {
+        ParentTest::SetUp();
+        const INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_TREEVIEW_CLASSES};
+        ASSERT_TRUE(InitCommonControlsEx(&init));
+        tree_ = Make(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT);
+        ASSERT_NE(tree_, nullptr);
+        Rec().answer = [this](HWND hwnd, UINT message, WPARAM wParam,
+                              LPARAM lParam) -> std::optional<LRESULT> {
+            if (hwnd != top_.hwnd || message != WM_NOTIFY)
+                return std::nullopt;
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            EXPECT_EQ(wParam, WPARAM(header->idFrom));
+            EXPECT_EQ(header->idFrom, ULONG_PTR(kTreeId));
+            if (header->code == TVN_GETDISPINFOW) {
+                auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
+                if (dispInfo)
+                    dispInfo(info->item);
+                return 0;
+            }
+            const auto* nm = reinterpret_cast<const NMTREEVIEWW*>(lParam);
+            notes.push_back(Note{header->code, nm->action, nm->itemOld.hItem, nm->itemNew.hItem,
+                                 nm->itemOld.lParam, nm->itemNew.lParam});
+            if (const auto it = replies.find(header->code); it != replies.end())
+                return it->second(*nm);
+            return 0;
+        };
+    }
+
+    HWND Make(DWORD style)
+    {
+        return CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 200, 160, top_,
+                               reinterpret_cast<HMENU>(std::intptr_t(kTreeId)), nullptr, nullptr);
+    }
+
+    HTREEITEM Insert(const char16_t* text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST,
+                     LPARAM param = 0, HWND tree = nullptr)
+    {
+        TVINSERTSTRUCTW in{};
+        in.hParent = parent;
+        in.hInsertAfter = after;
+        in.item.mask = TVIF_TEXT | TVIF_PARAM;
+        in.item.pszText = const_cast<char16_t*>(text);
+        in.item.lParam = param;
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree ? tree : tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    }
+
+    HTREEITEM Next(WPARAM flag, HTREEITEM item = nullptr)
+    {
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree_, TVM_GETNEXTITEM, flag, reinterpret_cast<LPARAM>(item)));
+    }
+
+    std::u16string Text(HTREEITEM item)
+    {
+        char16_t buffer[64] = {};
+        TVITEMW tv{};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = item;
+        tv.pszText = buffer;
+        tv.cchTextMax = 64;
+        EXPECT_TRUE(SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv)));
+        return buffer;
+    }
+
+    UINT State(HTREEITEM item)
+    {
+        TVITEMW tv{};
+        tv.mask = TVIF_STATE;
+        tv.hItem = item;
+        tv.stateMask = 0xFFFF;
+        SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+        return tv.state;
+    }
+
+    // The texts of the children of `parent`, in order.
+    std::vector<std::u16string> Children(HTREEITEM parent = TVI_ROOT)
+    {
+        std::vector<std::u16string> out;
+        for (HTREEITEM i = Next(TVGN_CHILD, parent); i; i = Next(TVGN_NEXT, i))
+            out.push_back(Text(i));
+        return out;
+    }
+
+    LRESULT Expand(HTREEITEM item, WPARAM how)
+    {
+        return SendMessageW(tree_, TVM_EXPAND, how, reinterpret_cast<LPARAM>(item));
+    }
+
+    LRESULT Select(HTREEITEM item)
+    {
+        return SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    }
+
+    // The window procedure itself, for the last error it leaves (SendMessageW clears
+    // it once the call is done).
+    LRESULT Direct(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(tree_, GWLP_WNDPROC));
+        return CallWindowProcW(proc, tree_, message, wParam, lParam);
+    }
+
+    std::vector<UINT> Codes() const
+    {
+        std::vector<UINT> out;
+        for (const Note& n : notes)
+            out.push_back(n.code);
+        return out;
+    }
+
+    HWND tree_ = nullptr;
+    std::vector<Note> notes;
+    std::map<UINT, std::function<LRESULT(const NMTREEVIEWW&)>> replies;
+    std::function<void(TVITEMW&)> dispInfo;
+};
+
+TEST_F(TreeTest, RegistersTheClassOnceAndRefusesAWrongSize)
+{
+    const INITCOMMONCONTROLSEX bad{sizeof(INITCOMMONCONTROLSEX) + 1, ICC_TREEVIEW_CLASSES};
+    SetLastError(0);
+    EXPECT_FALSE(InitCommonControlsEx(&bad));
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_FALSE(InitCommonControlsEx(nullptr));
+    const INITCOMMONCONTROLSEX again{sizeof(INITCOMMONCONTROLSEX), ICC_TREEVIEW_CLASSES};
+    EXPECT_TRUE(InitCommonControlsEx(&again));
+    char16_t name[32] = {};
+    GetClassNameW(tree_, name, 32);
+    EXPECT_EQ(std::u16string(name), u"SysTreeView32");
+    EXPECT_EQ(SendMessageW(tree_, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTCHARS);
+}
+
+TEST_F(TreeTest, InsertsAtEveryPositionAndWalksEveryRelation)
+{
+    const HTREEITEM b = Insert(u"B");
+    const HTREEITEM a = Insert(u"A", TVI_ROOT, TVI_FIRST);
+    const HTREEITEM d = Insert(u"D");
+    const HTREEITEM c = Insert(u"C", TVI_ROOT, b);
+    const HTREEITEM a2 = Insert(u"A2", a);
+    const HTREEITEM a1 = Insert(u"A1", a, TVI_FIRST);
+    const HTREEITEM a1x = Insert(u"A1x", a1);
+    EXPECT_EQ(Children(), (std::vector<std::u16string>{u"A", u"B", u"C", u"D"}));
+    EXPECT_EQ(Children(a), (std::vector<std::u16string>{u"A1", u"A2"}));
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 7);
+
+    struct Case
+    {
+        const char* name;
+        WPARAM flag;
+        HTREEITEM from, expected;
+    };
+    const auto run = [&](const std::vector<Case>& cases) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            EXPECT_EQ(Next(k.flag, k.from), k.expected);
+        }
+    };
+    // Collapsed: the visible rows are the roots alone.
+    run({
+        {"root", TVGN_ROOT, nullptr, a},
+        {"child of the root", TVGN_CHILD, TVI_ROOT, a},
+        {"child", TVGN_CHILD, a, a1},
+        {"child of a leaf", TVGN_CHILD, d, nullptr},
+        {"next", TVGN_NEXT, a, b},
+        {"next of the last", TVGN_NEXT, d, nullptr},
+        {"previous", TVGN_PREVIOUS, c, b},
+        {"previous of the first", TVGN_PREVIOUS, a1, nullptr},
+        {"parent", TVGN_PARENT, a1x, a1},
+        {"parent of a root", TVGN_PARENT, b, nullptr},
+        {"first visible", TVGN_FIRSTVISIBLE, nullptr, a},
+        {"next visible skips collapsed children", TVGN_NEXTVISIBLE, a, b},
+        {"next visible of a hidden item", TVGN_NEXTVISIBLE, a1, nullptr},
+        {"previous visible", TVGN_PREVIOUSVISIBLE, b, a},
+        {"last visible", TVGN_LASTVISIBLE, nullptr, d},
+        {"no caret", TVGN_CARET, nullptr, nullptr},
+        {"no drop target", TVGN_DROPHILITE, nullptr, nullptr},
+    });
+    Expand(a, TVE_EXPAND);
+    Expand(a1, TVE_EXPAND);
+    Expand(d, TVE_EXPAND); // no children: nothing to expand
+    SendMessageW(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(c));
+    run({
+        {"next visible enters children", TVGN_NEXTVISIBLE, a, a1},
+        {"next visible leaves a subtree", TVGN_NEXTVISIBLE, a1x, a2},
+        {"previous visible ends deep", TVGN_PREVIOUSVISIBLE, a2, a1x},
+        {"last visible", TVGN_LASTVISIBLE, nullptr, d},
+        {"drop target", TVGN_DROPHILITE, nullptr, c},
+    });
+    EXPECT_EQ(State(c) & TVIS_DROPHILITED, TVIS_DROPHILITED);
+}
+
+TEST_F(TreeTest, ItemFieldsRoundTripAndCallbacksAskTheParent)
+{
+    const HTREEITEM a = Insert(u"Alpha", TVI_ROOT, TVI_LAST, 42);
+    TVITEMW set{};
+    set.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN;
+    set.hItem = a;
+    set.iImage = 3;
+    set.iSelectedImage = 4;
+    set.state = TVIS_BOLD | TVIS_CUT | INDEXTOSTATEIMAGEMASK(2) | TVIS_SELECTED;
+    set.stateMask = TVIS_BOLD | TVIS_CUT | TVIS_STATEIMAGEMASK | TVIS_SELECTED;
+    set.cChildren = 1;
+    ASSERT_TRUE(SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&set)));
+
+    char16_t small[4] = {u'?', u'?', u'?', u'?'};
+    TVITEMW get{};
+    get.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN | TVIF_PARAM;
+    get.hItem = a;
+    get.pszText = small;
+    get.cchTextMax = 4;
+    get.stateMask = 0xFFFF;
+    ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get)));
+    EXPECT_EQ(std::u16string(small), u"Alp"); // cut to the buffer, terminated
+    EXPECT_EQ(get.iImage, 3);
+    EXPECT_EQ(get.iSelectedImage, 4);
+    EXPECT_EQ(get.cChildren, 1);
+    EXPECT_EQ(get.lParam, 42);
+    // The selection is the caret's, not a stored bit.
+    EXPECT_EQ(get.state, TVIS_BOLD | TVIS_CUT | INDEXTOSTATEIMAGEMASK(2));
+
+    // Text and image callbacks ask TVN_GETDISPINFOW for what the mask names.
+    std::vector<UINT> asked;
+    dispInfo = [&](TVITEMW& item) {
+        asked.push_back(item.mask);
+        if (item.mask & TVIF_TEXT)
+            std::u16string(u"Asked").copy(item.pszText, 6);
+        if (item.mask & TVIF_IMAGE)
+            item.iImage = 9;
+    };
+    TVINSERTSTRUCTW in{};
+    in.hParent = TVI_ROOT;
+    in.hInsertAfter = TVI_LAST;
+    in.item.mask = TVIF_TEXT | TVIF_IMAGE;
+    in.item.pszText = LPSTR_TEXTCALLBACKW;
+    in.item.iImage = I_IMAGECALLBACK;
+    const auto b =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    EXPECT_EQ(Text(b), u"Asked");
+    TVITEMW image{};
+    image.mask = TVIF_IMAGE;
+    image.hItem = b;
+    SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&image));
+    EXPECT_EQ(image.iImage, 9);
+    EXPECT_EQ(asked, (std::vector<UINT>{TVIF_TEXT, TVIF_IMAGE}));
+    asked.clear();
+    EXPECT_EQ(Text(a), u"Alpha"); // a plain item asks nothing
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(TreeTest, DeletionNotifiesDescendantsFirstWithTheirParams)
+{
+    const HTREEITEM p = Insert(u"P", TVI_ROOT, TVI_LAST, 1);
+    const HTREEITEM c1 = Insert(u"C1", p, TVI_LAST, 2);
+    Insert(u"D", c1, TVI_LAST, 3);
+    Insert(u"C2", p, TVI_LAST, 4);
+    const HTREEITEM q = Insert(u"Q", TVI_ROOT, TVI_LAST, 5);
+    ASSERT_TRUE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(p)));
+    std::vector<LPARAM> params;
+    for (const Note& n : notes) {
+        EXPECT_EQ(n.code, TVN_DELETEITEMW);
+        params.push_back(n.oldParam);
+    }
+    EXPECT_EQ(params, (std::vector<LPARAM>{3, 2, 4, 1}));
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(Next(TVGN_ROOT), q);
+    // A deleted handle names nothing any more.
+    SetLastError(0);
+    EXPECT_FALSE(Direct(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(c1)));
+    EXPECT_EQ(GetLastError(), 87u);
+}
+
+TEST_F(TreeTest, DeletingTheSelectionMovesItNextThenPreviousThenToTheParent)
+{
+    const HTREEITEM p = Insert(u"P", TVI_ROOT, TVI_LAST, 1);
+    const HTREEITEM x = Insert(u"X", p, TVI_LAST, 10);
+    const HTREEITEM y = Insert(u"Y", p, TVI_LAST, 11);
+    const HTREEITEM z = Insert(u"Z", p, TVI_LAST, 12);
+    struct Case
+    {
+        const char* name;
+        HTREEITEM deleted, expected;
+    };
+    const Case cases[] = {
+        {"next sibling", x, y},
+        {"previous sibling", z, y},
+        {"parent", y, p},
+        {"nothing", p, nullptr},
+    };
+    // Refusals cannot keep an item that is going.
+    replies[TVN_SELCHANGINGW] = [](const NMTREEVIEWW&) { return 1; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        replies.erase(TVN_SELCHANGINGW);
+        ASSERT_TRUE(Select(k.deleted));
+        replies[TVN_SELCHANGINGW] = [](const NMTREEVIEWW&) { return 1; };
+        notes.clear();
+        SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(k.deleted));
+        EXPECT_EQ(Next(TVGN_CARET), k.expected);
+        ASSERT_GE(notes.size(), 3u);
+        EXPECT_EQ(notes[0].code, TVN_SELCHANGINGW);
+        EXPECT_EQ(notes[1].code, TVN_SELCHANGEDW);
+        EXPECT_EQ(notes[1].action, TVC_UNKNOWN);
+        EXPECT_EQ(notes[1].oldItem, k.deleted);
+        EXPECT_EQ(notes[1].newItem, k.expected);
+        EXPECT_EQ(notes.back().code, TVN_DELETEITEMW);
+    }
+}
+
+TEST_F(TreeTest, DeletingEverythingSendsThePairWithNoNewItem)
+{
+    Insert(u"A", TVI_ROOT, TVI_LAST, 1);
+    const HTREEITEM b = Insert(u"B", TVI_ROOT, TVI_LAST, 2);
+    Select(b);
+    notes.clear();
+    ASSERT_TRUE(SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)));
+    EXPECT_EQ(Codes(),
+              (std::vector<UINT>{TVN_SELCHANGINGW, TVN_SELCHANGEDW, TVN_DELETEITEMW, TVN_DELETEITEMW}));
+    EXPECT_EQ(notes[1].oldItem, b);
+    EXPECT_EQ(notes[1].oldParam, 2);
+    EXPECT_EQ(notes[1].newItem, nullptr);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(Next(TVGN_CARET), nullptr);
+    EXPECT_EQ(Next(TVGN_FIRSTVISIBLE), nullptr);
+}
+
+TEST_F(TreeTest, DestroyingTheTreeNotifiesEveryItemWithoutASelectionChange)
+{
+    const HTREEITEM a = Insert(u"A", TVI_ROOT, TVI_LAST, 1);
+    Insert(u"A1", a, TVI_LAST, 2);
+    Insert(u"B", TVI_ROOT, TVI_LAST, 3);
+    Select(a);
+    notes.clear();
+    DestroyWindow(tree_);
+    std::vector<LPARAM> params;
+    for (const Note& n : notes) {
+        EXPECT_EQ(n.code, TVN_DELETEITEMW);
+        params.push_back(n.oldParam);
+    }
+    EXPECT_EQ(params, (std::vector<LPARAM>{2, 1, 3}));
+}
+
+TEST_F(TreeTest, ProgrammaticExpansionNotifiesOnlyUntilExpandedOnce)
+{
+    const HTREEITEM a = Insert(u"A");
+    Insert(u"A1", a, TVI_LAST, 7);
+    Insert(u"A2", a, TVI_LAST, 8);
+    // A refusal keeps it collapsed.
+    replies[TVN_ITEMEXPANDINGW] = [](const NMTREEVIEWW&) { return 1; };
+    EXPECT_FALSE(Expand(a, TVE_EXPAND));
+    EXPECT_EQ(State(a) & TVIS_EXPANDED, 0u);
+    replies.clear();
+    notes.clear();
+    EXPECT_TRUE(Expand(a, TVE_EXPAND));
+    EXPECT_EQ(Codes(), (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+    EXPECT_EQ(notes[0].action, TVE_EXPAND);
+    EXPECT_EQ(notes[0].newItem, a);
+    EXPECT_EQ(State(a) & (TVIS_EXPANDED | TVIS_EXPANDEDONCE), TVIS_EXPANDED | TVIS_EXPANDEDONCE);
+    notes.clear();
+    EXPECT_TRUE(Expand(a, TVE_TOGGLE));
+    EXPECT_TRUE(Expand(a, TVE_EXPAND));
+    EXPECT_TRUE(notes.empty()); // expanded once: TVM_EXPAND is silent
+    EXPECT_EQ(State(a) & TVIS_EXPANDED, TVIS_EXPANDED);
+    // Collapsing with a reset deletes the children in order and forgets the first
+    // expansion.
+    EXPECT_TRUE(Expand(a, TVE_COLLAPSE | TVE_COLLAPSERESET));
+    EXPECT_EQ(Codes(), (std::vector<UINT>{TVN_DELETEITEMW, TVN_DELETEITEMW}));
+    EXPECT_EQ(notes[0].oldParam, 7);
+    EXPECT_EQ(notes[1].oldParam, 8);
+    EXPECT_EQ(State(a) & (TVIS_EXPANDED | TVIS_EXPANDEDONCE), 0u);
+    EXPECT_EQ(Next(TVGN_CHILD, a), nullptr);
+}
+
+TEST_F(TreeTest, AButtonWithoutChildrenGoesWhenExpandingAddsNone)
+{
+    TVINSERTSTRUCTW in{};
+    in.hParent = TVI_ROOT;
+    in.hInsertAfter = TVI_LAST;
+    in.item.mask = TVIF_TEXT | TVIF_CHILDREN;
+    in.item.pszText = const_cast<char16_t*>(u"Lazy");
+    in.item.cChildren = 1;
+    const auto lazy =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    TVITEMW get{};
+    get.mask = TVIF_CHILDREN;
+    get.hItem = lazy;
+    EXPECT_FALSE(Expand(lazy, TVE_EXPAND));
+    EXPECT_EQ(Codes(), (std::vector<UINT>{TVN_ITEMEXPANDINGW}));
+    SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
+    EXPECT_EQ(get.cChildren, 0);
+    // Children added while it expands are shown.
+    replies[TVN_ITEMEXPANDINGW] = [&](const NMTREEVIEWW& nm) {
+        Insert(u"Late", nm.itemNew.hItem);
+        return 0;
+    };
+    const HTREEITEM other = Insert(u"Other");
+    in.item.pszText = const_cast<char16_t*>(u"Lazy2");
+    const auto lazy2 =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    EXPECT_TRUE(Expand(lazy2, TVE_EXPAND));
+    EXPECT_EQ(Children(lazy2), (std::vector<std::u16string>{u"Late"}));
+    EXPECT_EQ(Next(TVGN_NEXTVISIBLE, lazy2), Next(TVGN_CHILD, lazy2));
+    (void)other;
+}
+
+TEST_F(TreeTest, SelectionNotifiesCanBeRefusedAndShowsTheItem)
+{
+    const HTREEITEM a = Insert(u"A", TVI_ROOT, TVI_LAST, 1);
+    const HTREEITEM a1 = Insert(u"A1", a, TVI_LAST, 2);
+    const HTREEITEM b = Insert(u"B", TVI_ROOT, TVI_LAST, 3);
+    ASSERT_TRUE(Select(b));
+    EXPECT_EQ(Codes(), (std::vector<UINT>{TVN_SELCHANGINGW, TVN_SELCHANGEDW}));
+    EXPECT_EQ(notes[1].action, TVC_UNKNOWN);
+    EXPECT_EQ(notes[1].oldItem, nullptr);
+    EXPECT_EQ(notes[1].newItem, b);
+    EXPECT_EQ(notes[1].newParam, 3);
+    EXPECT_EQ(State(b) & TVIS_SELECTED, TVIS_SELECTED);
+    notes.clear();
+    replies[TVN_SELCHANGINGW] = [](const NMTREEVIEWW&) { return 1; };
+    EXPECT_FALSE(Select(a1));
+    EXPECT_EQ(Codes(), (std::vector<UINT>{TVN_SELCHANGINGW}));
+    EXPECT_EQ(Next(TVGN_CARET), b);
+    replies.clear();
+    // Selecting a hidden item expands its parents.
+    ASSERT_TRUE(Select(a1));
+    EXPECT_EQ(State(a) & TVIS_EXPANDED, TVIS_EXPANDED);
+    EXPECT_EQ(Next(TVGN_NEXTVISIBLE, a), a1);
+    // Collapsing over the selection moves it to the collapsed item.
+    notes.clear();
+    EXPECT_TRUE(Expand(a, TVE_COLLAPSE));
+    EXPECT_EQ(Next(TVGN_CARET), a);
+    EXPECT_EQ(Codes(),
+              (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_SELCHANGINGW, TVN_SELCHANGEDW, TVN_ITEMEXPANDEDW}));
+}
+
+TEST_F(TreeTest, SortsByTextIgnoringCaseOrByTheCallback)
+{
+    for (const char16_t* text : {u"b", u"a", u"C"})
+        Insert(text, TVI_ROOT, TVI_SORT, text[0]);
+    EXPECT_EQ(Children(), (std::vector<std::u16string>{u"a", u"b", u"C"}));
+    const HTREEITEM p = Insert(u"p");
+    for (const char16_t* text : {u"y", u"X", u"z"})
+        Insert(text, p, TVI_LAST, text[0]);
+    ASSERT_TRUE(SendMessageW(tree_, TVM_SORTCHILDREN, 1, reinterpret_cast<LPARAM>(TVI_ROOT)));
+    EXPECT_EQ(Children(), (std::vector<std::u16string>{u"a", u"b", u"C", u"p"}));
+    EXPECT_EQ(Children(p), (std::vector<std::u16string>{u"X", u"y", u"z"}));
+    TVSORTCB sort{p, [](LPARAM a, LPARAM b, LPARAM sign) { return int(sign * (a - b)); }, -1};
+    ASSERT_TRUE(SendMessageW(tree_, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort)));
+    EXPECT_EQ(Children(p), (std::vector<std::u16string>{u"z", u"y", u"X"}));
+}
+
+TEST_F(TreeTest, StaleAndForeignHandlesFailWithoutChanges)
+{
+    const HTREEITEM a = Insert(u"A");
+    const HTREEITEM gone = Insert(u"Gone");
+    SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(gone));
+    Owned other(Make(0));
+    const HTREEITEM foreign = Insert(u"Foreign", TVI_ROOT, TVI_LAST, 0, other);
+    ASSERT_NE(foreign, nullptr);
+    char16_t buffer[8];
+    TVITEMW item{};
+    item.mask = TVIF_TEXT;
+    item.pszText = buffer;
+    item.cchTextMax = 8;
+    TVINSERTSTRUCTW in{};
+    in.hInsertAfter = TVI_LAST;
+    in.item.mask = TVIF_TEXT;
+    in.item.pszText = const_cast<char16_t*>(u"X");
+    struct Case
+    {
+        const char* name;
+        std::function<LRESULT()> call;
+    };
+    for (const HTREEITEM bad : {gone, foreign}) {
+        item.hItem = bad;
+        in.hParent = bad;
+        const Case cases[] = {
+            {"insert under", [&] { return Direct(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)); }},
+            {"get", [&] { return Direct(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)); }},
+            {"set", [&] { return Direct(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)); }},
+            {"expand", [&] { return Direct(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(bad)); }},
+            {"select", [&] { return Direct(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(bad)); }},
+            {"next", [&] { return Direct(TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(bad)); }},
+            {"delete", [&] { return Direct(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(bad)); }},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            SetLastError(0);
+            EXPECT_EQ(k.call(), 0);
+            EXPECT_EQ(GetLastError(), 87u);
+        }
+    }
+    // Inserting after an item that is not a sibling fails too.
+    in.hParent = TVI_ROOT;
+    in.hInsertAfter = foreign;
+    EXPECT_EQ(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)), 0);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(Children(), (std::vector<std::u16string>{u"A"}));
+    EXPECT_EQ(Next(TVGN_CARET), nullptr);
+    (void)a;
+}
+
+TEST_F(TreeTest, ImageListsIndentAndItemHeight)
+{
+    HIMAGELIST images = ImageList_Create(24, 20, ILC_COLOR32, 1, 1);
+    HIMAGELIST states = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETINDENT, 0, 0), 19);
+    const LRESULT plainHeight = SendMessageW(tree_, TVM_GETITEMHEIGHT, 0, 0);
+    EXPECT_EQ(plainHeight % 2, 0);
+    EXPECT_EQ(SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images)), 0);
+    EXPECT_EQ(SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(states)), 0);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETIMAGELIST, TVSIL_NORMAL, 0), reinterpret_cast<LRESULT>(images));
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETIMAGELIST, TVSIL_STATE, 0), reinterpret_cast<LRESULT>(states));
+    // The indent is at least the image width + 3, the row at least the image height.
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETINDENT, 0, 0), 27);
+    SendMessageW(tree_, TVM_SETINDENT, 5, 0);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETINDENT, 0, 0), 27);
+    SendMessageW(tree_, TVM_SETINDENT, 40, 0);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETINDENT, 0, 0), 40);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMHEIGHT, 0, 0), std::max<LRESULT>(plainHeight, 20));
+    // Odd heights round down to even unless TVS_NONEVENHEIGHT.
+    SendMessageW(tree_, TVM_SETITEMHEIGHT, 25, 0);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETITEMHEIGHT, 0, 0), 24);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETVISIBLECOUNT, 0, 0), 160 / 24);
+    Owned uneven(Make(TVS_NONEVENHEIGHT));
+    SendMessageW(uneven, TVM_SETITEMHEIGHT, 25, 0);
+    EXPECT_EQ(SendMessageW(uneven, TVM_GETITEMHEIGHT, 0, 0), 25);
+    EXPECT_EQ(SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, 0), reinterpret_cast<LRESULT>(images));
+    DestroyWindow(tree_);
+    ImageList_Destroy(images);
+    ImageList_Destroy(states);
+}
+
+} // namespace
