@@ -7,7 +7,7 @@
 // names a live item. Each item lists its children's ids in order; the roots are the
 // children of id 0. Whatever the parent does in answer to a notification may
 // delete items or destroy the tree, so every handler looks again after one.
-#include "comctl_internal.h"
+#include "comctl_treeview.h"
 
 #include <platform/collate.h>
 #include <platform/locale.h>
@@ -23,44 +23,7 @@
 
 namespace platform::comctl {
 
-namespace {
-
-using Id = std::uintptr_t;
-
-constexpr int kDefaultIndent = 19;
-constexpr UINT kStoredState =
-    TVIS_CUT | TVIS_BOLD | TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_OVERLAYMASK | TVIS_STATEIMAGEMASK;
-constexpr int kChildrenAuto = -2; // cChildren never set: the item has a button while it has children
-
-struct Item
-{
-    Id id = 0;
-    Id parent = 0;
-    std::vector<Id> children;
-    std::u16string text;
-    bool textCallback = false;
-    int image = 0;
-    int selectedImage = 0;
-    int cChildren = kChildrenAuto;
-    LPARAM lParam = 0;
-    UINT state = 0; // kStoredState bits only; selection and drop highlight are the tree's
-};
-
-struct Tree
-{
-    HWND hwnd = nullptr;
-    std::unordered_map<Id, std::unique_ptr<Item>> items;
-    std::vector<Id> roots;
-    Id caret = 0;
-    Id drop = 0;
-    Id top = 0; // the first visible row
-    HIMAGELIST normal = nullptr;
-    HIMAGELIST stateImages = nullptr;
-    int indent = kDefaultIndent;
-    int itemHeight = 0;     // TVM_SETITEMHEIGHT's, 0: the default
-    COLORREF bk = CLR_NONE; // TVM_SETBKCOLOR's, CLR_NONE: COLOR_WINDOW
-    HFONT font = nullptr;
-};
+namespace tv {
 
 std::unordered_map<HWND, std::unique_ptr<Tree>>& Trees()
 {
@@ -197,15 +160,6 @@ LRESULT NotifyItems(Tree& t, UINT code, UINT action, const Item* oldItem, const 
     return Notify(t, code, nm.hdr);
 }
 
-// What TVN_GETDISPINFOW answers for the callback fields of `mask`.
-struct Shown
-{
-    std::u16string text;
-    int image = 0;
-    int selectedImage = 0;
-    int cChildren = 0;
-};
-
 int ChildrenFlag(const Item& item)
 {
     if (item.cChildren == kChildrenAuto)
@@ -264,6 +218,7 @@ Shown Ask(Tree& t, Id id, UINT mask)
 
 void Repaint(Tree& t)
 {
+    UpdateBars(t);
     InvalidateRect(t.hwnd, nullptr, 1);
 }
 
@@ -282,9 +237,7 @@ bool Select(Tree& t, Id to, UINT action, bool forced)
         return false;
     t.caret = to;
     // The new selection is shown: its ancestors expand without notices.
-    if (Item* item = Find(t, to))
-        for (Id p = item->parent; p; p = Find(t, p)->parent)
-            Find(t, p)->state |= TVIS_EXPANDED;
+    EnsureVisible(t, to);
     Repaint(t);
     NotifyItems(t, TVN_SELCHANGEDW, action, Find(t, from), Find(t, to));
     return Alive(t);
@@ -789,20 +742,6 @@ LRESULT VisibleCount(const Tree& t)
 
 // --- The procedure ---------------------------------------------------------------------------
 
-void Paint(Tree& t)
-{
-    PAINTSTRUCT ps;
-    const HDC dc = BeginPaint(t.hwnd, &ps);
-    if (!dc)
-        return;
-    RECT client{};
-    GetClientRect(t.hwnd, &client);
-    const HBRUSH brush = CreateSolidBrush(t.bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : t.bk);
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
-    EndPaint(t.hwnd, &ps);
-}
-
 LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const HWND hwnd = t.hwnd;
@@ -886,12 +825,61 @@ LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case TVM_GETVISIBLECOUNT:
         return VisibleCount(t);
+    case TVM_GETITEMRECT: {
+        // The item's handle comes in the rectangle's first bytes.
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r) {
+            SetLastError(87);
+            return 0;
+        }
+        HTREEITEM h = nullptr;
+        std::memcpy(&h, r, sizeof h);
+        const Item* item = Named(t, h);
+        return item && ItemRect(t, item->id, wParam != 0, *r) ? 1 : 0;
+    }
+    case TVM_HITTEST:
+        return HitTest(t, reinterpret_cast<TVHITTESTINFO*>(lParam));
+    case TVM_ENSUREVISIBLE: {
+        const Item* item = Named(t, reinterpret_cast<HTREEITEM>(lParam));
+        if (!item)
+            return 0;
+        EnsureVisible(t, item->id);
+        return 1;
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        return Scroll(t, message, wParam);
+    case WM_MOUSEWHEEL:
+        return Wheel(t, wParam);
+    case WM_SIZE:
+        UpdateBars(t);
+        InvalidateRect(hwnd, nullptr, 1);
+        return 0;
+    case WM_ENABLE:
+        Repaint(t);
+        return 0;
+    case WM_SETFOCUS: {
+        t.focused = true;
+        Repaint(t);
+        NMHDR nm{};
+        Notify(t, NM_SETFOCUS, nm);
+        return 0;
+    }
+    case WM_KILLFOCUS: {
+        t.focused = false;
+        Repaint(t);
+        NMHDR nm{};
+        Notify(t, NM_KILLFOCUS, nm);
+        return 0;
+    }
     default:
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 
-} // namespace
+} // namespace tv
+
+using namespace tv;
 
 LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

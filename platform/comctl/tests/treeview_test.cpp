@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -49,6 +50,11 @@ protected:
                 auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
                 if (dispInfo)
                     dispInfo(info->item);
+                return 0;
+            }
+            // The codes from TVN_DELETEITEMW to TVN_SELCHANGINGW carry an NMTREEVIEWW.
+            if (header->code < TVN_DELETEITEMW || header->code > TVN_SELCHANGINGW) {
+                notes.push_back(Note{header->code, 0, nullptr, nullptr, 0, 0});
                 return 0;
             }
             const auto* nm = reinterpret_cast<const NMTREEVIEWW*>(lParam);
@@ -268,6 +274,7 @@ TEST_F(TreeTest, ItemFieldsRoundTripAndCallbacksAskTheParent)
     in.item.iImage = I_IMAGECALLBACK;
     const auto b =
         reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    asked.clear(); // the layout of the rows asks for the text too
     EXPECT_EQ(Text(b), u"Asked");
     TVITEMW image{};
     image.mask = TVIF_IMAGE;
@@ -561,6 +568,253 @@ TEST_F(TreeTest, ImageListsIndentAndItemHeight)
     DestroyWindow(tree_);
     ImageList_Destroy(images);
     ImageList_Destroy(states);
+}
+
+// --- Geometry, scrolling and painting ------------------------------------------------
+
+// A 16 x 16 list of plain-colour squares.
+HIMAGELIST Squares(std::initializer_list<COLORREF> colours)
+{
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, int(colours.size()), 1);
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP strip = CreateCompatibleBitmap(screen, 16 * int(colours.size()), 16);
+    const HGDIOBJ old = SelectObject(dc, strip);
+    int x = 0;
+    for (const COLORREF c : colours) {
+        const HBRUSH brush = CreateSolidBrush(c);
+        const RECT r{x, 0, x + 16, 16};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        x += 16;
+    }
+    SelectObject(dc, old);
+    ImageList_Add(list, strip, nullptr);
+    DeleteObject(strip);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return list;
+}
+
+int TextWidth(const char16_t* text)
+{
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, int(std::u16string(text).size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
+void SetState(HWND tree, HTREEITEM item, UINT state, UINT mask)
+{
+    TVITEMW tv{};
+    tv.mask = TVIF_STATE;
+    tv.hItem = item;
+    tv.state = state;
+    tv.stateMask = mask;
+    SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+}
+
+TEST_F(TreeTest, HitTestsAndRectanglesFollowTheColumns)
+{
+    HIMAGELIST images = Squares({RGB(255, 0, 0), RGB(0, 255, 0)});
+    HIMAGELIST states = Squares({RGB(0, 0, 255), RGB(255, 255, 0)});
+    SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
+    SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(states));
+    const HTREEITEM a = Insert(u"A");
+    const HTREEITEM node = Insert(u"Node", a);
+    Insert(u"Leaf", node);
+    SetState(tree_, node, INDEXTOSTATEIMAGEMASK(1), TVIS_STATEIMAGEMASK);
+    Expand(a, TVE_EXPAND);
+    const int h = int(SendMessageW(tree_, TVM_GETITEMHEIGHT, 0, 0));
+    const int mid = h + h / 2; // the node's row is the second
+    // The node's column starts at 2 x 19: its button is centred 9 pixels left of it.
+    struct Case
+    {
+        const char* name;
+        POINT p;
+        UINT flags;
+        HTREEITEM item;
+    };
+    const Case cases[] = {
+        {"button", {38 - 19 / 2, mid}, TVHT_ONITEMBUTTON, node},
+        {"indent left of the button", {10, mid}, TVHT_ONITEMINDENT, node},
+        {"state image", {38 + 8, mid}, TVHT_ONITEMSTATEICON, node},
+        {"image", {38 + 16 + 8, mid}, TVHT_ONITEMICON, node},
+        {"label", {73 + 1, mid}, TVHT_ONITEMLABEL, node},
+        {"right of the label", {73 + TextWidth(u"Node") + 4 + 2, mid}, TVHT_ONITEMRIGHT, node},
+        {"below the last row", {50, 2 * h + 3}, TVHT_NOWHERE, nullptr},
+        {"above", {50, -1}, TVHT_ABOVE, nullptr},
+        {"left", {-1, mid}, TVHT_TOLEFT, nullptr},
+        {"below and right", {500, 500}, TVHT_BELOW | TVHT_TORIGHT, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TVHITTESTINFO info{k.p, 0, nullptr};
+        const auto answer =
+            reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
+        EXPECT_EQ(info.flags, k.flags);
+        EXPECT_EQ(info.hItem, k.item);
+        EXPECT_EQ(answer, k.item);
+    }
+    RECT r{};
+    std::memcpy(&r, &node, sizeof node);
+    ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r)));
+    EXPECT_EQ(r.left, 2 * 19 + 16 + 16 + 3);
+    EXPECT_EQ(r.right - r.left, TextWidth(u"Node") + 4);
+    EXPECT_EQ(r.top, h);
+    EXPECT_EQ(r.bottom, 2 * h);
+    std::memcpy(&r, &node, sizeof node);
+    ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)));
+    RECT client{};
+    GetClientRect(tree_, &client);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, client.right);
+    // A hidden item has no rectangle.
+    const HTREEITEM leaf = Next(TVGN_CHILD, node);
+    std::memcpy(&r, &leaf, sizeof leaf);
+    EXPECT_FALSE(SendMessageW(tree_, TVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r)));
+    DestroyWindow(tree_);
+    ImageList_Destroy(images);
+    ImageList_Destroy(states);
+}
+
+TEST_F(TreeTest, ScrollsInRowsAndPixelsWithBarsOnlyWhileNeeded)
+{
+    std::vector<HTREEITEM> items;
+    for (int i = 0; i < 30; ++i)
+        items.push_back(Insert(u"x"));
+    const int full = int(SendMessageW(tree_, TVM_GETVISIBLECOUNT, 0, 0));
+    ASSERT_LT(full, 30);
+    EXPECT_TRUE(GetWindowLongPtrW(tree_, GWL_STYLE) & WS_VSCROLL);
+    EXPECT_FALSE(GetWindowLongPtrW(tree_, GWL_STYLE) & WS_HSCROLL);
+    struct Case
+    {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        int top;
+    };
+    const Case cases[] = {
+        {"line down", WM_VSCROLL, SB_LINEDOWN, 1},
+        {"thumb", WM_VSCROLL, MAKELPARAM(SB_THUMBPOSITION, 5), 5},
+        {"line up", WM_VSCROLL, SB_LINEUP, 4},
+        {"bottom", WM_VSCROLL, SB_BOTTOM, 30 - full},
+        {"top", WM_VSCROLL, SB_TOP, 0},
+        {"wheel down a notch: three rows", WM_MOUSEWHEEL, WPARAM(MAKELPARAM(0, -WHEEL_DELTA)), 3},
+        {"half a notch waits", WM_MOUSEWHEEL, WPARAM(MAKELPARAM(0, WHEEL_DELTA / 2)), 3},
+        {"the other half scrolls", WM_MOUSEWHEEL, WPARAM(MAKELPARAM(0, WHEEL_DELTA / 2)), 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SendMessageW(tree_, k.message, k.wParam, 0);
+        EXPECT_EQ(Next(TVGN_FIRSTVISIBLE), items[std::size_t(k.top)]);
+        SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
+        GetScrollInfo(tree_, SB_VERT, &si);
+        EXPECT_EQ(si.nPos, k.top);
+    }
+    // Selecting or ensuring a row scrolls the least that shows it.
+    Select(items[20]);
+    EXPECT_EQ(Next(TVGN_FIRSTVISIBLE), items[std::size_t(20 - full + 1)]);
+    SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(items[2]));
+    EXPECT_EQ(Next(TVGN_FIRSTVISIBLE), items[2]);
+    // The horizontal bar follows the widest row.
+    TVITEMW wide{};
+    wide.mask = TVIF_TEXT;
+    wide.hItem = items[0];
+    std::u16string text(80, u'W');
+    wide.pszText = text.data();
+    SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&wide));
+    EXPECT_TRUE(GetWindowLongPtrW(tree_, GWL_STYLE) & WS_HSCROLL);
+    SendMessageW(tree_, WM_HSCROLL, SB_LINERIGHT, 0);
+    RECT r{};
+    std::memcpy(&r, &items[2], sizeof items[2]);
+    SendMessageW(tree_, TVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.left, 19 + 3 - 8);
+    SendMessageW(tree_, WM_HSCROLL, SB_LEFT, 0);
+    std::memcpy(&r, &items[2], sizeof items[2]);
+    SendMessageW(tree_, TVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.left, 19 + 3);
+    text = u"W";
+    wide.pszText = text.data();
+    SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&wide));
+    EXPECT_FALSE(GetWindowLongPtrW(tree_, GWL_STYLE) & WS_HSCROLL);
+}
+
+TEST_F(TreeTest, PaintsLinesButtonsImagesAndTheSelection)
+{
+    HIMAGELIST images = Squares({RGB(255, 0, 0), RGB(0, 0, 255)});
+    SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
+    TVINSERTSTRUCTW in{};
+    in.hParent = TVI_ROOT;
+    in.hInsertAfter = TVI_LAST;
+    in.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    in.item.pszText = const_cast<char16_t*>(u"");
+    in.item.iImage = 0;
+    in.item.iSelectedImage = 1;
+    const auto insert = [&](HTREEITEM parent) {
+        in.hParent = parent;
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    };
+    const HTREEITEM a = insert(TVI_ROOT);
+    const HTREEITEM a1 = insert(a);
+    const HTREEITEM b = insert(TVI_ROOT);
+    insert(b);
+    Expand(a, TVE_EXPAND);
+    SetFocus(tree_);
+    Select(a1);
+    UpdateWindow(tree_);
+    const int h = int(SendMessageW(tree_, TVM_GETITEMHEIGHT, 0, 0));
+    RECT client{};
+    GetClientRect(tree_, &client);
+    const std::vector<std::uint32_t> px = Pixels(tree_);
+    const auto at = [&](int x, int y) {
+        return px[std::size_t(y) * std::size_t(client.right) + std::size_t(x)];
+    };
+    const std::uint32_t window = Px(GetSysColor(COLOR_WINDOW)), line = Px(GetSysColor(COLOR_GRAYTEXT)),
+                        ink = Px(GetSysColor(COLOR_WINDOWTEXT)), highlight = Px(GetSysColor(COLOR_HIGHLIGHT));
+    const int cx = 19 - 19 / 2; // the roots' button column
+    const int midA = h / 2, midA1 = h + h / 2, midB = 2 * h + h / 2;
+    struct Case
+    {
+        const char* name;
+        int x, y;
+        std::uint32_t colour;
+    };
+    const Case cases[] = {
+        {"A's button frame", cx - 4, midA, line},
+        {"A's minus", cx + 2, midA, ink},
+        {"A expanded: no bar", cx, midA - 2, window},
+        {"B collapsed: the bar", cx, midB - 2, ink},
+        {"inside B's button", cx - 3, midB - 3, window},
+        {"A's image", 19 + 8, midA, 0xFF0000},
+        {"the selected A1 shows its selected image", 38 + 8, midA1, 0x0000FF},
+        {"the selected label in the highlight", 38 + 16 + 3 + 1, midA1, highlight},
+        {"right of the label", 38 + 16 + 3 + 6, midA1, window},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(at(k.x, k.y), k.colour);
+    }
+    // The root line is dotted: the pixels whose x + y is even, between the buttons.
+    for (int y = midA + 5; y <= midB - 5; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(at(cx, y), ((cx + y) % 2 == 0) ? line : window);
+    }
+    // Unfocused without TVS_SHOWSELALWAYS the selection is drawn plain.
+    SetFocus(top_);
+    UpdateWindow(tree_);
+    const std::vector<std::uint32_t> unfocused = Pixels(tree_);
+    EXPECT_EQ(unfocused[std::size_t(midA1) * std::size_t(client.right) + 38 + 16 + 3 + 1], window);
+    // A background colour of its own.
+    SendMessageW(tree_, TVM_SETBKCOLOR, 0, LPARAM(RGB(10, 20, 30)));
+    UpdateWindow(tree_);
+    EXPECT_EQ(Pixels(tree_)[std::size_t(client.bottom - 1) * std::size_t(client.right)], 0x0A141Eu);
+    DestroyWindow(tree_);
+    ImageList_Destroy(images);
 }
 
 } // namespace

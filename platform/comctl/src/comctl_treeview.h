@@ -1,0 +1,92 @@
+// The state of a "SysTreeView32" window and what its units share: the items and
+// their notices (comctl_treeview), the geometry, scrolling and painting
+// (comctl_treeview_paint).
+#pragma once
+
+#include "comctl_internal.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::comctl::tv {
+
+using Id = std::uintptr_t;
+
+constexpr int kDefaultIndent = 19;
+constexpr UINT kStoredState =
+    TVIS_CUT | TVIS_BOLD | TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_OVERLAYMASK | TVIS_STATEIMAGEMASK;
+constexpr int kChildrenAuto = -2; // cChildren never set: the item has a button while it has children
+
+struct Item
+{
+    Id id = 0;
+    Id parent = 0;
+    std::vector<Id> children;
+    std::u16string text;
+    bool textCallback = false;
+    int image = 0;
+    int selectedImage = 0;
+    int cChildren = kChildrenAuto;
+    LPARAM lParam = 0;
+    UINT state = 0; // kStoredState bits only; selection and drop highlight are the tree's
+};
+
+struct Tree
+{
+    HWND hwnd = nullptr;
+    std::unordered_map<Id, std::unique_ptr<Item>> items;
+    std::vector<Id> roots;
+    Id caret = 0;
+    Id drop = 0;
+    Id top = 0; // the first visible row
+    HIMAGELIST normal = nullptr;
+    HIMAGELIST stateImages = nullptr;
+    int indent = kDefaultIndent;
+    int itemHeight = 0;     // TVM_SETITEMHEIGHT's, 0: the default
+    COLORREF bk = CLR_NONE; // TVM_SETBKCOLOR's, CLR_NONE: COLOR_WINDOW
+    HFONT font = nullptr;
+    bool focused = false;
+    int scrollX = 0;      // pixels
+    int wheel = 0;        // the wheel's turn not yet scrolled
+    bool placing = false; // the scroll bars are being shown or hidden
+};
+
+// What TVN_GETDISPINFOW answers for the callback fields of `mask`.
+struct Shown
+{
+    std::u16string text;
+    int image = 0;
+    int selectedImage = 0;
+    int cChildren = 0;
+};
+
+Item* Find(Tree& t, Id id);
+bool Alive(const Tree& t);
+bool Expanded(const Item& item);
+// Every ancestor expanded.
+bool Visible(Tree& t, const Item& item);
+// The rows shown when everything fits: the walk of the expanded items.
+std::vector<Id> Rows(Tree& t);
+UINT FullState(const Tree& t, const Item& item);
+int ChildrenFlag(const Item& item);
+// The item's fields of `mask`, asking TVN_GETDISPINFOW for its callbacks.
+Shown Ask(Tree& t, Id id, UINT mask);
+LRESULT Notify(Tree& t, UINT code, NMHDR& header);
+void Repaint(Tree& t);
+int ItemHeight(const Tree& t);
+
+// Geometry, scrolling and painting (comctl_treeview_paint).
+int Level(Tree& t, const Item& item);
+// The row's rectangle (client coordinates, scrolled); false for an item not shown.
+bool ItemRect(Tree& t, Id id, bool label, RECT& out);
+LRESULT HitTest(Tree& t, TVHITTESTINFO* info);
+void EnsureVisible(Tree& t, Id id);
+void UpdateBars(Tree& t);
+LRESULT Scroll(Tree& t, UINT message, WPARAM wParam);
+LRESULT Wheel(Tree& t, WPARAM wParam);
+void Paint(Tree& t);
+
+} // namespace platform::comctl::tv
