@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -740,6 +741,232 @@ LRESULT VisibleCount(const Tree& t)
     return (client.bottom - client.top) / ItemHeight(t);
 }
 
+// --- Mouse and keys ---------------------------------------------------------------------
+
+constexpr int kDragDistance = 4;     // beyond it a press becomes a drag
+constexpr LONG kTypeAheadGap = 1000; // ms: letters typed closer join one search
+
+Id At(Tree& t, LPARAM lParam, UINT& flags)
+{
+    TVHITTESTINFO info{POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, nullptr};
+    HitTest(t, &info);
+    flags = info.flags;
+    if (!Alive(t))
+        return 0;
+    // With TVS_FULLROWSELECT the whole row takes the press; else the item's own parts.
+    const UINT on = (GetWindowLongPtrW(t.hwnd, GWL_STYLE) & TVS_FULLROWSELECT)
+                        ? TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT
+                        : TVHT_ONITEM;
+    return (flags & on) ? reinterpret_cast<Id>(info.hItem) : 0;
+}
+
+LRESULT NotifyPlain(Tree& t, UINT code)
+{
+    NMHDR nm{};
+    return Notify(t, code, nm);
+}
+
+void ButtonDown(Tree& t, UINT message, LPARAM lParam)
+{
+    const HWND hwnd = t.hwnd;
+    if (GetFocus() != hwnd) {
+        SetFocus(hwnd);
+        if (!Alive(t))
+            return;
+    }
+    UINT flags = 0;
+    const Id id = At(t, lParam, flags);
+    if (!Alive(t))
+        return;
+    if (message == WM_LBUTTONDOWN && (flags & TVHT_ONITEMBUTTON)) {
+        TVHITTESTINFO info{POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, nullptr};
+        HitTest(t, &info);
+        if (Alive(t) && info.hItem)
+            Expand(t, reinterpret_cast<Id>(info.hItem), TVE_TOGGLE, true);
+        return;
+    }
+    t.pressed = message;
+    t.pressItem = id;
+    t.pressAt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    SetCapture(hwnd);
+}
+
+void EndPress(Tree& t)
+{
+    t.pressed = 0;
+    t.pressItem = 0;
+    if (GetCapture() == t.hwnd)
+        ReleaseCapture();
+}
+
+void MouseMove(Tree& t, LPARAM lParam)
+{
+    if (!t.pressed)
+        return;
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (std::abs(p.x - t.pressAt.x) <= kDragDistance && std::abs(p.y - t.pressAt.y) <= kDragDistance)
+        return;
+    const bool left = t.pressed == WM_LBUTTONDOWN;
+    const Id id = t.pressItem;
+    const POINT at = t.pressAt;
+    EndPress(t);
+    if (!id || (GetWindowLongPtrW(t.hwnd, GWL_STYLE) & TVS_DISABLEDRAGDROP))
+        return;
+    NMTREEVIEWW nm{};
+    nm.action = 0;
+    nm.itemNew = Describe(t, Find(t, id));
+    nm.ptDrag = at;
+    Notify(t, left ? TVN_BEGINDRAGW : TVN_BEGINRDRAGW, nm.hdr);
+}
+
+void ButtonUp(Tree& t, UINT message, LPARAM lParam)
+{
+    const bool left = message == WM_LBUTTONUP;
+    if (t.pressed != (left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN))
+        return;
+    const Id id = t.pressItem;
+    EndPress(t);
+    if (left) {
+        if (NotifyPlain(t, NM_CLICK) || !Alive(t))
+            return;
+        if (id && Find(t, id))
+            Select(t, id, TVC_BYMOUSE, false);
+        return;
+    }
+    if (NotifyPlain(t, NM_RCLICK) || !Alive(t))
+        return;
+    POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(t.hwnd, &screen);
+    SendMessageW(t.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(t.hwnd), MAKELPARAM(screen.x, screen.y));
+}
+
+void DoubleClick(Tree& t, LPARAM lParam)
+{
+    if (NotifyPlain(t, NM_DBLCLK) || !Alive(t))
+        return;
+    UINT flags = 0;
+    const Id id = At(t, lParam, flags);
+    if (id && Alive(t))
+        Expand(t, id, TVE_TOGGLE, true);
+}
+
+void ExpandAll(Tree& t, Id id)
+{
+    Expand(t, id, TVE_EXPAND, true);
+    if (!Alive(t) || !Find(t, id))
+        return;
+    for (const Id child : std::vector<Id>(Find(t, id)->children))
+        if (Find(t, child)) {
+            ExpandAll(t, child);
+            if (!Alive(t))
+                return;
+        }
+}
+
+void KeyDown(Tree& t, int vk)
+{
+    NMTVKEYDOWN nm{};
+    nm.wVKey = WORD(vk);
+    Notify(t, TVN_KEYDOWN, nm.hdr);
+    if (!Alive(t))
+        return;
+    if (vk == VK_RETURN) {
+        NotifyPlain(t, NM_RETURN);
+        return;
+    }
+    const std::vector<Id> rows = Rows(t);
+    if (rows.empty())
+        return;
+    const auto at = std::find(rows.begin(), rows.end(), t.caret);
+    const int index = at == rows.end() ? -1 : int(at - rows.begin());
+    const int last = int(rows.size()) - 1;
+    const int page = std::max(1, int(VisibleCount(t)) - 1);
+    const auto moveTo = [&](int i) {
+        Select(t, rows[std::size_t(std::clamp(i, 0, last))], TVC_BYKEYBOARD, false);
+    };
+    Item* item = t.caret ? Find(t, t.caret) : nullptr;
+    switch (vk) {
+    case VK_UP:
+        moveTo(index < 0 ? 0 : index - 1);
+        break;
+    case VK_DOWN:
+        moveTo(index + 1);
+        break;
+    case VK_HOME:
+        moveTo(0);
+        break;
+    case VK_END:
+        moveTo(last);
+        break;
+    case VK_PRIOR:
+        moveTo(index - page);
+        break;
+    case VK_NEXT:
+        moveTo(index + page);
+        break;
+    case VK_RIGHT:
+        if (!item)
+            moveTo(0);
+        else if (!Expanded(*item) && ChildrenFlag(*item) != 0)
+            Expand(t, item->id, TVE_EXPAND, true);
+        else if (Expanded(*item) && !item->children.empty())
+            Select(t, item->children.front(), TVC_BYKEYBOARD, false);
+        break;
+    case VK_LEFT:
+        if (!item)
+            moveTo(0);
+        else if (Expanded(*item))
+            Expand(t, item->id, TVE_COLLAPSE, true);
+        else if (item->parent)
+            Select(t, item->parent, TVC_BYKEYBOARD, false);
+        break;
+    case VK_ADD:
+        if (item && !Expanded(*item))
+            Expand(t, item->id, TVE_EXPAND, true);
+        break;
+    case VK_SUBTRACT:
+        if (item && Expanded(*item))
+            Expand(t, item->id, TVE_COLLAPSE, true);
+        break;
+    case VK_MULTIPLY:
+        if (item)
+            ExpandAll(t, item->id);
+        break;
+    default:
+        break;
+    }
+}
+
+// Letters select the next row whose text begins with what was typed within the gap.
+void TypeAhead(Tree& t, char16_t c)
+{
+    const LONG now = GetMessageTime();
+    if (t.typed.empty() || now - t.typedAt > kTypeAheadGap)
+        t.typed.clear();
+    t.typedAt = now;
+    t.typed.push_back(c);
+    const std::u16string prefix = t.typed;
+    const std::vector<Id> rows = Rows(t);
+    if (rows.empty())
+        return;
+    const auto at = std::find(rows.begin(), rows.end(), t.caret);
+    const std::size_t from = at == rows.end() ? 0 : std::size_t(at - rows.begin());
+    // One letter looks past the current row; a longer prefix may keep it.
+    const std::size_t start = prefix.size() == 1 ? 1 : 0;
+    for (std::size_t k = start; k < rows.size() + start; ++k) {
+        const Id id = rows[(from + k) % rows.size()];
+        const std::u16string text = TextOf(t, id);
+        if (!Alive(t))
+            return;
+        if (text.size() >= prefix.size() &&
+            CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.data(), int(prefix.size()),
+                           prefix.data(), int(prefix.size())) == CSTR_EQUAL) {
+            Select(t, id, TVC_BYKEYBOARD, false);
+            return;
+        }
+    }
+}
+
 // --- The procedure ---------------------------------------------------------------------------
 
 LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
@@ -837,6 +1064,31 @@ LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
         const Item* item = Named(t, h);
         return item && ItemRect(t, item->id, wParam != 0, *r) ? 1 : 0;
     }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        ButtonDown(t, message, lParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        MouseMove(t, lParam);
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        ButtonUp(t, message, lParam);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        DoubleClick(t, lParam);
+        return 0;
+    case WM_CAPTURECHANGED:
+        t.pressed = 0;
+        t.pressItem = 0;
+        return 0;
+    case WM_KEYDOWN:
+        KeyDown(t, int(wParam));
+        return 0;
+    case WM_CHAR:
+        if (wParam > 0x20)
+            TypeAhead(t, char16_t(wParam));
+        return 0;
     case TVM_HITTEST:
         return HitTest(t, reinterpret_cast<TVHITTESTINFO*>(lParam));
     case TVM_ENSUREVISIBLE: {

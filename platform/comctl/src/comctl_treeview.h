@@ -52,6 +52,13 @@ struct Tree
     int scrollX = 0;      // pixels
     int wheel = 0;        // the wheel's turn not yet scrolled
     bool placing = false; // the scroll bars are being shown or hidden
+    // The mouse: the item a button went down on, where (client coordinates), and
+    // which button (WM_LBUTTONDOWN or WM_RBUTTONDOWN; 0: none).
+    UINT pressed = 0;
+    Id pressItem = 0;
+    POINT pressAt{};
+    std::u16string typed; // the letters typed so far, and when the last came
+    LONG typedAt = 0;
 };
 
 // What TVN_GETDISPINFOW answers for the callback fields of `mask`.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -815,6 +816,215 @@ TEST_F(TreeTest, PaintsLinesButtonsImagesAndTheSelection)
     EXPECT_EQ(Pixels(tree_)[std::size_t(client.bottom - 1) * std::size_t(client.right)], 0x0A141Eu);
     DestroyWindow(tree_);
     ImageList_Destroy(images);
+}
+
+// --- Mouse and keys ------------------------------------------------------------------
+
+class TreeInputTest : public TreeTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        a_ = Insert(u"A", TVI_ROOT, TVI_LAST, 1);
+        a1_ = Insert(u"A1", a_, TVI_LAST, 2);
+        Insert(u"A1x", a1_, TVI_LAST, 3);
+        b_ = Insert(u"Beta", TVI_ROOT, TVI_LAST, 4);
+        Insert(u"Bravo", TVI_ROOT, TVI_LAST, 5);
+        h_ = int(SendMessageW(tree_, TVM_GETITEMHEIGHT, 0, 0));
+        Pump(0);
+        notes.clear();
+    }
+    // A point of a row's label (row counted from the top), on the screen.
+    POINT Label(HTREEITEM item)
+    {
+        RECT r{};
+        std::memcpy(&r, &item, sizeof item);
+        EXPECT_TRUE(SendMessageW(tree_, TVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r)));
+        POINT p{r.left + 3, (r.top + r.bottom) / 2};
+        ClientToScreen(tree_, &p);
+        return p;
+    }
+    // Times apart enough that no two clicks make a double click.
+    DWORD Later()
+    {
+        static DWORD time = 5'000'000;
+        return time += 2000;
+    }
+    HTREEITEM a_, a1_, b_;
+    int h_ = 0;
+};
+
+TEST_F(TreeInputTest, AClickOnALabelSelectsByMouseAndOnAButtonToggles)
+{
+    const DWORD t1 = Later();
+    Click(Label(b_), t1);
+    Pump();
+    EXPECT_EQ(Codes(), (std::vector<UINT>{NM_SETFOCUS, NM_CLICK, TVN_SELCHANGINGW, TVN_SELCHANGEDW}));
+    EXPECT_EQ(notes.back().action, TVC_BYMOUSE);
+    EXPECT_EQ(notes.back().newItem, b_);
+    EXPECT_EQ(GetFocus(), tree_);
+    notes.clear();
+    POINT button{19 - 19 / 2, h_ / 2};
+    ClientToScreen(tree_, &button);
+    Click(button, Later());
+    Pump();
+    EXPECT_EQ(Codes(), (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+    EXPECT_EQ(State(a_) & TVIS_EXPANDED, TVIS_EXPANDED);
+    EXPECT_EQ(Next(TVGN_CARET), b_); // the button selects nothing
+    // A second click on the button collapses, and the user always gets the notices.
+    notes.clear();
+    Click(button, Later());
+    Pump();
+    EXPECT_EQ(Codes(), (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+    EXPECT_EQ(notes[0].action, TVE_COLLAPSE);
+}
+
+TEST_F(TreeInputTest, AMoveBeyondFourPixelsBeginsADragSelectingNothing)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD down, up;
+        int move;
+        std::vector<UINT> codes;
+    };
+    const Case cases[] = {
+        {"three pixels: a click",
+         MOUSEEVENTF_LEFTDOWN,
+         MOUSEEVENTF_LEFTUP,
+         3,
+         {NM_CLICK, TVN_SELCHANGINGW, TVN_SELCHANGEDW}},
+        {"five pixels: a drag", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 5, {TVN_BEGINDRAGW}},
+        {"the right button's drag", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, 5, {TVN_BEGINRDRAGW}},
+        {"the right button's click", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, 0, {NM_RCLICK}},
+    };
+    SetFocus(tree_);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, 0);
+        Pump(0);
+        notes.clear();
+        Rec().log.clear();
+        const POINT p = Label(a_);
+        const DWORD time = Later();
+        Button(k.down, p, time);
+        MoveTo(POINT{p.x + k.move, p.y}, time + 10);
+        Button(k.up, POINT{p.x + k.move, p.y}, time + 20);
+        Pump();
+        EXPECT_EQ(Codes(), k.codes);
+        if (k.codes.front() == TVN_BEGINDRAGW || k.codes.front() == TVN_BEGINRDRAGW) {
+            EXPECT_EQ(notes[0].newItem, a_);
+            EXPECT_EQ(notes[0].newParam, 1);
+            EXPECT_EQ(Next(TVGN_CARET), nullptr);
+        }
+        if (k.codes.front() == NM_RCLICK) {
+            EXPECT_EQ(Messages(top_, {WM_CONTEXTMENU}).size(), 1u);
+        }
+    }
+    // The style that disables dragging gives a plain press without notices.
+    SetWindowLongPtrW(tree_, GWL_STYLE, GetWindowLongPtrW(tree_, GWL_STYLE) | TVS_DISABLEDRAGDROP);
+    notes.clear();
+    const POINT p = Label(a_);
+    const DWORD time = Later();
+    Button(MOUSEEVENTF_LEFTDOWN, p, time);
+    MoveTo(POINT{p.x + 8, p.y}, time + 10);
+    Button(MOUSEEVENTF_LEFTUP, POINT{p.x + 8, p.y}, time + 20);
+    Pump();
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(TreeInputTest, ADoubleClickOnALabelToggles)
+{
+    SetFocus(tree_);
+    notes.clear();
+    const DWORD time = Later();
+    Click(Label(a_), time);
+    Click(Label(a_), time + 100);
+    Pump();
+    const std::vector<UINT> codes = Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), UINT(NM_DBLCLK)), codes.end());
+    EXPECT_EQ(State(a_) & TVIS_EXPANDED, TVIS_EXPANDED);
+    // Answered non-zero, the double click toggles nothing.
+    Rec().answer = [inner = Rec().answer](HWND hwnd, UINT message, WPARAM wParam,
+                                          LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == NM_DBLCLK)
+            return 1;
+        return inner(hwnd, message, wParam, lParam);
+    };
+    const DWORD again = Later();
+    Click(Label(a_), again);
+    Click(Label(a_), again + 100);
+    Pump();
+    EXPECT_EQ(State(a_) & TVIS_EXPANDED, TVIS_EXPANDED);
+}
+
+TEST_F(TreeInputTest, KeysMoveTheCaretAndExpandAfterTheirNotice)
+{
+    SetFocus(tree_);
+    Select(a_);
+    Pump(0);
+    struct Case
+    {
+        const char* name;
+        int vk;
+        HTREEITEM caret;
+        bool aExpanded;
+    };
+    const Case cases[] = {
+        {"Right expands", VK_RIGHT, a_, true},
+        {"Right again enters the first child", VK_RIGHT, a1_, true},
+        {"Left goes to the parent", VK_LEFT, a_, true},
+        {"Left collapses", VK_LEFT, a_, false},
+        {"Down skips the collapsed children", VK_DOWN, b_, false},
+        {"End", VK_END, Next(TVGN_LASTVISIBLE), false},
+        {"Home", VK_HOME, a_, false},
+        {"keypad plus expands", VK_ADD, a_, true},
+        {"keypad minus collapses", VK_SUBTRACT, a_, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        notes.clear();
+        Tap(k.vk);
+        Pump();
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes[0].code, TVN_KEYDOWN);
+        EXPECT_EQ(Next(TVGN_CARET), k.caret);
+        EXPECT_EQ((State(a_) & TVIS_EXPANDED) != 0, k.aExpanded);
+        for (const Note& n : notes)
+            if (n.code == TVN_SELCHANGEDW) {
+                EXPECT_EQ(n.action, TVC_BYKEYBOARD);
+            }
+    }
+    // The keypad's * expands the whole subtree; Enter sends NM_RETURN.
+    Tap(VK_MULTIPLY);
+    Pump();
+    EXPECT_EQ(State(a_) & TVIS_EXPANDED, TVIS_EXPANDED);
+    EXPECT_EQ(State(a1_) & TVIS_EXPANDED, TVIS_EXPANDED);
+    notes.clear();
+    Tap(VK_RETURN);
+    Pump();
+    EXPECT_EQ(Codes(), (std::vector<UINT>{TVN_KEYDOWN, NM_RETURN}));
+}
+
+TEST_F(TreeInputTest, LettersSelectTheNextRowBeginningWithThem)
+{
+    Select(a_);
+    struct Case
+    {
+        const char* name;
+        char16_t c;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"a letter looks past the current row", u'b', u"Beta"},
+        {"the prefix grows", u'r', u"Bravo"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SendMessageW(tree_, WM_CHAR, k.c, 0);
+        EXPECT_EQ(Text(Next(TVGN_CARET)), k.text);
+    }
 }
 
 } // namespace

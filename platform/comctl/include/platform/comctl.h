@@ -369,4 +369,15 @@ struct TVHITTESTINFO
 };
 static_assert(sizeof(TVHITTESTINFO) == 24);
 
+// TVN_KEYDOWN, packed as comctl32 packs it (30 bytes).
+#pragma pack(push, 1)
+struct NMTVKEYDOWN
+{
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+};
+#pragma pack(pop)
+static_assert(sizeof(NMTVKEYDOWN) == 30);
+
 } // namespace platform
