@@ -309,6 +309,8 @@ void DeleteItems(Tree& t, const std::vector<Id>& ids)
         for (const Id gone : order) {
             if (t.drop == gone)
                 t.drop = 0;
+            if (t.insertMark == gone)
+                t.insertMark = 0;
             if (t.top == gone)
                 t.top = 0;
             t.items.erase(gone);
@@ -1089,6 +1091,20 @@ LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam > 0x20)
             TypeAhead(t, char16_t(wParam));
         return 0;
+    case TVM_SETINSERTMARK: {
+        // lParam the item (null: none), wParam true: after it.
+        Id id = 0;
+        if (lParam) {
+            const Item* item = Named(t, reinterpret_cast<HTREEITEM>(lParam));
+            if (!item)
+                return 0;
+            id = item->id;
+        }
+        t.insertMark = id;
+        t.insertAfter = wParam != 0;
+        Repaint(t);
+        return 1;
+    }
     case TVM_HITTEST:
         return HitTest(t, reinterpret_cast<TVHITTESTINFO*>(lParam));
     case TVM_ENSUREVISIBLE: {

@@ -57,6 +57,8 @@ struct Tree
     UINT pressed = 0;
     Id pressItem = 0;
     POINT pressAt{};
+    Id insertMark = 0; // TVM_SETINSERTMARK's item, drawn after it with insertAfter
+    bool insertAfter = false;
     std::u16string typed; // the letters typed so far, and when the last came
     LONG typedAt = 0;
 };

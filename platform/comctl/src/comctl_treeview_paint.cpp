@@ -361,6 +361,21 @@ LRESULT Wheel(Tree& t, WPARAM wParam)
     return 0;
 }
 
+namespace {
+
+LRESULT CustomDraw(Tree& t, NMTVCUSTOMDRAW& nm, DWORD stage)
+{
+    nm.nmcd.dwDrawStage = stage;
+    return Notify(t, NM_CUSTOMDRAW, nm.nmcd.hdr);
+}
+
+} // namespace
+
+// Each paint: the background, CDDS_PREPAINT, then per row (CDDS_ITEMPREPAINT when
+// asked) its lines, button, images and label (CDDS_ITEMPOSTPAINT when asked), and
+// CDDS_POSTPAINT when asked. The label's colours: the highlight for the selection
+// while focused (and a drop target), the button face for the selection unfocused
+// with TVS_SHOWSELALWAYS, the window's otherwise.
 void Paint(Tree& t)
 {
     const HWND hwnd = t.hwnd;
@@ -374,14 +389,21 @@ void Paint(Tree& t)
     const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
     Fill(dc, client, window);
     const DWORD style = Style(t);
+    const HFONT font = t.font ? t.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    NMTVCUSTOMDRAW nm{};
+    nm.nmcd.hdc = dc;
+    nm.nmcd.rc = client;
+    const LRESULT whole = CustomDraw(t, nm, CDDS_PREPAINT);
+    if (!Alive(t))
+        return;
     const int h = ItemHeight(t);
     const std::vector<Id> rows = Rows(t);
-    const HGDIOBJ oldFont =
-        SelectObject(dc, t.font ? t.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
-    SetBkMode(dc, TRANSPARENT);
     const SIZE imageSize = IconSize(t.normal), stateSize = IconSize(t.stateImages);
     const int r = (style & TVS_LINESATROOT) ? 1 : 0;
-    for (int i = TopIndex(t, rows), y = 0; i < int(rows.size()) && y < client.bottom; ++i, y += h) {
+    const bool disabled = (style & WS_DISABLED) != 0;
+    for (int i = TopIndex(t, rows), y = 0;
+         !(whole & CDRF_SKIPDEFAULT) && i < int(rows.size()) && y < client.bottom; ++i, y += h) {
         const Id id = rows[std::size_t(i)];
         const Shown shown = Ask(t, id, TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN);
         if (!Alive(t))
@@ -389,6 +411,44 @@ void Paint(Tree& t)
         const Item* item = Find(t, id);
         if (!item)
             continue;
+        const UINT state = FullState(t, *item);
+        COLORREF text = ink;
+        COLORREF back = window;
+        if ((state & TVIS_DROPHILITED) || ((state & TVIS_SELECTED) && t.focused)) {
+            text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+            back = GetSysColor(COLOR_HIGHLIGHT);
+        } else if ((state & TVIS_SELECTED) && (style & TVS_SHOWSELALWAYS)) {
+            text = GetSysColor(COLOR_BTNTEXT);
+            back = GetSysColor(COLOR_BTNFACE);
+        }
+        LRESULT answer = 0;
+        if (whole & CDRF_NOTIFYITEMDRAW) {
+            SetTextColor(dc, text);
+            SetBkColor(dc, back);
+            nm.nmcd.rc = RECT{0, y, client.right, y + h};
+            nm.nmcd.dwItemSpec = id;
+            nm.nmcd.uItemState = ((state & TVIS_SELECTED) ? CDIS_SELECTED : 0) |
+                                 (t.focused && id == t.caret ? CDIS_FOCUS : 0) |
+                                 (disabled ? CDIS_DISABLED : 0);
+            nm.nmcd.lItemlParam = item->lParam;
+            nm.clrText = text;
+            nm.clrTextBk = back;
+            nm.iLevel = Level(t, *item);
+            answer = CustomDraw(t, nm, CDDS_ITEMPREPAINT);
+            if (!Alive(t))
+                return;
+            item = Find(t, id);
+            if (!item)
+                continue;
+            if (answer & CDRF_SKIPDEFAULT)
+                continue;
+            if (answer & CDRF_NEWFONT) {
+                text = nm.clrText;
+                back = nm.clrTextBk;
+            } else {
+                SelectObject(dc, font);
+            }
+        }
         const Columns c = Lay(t, *item, shown.text);
         const int mid = y + h / 2;
         // Lines: the item's own from its column's middle, its ancestors' continuing
@@ -427,29 +487,20 @@ void Paint(Tree& t)
             if (!Expanded(*item))
                 Fill(dc, RECT{cx, mid - 2, cx + 1, mid + 3}, ink);
         }
-        const UINT state = FullState(t, *item);
-        if (t.stateImages && StateIndex(*item) > 0)
-            ImageList_Draw(t.stateImages, StateIndex(*item), dc, c.x0, y + (h - stateSize.cy) / 2,
-                           ILD_TRANSPARENT);
-        if (t.normal) {
-            const int image = (state & TVIS_SELECTED) ? shown.selectedImage : shown.image;
-            ImageList_Draw(t.normal, image, dc, c.stateRight, y + (h - imageSize.cy) / 2,
-                           ILD_TRANSPARENT | (state & TVIS_OVERLAYMASK));
-        }
-        // The label: selected in the highlight while focused (or drop-highlighted),
-        // in the button face while unfocused with TVS_SHOWSELALWAYS.
-        COLORREF text = ink;
-        COLORREF back = CLR_NONE;
-        if ((state & TVIS_DROPHILITED) || ((state & TVIS_SELECTED) && t.focused)) {
-            text = GetSysColor(COLOR_HIGHLIGHTTEXT);
-            back = GetSysColor(COLOR_HIGHLIGHT);
-        } else if ((state & TVIS_SELECTED) && (style & TVS_SHOWSELALWAYS)) {
-            text = GetSysColor(COLOR_BTNTEXT);
-            back = GetSysColor(COLOR_BTNFACE);
+        if (!(answer & TVCDRF_NOIMAGES)) {
+            if (t.stateImages && StateIndex(*item) > 0)
+                ImageList_Draw(t.stateImages, StateIndex(*item), dc, c.x0, y + (h - stateSize.cy) / 2,
+                               ILD_TRANSPARENT);
+            if (t.normal) {
+                const int image = (state & TVIS_SELECTED) ? shown.selectedImage : shown.image;
+                ImageList_Draw(t.normal, image, dc, c.stateRight, y + (h - imageSize.cy) / 2,
+                               ILD_TRANSPARENT | (state & TVIS_OVERLAYMASK));
+            }
         }
         const RECT label{c.labelLeft, y, c.labelRight, y + h};
-        if (back != CLR_NONE)
+        if (back != window)
             Fill(dc, label, back);
+        SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, text);
         TEXTMETRICW tm{};
         GetTextMetricsW(dc, &tm);
@@ -457,6 +508,26 @@ void Paint(Tree& t)
                  int(shown.text.size()));
         if (t.focused && id == t.caret)
             DrawFocusRect(dc, &label);
+        // The insert mark: two black pixel rows at the label's top or bottom.
+        if (id == t.insertMark) {
+            const int at = t.insertAfter ? y + h - 2 : y;
+            Fill(dc, RECT{c.labelLeft, at, c.labelRight, at + 2}, RGB(0, 0, 0));
+        }
+        if (answer & CDRF_NOTIFYPOSTPAINT) {
+            nm.nmcd.rc = RECT{0, y, client.right, y + h};
+            CustomDraw(t, nm, CDDS_ITEMPOSTPAINT);
+            if (!Alive(t))
+                return;
+        }
+    }
+    if (whole & CDRF_NOTIFYPOSTPAINT) {
+        nm.nmcd.rc = client;
+        nm.nmcd.dwItemSpec = 0;
+        nm.nmcd.uItemState = 0;
+        nm.nmcd.lItemlParam = 0;
+        CustomDraw(t, nm, CDDS_POSTPAINT);
+        if (!Alive(t))
+            return;
     }
     SelectObject(dc, oldFont);
     EndPaint(hwnd, &ps);

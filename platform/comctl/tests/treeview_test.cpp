@@ -53,6 +53,11 @@ protected:
                     dispInfo(info->item);
                 return 0;
             }
+            if (header->code == NM_CUSTOMDRAW) {
+                auto* nm = reinterpret_cast<NMTVCUSTOMDRAW*>(lParam);
+                draws.push_back(*nm);
+                return customDraw ? customDraw(*nm) : CDRF_DODEFAULT;
+            }
             // The codes from TVN_DELETEITEMW to TVN_SELCHANGINGW carry an NMTREEVIEWW.
             if (header->code < TVN_DELETEITEMW || header->code > TVN_SELCHANGINGW) {
                 notes.push_back(Note{header->code, 0, nullptr, nullptr, 0, 0});
@@ -153,6 +158,8 @@ protected:
     std::vector<Note> notes;
     std::map<UINT, std::function<LRESULT(const NMTREEVIEWW&)>> replies;
     std::function<void(TVITEMW&)> dispInfo;
+    std::vector<NMTVCUSTOMDRAW> draws;
+    std::function<LRESULT(NMTVCUSTOMDRAW&)> customDraw;
 };
 
 TEST_F(TreeTest, RegistersTheClassOnceAndRefusesAWrongSize)
@@ -816,6 +823,106 @@ TEST_F(TreeTest, PaintsLinesButtonsImagesAndTheSelection)
     EXPECT_EQ(Pixels(tree_)[std::size_t(client.bottom - 1) * std::size_t(client.right)], 0x0A141Eu);
     DestroyWindow(tree_);
     ImageList_Destroy(images);
+}
+
+TEST_F(TreeTest, CustomDrawAsksPerRowAndTakesTheAnswers)
+{
+    const HTREEITEM a = Insert(u"A", TVI_ROOT, TVI_LAST, 1);
+    const HTREEITEM b = Insert(u"B", TVI_ROOT, TVI_LAST, 2);
+    const HTREEITEM c = Insert(u"CCCC", TVI_ROOT, TVI_LAST, 3);
+    SetFocus(tree_);
+    Select(b);
+    const int h = int(SendMessageW(tree_, TVM_GETITEMHEIGHT, 0, 0));
+    RECT client{};
+    GetClientRect(tree_, &client);
+    const auto labelOf = [&](HTREEITEM item) {
+        RECT r{};
+        std::memcpy(&r, &item, sizeof item);
+        SendMessageW(tree_, TVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+        return r;
+    };
+    const auto repaint = [&] {
+        draws.clear();
+        InvalidateRect(tree_, nullptr, 1);
+        UpdateWindow(tree_);
+        return Pixels(tree_);
+    };
+    std::map<ULONG_PTR, LRESULT> itemAnswers;
+    customDraw = [&](NMTVCUSTOMDRAW& nm) -> LRESULT {
+        if (nm.nmcd.dwDrawStage == CDDS_PREPAINT)
+            return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+        if (nm.nmcd.dwDrawStage != CDDS_ITEMPREPAINT)
+            return CDRF_DODEFAULT;
+        const LRESULT answer = itemAnswers.count(nm.nmcd.dwItemSpec) ? itemAnswers[nm.nmcd.dwItemSpec] : 0;
+        if (answer & CDRF_NEWFONT)
+            nm.clrText = RGB(255, 0, 0);
+        return answer | CDRF_NOTIFYPOSTPAINT;
+    };
+    repaint();
+    std::vector<std::pair<DWORD, ULONG_PTR>> stages;
+    for (const NMTVCUSTOMDRAW& d : draws)
+        stages.emplace_back(d.nmcd.dwDrawStage, d.nmcd.dwItemSpec);
+    const auto id = [](HTREEITEM item) { return ULONG_PTR(reinterpret_cast<std::uintptr_t>(item)); };
+    EXPECT_EQ(stages, (std::vector<std::pair<DWORD, ULONG_PTR>>{{CDDS_PREPAINT, 0},
+                                                                {CDDS_ITEMPREPAINT, id(a)},
+                                                                {CDDS_ITEMPOSTPAINT, id(a)},
+                                                                {CDDS_ITEMPREPAINT, id(b)},
+                                                                {CDDS_ITEMPOSTPAINT, id(b)},
+                                                                {CDDS_ITEMPREPAINT, id(c)},
+                                                                {CDDS_ITEMPOSTPAINT, id(c)},
+                                                                {CDDS_POSTPAINT, 0}}));
+    const NMTVCUSTOMDRAW& bDraw = draws[3];
+    EXPECT_EQ(bDraw.nmcd.uItemState, CDIS_SELECTED | CDIS_FOCUS);
+    EXPECT_EQ(bDraw.nmcd.lItemlParam, 2);
+    EXPECT_EQ(bDraw.clrTextBk, GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(bDraw.clrText, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    EXPECT_EQ(bDraw.iLevel, 0);
+    EXPECT_EQ(bDraw.nmcd.rc.top, h);
+    EXPECT_EQ(bDraw.nmcd.rc.bottom, 2 * h);
+    EXPECT_EQ(bDraw.nmcd.rc.right, client.right);
+    EXPECT_EQ(draws[1].nmcd.uItemState, 0u);
+    EXPECT_EQ(draws[1].clrTextBk, GetSysColor(COLOR_WINDOW));
+
+    // Skipping B leaves its row the window colour; a new text colour draws C's
+    // text in it alone.
+    itemAnswers[id(b)] = CDRF_SKIPDEFAULT;
+    itemAnswers[id(c)] = CDRF_NEWFONT;
+    const std::vector<std::uint32_t> px = repaint();
+    const auto at = [&](int x, int y) {
+        return px[std::size_t(y) * std::size_t(client.right) + std::size_t(x)];
+    };
+    const std::uint32_t window = Px(GetSysColor(COLOR_WINDOW));
+    for (int y = h; y < 2 * h; ++y)
+        for (int x = 0; x < client.right; ++x)
+            ASSERT_EQ(at(x, y), window) << x << ", " << y;
+    const RECT cLabel = labelOf(c);
+    int red = 0;
+    for (int y = cLabel.top; y < cLabel.bottom; ++y) {
+        for (int x = cLabel.left; x < cLabel.right; ++x) {
+            // Red, or red blended into the white window (smoothed edges): never grey.
+            const std::uint32_t p = at(x, y);
+            red += p == 0xFF0000 ? 1 : 0;
+            EXPECT_TRUE((p >> 16) == 0xFF && ((p >> 8) & 0xFF) == (p & 0xFF)) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(red, 0);
+
+    // Unfocused, B is selected without the focus.
+    itemAnswers.clear();
+    SetFocus(top_);
+    repaint();
+    ASSERT_EQ(draws.size(), 8u);
+    EXPECT_EQ(draws[3].nmcd.uItemState, CDIS_SELECTED);
+    // The insert mark: two black rows at the bottom of A's label.
+    customDraw = nullptr;
+    SendMessageW(tree_, TVM_SETINSERTMARK, 1, reinterpret_cast<LPARAM>(a));
+    const std::vector<std::uint32_t> marked = repaint();
+    const RECT aLabel = labelOf(a);
+    for (int y : {aLabel.bottom - 2, aLabel.bottom - 1})
+        EXPECT_EQ(marked[std::size_t(y) * std::size_t(client.right) + std::size_t(aLabel.left + 1)], 0u);
+    EXPECT_NE(
+        marked[std::size_t(aLabel.bottom - 3) * std::size_t(client.right) + std::size_t(aLabel.left + 1)],
+        0u);
 }
 
 // --- Mouse and keys ------------------------------------------------------------------

@@ -380,4 +380,49 @@ struct NMTVKEYDOWN
 #pragma pack(pop)
 static_assert(sizeof(NMTVKEYDOWN) == 30);
 
+// NM_CUSTOMDRAW.
+inline constexpr DWORD CDDS_PREPAINT = 0x00000001;
+inline constexpr DWORD CDDS_POSTPAINT = 0x00000002;
+inline constexpr DWORD CDDS_ITEM = 0x00010000;
+inline constexpr DWORD CDDS_ITEMPREPAINT = CDDS_ITEM | CDDS_PREPAINT;
+inline constexpr DWORD CDDS_ITEMPOSTPAINT = CDDS_ITEM | CDDS_POSTPAINT;
+inline constexpr LRESULT CDRF_DODEFAULT = 0x00000000;
+inline constexpr LRESULT CDRF_NEWFONT = 0x00000002;
+inline constexpr LRESULT CDRF_SKIPDEFAULT = 0x00000004;
+inline constexpr LRESULT CDRF_NOTIFYPOSTPAINT = 0x00000010;
+inline constexpr LRESULT CDRF_NOTIFYITEMDRAW = 0x00000020;
+inline constexpr LRESULT TVCDRF_NOIMAGES = 0x00010000;
+inline constexpr UINT CDIS_SELECTED = 0x0001;
+inline constexpr UINT CDIS_GRAYED = 0x0002;
+inline constexpr UINT CDIS_DISABLED = 0x0004;
+inline constexpr UINT CDIS_CHECKED = 0x0008;
+inline constexpr UINT CDIS_FOCUS = 0x0010;
+inline constexpr UINT CDIS_DEFAULT = 0x0020;
+inline constexpr UINT CDIS_HOT = 0x0040;
+inline constexpr UINT CDIS_MARKED = 0x0080;
+inline constexpr UINT CDIS_INDETERMINATE = 0x0100;
+
+struct NMCUSTOMDRAW
+{
+    NMHDR hdr;
+    DWORD dwDrawStage;
+    HDC hdc;              // the paint's device context
+    RECT rc;              // the client area; an item's row at the item stages
+    ULONG_PTR dwItemSpec; // the item's handle
+    UINT uItemState;
+    LPARAM lItemlParam;
+};
+static_assert(sizeof(NMCUSTOMDRAW) == 80);
+
+// clrText and clrTextBk arrive with the label's colours; with CDRF_NEWFONT they, and
+// the font then selected into hdc, draw the label.
+struct NMTVCUSTOMDRAW
+{
+    NMCUSTOMDRAW nmcd;
+    COLORREF clrText;
+    COLORREF clrTextBk;
+    int iLevel;
+};
+static_assert(sizeof(NMTVCUSTOMDRAW) == 96);
+
 } // namespace platform
