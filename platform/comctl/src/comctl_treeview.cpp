@@ -279,6 +279,11 @@ Id Successor(Tree& t, const Item& gone)
 void DeleteItems(Tree& t, const std::vector<Id>& ids)
 {
     for (const Id id : ids) {
+        if (t.editItem && Find(t, id) && Within(t, t.editItem, id)) {
+            EndEdit(t, false);
+            if (!Alive(t))
+                return;
+        }
         Item* item = Find(t, id);
         if (!item)
             continue;
@@ -489,6 +494,11 @@ LRESULT SetItem(Tree& t, const TVITEMW* in)
 // item's expansion is as asked afterwards.
 LRESULT Expand(Tree& t, Id id, WPARAM how, bool byUser)
 {
+    if (t.editItem == id) {
+        EndEdit(t, false);
+        if (!Alive(t))
+            return 0;
+    }
     Item* item = Find(t, id);
     if (!item) {
         SetLastError(87);
@@ -831,8 +841,16 @@ void ButtonUp(Tree& t, UINT message, LPARAM lParam)
     if (left) {
         if (NotifyPlain(t, NM_CLICK) || !Alive(t))
             return;
-        if (id && Find(t, id))
-            Select(t, id, TVC_BYMOUSE, false);
+        if (!id || !Find(t, id))
+            return;
+        // A click on the label of the selected item edits it once no second click
+        // came within the double-click time.
+        if (id == t.caret && (GetWindowLongPtrW(t.hwnd, GWL_STYLE) & TVS_EDITLABELS)) {
+            t.armed = id;
+            SetTimer(t.hwnd, kEditTimer, GetDoubleClickTime());
+            return;
+        }
+        Select(t, id, TVC_BYMOUSE, false);
         return;
     }
     if (NotifyPlain(t, NM_RCLICK) || !Alive(t))
@@ -844,6 +862,10 @@ void ButtonUp(Tree& t, UINT message, LPARAM lParam)
 
 void DoubleClick(Tree& t, LPARAM lParam)
 {
+    if (t.armed) {
+        t.armed = 0;
+        KillTimer(t.hwnd, kEditTimer);
+    }
     if (NotifyPlain(t, NM_DBLCLK) || !Alive(t))
         return;
     UINT flags = 0;
@@ -1105,6 +1127,26 @@ LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
         Repaint(t);
         return 1;
     }
+    case TVM_EDITLABELW:
+    case TVM_EDITLABELA:
+        return EditLabel(t, reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_ENDEDITLABELNOW:
+        if (!t.edit)
+            return 0;
+        EndEdit(t, wParam != 0);
+        return 1;
+    case TVM_GETEDITCONTROL:
+        return reinterpret_cast<LRESULT>(t.edit);
+    case WM_TIMER:
+        if (wParam == kEditTimer) {
+            KillTimer(hwnd, kEditTimer);
+            const Id armed = t.armed;
+            t.armed = 0;
+            if (armed && Find(t, armed) && armed == t.caret)
+                EditLabel(t, reinterpret_cast<HTREEITEM>(armed));
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     case TVM_HITTEST:
         return HitTest(t, reinterpret_cast<TVHITTESTINFO*>(lParam));
     case TVM_ENSUREVISIBLE: {
@@ -1116,9 +1158,11 @@ LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_VSCROLL:
     case WM_HSCROLL:
-        return Scroll(t, message, wParam);
+        EndEdit(t, false);
+        return Alive(t) ? Scroll(t, message, wParam) : 0;
     case WM_MOUSEWHEEL:
-        return Wheel(t, wParam);
+        EndEdit(t, false);
+        return Alive(t) ? Wheel(t, wParam) : 0;
     case WM_SIZE:
         UpdateBars(t);
         InvalidateRect(hwnd, nullptr, 1);
@@ -1162,6 +1206,8 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         // selection goes without any.
         if (Tree* t = StateOf(hwnd)) {
             t->caret = 0;
+            t->edit = nullptr; // the edit goes with its parent, without a notice
+            t->editItem = 0;
             if (!t->roots.empty())
                 DeleteItems(*t, std::vector<Id>(t->roots));
         }

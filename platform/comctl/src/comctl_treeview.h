@@ -57,6 +57,14 @@ struct Tree
     UINT pressed = 0;
     Id pressItem = 0;
     POINT pressAt{};
+    // Label editing (comctl_treeview_edit): the "Edit" child over the label, its item,
+    // the edit's own procedure under the tree's subclass; `armed` the item a click on
+    // the selected label will edit once the double-click time has passed.
+    HWND edit = nullptr;
+    Id editItem = 0;
+    WNDPROC editProc = nullptr;
+    bool ending = false;
+    Id armed = 0;
     Id insertMark = 0; // TVM_SETINSERTMARK's item, drawn after it with insertAfter
     bool insertAfter = false;
     std::u16string typed; // the letters typed so far, and when the last came
@@ -86,6 +94,16 @@ Shown Ask(Tree& t, Id id, UINT mask);
 LRESULT Notify(Tree& t, UINT code, NMHDR& header);
 void Repaint(Tree& t);
 int ItemHeight(const Tree& t);
+
+Item* Named(Tree& t, HTREEITEM h); // null with error 87
+std::u16string TextOf(Tree& t, Id id);
+Tree* StateOf(HWND hwnd);
+
+// Label editing (comctl_treeview_edit).
+inline constexpr std::uintptr_t kEditTimer = 0x7EED;
+LRESULT EditLabel(Tree& t, HTREEITEM h);
+// Ends the editing, with the text unless `cancel`; nothing without one.
+void EndEdit(Tree& t, bool cancel);
 
 // Geometry, scrolling and painting (comctl_treeview_paint).
 int Level(Tree& t, const Item& item);

@@ -58,6 +58,14 @@ protected:
                 draws.push_back(*nm);
                 return customDraw ? customDraw(*nm) : CDRF_DODEFAULT;
             }
+            if (header->code == TVN_BEGINLABELEDITW || header->code == TVN_ENDLABELEDITW) {
+                const auto* nm = reinterpret_cast<const NMTVDISPINFOW*>(lParam);
+                notes.push_back(
+                    Note{header->code, 0, nm->item.hItem, nm->item.hItem, nm->item.lParam, nm->item.lParam});
+                labels.push_back(nm->item.pszText ? std::optional<std::u16string>(nm->item.pszText)
+                                                  : std::nullopt);
+                return labelReply ? labelReply(header->code, labels.back()) : 0;
+            }
             // The codes from TVN_DELETEITEMW to TVN_SELCHANGINGW carry an NMTREEVIEWW.
             if (header->code < TVN_DELETEITEMW || header->code > TVN_SELCHANGINGW) {
                 notes.push_back(Note{header->code, 0, nullptr, nullptr, 0, 0});
@@ -153,12 +161,31 @@ protected:
             out.push_back(n.code);
         return out;
     }
+    // The notes without the focus's notices.
+    std::vector<Note> Unfocused() const
+    {
+        std::vector<Note> out;
+        for (const Note& n : notes)
+            if (n.code != NM_SETFOCUS && n.code != NM_KILLFOCUS)
+                out.push_back(n);
+        return out;
+    }
+    std::vector<UINT> UnfocusedCodes() const
+    {
+        std::vector<UINT> out;
+        for (const Note& n : Unfocused())
+            out.push_back(n.code);
+        return out;
+    }
 
     HWND tree_ = nullptr;
     std::vector<Note> notes;
     std::map<UINT, std::function<LRESULT(const NMTREEVIEWW&)>> replies;
     std::function<void(TVITEMW&)> dispInfo;
     std::vector<NMTVCUSTOMDRAW> draws;
+    // The label texts of TVN_BEGINLABELEDITW and TVN_ENDLABELEDITW (none: null).
+    std::vector<std::optional<std::u16string>> labels;
+    std::function<LRESULT(UINT, const std::optional<std::u16string>&)> labelReply;
     std::function<LRESULT(NMTVCUSTOMDRAW&)> customDraw;
 };
 
@@ -1131,6 +1158,138 @@ TEST_F(TreeInputTest, LettersSelectTheNextRowBeginningWithThem)
         SCOPED_TRACE(k.name);
         SendMessageW(tree_, WM_CHAR, k.c, 0);
         EXPECT_EQ(Text(Next(TVGN_CARET)), k.text);
+    }
+}
+
+// --- Label editing ------------------------------------------------------------------
+
+std::u16string WindowText(HWND hwnd)
+{
+    char16_t buffer[64] = {};
+    GetWindowTextW(hwnd, buffer, 64);
+    return buffer;
+}
+
+TEST_F(TreeInputTest, EditingALabelTakesTheTextOnEnterWhenTheParentAgrees)
+{
+    struct Case
+    {
+        const char* name;
+        int key;
+        LRESULT take;
+        std::optional<std::u16string> ended;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"Enter, taken", VK_RETURN, 1, u"Betaxyz", u"Betaxyz"},
+        {"Enter, not taken", VK_RETURN, 0, u"Betaxyz", u"Beta"},
+        {"Escape", VK_ESCAPE, 1, std::nullopt, u"Beta"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        notes.clear();
+        labels.clear();
+        labelReply = [&](UINT code, const std::optional<std::u16string>&) {
+            return code == TVN_ENDLABELEDITW ? k.take : 0;
+        };
+        const auto edit =
+            reinterpret_cast<HWND>(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(b_)));
+        ASSERT_NE(edit, nullptr);
+        char16_t cls[16] = {};
+        GetClassNameW(edit, cls, 16);
+        EXPECT_EQ(std::u16string(cls), u"Edit");
+        EXPECT_EQ(GetParent(edit), tree_);
+        EXPECT_EQ(GetFocus(), edit);
+        EXPECT_EQ(SendMessageW(tree_, TVM_GETEDITCONTROL, 0, 0), reinterpret_cast<LRESULT>(edit));
+        EXPECT_EQ(WindowText(edit), u"Beta");
+        DWORD from = 9, to = 9;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(from, 0u);
+        EXPECT_EQ(to, 4u);
+        RECT label{}, placed{};
+        std::memcpy(&label, &b_, sizeof b_);
+        SendMessageW(tree_, TVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&label));
+        GetWindowRect(edit, &placed);
+        MapWindowPoints(nullptr, tree_, reinterpret_cast<POINT*>(&placed), 2);
+        EXPECT_EQ(placed.left, label.left);
+        EXPECT_EQ(placed.top, label.top);
+        EXPECT_GE(placed.right, label.right + 16);
+        Tap(VK_END);
+        for (int vk : {'X', 'Y', 'Z'})
+            Tap(vk);
+        Tap(k.key);
+        Pump();
+        EXPECT_FALSE(IsWindow(edit));
+        EXPECT_EQ(SendMessageW(tree_, TVM_GETEDITCONTROL, 0, 0), 0);
+        EXPECT_EQ(UnfocusedCodes(), (std::vector<UINT>{TVN_BEGINLABELEDITW, TVN_ENDLABELEDITW}));
+        ASSERT_EQ(labels.size(), 2u);
+        EXPECT_EQ(labels[0], std::optional<std::u16string>(u"Beta"));
+        EXPECT_EQ(labels[1], k.ended);
+        EXPECT_EQ(Unfocused().back().newParam, 4);
+        EXPECT_EQ(Text(b_), k.text);
+        EXPECT_EQ(GetFocus(), tree_);
+        TVITEMW reset{};
+        reset.mask = TVIF_TEXT;
+        reset.hItem = b_;
+        reset.pszText = const_cast<char16_t*>(u"Beta");
+        SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&reset));
+    }
+}
+
+TEST_F(TreeInputTest, EditingIsRefusableOneAtATimeAndEndsWithItsItem)
+{
+    // A refusal gives no edit window.
+    labelReply = [](UINT code, const std::optional<std::u16string>&) {
+        return code == TVN_BEGINLABELEDITW ? 1 : 0;
+    };
+    EXPECT_EQ(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(b_)), 0);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETEDITCONTROL, 0, 0), 0);
+    labelReply = nullptr;
+    // Posted, it starts when dispatched; a second ends the first with its text.
+    notes.clear();
+    labels.clear();
+    PostMessageW(tree_, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(b_));
+    Pump();
+    const auto first = reinterpret_cast<HWND>(SendMessageW(tree_, TVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(first, nullptr);
+    SetWindowTextW(first, u"Changed");
+    PostMessageW(tree_, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(a_));
+    Pump();
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(UnfocusedCodes(),
+              (std::vector<UINT>{TVN_BEGINLABELEDITW, TVN_ENDLABELEDITW, TVN_BEGINLABELEDITW}));
+    EXPECT_EQ(labels[1], std::optional<std::u16string>(u"Changed"));
+    EXPECT_EQ(Unfocused()[2].newItem, a_);
+    // TVM_ENDEDITLABELNOW with true cancels.
+    labels.clear();
+    EXPECT_TRUE(SendMessageW(tree_, TVM_ENDEDITLABELNOW, 1, 0));
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0], std::nullopt);
+    // Deleting the edited item ends the editing first, with its text.
+    ASSERT_NE(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(a1_)), 0);
+    notes.clear();
+    SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(a_));
+    ASSERT_GE(Unfocused().size(), 2u);
+    EXPECT_EQ(Unfocused()[0].code, TVN_ENDLABELEDITW);
+    EXPECT_EQ(SendMessageW(tree_, TVM_GETEDITCONTROL, 0, 0), 0);
+    // A stale item gives no editing.
+    EXPECT_EQ(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(a1_)), 0);
+}
+
+TEST_F(TreeInputTest, AClickOnTheSelectedLabelEditsAfterTheDoubleClickTimeWithTheStyle)
+{
+    for (const bool style : {false, true}) {
+        SCOPED_TRACE(style ? "TVS_EDITLABELS" : "without the style");
+        const LONG_PTR was = GetWindowLongPtrW(tree_, GWL_STYLE);
+        SetWindowLongPtrW(tree_, GWL_STYLE, style ? was | TVS_EDITLABELS : was & ~LONG_PTR(TVS_EDITLABELS));
+        Select(b_);
+        SetFocus(tree_);
+        Pump(0);
+        Click(Label(b_), Later());
+        Pump(GetDoubleClickTime() + 100);
+        const HWND edit = reinterpret_cast<HWND>(SendMessageW(tree_, TVM_GETEDITCONTROL, 0, 0));
+        EXPECT_EQ(edit != nullptr, style);
+        SendMessageW(tree_, TVM_ENDEDITLABELNOW, 1, 0);
     }
 }
 
