@@ -1147,6 +1147,10 @@ LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    case TVM_CREATEDRAGIMAGE: {
+        const Item* item = Named(t, reinterpret_cast<HTREEITEM>(lParam));
+        return item ? reinterpret_cast<LRESULT>(DragImage(t, item->id)) : 0;
+    }
     case TVM_HITTEST:
         return HitTest(t, reinterpret_cast<TVHITTESTINFO*>(lParam));
     case TVM_ENSUREVISIBLE: {

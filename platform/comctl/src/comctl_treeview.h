@@ -115,5 +115,8 @@ void UpdateBars(Tree& t);
 LRESULT Scroll(Tree& t, UINT message, WPARAM wParam);
 LRESULT Wheel(Tree& t, WPARAM wParam);
 void Paint(Tree& t);
+// TVM_CREATEDRAGIMAGE: a new list (the caller's) of one image, the item's image and
+// label.
+HIMAGELIST DragImage(Tree& t, Id id);
 
 } // namespace platform::comctl::tv

@@ -533,4 +533,40 @@ void Paint(Tree& t)
     EndPaint(hwnd, &ps);
 }
 
+HIMAGELIST DragImage(Tree& t, Id id)
+{
+    const Shown shown = Ask(t, id, TVIF_TEXT | TVIF_IMAGE);
+    const Item* item = Alive(t) ? Find(t, id) : nullptr;
+    if (!item)
+        return nullptr;
+    // The item's image and label as drawn unselected, from the image's left edge.
+    const Columns c = Lay(t, *item, shown.text);
+    const int width = c.labelRight - c.stateRight, height = ItemHeight(t);
+    HIMAGELIST list = ImageList_Create(width, height, ILC_COLOR32, 1, 1);
+    if (!list)
+        return nullptr;
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    Fill(dc, RECT{0, 0, width, height}, t.bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : t.bk);
+    if (t.normal)
+        ImageList_Draw(t.normal, shown.image, dc, 0, (height - IconSize(t.normal).cy) / 2, ILD_TRANSPARENT);
+    const HGDIOBJ oldFont =
+        SelectObject(dc, t.font ? t.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    TextOutW(dc, c.labelLeft - c.stateRight + kLabelPadding, (height - int(tm.tmHeight)) / 2,
+             shown.text.data(), int(shown.text.size()));
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    ImageList_Add(list, bitmap, nullptr);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return list;
+}
+
 } // namespace platform::comctl::tv

@@ -952,6 +952,56 @@ TEST_F(TreeTest, CustomDrawAsksPerRowAndTakesTheAnswers)
         0u);
 }
 
+TEST_F(TreeTest, NoPaintIsDueWhileRedrawingIsOffAndAllIsDueWhenItComesBack)
+{
+    UpdateWindow(tree_);
+    SendMessageW(tree_, WM_SETREDRAW, 0, 0);
+    const HTREEITEM a = Insert(u"A");
+    Insert(u"A1", a);
+    Expand(a, TVE_EXPAND);
+    RECT due{};
+    EXPECT_FALSE(GetUpdateRect(tree_, &due, 0));
+    SendMessageW(tree_, WM_SETREDRAW, 1, 0);
+    ASSERT_TRUE(GetUpdateRect(tree_, &due, 0));
+    RECT client{};
+    GetClientRect(tree_, &client);
+    EXPECT_EQ(due.left, client.left);
+    EXPECT_EQ(due.top, client.top);
+    EXPECT_EQ(due.right, client.right);
+    EXPECT_EQ(due.bottom, client.bottom);
+}
+
+TEST_F(TreeTest, TheDragImageHoldsTheItemsImageAndLabel)
+{
+    HIMAGELIST images = Squares({RGB(0, 255, 0)});
+    SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
+    const HTREEITEM a = Insert(u"Drag");
+    const auto drag = reinterpret_cast<HIMAGELIST>(
+        SendMessageW(tree_, TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(a)));
+    ASSERT_NE(drag, nullptr);
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(drag, &cx, &cy);
+    EXPECT_EQ(cx, 16 + 3 + TextWidth(u"Drag") + 4);
+    EXPECT_EQ(cy, SendMessageW(tree_, TVM_GETITEMHEIGHT, 0, 0));
+    EXPECT_EQ(ImageList_GetImageCount(drag), 1);
+    // Its image shows at its left.
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP target = CreateCompatibleBitmap(screen, cx, cy);
+    const HGDIOBJ old = SelectObject(dc, target);
+    ImageList_Draw(drag, 0, dc, 0, 0, ILD_NORMAL);
+    EXPECT_EQ(GetPixel(dc, 8, cy / 2), RGB(0, 255, 0));
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    ImageList_Destroy(drag);
+    SetLastError(0);
+    EXPECT_EQ(SendMessageW(tree_, TVM_CREATEDRAGIMAGE, 0, 0), 0);
+    DestroyWindow(tree_);
+    ImageList_Destroy(images);
+}
+
 // --- Mouse and keys ------------------------------------------------------------------
 
 class TreeInputTest : public TreeTest
