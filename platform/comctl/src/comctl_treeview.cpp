@@ -219,7 +219,8 @@ Shown Ask(Tree& t, Id id, UINT mask)
 
 void Repaint(Tree& t)
 {
-    UpdateBars(t);
+    if (t.redraw)
+        UpdateBars(t);
     InvalidateRect(t.hwnd, nullptr, 1);
 }
 
@@ -1004,6 +1005,7 @@ LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
         return 1; // the painting covers the client area
     case WM_SETREDRAW:
         DefWindowProcW(hwnd, message, wParam, lParam);
+        t.redraw = wParam != 0;
         if (wParam)
             Repaint(t);
         return 0;

@@ -52,6 +52,9 @@ struct Tree
     int scrollX = 0;      // pixels
     int wheel = 0;        // the wheel's turn not yet scrolled
     bool placing = false; // the scroll bars are being shown or hidden
+    // WM_SETREDRAW: while off, changes leave the bars for when it comes back on (the
+    // widest row is measured over every shown row, too dear for each of many changes).
+    bool redraw = true;
     // The mouse: the item a button went down on, where (client coordinates), and
     // which button (WM_LBUTTONDOWN or WM_RBUTTONDOWN; 0: none).
     UINT pressed = 0;

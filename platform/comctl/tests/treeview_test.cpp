@@ -959,9 +959,13 @@ TEST_F(TreeTest, NoPaintIsDueWhileRedrawingIsOffAndAllIsDueWhenItComesBack)
     const HTREEITEM a = Insert(u"A");
     Insert(u"A1", a);
     Expand(a, TVE_EXPAND);
+    for (int i = 0; i < 30; ++i)
+        Insert(u"more");
     RECT due{};
     EXPECT_FALSE(GetUpdateRect(tree_, &due, 0));
+    EXPECT_FALSE(GetWindowLongPtrW(tree_, GWL_STYLE) & WS_VSCROLL); // the bars wait too
     SendMessageW(tree_, WM_SETREDRAW, 1, 0);
+    EXPECT_TRUE(GetWindowLongPtrW(tree_, GWL_STYLE) & WS_VSCROLL);
     ASSERT_TRUE(GetUpdateRect(tree_, &due, 0));
     RECT client{};
     GetClientRect(tree_, &client);
