@@ -317,6 +317,8 @@ void DeleteItems(Tree& t, const std::vector<Id>& ids)
                 t.drop = 0;
             if (t.insertMark == gone)
                 t.insertMark = 0;
+            if (t.hot == gone)
+                t.hot = 0;
             if (t.top == gone)
                 t.top = 0;
             t.items.erase(gone);
@@ -812,8 +814,27 @@ void EndPress(Tree& t)
         ReleaseCapture();
 }
 
+void Hover(Tree& t, Id id)
+{
+    if (id == t.hot)
+        return;
+    if (id && !t.hot) {
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, t.hwnd, 0};
+        TrackMouseEvent(&track);
+    }
+    t.hot = id;
+    Repaint(t);
+}
+
 void MouseMove(Tree& t, LPARAM lParam)
 {
+    if (GetWindowLongPtrW(t.hwnd, GWL_STYLE) & TVS_TRACKSELECT) {
+        UINT flags = 0;
+        const Id id = At(t, lParam, flags);
+        if (!Alive(t))
+            return;
+        Hover(t, id);
+    }
     if (!t.pressed)
         return;
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -1103,6 +1124,9 @@ LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LBUTTONDBLCLK:
         DoubleClick(t, lParam);
+        return 0;
+    case WM_MOUSELEAVE:
+        Hover(t, 0);
         return 0;
     case WM_CAPTURECHANGED:
         t.pressed = 0;

@@ -68,6 +68,7 @@ struct Tree
     WNDPROC editProc = nullptr;
     bool ending = false;
     Id armed = 0;
+    Id hot = 0;        // TVS_TRACKSELECT: the item under the pointer
     Id insertMark = 0; // TVM_SETINSERTMARK's item, drawn after it with insertAfter
     bool insertAfter = false;
     std::u16string typed; // the letters typed so far, and when the last came

@@ -429,7 +429,7 @@ void Paint(Tree& t)
             nm.nmcd.dwItemSpec = id;
             nm.nmcd.uItemState = ((state & TVIS_SELECTED) ? CDIS_SELECTED : 0) |
                                  (t.focused && id == t.caret ? CDIS_FOCUS : 0) |
-                                 (disabled ? CDIS_DISABLED : 0);
+                                 (id == t.hot ? CDIS_HOT : 0) | (disabled ? CDIS_DISABLED : 0);
             nm.nmcd.lItemlParam = item->lParam;
             nm.clrText = text;
             nm.clrTextBk = back;

@@ -1147,6 +1147,32 @@ TEST_F(TreeInputTest, ADoubleClickOnALabelToggles)
     EXPECT_EQ(State(a_) & TVIS_EXPANDED, TVIS_EXPANDED);
 }
 
+TEST_F(TreeInputTest, WithTrackSelectTheRowUnderThePointerIsHotInCustomDraw)
+{
+    SetWindowLongPtrW(tree_, GWL_STYLE, GetWindowLongPtrW(tree_, GWL_STYLE) | TVS_TRACKSELECT);
+    customDraw = [](NMTVCUSTOMDRAW& nm) -> LRESULT {
+        return nm.nmcd.dwDrawStage == CDDS_PREPAINT ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+    };
+    const auto hotItems = [&] {
+        draws.clear();
+        InvalidateRect(tree_, nullptr, 1);
+        UpdateWindow(tree_);
+        std::vector<ULONG_PTR> out;
+        for (const NMTVCUSTOMDRAW& d : draws)
+            if (d.nmcd.uItemState & CDIS_HOT)
+                out.push_back(d.nmcd.dwItemSpec);
+        return out;
+    };
+    MoveTo(Label(b_), Later());
+    Pump();
+    EXPECT_EQ(hotItems(), (std::vector<ULONG_PTR>{reinterpret_cast<ULONG_PTR>(b_)}));
+    POINT outside{0, 0};
+    ClientToScreen(top_, &outside);
+    MoveTo(POINT{outside.x + 290, outside.y + 190}, Later());
+    Pump();
+    EXPECT_TRUE(hotItems().empty());
+}
+
 TEST_F(TreeInputTest, KeysMoveTheCaretAndExpandAfterTheirNotice)
 {
     SetFocus(tree_);

@@ -168,6 +168,7 @@ inline constexpr DWORD TVS_EDITLABELS = 0x0008;
 inline constexpr DWORD TVS_DISABLEDRAGDROP = 0x0010;
 inline constexpr DWORD TVS_SHOWSELALWAYS = 0x0020;
 inline constexpr DWORD TVS_NOTOOLTIPS = 0x0080;
+inline constexpr DWORD TVS_TRACKSELECT = 0x0200; // the row under the pointer is the hot item (CDIS_HOT)
 inline constexpr DWORD TVS_FULLROWSELECT = 0x1000;
 inline constexpr DWORD TVS_NOSCROLL = 0x2000;
 inline constexpr DWORD TVS_NONEVENHEIGHT = 0x4000;
