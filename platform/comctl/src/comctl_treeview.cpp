@@ -1236,8 +1236,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         // selection goes without any.
         if (Tree* t = StateOf(hwnd)) {
             t->caret = 0;
-            t->edit = nullptr; // the edit goes with its parent, without a notice
-            t->editItem = 0;
+            EndEdit(*t, false); // when the focus left it, the editing ended already
             if (!t->roots.empty())
                 DeleteItems(*t, std::vector<Id>(t->roots));
         }

@@ -60,12 +60,11 @@ struct Tree
     UINT pressed = 0;
     Id pressItem = 0;
     POINT pressAt{};
-    // Label editing (comctl_treeview_edit): the "Edit" child over the label, its item,
-    // the edit's own procedure under the tree's subclass; `armed` the item a click on
-    // the selected label will edit once the double-click time has passed.
+    // Label editing (comctl_treeview_edit): the "Edit" child over the label and its
+    // item; `armed` the item a click on the selected label will edit once the
+    // double-click time has passed.
     HWND edit = nullptr;
     Id editItem = 0;
-    WNDPROC editProc = nullptr;
     bool ending = false;
     Id armed = 0;
     Id hot = 0;        // TVS_TRACKSELECT: the item under the pointer

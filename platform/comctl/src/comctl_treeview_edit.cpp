@@ -10,6 +10,7 @@
 #include <platform/syserror.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace platform::comctl::tv {
 
@@ -17,12 +18,26 @@ namespace {
 
 constexpr int kMinimumBeyond = 16; // the edit reaches at least this far past the label
 
+// The edits' own procedures by window, until the edit goes (its tree may go first).
+std::unordered_map<HWND, WNDPROC>& Originals()
+{
+    static std::unordered_map<HWND, WNDPROC> originals;
+    return originals;
+}
+
 LRESULT EditSubclass(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const auto found = Originals().find(edit);
+    if (found == Originals().end())
+        return DefWindowProcW(edit, message, wParam, lParam);
+    const WNDPROC proc = found->second;
+    if (message == WM_NCDESTROY) {
+        Originals().erase(found);
+        return CallWindowProcW(proc, edit, message, wParam, lParam);
+    }
     Tree* t = StateOf(GetParent(edit));
     if (!t || t->edit != edit)
-        return DefWindowProcW(edit, message, wParam, lParam);
-    const WNDPROC proc = t->editProc;
+        return CallWindowProcW(proc, edit, message, wParam, lParam);
     switch (message) {
     case WM_GETDLGCODE:
         return CallWindowProcW(proc, edit, message, wParam, lParam) | DLGC_WANTALLKEYS;
@@ -107,7 +122,7 @@ LRESULT EditLabel(Tree& t, HTREEITEM h)
         return 0;
     t.edit = edit;
     t.editItem = id;
-    t.editProc = reinterpret_cast<WNDPROC>(
+    Originals()[edit] = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSubclass)));
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     SendMessageW(edit, EM_SETSEL, 0, -1);

@@ -1354,6 +1354,15 @@ TEST_F(TreeInputTest, EditingIsRefusableOneAtATimeAndEndsWithItsItem)
     EXPECT_EQ(SendMessageW(tree_, TVM_GETEDITCONTROL, 0, 0), 0);
     // A stale item gives no editing.
     EXPECT_EQ(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(a1_)), 0);
+    // Destroying the tree takes the focus from the edit: the editing ends with its
+    // text while the parent can still take it.
+    const auto last =
+        reinterpret_cast<HWND>(SendMessageW(tree_, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(b_)));
+    ASSERT_NE(last, nullptr);
+    labels.clear();
+    DestroyWindow(tree_);
+    EXPECT_FALSE(IsWindow(last));
+    EXPECT_EQ(labels, (std::vector<std::optional<std::u16string>>{u"Beta"}));
 }
 
 TEST_F(TreeInputTest, AClickOnTheSelectedLabelEditsAfterTheDoubleClickTimeWithTheStyle)
