@@ -70,6 +70,8 @@ struct DragState
 
 DragState g_drag;
 bool g_ending = false; // the end's events are running
+// The target of the end's events while they run, forgotten should a handler destroy it.
+TControl* g_endTarget = nullptr;
 
 LRESULT DragWndProc(platform::HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -188,28 +190,42 @@ void DragDone(bool drop, bool sourceGone = false)
     }
     const auto finish = [&] {
         g_ending = false;
+        g_endTarget = nullptr;
         platform::SetCursor(d.savedCursor);
         if (d.ownsObject)
             delete d.object;
     };
+    // Set before the last leave, so that the target can tell a cancel from a drop.
+    d.object->Cancelling = !drop;
     try {
         bool accepted = false;
         TPoint client{0, 0};
         if (d.active && d.target) {
-            // The last leave answers whether a drop is taken.
+            // The last leave answers whether a drop is taken; a cancel then tells the
+            // target so.
             TDragRec rec;
             rec.Pos = d.pos;
             rec.Source = d.object;
             rec.Target = d.target;
+            g_endTarget = d.target;
             accepted = d.target->Perform(CM_DRAG, WPARAM(TDragMessage::dmDragLeave),
                                          reinterpret_cast<LPARAM>(&rec)) != 0 &&
                        drop;
-            client = d.target->ScreenToClient(d.pos);
-            if (accepted)
-                d.target->Perform(CM_DRAG, WPARAM(TDragMessage::dmDragDrop), reinterpret_cast<LPARAM>(&rec));
+            if (!g_endTarget) { // the leave's handler destroyed the target
+                accepted = false;
+                d.target = nullptr;
+            } else {
+                client = d.target->ScreenToClient(d.pos);
+                if (accepted)
+                    d.target->Perform(CM_DRAG, WPARAM(TDragMessage::dmDragDrop),
+                                      reinterpret_cast<LPARAM>(&rec));
+                else if (!drop)
+                    d.target->Perform(CM_DRAG, WPARAM(TDragMessage::dmDragCancel),
+                                      reinterpret_cast<LPARAM>(&rec));
+            }
+            g_endTarget = nullptr;
         }
         d.object->Dropped = accepted;
-        d.object->Cancelling = !drop;
         if (!sourceGone)
             d.object->Finished(accepted ? d.target : nullptr, accepted ? client.x : 0,
                                accepted ? client.y : 0, accepted);
@@ -238,34 +254,19 @@ void Guarded(F&& step)
     }
 }
 
+// The capture window hands its messages to the drag object, whose WndProc drives
+// the drag; once the drag has ended, a late message gets the default handling.
 LRESULT DragWndProc(platform::HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!g_drag.object || hwnd != g_drag.window)
         return platform::DefWindowProcW(hwnd, msg, wParam, lParam);
-    switch (msg) {
-    case platform::WM_MOUSEMOVE: {
-        platform::POINT p{platform::GET_X_LPARAM(lParam), platform::GET_Y_LPARAM(lParam)};
-        platform::ClientToScreen(hwnd, &p);
-        Guarded([&] { DragMove(p); });
-        return 0;
-    }
-    case platform::WM_LBUTTONUP:
-    case platform::WM_RBUTTONUP:
-        Guarded([] { DragDone(true); });
-        return 0;
-    case platform::WM_CAPTURECHANGED:
-        Guarded([] { DragDone(false); });
-        return 0;
-    case CN_KEYDOWN:
-    case CN_KEYUP:
-        if (wParam == WPARAM(platform::VK_ESCAPE) && msg == CN_KEYDOWN)
-            Guarded([] { DragDone(false); });
-        else if (wParam == WPARAM(platform::VK_CONTROL) && g_drag.active)
-            Guarded([] { DragTo(g_drag.pos); }); // the target is asked again
-        return 1;
-    default:
-        return platform::DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
+    TMessage message;
+    message.Msg = msg;
+    message.WParam = wParam;
+    message.LParam = lParam;
+    TDragObject* object = g_drag.object;
+    Guarded([&] { object->WndProc(message); });
+    return message.Result;
 }
 
 } // namespace
@@ -278,6 +279,8 @@ void Private::ForgetMouseControl(TControl* control)
     ForgetMouseControl_(control);
     if (g_drag.target == control)
         g_drag.target = nullptr;
+    if (g_endTarget == control)
+        g_endTarget = nullptr;
     if (g_drag.source == control)
         DragDone(false, true);
 }
@@ -297,6 +300,44 @@ bool TMouse::IsDragging() const
 TCursor TDragObject::GetDragCursor(bool accepted, int, int)
 {
     return accepted ? crDrag : crNoDrop;
+}
+
+void TDragObject::WndProc(TMessage& message)
+{
+    // Only the drag's own object drives it: a handler may call this on another.
+    if (g_drag.object != this) {
+        message.Result = platform::DefWindowProcW(DragHandle, message.Msg, message.WParam, message.LParam);
+        return;
+    }
+    switch (message.Msg) {
+    case platform::WM_MOUSEMOVE: {
+        platform::POINT p{platform::GET_X_LPARAM(message.LParam), platform::GET_Y_LPARAM(message.LParam)};
+        platform::ClientToScreen(DragHandle, &p);
+        DragMove(p);
+        message.Result = 0;
+        break;
+    }
+    case platform::WM_LBUTTONUP:
+    case platform::WM_RBUTTONUP:
+        DragDone(true);
+        message.Result = 0;
+        break;
+    case platform::WM_CAPTURECHANGED:
+        DragDone(false);
+        message.Result = 0;
+        break;
+    case CN_KEYDOWN:
+    case CN_KEYUP:
+        if (message.WParam == WPARAM(platform::VK_ESCAPE) && message.Msg == CN_KEYDOWN)
+            DragDone(false);
+        else if (message.WParam == WPARAM(platform::VK_CONTROL) && g_drag.active)
+            DragTo(g_drag.pos); // the target is asked again
+        message.Result = 1;     // the capture window takes every key of the drag
+        break;
+    default:
+        message.Result = platform::DefWindowProcW(DragHandle, message.Msg, message.WParam, message.LParam);
+        break;
+    }
 }
 
 TCursor TBaseDragControlObject::GetDragCursor(bool accepted, int, int)
@@ -337,6 +378,7 @@ void TControl::BeginDrag(bool immediate, int threshold)
             delete d.object;
             RaiseLastOSError();
         }
+        d.object->DragHandle = d.window;
         g_drag = d;
         platform::SetCapture(d.window);
         return;

@@ -601,7 +601,14 @@ TEST_F(DragTest, EscapeARefusedLeaveAnEarlyReleaseAndAnImmediateDragEndWithoutAD
              WinTest::Tap(platform::VK_ESCAPE);
              VclFocusTest::Run();
          },
-         {"A dsDragLeave S 5 6 accept", "S EndDrag null 0 0"}},
+         {"A dsDragLeave S 5 6 accept", "A DragCanceled", "S EndDrag null 0 0"}},
+        {"the capture lost",
+         [&] {
+             overA();
+             platform::ReleaseCapture();
+             VclFocusTest::Run();
+         },
+         {"A dsDragLeave S 5 6 accept", "A DragCanceled", "S EndDrag null 0 0"}},
         {"refused at the leave",
          [&] {
              overA();
@@ -631,7 +638,7 @@ TEST_F(DragTest, EscapeARefusedLeaveAnEarlyReleaseAndAnImmediateDragEndWithoutAD
     a_->BeginDrag(true, -1);
     EXPECT_EQ(Take(), (Lines{"A dsDragEnter A 3 4 accept", "A dsDragMove A 3 4 accept"}));
     a_->EndDrag(false);
-    EXPECT_EQ(Take(), (Lines{"A dsDragLeave A 3 4 accept", "A EndDrag null 0 0"}));
+    EXPECT_EQ(Take(), (Lines{"A dsDragLeave A 3 4 accept", "A DragCanceled", "A EndDrag null 0 0"}));
 }
 
 TEST_F(DragTest, TheWaysToStartADragAndTheSourceTheTargetsAreHanded)
@@ -676,6 +683,49 @@ TEST_F(DragTest, TheWaysToStartADragAndTheSourceTheTargetsAreHanded)
     Release(At(a_, 5, 6));
     EXPECT_TRUE(starter.object.Dropped);
     EXPECT_EQ(starter.object.DragTarget, a_);
+}
+
+TEST_F(DragTest, TheDragObjectsWndProcSeesTheCaptureWindowsMessagesFirst)
+{
+    // Keeps the drag going on Escape; leaves the rest to the base class.
+    struct Object : TDragObject
+    {
+        std::vector<UINT> seen;
+        void WndProc(TMessage& message) override
+        {
+            seen.push_back(message.Msg);
+            if (message.Msg == CN_KEYDOWN && message.WParam == WPARAM(platform::VK_ESCAPE)) {
+                message.Result = 1;
+                return;
+            }
+            TDragObject::WndProc(message);
+        }
+    };
+    struct Starter : TObject
+    {
+        Object object;
+        void Start(TObject*, TDragObject*& dragObject) { dragObject = &object; }
+    } starter;
+    s_->OnStartDrag = TStartDragEvent(&starter, &Starter::Start);
+    Press(At(s_, 5, 5));
+    Move(At(a_, 5, 6));
+    EXPECT_EQ(starter.object.DragHandle, platform::GetCapture());
+    const auto has = [&](UINT msg) {
+        return std::find(starter.object.seen.begin(), starter.object.seen.end(), msg) !=
+               starter.object.seen.end();
+    };
+    EXPECT_TRUE(has(platform::WM_MOUSEMOVE));
+    WinTest::Tap(platform::VK_ESCAPE);
+    VclFocusTest::Run();
+    EXPECT_TRUE(has(CN_KEYDOWN));
+    EXPECT_TRUE(Mouse->IsDragging()) << "the object kept Escape from ending the drag";
+    Take();
+    Release(At(a_, 5, 6));
+    EXPECT_TRUE(has(platform::WM_LBUTTONUP));
+    EXPECT_EQ(Take(), (Lines{"A dsDragMove object 5 6 accept", "A dsDragLeave object 5 6 accept",
+                             "A DragDrop object 5 6"}));
+    EXPECT_TRUE(starter.object.Dropped);
+    EXPECT_FALSE(starter.object.Cancelling);
 }
 
 TEST(DragCursorTest, TheDragCursorsAreTheMasksOfTheirShapesWithTheirHotSpots)
@@ -737,8 +787,8 @@ TEST_F(DragTest, CtrlAsksTheTargetAgainAndAHandlersExceptionCancelsTheDrag)
     EXPECT_EQ(VclTest::Raised([&] { Move(At(a_, 6, 6)); }), "EInvalidOperation: handler failed");
     EXPECT_FALSE(Mouse->IsDragging());
     EXPECT_EQ(platform::GetCapture(), nullptr);
-    EXPECT_EQ(Take(),
-              (Lines{"A dsDragMove S 6 6 accept", "A dsDragLeave S 6 6 accept", "S EndDrag null 0 0"}));
+    EXPECT_EQ(Take(), (Lines{"A dsDragMove S 6 6 accept", "A dsDragLeave S 6 6 accept", "A DragCanceled",
+                             "S EndDrag null 0 0"}));
 }
 
 TEST_F(DragTest, AGoneSourceCancelsTheDragAndAFormRefusesToBeDragged)
@@ -752,7 +802,7 @@ TEST_F(DragTest, AGoneSourceCancelsTheDragAndAFormRefusesToBeDragged)
         s_ = nullptr;
     };
     Move(At(a_, 6, 6));
-    EXPECT_EQ(Take(), (Lines{"A dsDragMove S 6 6 accept", "A dsDragLeave S 6 6 accept"}));
+    EXPECT_EQ(Take(), (Lines{"A dsDragMove S 6 6 accept", "A dsDragLeave S 6 6 accept", "A DragCanceled"}));
     EXPECT_FALSE(Mouse->IsDragging());
     Release(At(a_, 6, 6));
     EXPECT_EQ(Take(), Lines{"A MouseUp"}) << "a plain release, the drag has gone";

@@ -182,6 +182,12 @@ void TFocusEdit::DragDrop(TObject* source, int x, int y)
     TCustomControl::DragDrop(source, x, y);
 }
 
+void TFocusEdit::DragCanceled()
+{
+    Log().push_back(NameOf(this) + " DragCanceled");
+    TCustomControl::DragCanceled();
+}
+
 void TFocusEdit::DoEndDrag(TObject* target, int x, int y)
 {
     Log().push_back(NameOf(this) + " EndDrag " + SourceName(target) + " " + std::to_string(x) + " " +

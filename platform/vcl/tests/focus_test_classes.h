@@ -53,6 +53,7 @@ public:
     void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
     void DragDrop(TObject* source, int x, int y) override;
     void DoEndDrag(TObject* target, int x, int y) override;
+    void DragCanceled() override;
 };
 
 // A graphic control that records the mouse's coming and going.

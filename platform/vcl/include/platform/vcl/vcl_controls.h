@@ -333,6 +333,11 @@ public:
     virtual TCursor GetDragCursor(bool accepted, int x, int y);
     // At the end, with the target and its client point when the drop was accepted.
     virtual void Finished(TObject* target, int x, int y, bool accepted) {}
+    // The messages of the drag's capture window (DragHandle): a move drags on, a
+    // button's release drops, Escape and the loss of the capture cancel, Ctrl asks the
+    // target again; anything else goes to DefWindowProcW. A subclass that overrides it
+    // sees them first and leaves to this one what it does not take.
+    virtual void WndProc(TMessage& message);
 };
 
 // A drag of a control; the targets are handed the control as the source.
