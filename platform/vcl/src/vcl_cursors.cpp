@@ -2,6 +2,7 @@
 // library's own drag cursors made from monochrome masks compiled in as bitmap
 // resources of the module.
 #include "platform/vcl/vcl_controls.h"
+#include "platform/vcl/vcl_exceptions.h"
 #include "vcl_resources.h"
 
 #include <platform/resources.h>
@@ -132,7 +133,75 @@ platform::HCURSOR System(std::uint16_t id)
     return platform::LoadCursorW(nullptr, reinterpret_cast<const char16_t*>(std::uintptr_t(id)));
 }
 
+// In the class library's order; crSize shares crSizeAll's value and, coming after it,
+// is only ever read.
+constexpr TIdentMapEntry kCursors[] = {
+    {crDefault, "crDefault"},
+    {crArrow, "crArrow"},
+    {crCross, "crCross"},
+    {crIBeam, "crIBeam"},
+    {crSizeNESW, "crSizeNESW"},
+    {crSizeNS, "crSizeNS"},
+    {crSizeNWSE, "crSizeNWSE"},
+    {crSizeWE, "crSizeWE"},
+    {crUpArrow, "crUpArrow"},
+    {crHourGlass, "crHourGlass"},
+    {crDrag, "crDrag"},
+    {crNoDrop, "crNoDrop"},
+    {crHSplit, "crHSplit"},
+    {crVSplit, "crVSplit"},
+    {crMultiDrag, "crMultiDrag"},
+    {crSQLWait, "crSQLWait"},
+    {crNo, "crNo"},
+    {crAppStart, "crAppStart"},
+    {crHelp, "crHelp"},
+    {crHandPoint, "crHandPoint"},
+    {crSizeAll, "crSizeAll"},
+    {crSize, "crSize"},
+    {crNone, "crNone"},
+};
+
+// The identifiers reach the filer when the stand-in is loaded.
+struct Registration
+{
+    Registration() { RegisterIntegerConsts(&kTCursorTypeInfo, &IdentToCursor, &CursorToIdent); }
+};
+const Registration kRegistration;
+
 } // namespace
+
+bool CursorToIdent(std::int32_t cursor, AnsiString& ident)
+{
+    return IntToIdent(cursor, ident, kCursors);
+}
+
+bool IdentToCursor(const AnsiString& ident, std::int32_t& cursor)
+{
+    return IdentToInt(ident, cursor, kCursors);
+}
+
+AnsiString CursorToString(TCursor cursor)
+{
+    AnsiString ident;
+    if (CursorToIdent(cursor, ident))
+        return ident;
+    return AnsiString::_Format("%d", int(cursor));
+}
+
+TCursor StringToCursor(const AnsiString& text)
+{
+    std::int32_t cursor = 0;
+    if (IdentToCursor(text, cursor) ||
+        (TryStrToInt(text, cursor) && cursor >= INT16_MIN && cursor <= INT16_MAX))
+        return TCursor(cursor);
+    Private::ErrRes<EConvertError>(Private::IDS_INVALID_INTEGER, text);
+}
+
+void GetCursorValues(TGetStrProc proc)
+{
+    for (const TIdentMapEntry& entry : kCursors)
+        proc(AnsiString(entry.Name));
+}
 
 platform::HCURSOR CursorHandle(TCursor cursor)
 {
@@ -171,6 +240,20 @@ platform::HCURSOR CursorHandle(TCursor cursor)
         return System(platform::IDC_SIZEALL);
     case crHandPoint:
         return System(platform::IDC_HAND);
+    // The class library draws its own split and database cursors; until those are
+    // made, the system's nearest shapes stand in.
+    case crHSplit:
+        return System(platform::IDC_SIZEWE);
+    case crVSplit:
+        return System(platform::IDC_SIZENS);
+    case crSQLWait:
+        return System(platform::IDC_WAIT);
+    case crNo:
+        return System(platform::IDC_NO);
+    case crAppStart:
+        return System(platform::IDC_APPSTARTING);
+    case crHelp:
+        return System(platform::IDC_HELP);
     default:
         return System(platform::IDC_ARROW);
     }

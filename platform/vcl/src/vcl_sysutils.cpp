@@ -2,6 +2,7 @@
 
 #include <Textura_Compare.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace Vcl {
@@ -79,6 +80,47 @@ char* StrNew(const char* s)
 void StrDispose(char* s)
 {
     delete[] s;
+}
+
+bool TryStrToInt(const AnsiString& text, std::int32_t& value)
+{
+    const char* p = text.c_str();
+    const char* const end = p + text.Length();
+    while (p < end && *p == ' ')
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    int radix = 10;
+    if (p < end && *p == '$') {
+        radix = 16;
+        ++p;
+    } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        radix = 16;
+        p += 2;
+    }
+    if (p == end)
+        return false;
+    const std::uint64_t limit = radix == 16 ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
+    std::uint64_t magnitude = 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (radix == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (radix == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        magnitude = magnitude * std::uint64_t(radix) + std::uint64_t(digit);
+        if (magnitude > limit)
+            return false;
+    }
+    const auto bits = static_cast<std::uint32_t>(magnitude);
+    value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    return true;
 }
 
 } // namespace Vcl

@@ -240,13 +240,32 @@ inline constexpr TCursor crUpArrow = -10;
 inline constexpr TCursor crHourGlass = -11;
 inline constexpr TCursor crDrag = -12;
 inline constexpr TCursor crNoDrop = -13;
+inline constexpr TCursor crHSplit = -14;
+inline constexpr TCursor crVSplit = -15;
 inline constexpr TCursor crMultiDrag = -16;
+inline constexpr TCursor crSQLWait = -17;
+inline constexpr TCursor crNo = -18;
+inline constexpr TCursor crAppStart = -19;
+inline constexpr TCursor crHelp = -20;
 inline constexpr TCursor crHandPoint = -21;
 inline constexpr TCursor crSizeAll = -22;
+inline constexpr TCursor crSize = crSizeAll; // the older name
 // The cursor's handle: the system's for crDefault ... crSizeAll, the class library's
 // own for the drag cursors (made once, kept for the process).
 platform::HCURSOR CursorHandle(TCursor cursor);
 extern const TTypeInfo kTCursorTypeInfo;
+
+// The identifiers "crDefault" ... "crSizeAll" (ASCII case ignored when read), which
+// form files write for TCursor properties where a value has one.
+bool CursorToIdent(std::int32_t cursor, AnsiString& ident);
+bool IdentToCursor(const AnsiString& ident, std::int32_t& cursor);
+// The identifier, else the number.
+AnsiString CursorToString(TCursor cursor);
+// An identifier, or an integer as StrToInt reads it; anything else, or an integer
+// outside TCursor's range, raises EConvertError "'%s' is not a valid integer value".
+TCursor StringToCursor(const AnsiString& text);
+// Hands every cursor identifier to proc, in the table's order.
+void GetCursorValues(TGetStrProc proc);
 
 using TWndMethod = TEvent<void(TMessage& Message)>;
 using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;

@@ -9,6 +9,8 @@
 
 #include <Textura_String.h>
 
+#include <cstdint>
+
 namespace Vcl {
 
 // Narrow text holds Windows-1252 bytes; wide text UTF-16 units.
@@ -29,6 +31,12 @@ bool SameBytes(Textura::LightStringT<char> a, Textura::LightStringT<char> b);
 
 // An ASCII letter or "_" followed by letters, digits and "_".
 bool IsValidIdent(Textura::LightStringT<char> text);
+
+// The integer syntax of StrToInt: blanks before it, a sign, then decimal digits, or
+// hexadecimal ones after "$" or "0x" (whose value may take all 32 bits, so that
+// "$FF00000F" reads as a negative number); nothing after. False, with `value`
+// untouched, for anything else or a value out of range.
+bool TryStrToInt(const AnsiString& text, std::int32_t& value);
 
 // Zero-terminated 8-bit strings on the heap: StrNew copies `s` (null for null), and
 // only StrDispose frees what it made (null is allowed).
