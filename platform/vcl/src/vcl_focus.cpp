@@ -80,6 +80,18 @@ void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTab
         next->SetFocus();
 }
 
+void TWinControl::SelectFirst()
+{
+    TCustomForm* form = GetParentForm(this);
+    if (!form)
+        return;
+    TWinControl* first = FindNextControl(nullptr, true, true, false);
+    if (!first)
+        first = FindNextControl(nullptr, true, false, false);
+    if (first)
+        form->SetActiveControl(first);
+}
+
 bool TWinControl::CanFocus()
 {
     TCustomForm* form = GetParentForm(this);

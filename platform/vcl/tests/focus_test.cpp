@@ -143,6 +143,41 @@ TEST_F(FocusTest, TabOrderListsDepthFirstAndTheNextTabStopWrapsRound)
     EXPECT_EQ(loose->TabOrder(), -1);
 }
 
+TEST_F(FocusTest, SelectFirstTakesTheFirstTabStopElseTheFirstControlThatCanTakeTheFocus)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change; // made to the form before the call
+        std::function<TWinControl*()> of;
+        const char* active;
+    };
+    const Case cases[] = {
+        {"the form", [] {}, [this] { return form_; }, "Edit2"},
+        {"the first disabled", [this] { edit2_->SetEnabled(false); }, [this] { return form_; }, "Edit1"},
+        {"no tab stop left",
+         [this] {
+             for (TWinControl* c : {edit1_, edit2_, edit3_})
+                 c->SetTabStop(false);
+         },
+         [this] { return form_; }, "Edit2"},
+        {"of Panel1", [] {}, [this] { return panel_; }, "Edit3"},
+        {"of Panel1, invisible", [this] { panel_->SetVisible(false); }, [this] { return panel_; }, "null"},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        form_->SetActiveControl(nullptr);
+        c.of()->SelectFirst();
+        EXPECT_EQ(NameOf(form_->ActiveControl()), c.active) << c.name;
+        edit2_->SetEnabled(true);
+        for (TWinControl* t : {edit1_, edit2_, edit3_})
+            t->SetTabStop(true);
+        panel_->SetVisible(true);
+    }
+    auto* loose = Create<TFocusEdit>(owner_.get());
+    EXPECT_NO_THROW(loose->SelectFirst()) << "without a form, nothing";
+}
+
 TEST_F(FocusTest, TheWalkExitsInnermostFirstEntersOutermostFirstAndStopsWhenAHandlerMovesTheFocus)
 {
     edit3_->SetFocus();

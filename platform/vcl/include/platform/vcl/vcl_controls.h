@@ -925,6 +925,10 @@ public:
     // `checkTabStop` and a child of this control with `checkParent`.
     TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent);
     void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
+    // The parent form's ActiveControl := the first tab stop of this control's tab list
+    // that can take the focus, else the first control of it that can; nothing without
+    // a form or such a control.
+    void SelectFirst();
     // The control and every parent below its form visible and enabled; false without
     // a form.
     virtual bool CanFocus();
