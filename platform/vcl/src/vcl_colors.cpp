@@ -1,6 +1,7 @@
 #include "platform/vcl/vcl_colors.h"
 
 #include "platform/vcl/vcl_exceptions.h"
+#include "vcl_graphics.h"
 #include "vcl_resources.h"
 
 #include <cstdint>
@@ -129,18 +130,29 @@ bool IdentToColor(const AnsiString& ident, std::int32_t& color)
 
 AnsiString ColorToString(TColor color)
 {
-    AnsiString ident;
-    if (ColorToIdent(color, ident))
-        return ident;
-    return AnsiString::_Format("$%08X", static_cast<std::uint32_t>(color));
+    return Private::IdentOrNumber(color, kColors, "$%08X");
 }
 
 TColor StringToColor(const AnsiString& text)
 {
-    std::int32_t color = 0;
-    if (IdentToColor(text, color) || TryStrToInt(text, color))
-        return color;
-    Private::ErrRes<EConvertError>(Private::IDS_INVALID_INTEGER, text);
+    return Private::IdentOrInteger(text, kColors, INT32_MIN, INT32_MAX);
+}
+
+AnsiString Private::IdentOrNumber(std::int32_t value, std::span<const TIdentMapEntry> map, const char* format)
+{
+    AnsiString ident;
+    if (IntToIdent(value, ident, map))
+        return ident;
+    return AnsiString::_Format(format, value);
+}
+
+std::int32_t Private::IdentOrInteger(const AnsiString& text, std::span<const TIdentMapEntry> map,
+                                     std::int32_t min, std::int32_t max)
+{
+    std::int32_t value = 0;
+    if (IdentToInt(text, value, map) || (TryStrToInt(text, value) && value >= min && value <= max))
+        return value;
+    ErrRes<EConvertError>(IDS_INVALID_INTEGER, text);
 }
 
 void GetColorValues(TGetStrProc proc)

@@ -2,7 +2,7 @@
 // library's own drag cursors made from monochrome masks compiled in as bitmap
 // resources of the module.
 #include "platform/vcl/vcl_controls.h"
-#include "platform/vcl/vcl_exceptions.h"
+#include "vcl_graphics.h"
 #include "vcl_resources.h"
 
 #include <platform/resources.h>
@@ -182,19 +182,12 @@ bool IdentToCursor(const AnsiString& ident, std::int32_t& cursor)
 
 AnsiString CursorToString(TCursor cursor)
 {
-    AnsiString ident;
-    if (CursorToIdent(cursor, ident))
-        return ident;
-    return AnsiString::_Format("%d", int(cursor));
+    return Private::IdentOrNumber(cursor, kCursors, "%d");
 }
 
 TCursor StringToCursor(const AnsiString& text)
 {
-    std::int32_t cursor = 0;
-    if (IdentToCursor(text, cursor) ||
-        (TryStrToInt(text, cursor) && cursor >= INT16_MIN && cursor <= INT16_MAX))
-        return TCursor(cursor);
-    Private::ErrRes<EConvertError>(Private::IDS_INVALID_INTEGER, text);
+    return TCursor(Private::IdentOrInteger(text, kCursors, INT16_MIN, INT16_MAX));
 }
 
 void GetCursorValues(TGetStrProc proc)

@@ -3,14 +3,24 @@
 #pragma once
 
 #include "platform/vcl/vcl_exceptions.h"
+#include "platform/vcl/vcl_filer.h"
 #include "vcl_resources.h"
 
 #include <platform/gdi.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace Vcl::Private {
+
+// The identifier of `value` in `map`, else the number as `format` writes it.
+AnsiString IdentOrNumber(std::int32_t value, std::span<const TIdentMapEntry> map, const char* format);
+// An identifier of `map` (ASCII case ignored), or an integer as StrToInt reads it
+// within [min, max]; anything else raises EConvertError "'%s' is not a valid integer
+// value".
+std::int32_t IdentOrInteger(const AnsiString& text, std::span<const TIdentMapEntry> map, std::int32_t min,
+                            std::int32_t max);
 
 // The handle, or EOutOfResources "Out of system resources" for the null one a failed
 // GDI call answers.
