@@ -1,5 +1,5 @@
-// The shell's file information: the type name and icon of a file or of a file name,
-// with the Windows names and semantics.
+// The shell's file information (the type name and icon of a file or of a file name)
+// and its opening of files, folders and links, with the Windows names and semantics.
 //
 // The type comes from the shared MIME database (by content and name for a file that
 // exists, by name alone with SHGFI_USEFILEATTRIBUTES or for a missing one). The icons
@@ -9,7 +9,9 @@
 #pragma once
 
 #include "platform/gdi.h"
+#include "platform/process.h"
 #include "platform/wintypes.h"
+#include "platform/winuser.h"
 
 #include <cstdint>
 
@@ -54,5 +56,74 @@ static_assert(sizeof(SHFILEINFOA) == 360 && sizeof(SHFILEINFOW) == 696);
 // 0 for an empty path, a short `size` or a missing `info`, leaving no icon.
 DWORD_PTR SHGetFileInfoW(const char16_t* path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags);
 DWORD_PTR SHGetFileInfoA(const char* path, DWORD attributes, SHFILEINFOA* info, UINT size, UINT flags);
+
+// Opening files, folders and links. The verbs "open", "explore" and none (null or
+// empty: the default verb) hand the target to the desktop's opener (see
+// SetShellOpener), started directly with an argument vector of two entries: the
+// opener and the target. No shell ever sees the target and nothing else is passed
+// on (`parameters` are ignored: the opener takes none), so a name with spaces,
+// quotes or ";" stays one argument and cannot become a command.
+//
+// The target: a URL of the schemes "file:", "http:", "https:", "mailto:" or "ftp:"
+// passes unchanged; a URL of any other scheme is refused (SE_ERR_NOASSOC); anything
+// else is a file or folder name, made absolute against `directory` (or the current
+// folder), so it can never read as an option of the opener, and checked to exist
+// before anything is started.
+//
+// Results (Windows' values): 42 on success (the opener exited 0, or still runs after
+// two seconds: some openers wait for the program they start); ERROR_FILE_NOT_FOUND 2
+// or ERROR_PATH_NOT_FOUND 3 for a missing file or a missing folder on its way, or
+// when the opener exits 2; SE_ERR_NOASSOC 31 for another verb, a refused scheme, an
+// opener that cannot be started or that exits with anything else ("no tool",
+// "action failed", ...). The opener is always reaped, by a thread of its own when it
+// outlives the wait, so no zombie is left. Any thread may call these.
+inline constexpr int SE_ERR_NOASSOC = 31;
+inline constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
+
+HINSTANCE ShellExecuteW(HWND window, const char16_t* verb, const char16_t* file, const char16_t* parameters,
+                        const char16_t* directory, int show);
+// The 8-bit form: every string in Windows-1252.
+HINSTANCE ShellExecuteA(HWND window, const char* verb, const char* file, const char* parameters,
+                        const char* directory, int show);
+
+// The 64-bit Windows layout.
+template <typename Char>
+struct SHELLEXECUTEINFOT
+{
+    DWORD cbSize;
+    ULONG fMask;
+    HWND hwnd;
+    const Char* lpVerb;
+    const Char* lpFile;
+    const Char* lpParameters;
+    const Char* lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp;
+    void* lpIDList;
+    const Char* lpClass;
+    void* hkeyClass;
+    DWORD dwHotKey;
+    union
+    {
+        HANDLE hIcon;
+        HANDLE hMonitor;
+    };
+    HANDLE hProcess;
+};
+using SHELLEXECUTEINFOW = SHELLEXECUTEINFOT<char16_t>;
+using SHELLEXECUTEINFOA = SHELLEXECUTEINFOT<char>;
+static_assert(sizeof(SHELLEXECUTEINFOW) == 112 && sizeof(SHELLEXECUTEINFOA) == 112);
+
+// As ShellExecuteW with the fields of `info`; hInstApp gets the result. True on
+// success; false with the last error set to the result's code, or to
+// ERROR_INVALID_PARAMETER 87 when `cbSize` is not the structure's size. With
+// SEE_MASK_NOCLOSEPROCESS, hProcess gets a process handle of the opener (see
+// platform/process.h; the caller closes it with CloseHandle), else null.
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info);
+
+// The desktop's opener: a program path, or a name looked up on PATH when it holds no
+// "/". Null or empty restores the default, "xdg-open". Process-wide.
+void SetShellOpener(const char* opener);
 
 } // namespace platform

@@ -479,6 +479,7 @@ inline constexpr UINT SW_SHOW = 5;
 inline constexpr UINT SW_MINIMIZE = 6;
 inline constexpr UINT SW_SHOWNA = 8;
 inline constexpr UINT SW_RESTORE = 9;
+inline constexpr UINT SW_SHOWDEFAULT = 10;
 struct WINDOWPLACEMENT
 {
     UINT length;
