@@ -2,24 +2,23 @@
 
 #include "platform/codepage.h"
 
+#include <kelmar/testing/Eventually.h>
+#include <kelmar/testing/FakeOpener.h>
 #include <kelmar/testing/Files.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 namespace platform {
 namespace {
 
+using KelmarTest::Eventually;
+using KelmarTest::FakeOpener;
 using KelmarTest::TemporaryFolder;
 
 std::intptr_t Code(HINSTANCE result)
@@ -27,73 +26,27 @@ std::intptr_t Code(HINSTANCE result)
     return reinterpret_cast<std::intptr_t>(result);
 }
 
-// Waits (with a generous guard against a hang) until `done` holds.
-template <typename Done>
-bool Eventually(Done done)
+// The opener's arguments without its own path, which must come first.
+std::vector<std::string> Arguments(const FakeOpener& opener)
 {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > guard)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<std::string> lines = opener.Lines();
+    if (lines.empty() || lines.front() != opener.Path()) {
+        ADD_FAILURE() << "the opener's own path does not come first";
+        return {};
     }
-    return true;
+    lines.erase(lines.begin());
+    return lines;
 }
 
-// A fake opener: a script that records its own path and its arguments, one a line,
-// and its process id, then waits for a gate file when asked to, and exits with the
-// status given. It is installed as the opener while the fixture lives.
-class FakeOpener : public ::testing::Test
+class ShellExecute : public ::testing::Test
 {
 protected:
-    void Install(int exitStatus = 0, bool waitForGate = false)
-    {
-        const std::string script = m_folder.Path("opener").string();
-        std::ofstream out(script);
-        out << "#!/bin/sh\n"
-            << "printf '%s\\n' \"$0\" \"$@\" > '" << Record() << ".part'\n"
-            << "echo $$ > '" << Record() << ".pid'\n"
-            << "mv '" << Record() << ".part' '" << Record() << "'\n";
-        if (waitForGate)
-            out << "while [ ! -e '" << Gate() << "' ]; do sleep 0.05; done\n";
-        out << "exit " << exitStatus << "\n";
-        out.close();
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        SetShellOpener(script.c_str());
-    }
-    void TearDown() override { SetShellOpener(nullptr); }
-
-    std::string Record() const { return m_folder.Path("record").string(); }
-    std::string Gate() const { return m_folder.Path("gate").string(); }
-    std::string OpenerPath() const { return m_folder.Path("opener").string(); }
-    bool Started() const { return std::filesystem::exists(Record()); }
-    // The opener's arguments without its own path.
-    std::vector<std::string> Arguments() const
-    {
-        std::istringstream in(KelmarTest::ReadFile(Record()));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        EXPECT_FALSE(lines.empty());
-        EXPECT_EQ(OpenerPath(), lines.empty() ? "" : lines.front());
-        if (!lines.empty())
-            lines.erase(lines.begin());
-        return lines;
-    }
-    pid_t OpenerId() const { return pid_t(std::stol(KelmarTest::ReadFile(Record() + ".pid"))); }
-    void Forget() const
-    {
-        std::filesystem::remove(Record());
-        std::filesystem::remove(Record() + ".pid");
-    }
-
-    TemporaryFolder m_folder{"shell-opener"};
+    FakeOpener m_opener;
     TemporaryFolder m_files{"shell-files"};
 };
 
-TEST_F(FakeOpener, OpensFilesFoldersAndListedUrlsAsOneArgumentAndRefusesTheRest)
+TEST_F(ShellExecute, OpensFilesFoldersAndListedUrlsAsOneArgumentAndRefusesTheRest)
 {
-    Install();
     KelmarTest::WriteFile(m_files.Path("report.rtf"), "{\\rtf1}");
     KelmarTest::WriteFile(m_files.Path("-n"), "");
     KelmarTest::WriteFile(m_files.Path("a b;rm x"), "");
@@ -129,26 +82,25 @@ TEST_F(FakeOpener, OpensFilesFoldersAndListedUrlsAsOneArgumentAndRefusesTheRest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.file));
-        Forget();
+        m_opener.Forget();
         EXPECT_EQ(c.code,
                   Code(ShellExecuteW(nullptr, c.verb, c.file.c_str(), u"--ignored", c.directory, SW_SHOW)));
         if (c.argument.empty())
-            EXPECT_FALSE(Started());
+            EXPECT_FALSE(m_opener.Started());
         else
-            EXPECT_EQ(std::vector<std::string>{c.argument}, Arguments());
+            EXPECT_EQ(std::vector<std::string>{c.argument}, Arguments(m_opener));
     }
 }
 
-TEST_F(FakeOpener, TheRelativeNameOfTheEightBitFormIsTakenFromTheCurrentFolder)
+TEST_F(ShellExecute, TheRelativeNameOfTheEightBitFormIsTakenFromTheCurrentFolder)
 {
-    Install();
     KelmarTest::WriteFile(m_files.Path("Z\xc3\xbcrich.txt"), "");
     KelmarTest::CurrentFolder current(m_files.Root());
     EXPECT_EQ(42, Code(ShellExecuteA(nullptr, nullptr, "Z\xfcrich.txt", nullptr, nullptr, SW_SHOWDEFAULT)));
-    EXPECT_EQ(std::vector<std::string>{m_files.Path("Z\xc3\xbcrich.txt").string()}, Arguments());
+    EXPECT_EQ(std::vector<std::string>{m_files.Path("Z\xc3\xbcrich.txt").string()}, Arguments(m_opener));
 }
 
-TEST_F(FakeOpener, TheOpenersExitStatusBecomesTheResult)
+TEST_F(ShellExecute, TheOpenersExitStatusBecomesTheResult)
 {
     const struct
     {
@@ -157,31 +109,30 @@ TEST_F(FakeOpener, TheOpenersExitStatusBecomesTheResult)
     } cases[] = {{0, 42}, {2, 2}, {3, 31}, {4, 31}, {1, 31}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exit);
-        Install(c.exit);
+        m_opener.Install(c.exit);
         EXPECT_EQ(c.code,
                   Code(ShellExecuteW(nullptr, u"open", u"https://example.org/", nullptr, nullptr, SW_SHOW)));
     }
-    SetShellOpener(m_folder.Path("missing-opener").c_str());
+    SetShellOpener((m_files.Root() / "missing-opener").c_str());
     EXPECT_EQ(31, Code(ShellExecuteW(nullptr, u"open", u"https://example.org/", nullptr, nullptr, SW_SHOW)));
     SetShellOpener("no-such-opener-on-path");
     EXPECT_EQ(31, Code(ShellExecuteW(nullptr, u"open", u"https://example.org/", nullptr, nullptr, SW_SHOW)));
 }
 
-TEST_F(FakeOpener, AnOpenerStillRunningSucceedsAndIsReapedOnceItEnds)
+TEST_F(ShellExecute, AnOpenerStillRunningSucceedsAndIsReapedOnceItEnds)
 {
-    Install(0, true);
+    m_opener.Install(0, true);
     EXPECT_EQ(42, Code(ShellExecuteW(nullptr, u"open", u"https://example.org/", nullptr, nullptr, SW_SHOW)));
-    ASSERT_TRUE(Eventually([&] { return Started(); }));
-    const pid_t opener = OpenerId();
+    ASSERT_TRUE(Eventually([&] { return m_opener.Started(); }));
+    const pid_t opener = m_opener.ProcessId();
     EXPECT_EQ(0, ::kill(opener, 0)); // still running, not yet ended
-    KelmarTest::WriteFile(Gate(), "");
+    KelmarTest::WriteFile(m_opener.Gate(), "");
     // Reaped: the id no longer names even a zombie.
     EXPECT_TRUE(Eventually([&] { return ::kill(opener, 0) != 0 && errno == ESRCH; }));
 }
 
-TEST_F(FakeOpener, TheExtendedFormReportsThroughTheStructureAndTheLastError)
+TEST_F(ShellExecute, TheExtendedFormReportsThroughTheStructureAndTheLastError)
 {
-    Install();
     KelmarTest::WriteFile(m_files.Path("export.rtf"), "");
     const std::u16string file = FromUtf8(m_files.Path("export.rtf").string());
 
@@ -194,7 +145,7 @@ TEST_F(FakeOpener, TheExtendedFormReportsThroughTheStructureAndTheLastError)
     ASSERT_TRUE(ShellExecuteExW(&info));
     EXPECT_EQ(42, Code(info.hInstApp));
     ASSERT_NE(nullptr, info.hProcess);
-    EXPECT_EQ(DWORD(OpenerId()), GetProcessId(info.hProcess));
+    EXPECT_EQ(DWORD(m_opener.ProcessId()), GetProcessId(info.hProcess));
     EXPECT_TRUE(CloseHandle(info.hProcess));
 
     const std::string missing = m_files.Path("none.rtf").string();
@@ -202,12 +153,12 @@ TEST_F(FakeOpener, TheExtendedFormReportsThroughTheStructureAndTheLastError)
     ansi.cbSize = sizeof(ansi);
     ansi.fMask = SEE_MASK_NOCLOSEPROCESS;
     ansi.lpFile = missing.c_str();
-    Forget();
+    m_opener.Forget();
     EXPECT_FALSE(ShellExecuteExA(&ansi));
     EXPECT_EQ(2u, GetLastError());
     EXPECT_EQ(2, Code(ansi.hInstApp));
     EXPECT_EQ(nullptr, ansi.hProcess);
-    EXPECT_FALSE(Started());
+    EXPECT_FALSE(m_opener.Started());
 
     info.cbSize = sizeof(info) - 8;
     EXPECT_FALSE(ShellExecuteExW(&info));
