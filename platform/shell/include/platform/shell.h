@@ -1,5 +1,6 @@
 // The shell's file information (the type name and icon of a file or of a file name)
-// and its opening of files, folders and links, with the Windows names and semantics.
+// its opening of files, folders and links, and its notification icons, with the
+// Windows names and semantics.
 //
 // The type comes from the shared MIME database (by content and name for a file that
 // exists, by name alone with SHGFI_USEFILEATTRIBUTES or for a missing one). The icons
@@ -14,6 +15,7 @@
 #include "platform/winuser.h"
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -125,5 +127,91 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info);
 // The desktop's opener: a program path, or a name looked up on PATH when it holds no
 // "/". Null or empty restores the default, "xdg-open". Process-wide.
 void SetShellOpener(const char* opener);
+
+// Notification icons. Shell_NotifyIconA/W keep the icons added (by window and id) and
+// hand every change to the process-wide provider (SetNotifyIconProvider), so that a
+// provider sees only an NIM_ADD of a new icon and NIM_MODIFY / NIM_DELETE of one it
+// was given. The default provider shows a desktop tray icon per icon and posts the
+// icon's activations to its window as the callback message (wParam the id, lParam
+// WM_LBUTTONDOWN then WM_LBUTTONUP for a click, WM_LBUTTONDBLCLK, WM_RBUTTONUP,
+// WM_MBUTTONUP); where the desktop has no tray (no application, Qt's offscreen
+// platform, an X server without one) it refuses every icon: false with the last
+// error ERROR_NOT_SUPPORTED 50, keeping nothing.
+inline constexpr DWORD NIM_ADD = 0;
+inline constexpr DWORD NIM_MODIFY = 1;
+inline constexpr DWORD NIM_DELETE = 2;
+
+inline constexpr UINT NIF_MESSAGE = 0x01;
+inline constexpr UINT NIF_ICON = 0x02;
+inline constexpr UINT NIF_TIP = 0x04;
+inline constexpr UINT NIF_STATE = 0x08;
+inline constexpr UINT NIF_INFO = 0x10;
+
+inline constexpr DWORD NIIF_NONE = 0;
+inline constexpr DWORD NIIF_INFO = 1;
+inline constexpr DWORD NIIF_WARNING = 2;
+inline constexpr DWORD NIIF_ERROR = 3;
+
+// The 64-bit Windows layout up to dwInfoFlags; `cbSize` must be at least the
+// structure's size (a larger one, of a later Windows layout, is accepted and the
+// fields beyond ignored).
+template <typename Char>
+struct NOTIFYICONDATAT
+{
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    HICON hIcon;
+    Char szTip[128];
+    DWORD dwState;
+    DWORD dwStateMask;
+    Char szInfo[256];
+    union
+    {
+        UINT uTimeout;
+        UINT uVersion;
+    };
+    Char szInfoTitle[64];
+    DWORD dwInfoFlags;
+};
+using NOTIFYICONDATAW = NOTIFYICONDATAT<char16_t>;
+using NOTIFYICONDATAA = NOTIFYICONDATAT<char>; // the texts in Windows-1252
+static_assert(sizeof(NOTIFYICONDATAA) == 504 && sizeof(NOTIFYICONDATAW) == 952);
+
+// A notification icon as the provider gets it: the fields of the last call merged
+// with the earlier ones as uFlags says (a field whose flag is missing keeps its
+// value), the texts zero-terminated and cut to their arrays. `uFlags` is the call's.
+struct NotifyIcon
+{
+    HWND window = nullptr;
+    UINT id = 0;
+    UINT flags = 0;
+    UINT callbackMessage = 0;
+    HICON icon = nullptr;
+    std::u16string tip;
+    std::u16string info;
+    std::u16string infoTitle;
+    UINT timeout = 0;
+    DWORD infoFlags = 0;
+};
+
+class INotifyIconProvider
+{
+public:
+    virtual ~INotifyIconProvider() = default;
+    // NIM_ADD, NIM_MODIFY or NIM_DELETE of `icon`; false refuses it (the call then
+    // fails with the last error the provider set, and keeps the icon as it was).
+    virtual bool Notify(DWORD message, const NotifyIcon& icon) = 0;
+};
+
+// Null restores the default provider. The provider must outlive its use; the
+// icons kept are forgotten when the provider changes. User-interface thread only,
+// as are Shell_NotifyIconA/W.
+void SetNotifyIconProvider(INotifyIconProvider* provider);
+
+BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);
+BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data);
 
 } // namespace platform
