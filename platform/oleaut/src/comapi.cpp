@@ -258,3 +258,44 @@ void CoTaskMemFree(void* block)
 {
     std::free(block);
 }
+
+namespace {
+
+class TaskAllocator final : public IMalloc
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == uuidT<IMalloc>::uuid()) {
+            *object = static_cast<IMalloc*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return 1; }
+    std::uint32_t Release() override { return 1; }
+    void* Alloc(SIZE_T size) override { return CoTaskMemAlloc(size); }
+    void* Realloc(void* block, SIZE_T size) override { return CoTaskMemRealloc(block, size); }
+    void Free(void* block) override { CoTaskMemFree(block); }
+    SIZE_T GetSize(void*) override { return SIZE_T(-1); }
+    int DidAlloc(void*) override { return -1; }
+    void HeapMinimize() override {}
+};
+
+} // namespace
+
+HRESULT CoGetMalloc(DWORD context, IMalloc** out)
+{
+    static TaskAllocator allocator;
+    if (!out)
+        return E_INVALIDARG;
+    if (context != 1) {
+        *out = nullptr;
+        return E_INVALIDARG;
+    }
+    *out = &allocator;
+    return S_OK;
+}

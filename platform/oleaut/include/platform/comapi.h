@@ -42,3 +42,24 @@ HRESULT IIDFromString(LPCOLESTR text, IID* out);
 void* CoTaskMemAlloc(std::size_t size);
 void* CoTaskMemRealloc(void* block, std::size_t size);
 void CoTaskMemFree(void* block);
+
+// The task allocator as an interface: the same blocks as CoTaskMemAlloc, so that a
+// block from either is freed by the other. GetSize answers (SIZE_T)-1 and DidAlloc
+// -1 (not known), as Windows may.
+struct IMalloc : IUnknown
+{
+    virtual void* Alloc(SIZE_T size) = 0;
+    virtual void* Realloc(void* block, SIZE_T size) = 0;
+    virtual void Free(void* block) = 0;
+    virtual SIZE_T GetSize(void* block) = 0;
+    virtual int DidAlloc(void* block) = 0;
+    virtual void HeapMinimize() = 0;
+
+protected:
+    ~IMalloc() = default;
+};
+PLATFORM_DEFINE_UUID(IMalloc, 0x00000002, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+
+// The process's task allocator (one object; AddRef and Release count nothing).
+// `context` must be 1 (MEMCTX_TASK): E_INVALIDARG otherwise, or for a null `out`.
+HRESULT CoGetMalloc(DWORD context, IMalloc** out);

@@ -1,6 +1,6 @@
 // The shell's file information (the type name and icon of a file or of a file name)
-// its opening of files, folders and links, and its notification icons, with the
-// Windows names and semantics.
+// its opening of files, folders and links, its folder browser and its notification
+// icons, with the Windows names and semantics.
 //
 // The type comes from the shared MIME database (by content and name for a file that
 // exists, by name alone with SHGFI_USEFILEATTRIBUTES or for a missing one). The icons
@@ -9,6 +9,7 @@
 // with SHGFI_SMALLICON.
 #pragma once
 
+#include "platform/comapi.h"
 #include "platform/gdi.h"
 #include "platform/process.h"
 #include "platform/wintypes.h"
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -213,5 +215,116 @@ void SetNotifyIconProvider(INotifyIconProvider* provider);
 
 BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data);
+
+// Item lists. A list here is one block of the task allocator (CoTaskMemAlloc): a
+// 2-byte size (2 + the path's bytes), the UTF-16 path, and a 2-byte zero that ends
+// the list. Free it with ILFree, CoTaskMemFree or SHGetMalloc's Free.
+struct SHITEMID
+{
+    USHORT cb;
+    BYTE abID[1];
+};
+struct ITEMIDLIST
+{
+    SHITEMID mkid;
+};
+using LPITEMIDLIST = ITEMIDLIST*;
+using PCIDLIST_ABSOLUTE = const ITEMIDLIST*;
+using PIDLIST_ABSOLUTE = ITEMIDLIST*;
+
+// The list of a path; null for an empty path or one too long for a list.
+PIDLIST_ABSOLUTE ItemListFromPath(std::u16string_view path);
+// The path of a list into `path` (MAX_PATH units); false, with an empty `path`,
+// for a null or empty list or a path that does not fit. The 8-bit form also fails
+// for a path with characters outside Windows-1252 rather than name another file.
+BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, char16_t* path);
+BOOL SHGetPathFromIDListA(PCIDLIST_ABSOLUTE list, char* path);
+void ILFree(PIDLIST_ABSOLUTE list);
+// The task allocator (see platform/comapi.h).
+HRESULT SHGetMalloc(IMalloc** out);
+
+// The folder browser.
+inline constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
+inline constexpr UINT BIF_STATUSTEXT = 0x0004;
+inline constexpr UINT BIF_EDITBOX = 0x0010;
+inline constexpr UINT BIF_VALIDATE = 0x0020;
+inline constexpr UINT BIF_NEWDIALOGSTYLE = 0x0040;
+
+// To the callback.
+inline constexpr UINT BFFM_INITIALIZED = 1;
+inline constexpr UINT BFFM_SELCHANGED = 2;
+inline constexpr UINT BFFM_VALIDATEFAILEDW = 4;
+// To the browser window.
+inline constexpr UINT BFFM_SETSTATUSTEXTA = WM_USER + 100;
+inline constexpr UINT BFFM_ENABLEOK = WM_USER + 101;
+inline constexpr UINT BFFM_SETSELECTIONA = WM_USER + 102;
+inline constexpr UINT BFFM_SETSELECTIONW = WM_USER + 103;
+inline constexpr UINT BFFM_SETSTATUSTEXTW = WM_USER + 104;
+
+using BFFCALLBACK = int (*)(HWND window, UINT message, LPARAM lParam, LPARAM data);
+
+// The 64-bit Windows layout.
+struct BROWSEINFOW
+{
+    HWND hwndOwner;
+    PCIDLIST_ABSOLUTE pidlRoot; // null: the file system's root
+    char16_t* pszDisplayName;   // MAX_PATH units, or null; gets the chosen folder's name
+    const char16_t* lpszTitle;
+    UINT ulFlags;
+    BFFCALLBACK lpfn;
+    LPARAM lParam;
+    int iImage;
+};
+static_assert(sizeof(BROWSEINFOW) == 64);
+
+// What a folder-browser provider shows and tells. The browser window is a
+// platform/winuser window (the one the callback gets); the messages the callback
+// sends it land here and reach the provider through Changed.
+class FolderBrowser
+{
+public:
+    virtual HWND Window() const = 0;
+    virtual const std::u16string& Title() const = 0;
+    virtual UINT Flags() const = 0;
+    virtual const std::u16string& Root() const = 0;
+    // The folder to show as selected: the root at first, then what BFFM_SETSELECTION
+    // asked for.
+    virtual const std::u16string& Selection() const = 0;
+    // The status text (BFFM_SETSTATUSTEXT), to show as a line above the buttons.
+    virtual const std::u16string& StatusText() const = 0;
+    virtual bool OkEnabled() const = 0;
+
+    // The provider's reports: the folder now current (the callback gets
+    // BFFM_SELCHANGED), the user's choice, or the cancel. Accept of a name that is no
+    // folder with BIF_VALIDATE asks the callback (BFFM_VALIDATEFAILEDW): a non-zero
+    // answer keeps the browser open, and Accept answers false.
+    virtual void Navigated(const std::u16string& folder) = 0;
+    virtual bool Accept(const std::u16string& path) = 0;
+    virtual void Cancel() = 0;
+
+protected:
+    ~FolderBrowser() = default;
+};
+
+class IFolderBrowserProvider
+{
+public:
+    virtual ~IFolderBrowserProvider() = default;
+    // Shows the browser without waiting (the browser's loop pumps the messages while
+    // it is open); false fails the browse.
+    virtual bool Show(FolderBrowser& browser) = 0;
+    // The selection, status text or OK button changed.
+    virtual void Changed(FolderBrowser& browser) = 0;
+    // The browse has ended: the provider's window goes.
+    virtual void Close(FolderBrowser& browser) = 0;
+};
+
+// Null restores the default. Process-wide; user-interface thread only.
+void SetFolderBrowserProvider(IFolderBrowserProvider* provider);
+
+// Runs the browser modally: the owner disabled, the messages pumped (no other loop)
+// until the provider reports a choice or the cancel. The chosen folder's list, or
+// null on cancel or when the browser cannot be shown.
+PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info);
 
 } // namespace platform
