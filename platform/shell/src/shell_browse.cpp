@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/shell.h"
 #include "platform/syserror.h"
+#include "shell_browse_qt.h"
 
 #include <cstring>
 #include <filesystem>
@@ -261,19 +262,6 @@ private:
     bool m_done = false;
 };
 
-// Without a provider there is nothing to show the folders with.
-class NoBrowser final : public IFolderBrowserProvider
-{
-public:
-    bool Show(FolderBrowser&) override
-    {
-        SetLastError(err::NotSupported);
-        return false;
-    }
-    void Changed(FolderBrowser&) override {}
-    void Close(FolderBrowser&) override {}
-};
-
 } // namespace
 
 void SetFolderBrowserProvider(IFolderBrowserProvider* provider)
@@ -289,12 +277,11 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info)
         SetLastError(err::InvalidParameter);
         return nullptr;
     }
-    static NoBrowser none;
     IFolderBrowserProvider* provider;
     {
         Providers& providers = GetProviders();
         std::lock_guard lock(providers.mutex);
-        provider = providers.provider ? providers.provider : &none;
+        provider = providers.provider ? providers.provider : &shell::QtFolderBrowserProvider();
     }
     Browser browser(*info, *provider);
     return browser.Run();

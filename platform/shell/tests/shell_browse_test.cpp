@@ -4,11 +4,16 @@
 
 #include <kelmar/testing/Files.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -248,12 +253,85 @@ TEST_F(FolderBrowse, CancelAndValidationKeepTheBrowserUntilAnAnswer)
     EXPECT_EQ(2, failed);
 }
 
-TEST(FolderBrowseWithoutProvider, AnswersNull)
+// Runs `act` when the pump delivers a message posted now.
+class Posted
+{
+public:
+    explicit Posted(std::function<void()> act) : m_act(std::move(act))
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &Posted::Proc;
+        wc.lpszClassName = u"PostedAction";
+        RegisterClassW(&wc);
+        m_window =
+            CreateWindowExW(0, wc.lpszClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, LONG_PTR(this));
+        PostMessageW(m_window, WM_APP, 0, 0);
+    }
+    ~Posted()
+    {
+        DestroyWindow(m_window);
+        UnregisterClassW(u"PostedAction", nullptr);
+    }
+
+private:
+    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_APP)
+            reinterpret_cast<Posted*>(GetWindowLongPtrW(window, GWLP_USERDATA))->m_act();
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    std::function<void()> m_act;
+    HWND m_window = nullptr;
+};
+
+TEST(DefaultFolderBrowser, IsANonNativeFolderDialogOpenedOnTheOnePump)
 {
     BROWSEINFOW info{};
-    EXPECT_EQ(nullptr, SHBrowseForFolderW(&info));
+    EXPECT_EQ(nullptr, SHBrowseForFolderW(&info)); // no Qt application
     EXPECT_EQ(50u, GetLastError());
     EXPECT_EQ(nullptr, SHBrowseForFolderW(nullptr));
+
+    TemporaryFolder root("browse-qt");
+    const std::filesystem::path folder = root.Path("Akten");
+    std::filesystem::create_directory(folder);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "shell_tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+
+    CallbackData data;
+    data.select = folder.string();
+    info.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_STATUSTEXT;
+    info.lpfn = &Callback;
+    info.lParam = LPARAM(&data);
+    QString status;
+    bool nonNative = false;
+    Posted driver([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (!dialog || dialog->objectName() != QLatin1String("FolderBrowser") || !dialog->isVisible())
+                continue;
+            nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog) &&
+                        dialog->fileMode() == QFileDialog::Directory;
+            if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("StatusText")))
+                status = label->text();
+            dialog->selectFile(QString::fromStdString(folder.string()));
+            QMetaObject::invokeMethod(dialog, "accept"); // a slot, as the dialog's button calls it
+        }
+    });
+    PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+    ASSERT_NE(nullptr, list);
+    EXPECT_TRUE(nonNative);
+    EXPECT_EQ(QString::fromStdString(folder.string()), status); // set by the callback at BFFM_SELCHANGED
+    char path[MAX_PATH];
+    EXPECT_TRUE(SHGetPathFromIDListA(list, path));
+    EXPECT_EQ(folder.string(), std::string(path));
+    ILFree(list);
+    ASSERT_FALSE(data.calls.empty());
+    EXPECT_EQ(BFFM_INITIALIZED, data.calls.front().message);
 }
 
 } // namespace

@@ -319,7 +319,10 @@ public:
     virtual void Close(FolderBrowser& browser) = 0;
 };
 
-// Null restores the default. Process-wide; user-interface thread only.
+// Null restores the default: a non-native folder dialog of the Qt application
+// ("FolderBrowser", the status text its line "StatusText" above the buttons),
+// opened without a loop of its own; without a Qt application the browse answers
+// null with ERROR_NOT_SUPPORTED 50. Process-wide; user-interface thread only.
 void SetFolderBrowserProvider(IFolderBrowserProvider* provider);
 
 // Runs the browser modally: the owner disabled, the messages pumped (no other loop)
