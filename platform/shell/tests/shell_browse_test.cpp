@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,42 +57,54 @@ TEST(ItemList, ThePathComesBackInBothFormsOrNotAtAll)
     EXPECT_EQ(nullptr, ItemListFromPath(u""));
 }
 
-// A provider whose user acts once the browser's loop pumps: Show posts to a window
-// of its own, and that message runs the script.
+// Runs `act` when the pump delivers a message posted now.
+class Posted
+{
+public:
+    explicit Posted(std::function<void()> act) : m_act(std::move(act))
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &Posted::Proc;
+        wc.lpszClassName = u"PostedAction";
+        RegisterClassW(&wc);
+        m_window =
+            CreateWindowExW(0, wc.lpszClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, LONG_PTR(this));
+        PostMessageW(m_window, WM_APP, 0, 0);
+    }
+    ~Posted()
+    {
+        DestroyWindow(m_window);
+        UnregisterClassW(u"PostedAction", nullptr);
+    }
+
+private:
+    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_APP)
+            reinterpret_cast<Posted*>(GetWindowLongPtrW(window, GWLP_USERDATA))->m_act();
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    std::function<void()> m_act;
+    HWND m_window = nullptr;
+};
+
+// A provider whose user acts once the browser's loop pumps: Show posts the script.
 class ScriptedBrowser final : public IFolderBrowserProvider
 {
 public:
-    ScriptedBrowser()
-    {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &ScriptedBrowser::Proc;
-        wc.lpszClassName = u"ScriptedFolderBrowser";
-        RegisterClassW(&wc);
-        m_driver =
-            CreateWindowExW(0, wc.lpszClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        SetWindowLongPtrW(m_driver, GWLP_USERDATA, LONG_PTR(this));
-        SetFolderBrowserProvider(this);
-    }
-    ~ScriptedBrowser() override
-    {
-        SetFolderBrowserProvider(nullptr);
-        DestroyWindow(m_driver);
-        UnregisterClassW(u"ScriptedFolderBrowser", nullptr);
-    }
+    ScriptedBrowser() { SetFolderBrowserProvider(this); }
+    ~ScriptedBrowser() override { SetFolderBrowserProvider(nullptr); }
 
     bool Show(FolderBrowser& browser) override
     {
-        m_browser = &browser;
         ownerEnabledWhileShown = ownerToCheck && IsWindowEnabled(ownerToCheck);
-        PostMessageW(m_driver, WM_APP, 0, 0);
+        m_user = std::make_unique<Posted>([this, &browser] { script(browser); });
         return true;
     }
     void Changed(FolderBrowser& browser) override { statusTexts.push_back(browser.StatusText()); }
-    void Close(FolderBrowser&) override
-    {
-        closed = true;
-        m_browser = nullptr;
-    }
+    void Close(FolderBrowser&) override { closed = true; }
 
     std::function<void(FolderBrowser&)> script;
     HWND ownerToCheck = nullptr;
@@ -100,16 +113,7 @@ public:
     std::vector<std::u16string> statusTexts;
 
 private:
-    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        auto* self = reinterpret_cast<ScriptedBrowser*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (message == WM_APP && self && self->m_browser)
-            self->script(*self->m_browser);
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-
-    HWND m_driver = nullptr;
-    FolderBrowser* m_browser = nullptr;
+    std::unique_ptr<Posted> m_user;
 };
 
 struct Call
@@ -252,39 +256,6 @@ TEST_F(FolderBrowse, CancelAndValidationKeepTheBrowserUntilAnAnswer)
     }
     EXPECT_EQ(2, failed);
 }
-
-// Runs `act` when the pump delivers a message posted now.
-class Posted
-{
-public:
-    explicit Posted(std::function<void()> act) : m_act(std::move(act))
-    {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &Posted::Proc;
-        wc.lpszClassName = u"PostedAction";
-        RegisterClassW(&wc);
-        m_window =
-            CreateWindowExW(0, wc.lpszClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        SetWindowLongPtrW(m_window, GWLP_USERDATA, LONG_PTR(this));
-        PostMessageW(m_window, WM_APP, 0, 0);
-    }
-    ~Posted()
-    {
-        DestroyWindow(m_window);
-        UnregisterClassW(u"PostedAction", nullptr);
-    }
-
-private:
-    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_APP)
-            reinterpret_cast<Posted*>(GetWindowLongPtrW(window, GWLP_USERDATA))->m_act();
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-
-    std::function<void()> m_act;
-    HWND m_window = nullptr;
-};
 
 TEST(DefaultFolderBrowser, IsANonNativeFolderDialogOpenedOnTheOnePump)
 {
