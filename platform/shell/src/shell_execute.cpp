@@ -172,8 +172,16 @@ Outcome Execute(const std::optional<std::string>& verb, const std::optional<std:
     if (program.empty())
         return outcome;
     char* argv[] = {const_cast<char*>(program.c_str()), target.data(), nullptr};
+    // The opener gets the standard streams and nothing else of ours: descriptors a
+    // library left inheritable (sockets, database files) stay in this process.
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return outcome;
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return outcome;
     // Taken before the wait: until it is reaped the opener's id cannot name another.
     if (wantProcess)

@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -98,6 +100,16 @@ TEST_F(ShellExecute, TheRelativeNameOfTheEightBitFormIsTakenFromTheCurrentFolder
     KelmarTest::CurrentFolder current(m_files.Root());
     EXPECT_EQ(42, Code(ShellExecuteA(nullptr, nullptr, "Z\xfcrich.txt", nullptr, nullptr, SW_SHOWDEFAULT)));
     EXPECT_EQ(std::vector<std::string>{m_files.Path("Z\xc3\xbcrich.txt").string()}, Arguments(m_opener));
+}
+
+TEST_F(ShellExecute, TheOpenerInheritsNoDescriptorBeyondTheStandardStreams)
+{
+    const int inheritable = ::open("/dev/null", O_RDONLY); // no O_CLOEXEC, as a careless library leaves one
+    ASSERT_GE(inheritable, 3);
+    EXPECT_EQ(42, Code(ShellExecuteW(nullptr, u"open", u"https://example.org/", nullptr, nullptr, SW_SHOW)));
+    ::close(inheritable);
+    for (const std::string& fd : m_opener.Descriptors())
+        EXPECT_NE(std::to_string(inheritable), fd);
 }
 
 TEST_F(ShellExecute, TheOpenersExitStatusBecomesTheResult)

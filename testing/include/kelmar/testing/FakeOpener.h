@@ -1,6 +1,6 @@
 // A stand-in for the desktop's opener (platform/shell.h's SetShellOpener): a small
-// script that records its own path and its arguments, one a line, and its process
-// id, optionally waits for a gate file, and exits with the status given. Installed
+// script that records its own path and its arguments, one a line, its process id
+// and its open descriptors, optionally waits for a gate file, and exits with the status given. Installed
 // while the object lives; the default opener again afterwards.
 #pragma once
 
@@ -32,6 +32,7 @@ public:
         out << "#!/bin/sh\n"
             << "printf '%s\\n' \"$0\" \"$@\" > '" << Record() << ".part'\n"
             << "echo $$ > '" << Record() << ".pid'\n"
+            << "ls /proc/$$/fd > '" << Record() << ".fds'\n"
             << "mv '" << Record() << ".part' '" << Record() << "'\n";
         if (waitForGate)
             out << "while [ ! -e '" << Gate() << "' ]; do sleep 0.05; done\n";
@@ -54,6 +55,15 @@ public:
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
+    }
+    // The descriptors the opener had open, as their numbers.
+    std::vector<std::string> Descriptors() const
+    {
+        std::istringstream in(ReadFile(Record() + ".fds"));
+        std::vector<std::string> fds;
+        for (std::string fd; in >> fd;)
+            fds.push_back(fd);
+        return fds;
     }
     pid_t ProcessId() const { return pid_t(std::stol(ReadFile(Record() + ".pid"))); }
     void Forget() const
