@@ -84,6 +84,30 @@ struct Wnd
     int Height() const { return rect.bottom - rect.top; }
 };
 
+// A menu and its items (winuser_menu). `changes` counts every change of the menu's
+// items, so that what was measured for a shown popup can tell it is stale.
+struct MenuItem
+{
+    UINT type = MFT_STRING;
+    UINT state = 0;
+    UINT id = 0;
+    HMENU sub = nullptr;
+    HBITMAP checked = nullptr;
+    HBITMAP unchecked = nullptr;
+    ULONG_PTR data = 0;
+    std::u16string text;
+    HBITMAP bitmap = nullptr; // hbmpItem, or MFT_BITMAP's bitmap
+};
+struct Menu
+{
+    HMENU handle = nullptr;
+    bool bar = false;
+    std::vector<MenuItem> items;
+    std::uint64_t changes = 0;
+};
+Menu* FindMenu(HMENU menu);      // null with error 1401
+Menu* FindMenuQuiet(HMENU menu); // sets no error
+
 // The window table (classes: winuser_classes; windows: winuser_windows).
 Wnd* Find(HWND hwnd);           // null with error 1400
 Wnd* FindQuiet(HWND hwnd);      // sets no error

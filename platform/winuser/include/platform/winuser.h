@@ -59,6 +59,7 @@ using LONG_PTR = std::intptr_t;
 using HINSTANCE = HMODULE;
 struct HMENU__;
 using HMENU = HMENU__*;
+using UINT_PTR = std::uintptr_t;
 using WNDPROC = LRESULT (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 using WNDENUMPROC = BOOL (*)(HWND hwnd, LPARAM lParam);
 
@@ -1075,6 +1076,115 @@ inline constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;
 inline constexpr UINT SBM_SETSCROLLINFO =
     0x00E9; // wParam redraw, lParam the SCROLLINFO; answers the position
 inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+
+// --- Menus -------------------------------------------------------------------------------------
+// A menu is a bar (CreateMenu) or a popup (CreatePopupMenu): a list of items, each a
+// text, a bitmap, a separator or owner-drawn, with a state and an id, and a submenu
+// for an item that opens one. Menus belong to the user-interface thread. A bad
+// handle fails with ERROR_INVALID_MENU_HANDLE, an item not found with
+// ERROR_MENU_ITEM_NOT_FOUND. Looked up MF_BYCOMMAND, an item is searched for depth
+// first: an item's submenu before the item's own id, so the innermost match wins.
+// A submenu cannot be placed inside itself or inside one of its own submenus (87).
+
+inline constexpr std::uint32_t ERROR_INVALID_MENU_HANDLE = 1401;
+inline constexpr std::uint32_t ERROR_MENU_ITEM_NOT_FOUND = 1456;
+
+inline constexpr UINT MF_BYCOMMAND = 0x0000;
+inline constexpr UINT MF_BYPOSITION = 0x0400;
+inline constexpr UINT MF_STRING = 0x0000;
+inline constexpr UINT MF_ENABLED = 0x0000;
+inline constexpr UINT MF_UNCHECKED = 0x0000;
+inline constexpr UINT MF_GRAYED = 0x0001;
+inline constexpr UINT MF_DISABLED = 0x0002;
+inline constexpr UINT MF_BITMAP = 0x0004;
+inline constexpr UINT MF_CHECKED = 0x0008;
+inline constexpr UINT MF_POPUP = 0x0010;
+inline constexpr UINT MF_MENUBARBREAK = 0x0020;
+inline constexpr UINT MF_MENUBREAK = 0x0040;
+inline constexpr UINT MF_HILITE = 0x0080;
+inline constexpr UINT MF_OWNERDRAW = 0x0100;
+inline constexpr UINT MF_SEPARATOR = 0x0800;
+inline constexpr UINT MF_DEFAULT = 0x1000;
+inline constexpr UINT MF_RIGHTJUSTIFY = 0x4000;
+
+inline constexpr UINT MIIM_STATE = 0x0001;
+inline constexpr UINT MIIM_ID = 0x0002;
+inline constexpr UINT MIIM_SUBMENU = 0x0004;
+inline constexpr UINT MIIM_CHECKMARKS = 0x0008;
+inline constexpr UINT MIIM_TYPE = 0x0010; // fType, and dwTypeData as the text or bitmap
+inline constexpr UINT MIIM_DATA = 0x0020;
+inline constexpr UINT MIIM_STRING = 0x0040;
+inline constexpr UINT MIIM_BITMAP = 0x0080;
+inline constexpr UINT MIIM_FTYPE = 0x0100;
+
+inline constexpr UINT MFT_STRING = 0x0000;
+inline constexpr UINT MFT_BITMAP = 0x0004;
+inline constexpr UINT MFT_MENUBARBREAK = 0x0020;
+inline constexpr UINT MFT_MENUBREAK = 0x0040;
+inline constexpr UINT MFT_OWNERDRAW = 0x0100;
+inline constexpr UINT MFT_RADIOCHECK = 0x0200;
+inline constexpr UINT MFT_SEPARATOR = 0x0800;
+inline constexpr UINT MFT_RIGHTJUSTIFY = 0x4000;
+
+inline constexpr UINT MFS_ENABLED = 0x0000;
+inline constexpr UINT MFS_UNCHECKED = 0x0000;
+inline constexpr UINT MFS_GRAYED = 0x0003;
+inline constexpr UINT MFS_DISABLED = MFS_GRAYED;
+inline constexpr UINT MFS_CHECKED = 0x0008;
+inline constexpr UINT MFS_HILITE = 0x0080;
+inline constexpr UINT MFS_DEFAULT = 0x1000;
+
+// cbSize must be sizeof(MENUITEMINFOW) (80), else the call fails with 87. Read with
+// MIIM_STRING (or MIIM_TYPE of a text item), dwTypeData null or cch 0 answers the
+// text's length in cch; otherwise at most cch - 1 characters and a terminating
+// zero are copied and cch is the number copied.
+struct MENUITEMINFOW
+{
+    UINT cbSize;
+    UINT fMask;
+    UINT fType;
+    UINT fState;
+    UINT wID;
+    HMENU hSubMenu;
+    HBITMAP hbmpChecked;
+    HBITMAP hbmpUnchecked;
+    ULONG_PTR dwItemData;
+    char16_t* dwTypeData;
+    UINT cch;
+    HBITMAP hbmpItem;
+};
+static_assert(sizeof(MENUITEMINFOW) == 80);
+
+HMENU CreateMenu();      // a menu bar
+HMENU CreatePopupMenu(); // a popup or a submenu
+// Destroys the menu and, depth first, every submenu it holds.
+BOOL DestroyMenu(HMENU menu);
+BOOL IsMenu(HMENU menu); // sets no error
+// `id` is the submenu's handle with MF_POPUP; with MF_OWNERDRAW `text` is kept as the
+// item's data, with MF_BITMAP as its bitmap, else it is the item's text.
+BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, const char16_t* text);
+// Before the item `position` (MF_BYPOSITION; -1 or past the end appends) or before
+// the item of that id (MF_BYCOMMAND, in the menu that holds it).
+BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, const char16_t* text);
+BOOL InsertMenuItemW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOW* info);
+BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* info);
+BOOL SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOW* info);
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags); // keeps the item's submenu
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags); // destroys the item's submenu
+int GetMenuItemCount(HMENU menu);                       // -1 for a bad handle
+// The item's id; -1 for an item with a submenu, a position out of range or a bad
+// handle.
+UINT GetMenuItemID(HMENU menu, int position);
+HMENU GetSubMenu(HMENU menu, int position); // null when the item has none
+// The item's MF_ state and type flags (with MF_POPUP and, in the high byte, the
+// submenu's item count for an item that opens one); -1 when not found.
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+// Both answer the item's previous MF_CHECKED (MF_GRAYED | MF_DISABLED) bits, or -1
+// when it is not found.
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
+// Makes the item the menu's only MFS_DEFAULT one; item -1 leaves the menu without.
+BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
 
 // --- What the system needs beyond Windows' functions -------------------------------------------
 
