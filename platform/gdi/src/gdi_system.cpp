@@ -217,6 +217,10 @@ HBRUSH GetSysColorBrush(int index)
     return h;
 }
 
+namespace {
+constexpr int kMenuHeight = 19; // the non-client metrics' menu height
+} // namespace
+
 int GetSystemMetrics(int index)
 {
     switch (index) {
@@ -242,6 +246,11 @@ int GetSystemMetrics(int index)
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
         return 4;
+    case SM_CYMENU:
+        return kMenuHeight + 1;
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK:
+        return 15;
     default:
         return 0;
     }
@@ -256,6 +265,14 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni
     if (action == SPI_GETWORKAREA) {
         SIZE s = ScreenSize();
         *static_cast<RECT*>(pvParam) = {0, 0, s.cx, s.cy};
+        return 1;
+    }
+    if (action == SPI_GETFLATMENU || action == SPI_GETKEYBOARDCUES) {
+        *static_cast<BOOL*>(pvParam) = 1;
+        return 1;
+    }
+    if (action == SPI_GETMENUSHOWDELAY) {
+        *static_cast<DWORD*>(pvParam) = 400;
         return 1;
     }
     if (action == SPI_GETWHEELSCROLLLINES) {
@@ -279,7 +296,7 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni
         m->iScrollWidth = m->iScrollHeight = 17;
         m->iCaptionWidth = m->iCaptionHeight = 22;
         m->iSmCaptionWidth = m->iSmCaptionHeight = 22;
-        m->iMenuWidth = m->iMenuHeight = 19;
+        m->iMenuWidth = m->iMenuHeight = kMenuHeight;
         m->lfCaptionFont = m->lfSmCaptionFont = m->lfMenuFont = m->lfStatusFont = m->lfMessageFont = f;
         return 1;
     }

@@ -758,6 +758,9 @@ inline constexpr int SM_CXEDGE = 45;
 inline constexpr int SM_CYEDGE = 46;
 inline constexpr int SM_CXSMICON = 49;
 inline constexpr int SM_CYSMICON = 50;
+inline constexpr int SM_CYMENU = 15;      // a menu bar's row: the non-client menu height + 1
+inline constexpr int SM_CXMENUCHECK = 71; // a menu's check mark
+inline constexpr int SM_CYMENUCHECK = 72;
 int GetSystemMetrics(int index);
 
 struct NONCLIENTMETRICSW
@@ -783,6 +786,12 @@ inline constexpr UINT SPI_GETWORKAREA = 0x0030;
 inline constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
 // The lines one wheel notch scrolls: 3, into a UINT.
 inline constexpr UINT SPI_GETWHEELSCROLLLINES = 0x0068;
+// Menus: the flat look and the keyboard cues always on (TRUE, into a BOOL), and the
+// time in milliseconds a pointer rests on an item before its submenu opens (400,
+// into a DWORD).
+inline constexpr UINT SPI_GETFLATMENU = 0x1022;
+inline constexpr UINT SPI_GETKEYBOARDCUES = 0x100A;
+inline constexpr UINT SPI_GETMENUSHOWDELAY = 0x006A;
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni);
 
 } // namespace platform
