@@ -33,6 +33,7 @@ const SystemClass kSystemClasses[] = {
     {u"ComboLBox", ComboListProc, CS_DBLCLKS},
     {u"ListBox", ListBoxProc, CS_DBLCLKS},
     {u"ScrollBar", ScrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
+    {u"#32768", MenuWindowProc, CS_DBLCLKS},
 };
 
 void RegisterSystemClassesLocked();

@@ -234,13 +234,22 @@ struct SystemClass
     WNDPROC proc;
     UINT style;
 };
-LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);    // winuser_button
-LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);    // winuser_static
-LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);      // winuser_edit
-LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // winuser_combobox
-LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_combobox
-LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);   // winuser_listbox
-LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_scrollbar
+LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);     // winuser_button
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);     // winuser_static
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);       // winuser_edit
+LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);   // winuser_combobox
+LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // winuser_combobox
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);    // winuser_listbox
+LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // winuser_scrollbar
+LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_menuwindow
+
+// The popup windows of menus (winuser_menuwindow): one is opened for a menu, placed
+// at (x, y) by TrackPopupMenu's alignment flags inside the work area, shown without
+// being activated.
+HWND OpenMenuWindow(HMENU menu, HWND owner, int x, int y, UINT flags);
+int MenuWindowItemAt(HWND popup, POINT screen); // the item's position, -1 for none
+bool InMenuWindow(HWND popup, POINT screen);
+void SelectInMenuWindow(HWND popup, int index); // -1: none
 
 // The texts of list items (winuser_items), compared as CompareStringW does for the
 // user's locale, ignoring case.

@@ -1186,6 +1186,53 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
 // Makes the item the menu's only MFS_DEFAULT one; item -1 leaves the menu without.
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
 
+// The messages of the menu loop to the window that owns the menu.
+inline constexpr UINT WM_INITMENU = 0x0116;
+inline constexpr UINT WM_INITMENUPOPUP = 0x0117;   // the popup; its position in the low word of lParam
+inline constexpr UINT WM_MENUSELECT = 0x011F;      // id (position for a submenu item), MF_ flags; the menu
+inline constexpr UINT WM_MENUCHAR = 0x0120;        // a letter no item has: the character, MF_POPUP; the menu
+inline constexpr UINT WM_ENTERMENULOOP = 0x0211;   // TRUE for TrackPopupMenu
+inline constexpr UINT WM_EXITMENULOOP = 0x0212;    // TRUE for TrackPopupMenu
+inline constexpr UINT WM_UNINITMENUPOPUP = 0x0125; // the popup as it closes
+// WM_MENUCHAR's answer, in its high word.
+inline constexpr WORD MNC_IGNORE = 0;
+inline constexpr WORD MNC_CLOSE = 1;
+inline constexpr WORD MNC_EXECUTE = 2; // chooses the item of the low word's position
+inline constexpr WORD MNC_SELECT = 3;  // selects it
+
+inline constexpr std::uint32_t ERROR_POPUP_ALREADY_ACTIVE = 1446;
+
+inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
+inline constexpr UINT TPM_RECURSE = 0x0001;
+inline constexpr UINT TPM_RIGHTBUTTON = 0x0002; // the right button chooses too
+inline constexpr UINT TPM_LEFTALIGN = 0x0000;
+inline constexpr UINT TPM_CENTERALIGN = 0x0004;
+inline constexpr UINT TPM_RIGHTALIGN = 0x0008;
+inline constexpr UINT TPM_TOPALIGN = 0x0000;
+inline constexpr UINT TPM_VCENTERALIGN = 0x0010;
+inline constexpr UINT TPM_BOTTOMALIGN = 0x0020;
+inline constexpr UINT TPM_NONOTIFY = 0x0080;
+inline constexpr UINT TPM_RETURNCMD = 0x0100;
+
+// Shows the popup at (x, y) on the screen, placed by the alignment and kept inside
+// the work area (where it does not fit below or right of the point it opens above or
+// left of it, then it is moved in), and runs the menu loop until an item is chosen
+// or the loop is left. The popup is a window of the class "#32768", never activated:
+// the owner keeps the activation and the focus, and its key messages and the mouse
+// messages of the thread are the loop's; every other message is dispatched as
+// usual, so timers, paints, posted and sent messages run on while the popup is
+// open. A window procedure's exception closes the popup, ends the loop (with
+// WM_EXITMENULOOP) and leaves from here. The owner hears WM_ENTERMENULOOP,
+// WM_INITMENUPOPUP, WM_MENUSELECT as the selection moves, WM_MENUCHAR,
+// WM_UNINITMENUPOPUP, WM_MENUSELECT (0xFFFF, null menu) and WM_EXITMENULOOP, in that
+// order. With TPM_RETURNCMD the call answers the chosen item's id (0: none);
+// otherwise it answers nonzero and posts WM_COMMAND (the id, 0) to the owner for a
+// chosen item unless TPM_NONOTIFY. While a menu loop of the thread runs, a call
+// without TPM_RECURSE fails with ERROR_POPUP_ALREADY_ACTIVE.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+// Ends the running menu loop as Escape out of every popup would.
+BOOL EndMenu();
+
 // --- What the system needs beyond Windows' functions -------------------------------------------
 
 namespace winuser {

@@ -1,0 +1,242 @@
+// The popup windows of menus (class "#32768"): their layout and their flat drawing.
+#include "winuser_internal.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace platform::winuser {
+
+namespace {
+
+constexpr int kEdge = 3;      // the frame's pixel and two of COLOR_MENU inside it
+constexpr int kArrow = 16;    // the submenu arrow's room at an item's right end
+constexpr int kShortGap = 16; // between the text and the short-cut column
+constexpr int kSeparator = 9; // a separator's height; its line on the fifth row
+constexpr int kTextGap = 2;   // between the check column and the text
+
+struct Popup
+{
+    HMENU menu = nullptr;
+    HWND owner = nullptr;
+    int selected = -1;
+    std::vector<RECT> rects; // each item's, window coordinates
+    SIZE size{};
+};
+
+std::unordered_map<HWND, Popup>& Popups()
+{
+    static std::unordered_map<HWND, Popup> popups;
+    return popups;
+}
+
+HFONT MenuFont()
+{
+    static HFONT font = [] {
+        NONCLIENTMETRICSW m{};
+        m.cbSize = sizeof m;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
+        return CreateFontIndirectW(&m.lfMenuFont);
+    }();
+    return font;
+}
+
+int CheckColumn()
+{
+    return GetSystemMetrics(SM_CXMENUCHECK) + 4;
+}
+
+// The text before the tab (its "&" marks left out, "&&" one "&") and after it.
+struct Parts
+{
+    std::u16string text;
+    std::u16string shortCut;
+};
+Parts Split(const std::u16string& caption)
+{
+    Parts p;
+    const std::size_t tab = caption.find(u'\t');
+    const std::u16string head = caption.substr(0, tab);
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == u'&' && i + 1 < head.size())
+            ++i;
+        else if (head[i] == u'&')
+            continue;
+        p.text.push_back(head[i]);
+    }
+    if (tab != std::u16string::npos)
+        p.shortCut = caption.substr(tab + 1);
+    return p;
+}
+
+int Extent(HDC dc, const std::u16string& text)
+{
+    SIZE s{};
+    if (!text.empty())
+        GetTextExtentPoint32W(dc, text.data(), int(text.size()), &s);
+    return s.cx;
+}
+
+void LayOut(Popup& p)
+{
+    const Menu* menu = FindMenuQuiet(p.menu);
+    p.rects.clear();
+    if (!menu)
+        return;
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, MenuFont());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    const int itemHeight = std::max(GetSystemMetrics(SM_CYMENU) - 1, int(tm.tmHeight) + 4);
+    int widest = 0;
+    int widestShort = 0;
+    for (const MenuItem& item : menu->items) {
+        if (item.type & MFT_SEPARATOR)
+            continue;
+        const Parts parts = Split(item.text);
+        widest = std::max(widest, Extent(dc, parts.text));
+        widestShort = std::max(widestShort, Extent(dc, parts.shortCut));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    const int width = kEdge + CheckColumn() + kTextGap + widest +
+                      (widestShort ? kShortGap + widestShort : 0) + kArrow + kEdge;
+    int y = kEdge;
+    for (const MenuItem& item : menu->items) {
+        const int h = (item.type & MFT_SEPARATOR) ? kSeparator : itemHeight;
+        p.rects.push_back(RECT{kEdge, y, width - kEdge, y + h});
+        y += h;
+    }
+    p.size = SIZE{width, y + kEdge};
+}
+
+void Paint(HWND hwnd, Popup& p)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    const RECT whole{0, 0, p.size.cx, p.size.cy};
+    FillRect(dc, &whole, GetSysColorBrush(COLOR_BTNSHADOW));
+    const RECT inside{1, 1, p.size.cx - 1, p.size.cy - 1};
+    FillRect(dc, &inside, GetSysColorBrush(COLOR_MENU));
+    const Menu* menu = FindMenuQuiet(p.menu);
+    const HGDIOBJ old = SelectObject(dc, MenuFont());
+    SetBkMode(dc, TRANSPARENT);
+    for (std::size_t i = 0; menu && i < menu->items.size() && i < p.rects.size(); ++i) {
+        const MenuItem& item = menu->items[i];
+        const RECT& r = p.rects[i];
+        if (item.type & MFT_SEPARATOR) {
+            const RECT line{r.left + 2, r.top + 4, r.right - 2, r.top + 5};
+            FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+            continue;
+        }
+        const bool selected = int(i) == p.selected;
+        const bool grey = (item.state & MFS_GRAYED) != 0;
+        if (selected)
+            FillRect(dc, &r, GetSysColorBrush(COLOR_MENUHILIGHT));
+        SetTextColor(dc, GetSysColor(grey       ? COLOR_GRAYTEXT
+                                     : selected ? COLOR_HIGHLIGHTTEXT
+                                                : COLOR_MENUTEXT));
+        const std::size_t tab = item.text.find(u'\t');
+        std::u16string head = item.text.substr(0, tab);
+        RECT text{r.left + CheckColumn() + kTextGap, r.top, r.right - kArrow, r.bottom};
+        DrawTextExW(dc, head.data(), int(head.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT, nullptr);
+        if (tab != std::u16string::npos) {
+            std::u16string tail = item.text.substr(tab + 1);
+            DrawTextExW(dc, tail.data(), int(tail.size()), &text,
+                        DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX, nullptr);
+        }
+    }
+    SelectObject(dc, old);
+    EndPaint(hwnd, &ps);
+}
+
+Popup* PopupOf(HWND hwnd)
+{
+    auto it = Popups().find(hwnd);
+    return it == Popups().end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        if (Popup* p = PopupOf(hwnd)) {
+            Paint(hwnd, *p);
+            return 0;
+        }
+        break;
+    case WM_ERASEBKGND:
+        return 1; // painted whole
+    case WM_MOUSEACTIVATE:
+        return 3; // MA_NOACTIVATE: the owner keeps the activation
+    case WM_NCDESTROY:
+        Popups().erase(hwnd);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND OpenMenuWindow(HMENU menu, HWND owner, int x, int y, UINT flags)
+{
+    Popup p;
+    p.menu = menu;
+    p.owner = owner;
+    LayOut(p);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int w = p.size.cx;
+    const int h = p.size.cy;
+    int left = (flags & TPM_RIGHTALIGN) ? x - w : (flags & TPM_CENTERALIGN) ? x - w / 2 : x;
+    int top = (flags & TPM_BOTTOMALIGN) ? y - h : (flags & TPM_VCENTERALIGN) ? y - h / 2 : y;
+    if (!(flags & (TPM_RIGHTALIGN | TPM_CENTERALIGN)) && left + w > work.right)
+        left = x - w;
+    if (!(flags & (TPM_BOTTOMALIGN | TPM_VCENTERALIGN)) && top + h > work.bottom)
+        top = y - h;
+    left = std::max(work.left, std::min(left, int(work.right) - w));
+    top = std::max(work.top, std::min(top, int(work.bottom) - h));
+    const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"#32768", u"", WS_POPUP, left, top,
+                                      w, h, owner, nullptr, nullptr, nullptr);
+    if (!hwnd)
+        return nullptr;
+    Popups()[hwnd] = std::move(p);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    return hwnd;
+}
+
+int MenuWindowItemAt(HWND hwnd, POINT screen)
+{
+    Popup* p = PopupOf(hwnd);
+    RECT wr;
+    if (!p || !GetWindowRect(hwnd, &wr))
+        return -1;
+    const POINT at{screen.x - wr.left, screen.y - wr.top};
+    for (std::size_t i = 0; i < p->rects.size(); ++i)
+        if (PtInRect(&p->rects[i], at))
+            return int(i);
+    return -1;
+}
+
+bool InMenuWindow(HWND hwnd, POINT screen)
+{
+    RECT wr;
+    return PopupOf(hwnd) && GetWindowRect(hwnd, &wr) && PtInRect(&wr, screen);
+}
+
+void SelectInMenuWindow(HWND hwnd, int index)
+{
+    Popup* p = PopupOf(hwnd);
+    if (!p || p->selected == index)
+        return;
+    auto redraw = [&](int i) {
+        if (i >= 0 && std::size_t(i) < p->rects.size())
+            InvalidateRect(hwnd, &p->rects[std::size_t(i)], 0);
+    };
+    redraw(p->selected);
+    p->selected = index;
+    redraw(index);
+}
+
+} // namespace platform::winuser

@@ -1,0 +1,296 @@
+// TrackPopupMenu's loop on the one pump: the owner's messages in order, the keys,
+// letters and mouse that choose or end, the popup's placement and its pixels. The
+// loop is modal, so each test drives it from the owner's timer: every tick runs the
+// next step of a script (the ticks between let the popup paint).
+#include "winuser_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace WinTest;
+
+namespace {
+
+constexpr UINT kTimer = 77;
+constexpr UINT kPosted = WM_USER + 5;
+
+class MenuLoopTest : public ParentTest
+{
+protected:
+    MenuLoopTest() : ParentTest(u"MenuOwner", 300, 200) {}
+    void SetUp() override
+    {
+        ParentTest::SetUp();
+        // "&Eins" (1), a separator, "&Zwei" (2), "Drei" (3, grey).
+        AppendMenuW(menu_, MF_STRING, 1, u"&Eins");
+        AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu_, MF_STRING, 2, u"&Zwei");
+        AppendMenuW(menu_, MF_STRING | MF_GRAYED, 3, u"Drei");
+        Rec().answer = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (hwnd == top_.hwnd && message == WM_TIMER && wParam == kTimer) {
+                if (step_ < steps_.size())
+                    steps_[step_++](FindWindowW(u"#32768", nullptr));
+                else
+                    KillTimer(top_, kTimer);
+                return 0;
+            }
+            if (hwnd == top_.hwnd && message == WM_MENUCHAR)
+                return menuChar_;
+            return std::nullopt;
+        };
+    }
+    void TearDown() override
+    {
+        KillTimer(top_, kTimer);
+        DestroyMenu(menu_);
+        ParentTest::TearDown();
+    }
+    // Runs the loop with the script on the timer's ticks.
+    BOOL Track(UINT flags, std::vector<std::function<void(HWND)>> steps, int x = 150, int y = 150)
+    {
+        steps_ = std::move(steps);
+        step_ = 0;
+        SetTimer(top_, kTimer, 20);
+        const BOOL r = TrackPopupMenu(menu_, flags, x, y, 0, top_, nullptr);
+        KillTimer(top_, kTimer);
+        Pump(0);
+        return r;
+    }
+    void PostKeys(std::vector<WPARAM> keys)
+    {
+        for (WPARAM k : keys)
+            PostMessageW(top_, WM_KEYDOWN, k, 0);
+    }
+    std::vector<Msg> Logged(UINT message) const
+    {
+        std::vector<Msg> out;
+        for (const Msg& m : Rec().log)
+            if (m.hwnd == top_.hwnd && m.message == message)
+                out.push_back(m);
+        return out;
+    }
+    HMENU menu_ = CreatePopupMenu();
+    LRESULT menuChar_ = 0;
+    std::vector<std::function<void(HWND)>> steps_;
+    std::size_t step_ = 0;
+};
+
+TEST_F(MenuLoopTest, TheOwnerHearsTheLoopInOrderAndTheQueueRunsOn)
+{
+    PostMessageW(top_, kPosted, 0, 0);
+    const HWND activeBefore = GetActiveWindow();
+    HWND active = nullptr;
+    const BOOL r = Track(0, {[&](HWND) {
+                             active = GetActiveWindow();
+                             PostKeys({VK_DOWN, VK_DOWN, VK_RETURN});
+                         }});
+    EXPECT_EQ(activeBefore, top_.hwnd);
+    EXPECT_EQ(active, top_.hwnd); // the popup never takes the activation
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(
+        Messages(top_, {WM_ENTERMENULOOP, WM_INITMENUPOPUP, kPosted, WM_TIMER, WM_MENUSELECT,
+                        WM_UNINITMENUPOPUP, WM_EXITMENULOOP, WM_COMMAND}),
+        (std::vector<UINT>{WM_ENTERMENULOOP, WM_INITMENUPOPUP, kPosted, WM_TIMER, WM_MENUSELECT,
+                           WM_MENUSELECT, WM_UNINITMENUPOPUP, WM_MENUSELECT, WM_EXITMENULOOP, WM_COMMAND}));
+    EXPECT_EQ(First(top_, WM_ENTERMENULOOP)->wParam, 1u);
+    EXPECT_EQ(First(top_, WM_INITMENUPOPUP)->wParam, reinterpret_cast<WPARAM>(menu_));
+    const std::vector<Msg> selects = Logged(WM_MENUSELECT);
+    ASSERT_EQ(selects.size(), 3u);
+    EXPECT_EQ(LOWORD(selects[0].wParam), 1); // the separator is skipped
+    EXPECT_EQ(LOWORD(selects[1].wParam), 2);
+    EXPECT_EQ(selects[1].lParam, reinterpret_cast<LPARAM>(menu_));
+    EXPECT_EQ(HIWORD(selects[2].wParam), 0xFFFF);
+    EXPECT_EQ(selects[2].lParam, 0);
+    const Msg command = *First(top_, WM_COMMAND);
+    EXPECT_EQ(command.wParam, 2u);
+    EXPECT_EQ(command.lParam, 0);
+    EXPECT_FALSE(FindWindowW(u"#32768", nullptr)); // the popup is gone
+}
+
+TEST_F(MenuLoopTest, KeysAndLettersChooseOrEnd)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<WPARAM> keys;
+        char16_t letter; // a WM_CHAR after the keys, when not 0
+        LRESULT menuChar;
+        UINT flags;
+        BOOL answer;
+        bool command;
+    };
+    const std::vector<Case> cases = {
+        {"Down, Enter: the id", {VK_DOWN, VK_RETURN}, 0, 0, TPM_RETURNCMD, 1, false},
+        {"Escape: none", {VK_ESCAPE}, 0, 0, TPM_RETURNCMD, 0, false},
+        {"Alt: none", {VK_MENU}, 0, 0, TPM_RETURNCMD, 0, false},
+        {"Up wraps to the grey item, which Enter does not choose",
+         {VK_UP, VK_RETURN, VK_ESCAPE},
+         0,
+         0,
+         TPM_RETURNCMD,
+         0,
+         false},
+        {"Up, Up, Enter", {VK_UP, VK_UP, VK_RETURN}, 0, 0, TPM_RETURNCMD, 2, false},
+        {"a letter chooses its item", {}, u'z', 0, TPM_RETURNCMD, 2, false},
+        {"WM_MENUCHAR's MNC_EXECUTE", {}, u'q', LRESULT(MNC_EXECUTE) << 16, TPM_RETURNCMD, 1, false},
+        {"WM_MENUCHAR's MNC_CLOSE", {}, u'q', LRESULT(MNC_CLOSE) << 16, TPM_RETURNCMD, 0, false},
+        {"TPM_NONOTIFY posts nothing", {VK_DOWN, VK_RETURN}, 0, 0, TPM_NONOTIFY, 1, false},
+        {"Escape posts nothing", {VK_ESCAPE}, 0, 0, 0, 1, false},
+        {"a choice posts WM_COMMAND", {VK_DOWN, VK_RETURN}, 0, 0, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        Rec().log.clear();
+        menuChar_ = c.menuChar;
+        PostKeys(c.keys);
+        if (c.letter)
+            PostMessageW(top_, WM_CHAR, c.letter, 0);
+        EXPECT_EQ(Track(c.flags, {}), c.answer) << c.what;
+        EXPECT_EQ(First(top_, WM_COMMAND).has_value(), c.command) << c.what;
+        EXPECT_EQ(Logged(WM_MENUCHAR).size(), c.letter == u'q' ? 1u : 0u) << c.what;
+    }
+}
+
+TEST_F(MenuLoopTest, ASecondLoopFailsUnlessRecursiveAndEndMenuEndsTheLoop)
+{
+    BOOL nested = -1;
+    std::uint32_t error = 0;
+    const BOOL r = Track(TPM_RETURNCMD, {[&](HWND) {
+                             SetLastError(0);
+                             nested = TrackPopupMenu(menu_, 0, 10, 10, 0, top_, nullptr);
+                             error = GetLastError();
+                             EXPECT_TRUE(EndMenu());
+                         }});
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(nested, 0);
+    EXPECT_EQ(error, ERROR_POPUP_ALREADY_ACTIVE);
+    EXPECT_FALSE(EndMenu()); // no loop runs
+}
+
+TEST_F(MenuLoopTest, TheMouseChoosesAndAPressOutsideEndsUnseen)
+{
+    RECT seen{};
+    const BOOL chosen = Track(TPM_RETURNCMD, {[&](HWND popup) {
+                                  GetWindowRect(popup, &seen);
+                                  // "&Zwei": below the first item (19) and the separator (9).
+                                  const POINT at{seen.left + 20, seen.top + 3 + 19 + 9 + 5};
+                                  MoveTo(at);
+                                  Click(at);
+                              }});
+    EXPECT_EQ(chosen, 2);
+    Rec().log.clear();
+    const BOOL outside = Track(TPM_RETURNCMD, {[&](HWND popup) {
+                                   RECT r;
+                                   GetWindowRect(popup, &r);
+                                   Click(POINT{r.left - 30, r.top}); // over the owner
+                               }});
+    EXPECT_EQ(outside, 0);
+    EXPECT_FALSE(First(top_, WM_LBUTTONDOWN).has_value());
+    EXPECT_TRUE(First(top_, WM_EXITMENULOOP).has_value());
+}
+
+TEST_F(MenuLoopTest, ThePopupIsPlacedByTheAlignmentInsideTheWorkArea)
+{
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    struct Case
+    {
+        UINT flags;
+        POINT at;
+        std::function<void(const RECT&)> check;
+    };
+    const std::vector<Case> cases = {
+        {0,
+         {100, 120},
+         [](const RECT& r) {
+             EXPECT_EQ(r.left, 100);
+             EXPECT_EQ(r.top, 120);
+         }},
+        {TPM_RIGHTALIGN,
+         {300, 50},
+         [](const RECT& r) {
+             EXPECT_EQ(r.right, 300);
+             EXPECT_EQ(r.top, 50);
+         }},
+        {TPM_BOTTOMALIGN, {300, 400}, [](const RECT& r) { EXPECT_EQ(r.bottom, 400); }},
+        {0, {work.right - 5, 100}, [&](const RECT& r) { EXPECT_EQ(r.right, work.right - 5); }},
+        {TPM_RIGHTALIGN, {5, 100}, [&](const RECT& r) { EXPECT_EQ(r.left, work.left); }},
+    };
+    for (const Case& c : cases) {
+        RECT r{};
+        Track(c.flags, {[&](HWND popup) {
+                  GetWindowRect(popup, &r);
+                  EndMenu();
+              }},
+              c.at.x, c.at.y);
+        c.check(r);
+    }
+    // Opened near the bottom it lies above the point.
+    RECT r{};
+    Track(0, {[&](HWND popup) {
+              GetWindowRect(popup, &r);
+              EndMenu();
+          }},
+          10, work.bottom - 20);
+    EXPECT_EQ(r.bottom, work.bottom - 20);
+}
+
+TEST_F(MenuLoopTest, ThePopupIsDrawnFlat)
+{
+    AppendMenuW(menu_, MF_STRING, 4, u"Vier\tStrg+V");
+    std::vector<std::uint32_t> px;
+    RECT r{};
+    Track(0, {[&](HWND) { PostKeys({VK_DOWN}); },
+              [&](HWND popup) {
+                  px = Pixels(popup, true);
+                  GetWindowRect(popup, &r);
+                  EndMenu();
+              }});
+    const int w = r.right - r.left;
+    ASSERT_EQ(px.size(), std::size_t(w * (r.bottom - r.top)));
+    auto at = [&](int x, int y) { return px[std::size_t(y * w + x)]; };
+    const std::uint32_t shadow = Px(GetSysColor(COLOR_BTNSHADOW));
+    const std::uint32_t menu = Px(GetSysColor(COLOR_MENU));
+    const std::uint32_t hilite = Px(GetSysColor(COLOR_MENUHILIGHT));
+    EXPECT_EQ(shadow, 0xA0A0A0u);
+    EXPECT_EQ(at(0, 0), shadow);
+    EXPECT_EQ(at(1, 1), menu);
+    EXPECT_EQ(at(2, 2), menu);
+    // The selected first item: 19 high from y = 3, filled outside its text.
+    EXPECT_EQ(at(3, 3), hilite);
+    EXPECT_EQ(at(w - 4, 21), hilite);
+    EXPECT_EQ(at(3, 22), menu);
+    // The separator's line on its fifth row, 2 pixels inside the item.
+    EXPECT_EQ(at(5, 22 + 4), shadow);
+    EXPECT_EQ(at(4, 22 + 4), menu);
+    EXPECT_EQ(at(5, 22 + 3), menu);
+    // Four items of 19 and a separator of 9 between the edges of 3.
+    EXPECT_EQ(r.bottom - r.top, 3 + 19 * 4 + 9 + 3);
+
+    // The width: edge, check column, gap, widest text, gap and short-cut, arrow, edge.
+    NONCLIENTMETRICSW m{};
+    m.cbSize = sizeof m;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontIndirectW(&m.lfMenuFont);
+    HGDIOBJ old = SelectObject(dc, font);
+    auto width = [&](const char16_t* s) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, s, int(std::char_traits<char16_t>::length(s)), &size);
+        return int(size.cx);
+    };
+    const int widest = std::max({width(u"Eins"), width(u"Zwei"), width(u"Drei"), width(u"Vier")});
+    const int expected = 3 + 19 + 2 + widest + 16 + width(u"Strg+V") + 16 + 3;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    EXPECT_LE(tm.tmHeight, 15); // so that an item is SM_CYMENU - 1 high
+    EXPECT_EQ(w, expected);
+}
+
+} // namespace
