@@ -104,6 +104,9 @@ struct Menu
     bool bar = false;
     std::vector<MenuItem> items;
     std::uint64_t changes = 0;
+    // The owner's answers to WM_MEASUREITEM, per item, as of `measuredAt` changes.
+    std::vector<SIZE> measured;
+    std::uint64_t measuredAt = ~std::uint64_t(0);
 };
 Menu* FindMenu(HMENU menu);      // null with error 1401
 Menu* FindMenuQuiet(HMENU menu); // sets no error

@@ -76,11 +76,41 @@ int Extent(HDC dc, const std::u16string& text)
     return s.cx;
 }
 
+// The owner's sizes of the owner-drawn items, asked once after each change of the menu.
+void Measure(Menu& menu, HWND owner)
+{
+    if (menu.measuredAt == menu.changes && menu.measured.size() == menu.items.size())
+        return;
+    menu.measured.assign(menu.items.size(), SIZE{});
+    menu.measuredAt = menu.changes;
+    const HMENU handle = menu.handle;
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+        const MenuItem& item = menu.items[i];
+        if (!(item.type & MFT_OWNERDRAW) || (item.type & MFT_SEPARATOR))
+            continue;
+        MEASUREITEMSTRUCT mi{ODT_MENU, 0, item.id, 0, 0, item.data};
+        Send(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mi));
+        // The owner may have changed or destroyed the menu meanwhile.
+        Menu* again = FindMenuQuiet(handle);
+        if (again != &menu || i >= menu.measured.size())
+            return;
+        menu.measured[i] = SIZE{LONG(mi.itemWidth), LONG(mi.itemHeight)};
+    }
+}
+
+bool OwnerDrawn(const MenuItem& item)
+{
+    return (item.type & MFT_OWNERDRAW) && !(item.type & MFT_SEPARATOR);
+}
+
 void LayOut(Popup& p)
 {
-    const Menu* menu = FindMenuQuiet(p.menu);
+    Menu* menu = FindMenuQuiet(p.menu);
     p.rects.clear();
     if (!menu)
+        return;
+    Measure(*menu, p.owner);
+    if (!(menu = FindMenuQuiet(p.menu)))
         return;
     HDC dc = GetDC(nullptr);
     const HGDIOBJ old = SelectObject(dc, MenuFont());
@@ -89,20 +119,32 @@ void LayOut(Popup& p)
     const int itemHeight = std::max(GetSystemMetrics(SM_CYMENU) - 1, int(tm.tmHeight) + 4);
     int widest = 0;
     int widestShort = 0;
-    for (const MenuItem& item : menu->items) {
+    bool texts = false;
+    int drawnWidest = 0;
+    for (std::size_t i = 0; i < menu->items.size(); ++i) {
+        const MenuItem& item = menu->items[i];
+        if (OwnerDrawn(item) && i < menu->measured.size()) {
+            drawnWidest = std::max(drawnWidest, int(menu->measured[i].cx));
+            continue;
+        }
         if (item.type & MFT_SEPARATOR)
             continue;
+        texts = true;
         const Parts parts = Split(item.text);
         widest = std::max(widest, Extent(dc, parts.text));
         widestShort = std::max(widestShort, Extent(dc, parts.shortCut));
     }
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    const int width = kEdge + CheckColumn() + kTextGap + widest +
-                      (widestShort ? kShortGap + widestShort : 0) + kArrow + kEdge;
+    const int textWidth =
+        texts ? CheckColumn() + kTextGap + widest + (widestShort ? kShortGap + widestShort : 0) + kArrow : 0;
+    const int width = kEdge + std::max(textWidth, drawnWidest) + kEdge;
     int y = kEdge;
-    for (const MenuItem& item : menu->items) {
-        const int h = (item.type & MFT_SEPARATOR) ? kSeparator : itemHeight;
+    for (std::size_t i = 0; i < menu->items.size(); ++i) {
+        const MenuItem& item = menu->items[i];
+        int h = (item.type & MFT_SEPARATOR) ? kSeparator : itemHeight;
+        if (OwnerDrawn(item) && i < menu->measured.size())
+            h = int(menu->measured[i].cy);
         p.rects.push_back(RECT{kEdge, y, width - kEdge, y + h});
         y += h;
     }
@@ -130,6 +172,19 @@ void Paint(HWND hwnd, Popup& p)
         }
         const bool selected = int(i) == p.selected;
         const bool grey = (item.state & MFS_GRAYED) != 0;
+        if (OwnerDrawn(item)) {
+            const UINT state = (selected ? ODS_SELECTED : 0) | ((item.state & MF_GRAYED) ? ODS_GRAYED : 0) |
+                               ((item.state & MF_DISABLED) ? ODS_DISABLED : 0) |
+                               ((item.state & MFS_CHECKED) ? ODS_CHECKED : 0) |
+                               ((item.state & MFS_DEFAULT) ? ODS_DEFAULT : 0);
+            DRAWITEMSTRUCT di{ODT_MENU, 0, item.id,  ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(p.menu),
+                              dc,       r, item.data};
+            const HMENU handle = p.menu;
+            Send(p.owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&di));
+            if (FindMenuQuiet(handle) != menu)
+                break; // the owner destroyed the menu while drawing
+            continue;
+        }
         if (selected)
             FillRect(dc, &r, GetSysColorBrush(COLOR_MENUHILIGHT));
         SetTextColor(dc, GetSysColor(grey       ? COLOR_GRAYTEXT

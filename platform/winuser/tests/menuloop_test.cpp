@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,98 @@ TEST_F(MenuLoopTest, ThePopupIsDrawnFlat)
     ReleaseDC(nullptr, dc);
     EXPECT_LE(tm.tmHeight, 15); // so that an item is SM_CYMENU - 1 high
     EXPECT_EQ(w, expected);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MenuLoopTest, OwnerDrawnItemsAreMeasuredOnceAndDrawnByTheOwner)
+{
+    HMENU drawn = CreatePopupMenu();
+    AppendMenuW(drawn, MF_OWNERDRAW, 11, reinterpret_cast<const char16_t*>(std::uintptr_t(0xA)));
+    AppendMenuW(drawn, MF_OWNERDRAW | MF_GRAYED | MF_CHECKED, 12,
+                reinterpret_cast<const char16_t*>(std::uintptr_t(0xB)));
+    std::vector<MEASUREITEMSTRUCT> measured;
+    std::vector<DRAWITEMSTRUCT> drawnItems;
+    auto base = Rec().answer;
+    Rec().answer = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+        if (hwnd == top_.hwnd && message == WM_MEASUREITEM) {
+            auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            measured.push_back(*mi);
+            mi->itemWidth = mi->itemID == 11 ? 120 : 80;
+            mi->itemHeight = mi->itemID == 11 ? 30 : 20;
+            return 1;
+        }
+        if (hwnd == top_.hwnd && message == WM_DRAWITEM) {
+            auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            drawnItems.push_back(*di);
+            const HBRUSH b = CreateSolidBrush(di->itemID == 11 ? RGB(200, 0, 0) : RGB(0, 200, 0));
+            FillRect(di->hDC, &di->rcItem, b);
+            DeleteObject(b);
+            return 1;
+        }
+        return base(hwnd, message, wParam, lParam);
+    };
+    std::swap(menu_, drawn); // Track shows menu_
+    RECT r{};
+    std::vector<std::uint32_t> px;
+    auto open = [&] {
+        return Track(0, {[&](HWND) { PostKeys({VK_DOWN}); },
+                         [&](HWND popup) {
+                             GetWindowRect(popup, &r);
+                             px = Pixels(popup, true);
+                             EndMenu();
+                         }});
+    };
+    open();
+    ASSERT_EQ(measured.size(), 2u);
+    EXPECT_EQ(measured[0].CtlType, ODT_MENU);
+    EXPECT_EQ(measured[0].itemID, 11u);
+    EXPECT_EQ(measured[1].itemData, 0xBu);
+    EXPECT_EQ(r.right - r.left, 3 + 120 + 3);
+    EXPECT_EQ(r.bottom - r.top, 3 + 30 + 20 + 3);
+    const int w = r.right - r.left;
+    EXPECT_EQ(px[std::size_t(5 * w + 5)], 0xC80000u);
+    EXPECT_EQ(px[std::size_t((3 + 30 + 5) * w + 5)], 0x00C800u);
+    // The last drawing of each item: the first selected, the second grey and checked.
+    std::optional<DRAWITEMSTRUCT> first, second;
+    for (const DRAWITEMSTRUCT& d : drawnItems)
+        (d.itemID == 11 ? first : second) = d;
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->CtlType, ODT_MENU);
+    EXPECT_EQ(first->hwndItem, reinterpret_cast<HWND>(menu_));
+    EXPECT_EQ(first->itemState, ODS_SELECTED);
+    EXPECT_EQ(first->rcItem.left, 3);
+    EXPECT_EQ(first->rcItem.right, 123);
+    EXPECT_EQ(first->rcItem.bottom, 33);
+    EXPECT_EQ(second->itemState, ODS_GRAYED | ODS_CHECKED);
+    EXPECT_EQ(second->itemData, 0xBu);
+
+    open(); // unchanged: not measured again
+    EXPECT_EQ(measured.size(), 2u);
+    CheckMenuItem(menu_, 11, MF_CHECKED);
+    open();
+    EXPECT_EQ(measured.size(), 4u);
+    std::swap(menu_, drawn);
+    DestroyMenu(drawn);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MenuLoopTest, AProceduresExceptionEndsTheLoopAndLeavesFromTheCall)
+{
+    steps_ = {[](HWND) { throw std::runtime_error("from the timer"); }};
+    SetTimer(top_, kTimer, 20);
+    EXPECT_THROW(TrackPopupMenu(menu_, 0, 150, 150, 0, top_, nullptr), std::runtime_error);
+    KillTimer(top_, kTimer);
+    EXPECT_FALSE(FindWindowW(u"#32768", nullptr));
+    EXPECT_TRUE(First(top_, WM_EXITMENULOOP).has_value());
+    // The thread may start another loop.
+    PostKeys({VK_ESCAPE});
+    EXPECT_EQ(TrackPopupMenu(menu_, 0, 150, 150, 0, top_, nullptr), 1);
 }
 
 } // namespace

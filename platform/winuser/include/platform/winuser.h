@@ -1202,6 +1202,18 @@ inline constexpr WORD MNC_SELECT = 3;  // selects it
 
 inline constexpr std::uint32_t ERROR_POPUP_ALREADY_ACTIVE = 1446;
 
+// Owner-drawn items (MFT_OWNERDRAW): the owner answers WM_MEASUREITEM (ODT_MENU, the
+// item's id and data) once per item when its popup is first shown after a change of
+// the menu, and the answered size is the item's as it is (no check-mark width is
+// added); WM_DRAWITEM (ODT_MENU, hwndItem the menu handle) draws it with ODS_SELECTED,
+// ODS_GRAYED, ODS_DISABLED, ODS_CHECKED and ODS_DEFAULT. Keyboard cues always show,
+// so ODS_NOACCEL is never given.
+inline constexpr UINT ODT_MENU = 1;
+inline constexpr UINT ODS_GRAYED = 0x0002;
+inline constexpr UINT ODS_CHECKED = 0x0008;
+inline constexpr UINT ODS_DEFAULT = 0x0020;
+inline constexpr UINT ODS_NOACCEL = 0x0100;
+
 inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
 inline constexpr UINT TPM_RECURSE = 0x0001;
 inline constexpr UINT TPM_RIGHTBUTTON = 0x0002; // the right button chooses too
