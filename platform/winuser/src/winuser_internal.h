@@ -248,8 +248,10 @@ LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); /
 
 // The popup windows of menus (winuser_menuwindow): one is opened for a menu, placed
 // at (x, y) by TrackPopupMenu's alignment flags inside the work area, shown without
-// being activated.
-HWND OpenMenuWindow(HMENU menu, HWND owner, int x, int y, UINT flags);
+// being activated; a submenu's `beside` is its parent popup's rectangle on the
+// screen, and it opens right of it (left when there is no room) with its top at y.
+HWND OpenMenuWindow(HMENU menu, HWND owner, int x, int y, UINT flags, const RECT* beside = nullptr);
+RECT MenuWindowItemRect(HWND popup, int index); // on the screen
 int MenuWindowItemAt(HWND popup, POINT screen); // the item's position, -1 for none
 bool InMenuWindow(HWND popup, POINT screen);
 void SelectInMenuWindow(HWND popup, int index); // -1: none

@@ -9,11 +9,20 @@ namespace platform::winuser {
 
 namespace {
 
-struct Loop
+constexpr UINT_PTR kOpenTimer = 0x32768; // a popup's timer: the pointer rested on a submenu item
+
+// One open popup: the loop's own menu first, then each open submenu.
+struct Level
 {
     HMENU menu = nullptr;
-    HWND owner = nullptr;
     HWND popup = nullptr;
+    int selected = -1;
+};
+
+struct Loop
+{
+    HWND owner = nullptr;
+    std::vector<Level> levels;
     POINT opened{};
     bool pressed = false; // a button went down inside the loop
     bool ended = false;
@@ -28,57 +37,96 @@ bool Selectable(const MenuItem& item)
     return !(item.type & MFT_SEPARATOR);
 }
 
-const MenuItem* ItemAt(const Loop& loop, int index)
+const MenuItem* ItemAt(const Level& level, int index)
 {
-    const Menu* m = FindMenuQuiet(loop.menu);
+    const Menu* m = FindMenuQuiet(level.menu);
     if (!m || index < 0 || std::size_t(index) >= m->items.size())
         return nullptr;
     return &m->items[std::size_t(index)];
 }
 
-// The selected item's position (-1: none) of the innermost loop; the popup window
-// draws it.
-int gSelected = -1;
-
-void SetSelected(Loop& loop, int index)
+void SetSelected(Loop& loop, std::size_t at, int index)
 {
-    const int before = gSelected;
-    if (index == before)
+    Level& level = loop.levels[at];
+    if (index == level.selected)
         return;
-    gSelected = index;
-    SelectInMenuWindow(loop.popup, index);
-    if (const MenuItem* item = ItemAt(loop, index)) {
+    level.selected = index;
+    SelectInMenuWindow(level.popup, index);
+    if (const MenuItem* item = ItemAt(level, index)) {
         const WORD id = WORD(item->sub ? UINT(index) : item->id);
         const WORD flags = WORD((item->state | item->type | (item->sub ? MF_POPUP : 0) | MF_HILITE) & 0xFFFF);
-        Send(loop.owner, WM_MENUSELECT, WPARAM(id) | (WPARAM(flags) << 16),
-             reinterpret_cast<LPARAM>(loop.menu));
+        const HMENU menu = level.menu;
+        Send(loop.owner, WM_MENUSELECT, WPARAM(id) | (WPARAM(flags) << 16), reinterpret_cast<LPARAM>(menu));
     }
 }
 
-void Choose(Loop& loop, int index)
+// Closes the popups deeper than `keep` levels, innermost first.
+void CloseFrom(Loop& loop, std::size_t keep)
 {
-    const MenuItem* item = ItemAt(loop, index);
-    if (!item || !Selectable(*item) || (item->state & MFS_GRAYED) || item->sub)
+    while (loop.levels.size() > keep) {
+        const Level level = loop.levels.back();
+        loop.levels.pop_back();
+        Send(loop.owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(level.menu), 0);
+        if (level.popup && IsWindow(level.popup))
+            DestroyWindow(level.popup);
+    }
+}
+
+// Opens the submenu of the selected item of level `at`, with its first selectable
+// item selected when `selectFirst`.
+void OpenSub(Loop& loop, std::size_t at, bool selectFirst);
+
+void Choose(Loop& loop, std::size_t at, int index)
+{
+    const MenuItem* item = ItemAt(loop.levels[at], index);
+    if (!item || !Selectable(*item) || (item->state & MFS_GRAYED))
         return;
+    if (item->sub) {
+        OpenSub(loop, at, true);
+        return;
+    }
     loop.chosen = item->id;
     loop.hasChoice = true;
     loop.ended = true;
 }
 
-void Move(Loop& loop, int step)
+void Move(Loop& loop, std::size_t at, int step)
 {
-    const Menu* m = FindMenuQuiet(loop.menu);
+    const Level& level = loop.levels[at];
+    const Menu* m = FindMenuQuiet(level.menu);
     if (!m || m->items.empty())
         return;
     const int n = int(m->items.size());
-    int at = gSelected < 0 ? (step > 0 ? -1 : n) : gSelected;
+    int i = level.selected < 0 ? (step > 0 ? -1 : n) : level.selected;
     for (int tries = 0; tries < n; ++tries) {
-        at = ((at + step) % n + n) % n;
-        if (Selectable(m->items[std::size_t(at)])) {
-            SetSelected(loop, at);
+        i = ((i + step) % n + n) % n;
+        if (Selectable(m->items[std::size_t(i)])) {
+            SetSelected(loop, at, i);
             return;
         }
     }
+}
+
+void OpenSub(Loop& loop, std::size_t at, bool selectFirst)
+{
+    CloseFrom(loop, at + 1);
+    const Level parent = loop.levels[at];
+    const MenuItem* item = ItemAt(parent, parent.selected);
+    if (!item || !item->sub || (item->state & MFS_GRAYED) || !FindMenuQuiet(item->sub))
+        return;
+    const HMENU sub = item->sub;
+    Send(loop.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(parent.selected, 0));
+    if (loop.ended || loop.levels.size() != at + 1 || !FindMenuQuiet(sub))
+        return;
+    RECT beside{};
+    GetWindowRect(parent.popup, &beside);
+    const RECT itemRect = MenuWindowItemRect(parent.popup, parent.selected);
+    Level level;
+    level.menu = sub;
+    level.popup = OpenMenuWindow(sub, loop.owner, 0, itemRect.top - 3, 0, &beside);
+    loop.levels.push_back(level);
+    if (selectFirst)
+        Move(loop, at + 1, 1);
 }
 
 char16_t Mnemonic(const std::u16string& text)
@@ -95,7 +143,9 @@ char16_t Mnemonic(const std::u16string& text)
 
 void Letter(Loop& loop, char16_t c)
 {
-    const Menu* m = FindMenuQuiet(loop.menu);
+    const std::size_t at = loop.levels.size() - 1;
+    const Level& level = loop.levels[at];
+    const Menu* m = FindMenuQuiet(level.menu);
     if (!m)
         return;
     const char16_t lower = char16_t(std::towlower(wint_t(c)));
@@ -104,32 +154,35 @@ void Letter(Loop& loop, char16_t c)
         if (Selectable(m->items[i]) && Mnemonic(m->items[i].text) == lower)
             matches.push_back(int(i));
     if (matches.size() == 1) {
-        SetSelected(loop, matches[0]);
-        Choose(loop, matches[0]);
+        SetSelected(loop, at, matches[0]);
+        Choose(loop, at, matches[0]);
         return;
     }
     if (!matches.empty()) {
         int next = matches[0];
         for (int i : matches)
-            if (i > gSelected) {
+            if (i > level.selected) {
                 next = i;
                 break;
             }
-        SetSelected(loop, next);
+        SetSelected(loop, at, next);
         return;
     }
     const LRESULT answer = Send(loop.owner, WM_MENUCHAR, WPARAM(c) | (WPARAM(MF_POPUP) << 16),
-                                reinterpret_cast<LPARAM>(loop.menu));
+                                reinterpret_cast<LPARAM>(level.menu));
+    if (loop.levels.size() != at + 1)
+        return;
+    const int index = LOWORD(std::uintptr_t(answer));
     switch (HIWORD(std::uintptr_t(answer))) {
     case MNC_CLOSE:
         loop.ended = true;
         break;
     case MNC_EXECUTE:
-        SetSelected(loop, LOWORD(std::uintptr_t(answer)));
-        Choose(loop, LOWORD(std::uintptr_t(answer)));
+        SetSelected(loop, at, index);
+        Choose(loop, at, index);
         break;
     case MNC_SELECT:
-        SetSelected(loop, LOWORD(std::uintptr_t(answer)));
+        SetSelected(loop, at, index);
         break;
     default:
         break;
@@ -138,17 +191,30 @@ void Letter(Loop& loop, char16_t c)
 
 void Key(Loop& loop, WPARAM vk)
 {
+    const std::size_t at = loop.levels.size() - 1;
     switch (vk) {
     case VK_UP:
-        Move(loop, -1);
+        Move(loop, at, -1);
         break;
     case VK_DOWN:
-        Move(loop, 1);
+        Move(loop, at, 1);
+        break;
+    case VK_RIGHT:
+        OpenSub(loop, at, true);
+        break;
+    case VK_LEFT:
+        if (at > 0)
+            CloseFrom(loop, at);
         break;
     case VK_RETURN:
-        Choose(loop, gSelected);
+        Choose(loop, at, loop.levels[at].selected);
         break;
     case VK_ESCAPE:
+        if (at > 0)
+            CloseFrom(loop, at);
+        else
+            loop.ended = true;
+        break;
     case VK_MENU:
     case VK_F10:
         loop.ended = true;
@@ -178,11 +244,28 @@ void Mouse(Loop& loop, const MSG& msg, UINT flags)
 {
     POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
     ClientToScreen(msg.hwnd, &at);
-    const bool inside = InMenuWindow(loop.popup, at);
-    const int item = inside ? MenuWindowItemAt(loop.popup, at) : -1;
+    // The innermost popup under the point.
+    std::size_t level = loop.levels.size();
+    for (std::size_t i = loop.levels.size(); i-- > 0;)
+        if (InMenuWindow(loop.levels[i].popup, at)) {
+            level = i;
+            break;
+        }
+    const bool inside = level < loop.levels.size();
+    const int item = inside ? MenuWindowItemAt(loop.levels[level].popup, at) : -1;
     if (msg.message == WM_MOUSEMOVE) {
-        if (item >= 0 && ItemAt(loop, item) && Selectable(*ItemAt(loop, item)))
-            SetSelected(loop, item);
+        if (!inside || item < 0)
+            return;
+        const MenuItem* it = ItemAt(loop.levels[level], item);
+        if (!it || !Selectable(*it) || item == loop.levels[level].selected)
+            return;
+        CloseFrom(loop, level + 1);
+        SetSelected(loop, level, item);
+        if (it->sub) {
+            DWORD delay = 400;
+            SystemParametersInfoW(SPI_GETMENUSHOWDELAY, 0, &delay, 0);
+            SetTimer(loop.levels[level].popup, kOpenTimer, delay, nullptr);
+        }
         return;
     }
     if (IsPress(msg.message)) {
@@ -196,20 +279,22 @@ void Mouse(Loop& loop, const MSG& msg, UINT flags)
         if (!loop.pressed && at.x == loop.opened.x && at.y == loop.opened.y)
             return;
         if (item >= 0)
-            Choose(loop, item);
+            Choose(loop, level, item);
     }
 }
 
-// Closes the popup and tells the owner the loop ended.
-void Close(Loop& loop)
+// The pointer rested on a submenu item: its submenu opens when it is still selected.
+bool OpenTimer(Loop& loop, const MSG& msg)
 {
-    if (loop.popup) {
-        Send(loop.owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(loop.menu), 0);
-        DestroyWindow(loop.popup);
-        loop.popup = nullptr;
-    }
-    Send(loop.owner, WM_MENUSELECT, WPARAM(0xFFFF) << 16, 0);
-    Send(loop.owner, WM_EXITMENULOOP, 1, 0);
+    if (msg.message != WM_TIMER || msg.wParam != kOpenTimer)
+        return false;
+    KillTimer(msg.hwnd, kOpenTimer);
+    for (std::size_t i = 0; i < loop.levels.size(); ++i)
+        if (loop.levels[i].popup == msg.hwnd && loop.levels.size() == i + 1) {
+            OpenSub(loop, i, false);
+            break;
+        }
+    return true;
 }
 
 void Run(Loop& loop, UINT flags)
@@ -245,6 +330,8 @@ void Run(Loop& loop, UINT flags)
             Mouse(loop, msg, flags);
             continue;
         }
+        if (OpenTimer(loop, msg))
+            continue;
         DispatchMessageW(&msg);
     }
 }
@@ -270,37 +357,34 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
         return 0;
     }
     Loop loop;
-    loop.menu = menu;
     loop.owner = owner;
     loop.opened = POINT{x, y};
-    Loop* outer = gLoop;
-    const int outerSelected = gSelected;
-    gLoop = &loop;
-    gSelected = -1;
     struct Restore
     {
         Loop* outer;
-        int selected;
-        ~Restore()
-        {
-            gLoop = outer;
-            gSelected = selected;
-        }
-    } restore{outer, outerSelected};
+        ~Restore() { gLoop = outer; }
+    } restore{gLoop};
+    gLoop = &loop;
+    auto leave = [&] {
+        CloseFrom(loop, 0);
+        Send(owner, WM_MENUSELECT, WPARAM(0xFFFF) << 16, 0);
+        Send(owner, WM_EXITMENULOOP, 1, 0);
+    };
     try {
         Send(owner, WM_ENTERMENULOOP, 1, 0);
         Send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
         if (!FindMenuQuiet(menu)) {
-            Close(loop);
+            leave();
             return 0;
         }
-        loop.popup = OpenMenuWindow(menu, owner, x, y, flags);
+        loop.levels.push_back(Level{menu, OpenMenuWindow(menu, owner, x, y, flags), -1});
         Run(loop, flags);
-        Close(loop);
+        leave();
     } catch (...) {
-        if (loop.popup && IsWindow(loop.popup))
-            DestroyWindow(loop.popup);
-        loop.popup = nullptr;
+        for (const Level& level : loop.levels)
+            if (level.popup && IsWindow(level.popup))
+                DestroyWindow(level.popup);
+        loop.levels.clear();
         Send(owner, WM_EXITMENULOOP, 1, 0);
         throw;
     }

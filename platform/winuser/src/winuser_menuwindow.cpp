@@ -234,7 +234,7 @@ LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-HWND OpenMenuWindow(HMENU menu, HWND owner, int x, int y, UINT flags)
+HWND OpenMenuWindow(HMENU menu, HWND owner, int x, int y, UINT flags, const RECT* beside)
 {
     Popup p;
     p.menu = menu;
@@ -244,6 +244,11 @@ HWND OpenMenuWindow(HMENU menu, HWND owner, int x, int y, UINT flags)
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int w = p.size.cx;
     const int h = p.size.cy;
+    if (beside) {
+        // A submenu: right of its parent popup, else left of it.
+        x = beside->right + w > work.right ? beside->left - w : beside->right;
+        flags = 0;
+    }
     int left = (flags & TPM_RIGHTALIGN) ? x - w : (flags & TPM_CENTERALIGN) ? x - w / 2 : x;
     int top = (flags & TPM_BOTTOMALIGN) ? y - h : (flags & TPM_VCENTERALIGN) ? y - h / 2 : y;
     if (!(flags & (TPM_RIGHTALIGN | TPM_CENTERALIGN)) && left + w > work.right)
@@ -278,6 +283,17 @@ bool InMenuWindow(HWND hwnd, POINT screen)
 {
     RECT wr;
     return PopupOf(hwnd) && GetWindowRect(hwnd, &wr) && PtInRect(&wr, screen);
+}
+
+RECT MenuWindowItemRect(HWND hwnd, int index)
+{
+    Popup* p = PopupOf(hwnd);
+    RECT wr{};
+    if (!p || index < 0 || std::size_t(index) >= p->rects.size() || !GetWindowRect(hwnd, &wr))
+        return RECT{};
+    RECT r = p->rects[std::size_t(index)];
+    OffsetRect(&r, wr.left, wr.top);
+    return r;
 }
 
 void SelectInMenuWindow(HWND hwnd, int index)

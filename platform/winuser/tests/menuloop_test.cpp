@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace WinTest;
@@ -384,6 +386,121 @@ TEST_F(MenuLoopTest, AProceduresExceptionEndsTheLoopAndLeavesFromTheCall)
     // The thread may start another loop.
     PostKeys({VK_ESCAPE});
     EXPECT_EQ(TrackPopupMenu(menu_, 0, 150, 150, 0, top_, nullptr), 1);
+}
+
+} // namespace
+
+namespace {
+
+int OpenPopups()
+{
+    int n = 0;
+    EnumWindows(
+        [](HWND hwnd, LPARAM count) {
+            char16_t name[16] = {};
+            GetClassNameW(hwnd, name, 16);
+            if (std::u16string(name) == u"#32768" && IsWindowVisible(hwnd))
+                ++*reinterpret_cast<int*>(count);
+            return BOOL(1);
+        },
+        reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
+class SubmenuTest : public MenuLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuLoopTest::SetUp();
+        // "&Eins", a separator, "&Zwei", "Drei" (grey), "&Cäsar" opening "&Delta" (4), "&Echo" (5).
+        AppendMenuW(sub_, MF_STRING, 4, u"&Delta");
+        AppendMenuW(sub_, MF_STRING, 5, u"&Echo");
+        AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(sub_), u"&Cäsar");
+    }
+    HMENU sub_ = CreatePopupMenu();
+};
+
+TEST_F(SubmenuTest, KeysOpenAndCloseTheSubmenu)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<WPARAM> keys;
+        BOOL answer;
+        int inits; // WM_INITMENUPOPUP for the submenu
+    };
+    const std::vector<Case> cases = {
+        {"Right opens it with its first item selected", {VK_UP, VK_RIGHT, VK_RETURN}, 4, 1},
+        {"Enter opens it", {VK_UP, VK_RETURN, VK_DOWN, VK_RETURN}, 5, 1},
+        {"Left closes it", {VK_UP, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RETURN}, 1, 1},
+        {"Escape closes it, a second Escape the loop", {VK_UP, VK_RIGHT, VK_ESCAPE, VK_ESCAPE}, 0, 1},
+        {"Right on an item without a submenu does nothing", {VK_DOWN, VK_RIGHT, VK_RETURN}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Rec().log.clear();
+        PostKeys(c.keys);
+        EXPECT_EQ(Track(TPM_RETURNCMD, {}), c.answer) << c.what;
+        int inits = 0, uninits = 0;
+        for (const Msg& m : Logged(WM_INITMENUPOPUP))
+            if (m.wParam == reinterpret_cast<WPARAM>(sub_)) {
+                ++inits;
+                EXPECT_EQ(LOWORD(m.lParam), 4) << c.what; // the item's position
+            }
+        for (const Msg& m : Logged(WM_UNINITMENUPOPUP))
+            uninits += m.wParam == reinterpret_cast<WPARAM>(sub_);
+        EXPECT_EQ(inits, c.inits) << c.what;
+        EXPECT_EQ(uninits, c.inits) << c.what;
+        EXPECT_EQ(OpenPopups(), 0) << c.what;
+    }
+}
+
+TEST_F(SubmenuTest, RestingOnTheItemOpensTheSubmenuBesideIt)
+{
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    for (const int x : {150, int(work.right) - 10}) {
+        RECT parent{}, item{}, child{};
+        std::chrono::steady_clock::time_point moved, opened;
+        std::vector<std::function<void(HWND)>> steps = {[&](HWND popup) {
+            GetWindowRect(popup, &parent);
+            // "&Cäsar", the fifth item: below three items of 19 and a separator of 9.
+            item = RECT{parent.left + 3, parent.top + 3 + 19 * 3 + 9, parent.right - 3,
+                        parent.top + 3 + 19 * 4 + 9};
+            moved = std::chrono::steady_clock::now();
+            MoveTo(POINT{item.left + 10, item.top + 5});
+        }};
+        // Polls for the second popup, for 5 seconds at most.
+        for (int i = 0; i < 250; ++i)
+            steps.push_back([&](HWND) {
+                if (opened != std::chrono::steady_clock::time_point{} || OpenPopups() < 2)
+                    return;
+                opened = std::chrono::steady_clock::now();
+                std::pair<RECT*, RECT*> rects{&parent, &child};
+                EnumWindows(
+                    [](HWND hwnd, LPARAM out) {
+                        auto* r = reinterpret_cast<std::pair<RECT*, RECT*>*>(out);
+                        char16_t name[16] = {};
+                        GetClassNameW(hwnd, name, 16);
+                        RECT wr;
+                        GetWindowRect(hwnd, &wr);
+                        if (std::u16string(name) == u"#32768" &&
+                            (wr.left != r->first->left || wr.top != r->first->top))
+                            *r->second = wr;
+                        return BOOL(1);
+                    },
+                    reinterpret_cast<LPARAM>(&rects));
+                EndMenu();
+            });
+        Track(0, std::move(steps), x, 100);
+        ASSERT_NE(opened, std::chrono::steady_clock::time_point{}) << x;
+        EXPECT_GE(opened - moved, std::chrono::milliseconds(400)) << x;
+        EXPECT_EQ(child.top, item.top - 3) << x;
+        if (x == 150)
+            EXPECT_EQ(child.left, parent.right);
+        else
+            EXPECT_EQ(child.right, parent.left);
+    }
 }
 
 } // namespace
