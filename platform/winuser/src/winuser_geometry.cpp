@@ -46,7 +46,9 @@ void Reorder(Wnd& w, HWND insertAfter)
 
 } // namespace
 
-RECT NonClientInsets(const Wnd& w)
+namespace {
+
+int FrameWidth(const Wnd& w)
 {
     int frame = 0;
     if (!w.IsChild() && (w.style & WS_THICKFRAME))
@@ -55,9 +57,31 @@ RECT NonClientInsets(const Wnd& w)
         frame = kDialogFrame;
     else if (w.style & WS_BORDER)
         frame = 1;
+    return frame;
+}
+
+} // namespace
+
+// Below the caption (at the top without one), inside the frame, above the client edge.
+RECT MenuBarRect(const Wnd& w)
+{
+    if (w.IsChild() || !w.menu || !FindMenuQuiet(w.menu))
+        return RECT{0, 0, 0, 0};
+    const int frame = FrameWidth(w);
+    const int top = frame + ((w.style & WS_CAPTION) == WS_CAPTION ? CaptionHeight() : 0);
+    const int width = std::max(0, w.Width() - 2 * frame);
+    const BarLayout bar = LayOutBar(w.menu, width, w.hwnd);
+    return RECT{frame, top, frame + width, top + bar.rows * GetSystemMetrics(SM_CYMENU)};
+}
+
+RECT NonClientInsets(const Wnd& w)
+{
+    const int frame = FrameWidth(w);
     RECT in{frame, frame, frame, frame};
     if ((w.style & WS_CAPTION) == WS_CAPTION)
         in.top += CaptionHeight();
+    if (const RECT bar = MenuBarRect(w); bar.bottom > bar.top)
+        in.top += bar.bottom - bar.top;
     if (w.exStyle & WS_EX_CLIENTEDGE) {
         in.left += GetSystemMetrics(SM_CXEDGE);
         in.right += GetSystemMetrics(SM_CXEDGE);
@@ -77,8 +101,10 @@ RECT ScrollBarRect(const Wnd& w, int bar)
     if (!(w.style & flag))
         return RECT{0, 0, 0, 0};
     if (bar == SB_VERT)
-        return RECT{w.client.right, w.client.top, w.client.right + GetSystemMetrics(SM_CXVSCROLL), w.client.bottom};
-    return RECT{w.client.left, w.client.bottom, w.client.right, w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+        return RECT{w.client.right, w.client.top, w.client.right + GetSystemMetrics(SM_CXVSCROLL),
+                    w.client.bottom};
+    return RECT{w.client.left, w.client.bottom, w.client.right,
+                w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
 }
 
 POINT WindowOrigin(const Wnd& w)
@@ -181,7 +207,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(flags & SWP_NOSIZE))
         now = RECT{now.left, now.top, now.left + std::max(wp.cx, 0), now.top + std::max(wp.cy, 0)};
     const bool moved = now.left != old.left || now.top != old.top;
-    const bool sized = (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
+    const bool sized =
+        (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
     w->rect = now;
     if (sized || (flags & SWP_FRAMECHANGED)) {
         CalcClient(*w);
@@ -203,7 +230,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     if (moved && !sized && !(flags & SWP_NOREDRAW))
         UpdateWidget(*w);
-    WINDOWPOS done{hwnd, wp.hwndInsertAfter, now.left, now.top, now.right - now.left, now.bottom - now.top, flags};
+    WINDOWPOS done{hwnd, wp.hwndInsertAfter, now.left, now.top, now.right - now.left, now.bottom - now.top,
+                   flags};
     if (!moved)
         done.flags |= SWP_NOMOVE;
     if (!sized)

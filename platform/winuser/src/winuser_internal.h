@@ -78,6 +78,9 @@ struct Wnd
     Widget* widget = nullptr;
     // Input.
     bool trackLeave = false;
+    // A top-level window's menu bar (SetMenu) and its selected item (-1: none).
+    HMENU menu = nullptr;
+    int barSelected = -1;
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
     int Width() const { return rect.right - rect.left; }
@@ -149,6 +152,7 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UIN
 
 // Geometry (winuser_geometry).
 RECT NonClientInsets(const Wnd& w);        // left, top, right, bottom widths
+RECT MenuBarRect(const Wnd& w);            // window coordinates; empty without a bar
 POINT ClientOrigin(const Wnd& w);          // the client area's top-left corner on the screen
 POINT WindowOrigin(const Wnd& w);          // the window's top-left corner on the screen
 bool Visible(const Wnd& w);                // it and its ancestors
@@ -252,6 +256,15 @@ LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); /
 // screen, and it opens right of it (left when there is no room) with its top at y.
 HWND OpenMenuWindow(HMENU menu, HWND owner, int x, int y, UINT flags, const RECT* beside = nullptr);
 RECT MenuWindowItemRect(HWND popup, int index); // on the screen
+// A menu bar `width` wide: its items' rectangles from the bar's top-left corner, in
+// rows of SM_CYMENU; the owner measures its owner-drawn items.
+struct BarLayout
+{
+    std::vector<RECT> items;
+    int rows = 1;
+};
+BarLayout LayOutBar(HMENU menu, int width, HWND owner);
+void PaintBar(HDC dc, HMENU menu, const RECT& bar, int selected, HWND owner); // `bar` in the DC's coordinates
 int MenuWindowItemAt(HWND popup, POINT screen); // the item's position, -1 for none
 bool InMenuWindow(HWND popup, POINT screen);
 void SelectInMenuWindow(HWND popup, int index); // -1: none

@@ -13,6 +13,7 @@ constexpr int kArrow = 16;    // the submenu arrow's room at an item's right end
 constexpr int kShortGap = 16; // between the text and the short-cut column
 constexpr int kSeparator = 9; // a separator's height; its line on the fifth row
 constexpr int kTextGap = 2;   // between the check column and the text
+constexpr int kBarRoom = 6;   // left and right of a bar item's text
 
 struct Popup
 {
@@ -310,4 +311,152 @@ void SelectInMenuWindow(HWND hwnd, int index)
     redraw(index);
 }
 
+BarLayout LayOutBar(HMENU handle, int width, HWND owner)
+{
+    BarLayout bar;
+    Menu* menu = FindMenuQuiet(handle);
+    if (!menu)
+        return bar;
+    Measure(*menu, owner);
+    if (!(menu = FindMenuQuiet(handle)))
+        return bar;
+    const int rowHeight = GetSystemMetrics(SM_CYMENU);
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, MenuFont());
+    int x = 0;
+    int row = 0;
+    std::size_t justifyFrom = menu->items.size(); // the first right-justified item of the last row
+    for (std::size_t i = 0; i < menu->items.size(); ++i) {
+        const MenuItem& item = menu->items[i];
+        int w = OwnerDrawn(item) && i < menu->measured.size()
+                    ? int(menu->measured[i].cx)
+                    : Extent(dc, Split(item.text).text) + 2 * kBarRoom;
+        if (item.type & MFT_SEPARATOR)
+            w = 0;
+        if (x > 0 && (x + w > width || (item.type & (MFT_MENUBREAK | MFT_MENUBARBREAK)))) {
+            x = 0;
+            ++row;
+            justifyFrom = menu->items.size();
+        }
+        if ((item.type & MFT_RIGHTJUSTIFY) && justifyFrom == menu->items.size())
+            justifyFrom = i;
+        bar.items.push_back(RECT{x, row * rowHeight, x + w, (row + 1) * rowHeight});
+        x += w;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    if (justifyFrom < bar.items.size()) {
+        const int shift = std::max(0, width - int(bar.items.back().right));
+        for (std::size_t i = justifyFrom; i < bar.items.size(); ++i)
+            OffsetRect(&bar.items[i], shift, 0);
+    }
+    bar.rows = row + 1;
+    return bar;
+}
+
+void PaintBar(HDC dc, HMENU handle, const RECT& area, int selected, HWND owner)
+{
+    FillRect(dc, &area, GetSysColorBrush(COLOR_MENUBAR));
+    const BarLayout bar = LayOutBar(handle, area.right - area.left, owner);
+    const Menu* menu = FindMenuQuiet(handle);
+    const HGDIOBJ old = SelectObject(dc, MenuFont());
+    SetBkMode(dc, TRANSPARENT);
+    for (std::size_t i = 0; menu && i < menu->items.size() && i < bar.items.size(); ++i) {
+        const MenuItem& item = menu->items[i];
+        RECT r = bar.items[i];
+        OffsetRect(&r, area.left, area.top);
+        const bool isSelected = int(i) == selected;
+        if (OwnerDrawn(item)) {
+            const UINT state = (isSelected ? ODS_SELECTED : 0) | ((item.state & MF_GRAYED) ? ODS_GRAYED : 0) |
+                               ((item.state & MF_DISABLED) ? ODS_DISABLED : 0);
+            DRAWITEMSTRUCT di{ODT_MENU, 0, item.id,  ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(handle),
+                              dc,       r, item.data};
+            Send(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&di));
+            if (!(menu = FindMenuQuiet(handle)))
+                break;
+            continue;
+        }
+        if (item.type & MFT_SEPARATOR)
+            continue;
+        if (isSelected)
+            FillRect(dc, &r, GetSysColorBrush(COLOR_MENUHILIGHT));
+        SetTextColor(dc, GetSysColor((item.state & MFS_GRAYED) ? COLOR_GRAYTEXT
+                                     : isSelected              ? COLOR_HIGHLIGHTTEXT
+                                                               : COLOR_MENUTEXT));
+        std::u16string text = item.text.substr(0, item.text.find(u'\t'));
+        DrawTextExW(dc, text.data(), int(text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER, nullptr);
+    }
+    SelectObject(dc, old);
+}
+
 } // namespace platform::winuser
+
+namespace platform {
+
+using namespace winuser;
+
+namespace {
+
+// The window's frame follows its bar's rows.
+void Reframe(HWND hwnd)
+{
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+} // namespace
+
+BOOL SetMenu(HWND hwnd, HMENU menu)
+{
+    Wnd* w = winuser::Find(hwnd);
+    if (!w)
+        return 0;
+    if (w->IsChild()) {
+        SetLastError(87);
+        return 0;
+    }
+    if (menu && !FindMenu(menu))
+        return 0;
+    w->menu = menu;
+    w->barSelected = -1;
+    Reframe(hwnd);
+    return 1;
+}
+
+HMENU GetMenu(HWND hwnd)
+{
+    Wnd* w = winuser::Find(hwnd);
+    return w && !w->IsChild() ? w->menu : nullptr;
+}
+
+BOOL DrawMenuBar(HWND hwnd)
+{
+    Wnd* w = winuser::Find(hwnd);
+    if (!w)
+        return 0;
+    Reframe(hwnd);
+    return 1;
+}
+
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rect)
+{
+    Wnd* w = hwnd ? winuser::Find(hwnd) : nullptr;
+    if (!FindMenu(menu) || !w || !rect)
+        return 0;
+    if (w->menu != menu) {
+        SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+        return 0;
+    }
+    const RECT bar = MenuBarRect(*w);
+    const BarLayout layout = LayOutBar(menu, bar.right - bar.left, hwnd);
+    if (item >= layout.items.size()) {
+        SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+        return 0;
+    }
+    const POINT origin = WindowOrigin(*w);
+    *rect = layout.items[item];
+    OffsetRect(rect, origin.x + bar.left, origin.y + bar.top);
+    return 1;
+}
+
+} // namespace platform

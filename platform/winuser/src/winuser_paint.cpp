@@ -296,8 +296,10 @@ void DefNcPaint(Wnd& w)
         InflateRect(&r, -frame, -frame);
     }
     if ((w.style & WS_CAPTION) == WS_CAPTION) {
-        const int caption =
-            in.top - frame - ((w.exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CYEDGE) : 0);
+        const RECT menuBar = MenuBarRect(w);
+        const int caption = in.top - frame -
+                            ((w.exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CYEDGE) : 0) -
+                            (menuBar.bottom - menuBar.top);
         const RECT band{r.left, r.top, r.right, r.top + caption};
         Fill(dc, band, COLOR_ACTIVECAPTION);
         if (!w.text.empty()) {
@@ -309,6 +311,10 @@ void DefNcPaint(Wnd& w)
                         DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, nullptr);
         }
         r.top += caption;
+    }
+    if (const RECT bar = MenuBarRect(w); bar.bottom > bar.top) {
+        PaintBar(dc, w.menu, bar, w.barSelected, hwnd);
+        r.top = bar.bottom;
     }
     if (w.exStyle & WS_EX_CLIENTEDGE)
         SunkenEdge(dc, r);

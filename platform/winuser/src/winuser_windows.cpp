@@ -814,6 +814,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (PtInRect(&sr, p))
                 return bar == SB_VERT ? HTVSCROLL : HTHSCROLL;
         }
+        if (const RECT bar = MenuBarRect(*w); PtInRect(&bar, p))
+            return HTMENU;
         const RECT in = NonClientInsets(*w);
         if (!w->IsChild() && (w->style & WS_CAPTION) == WS_CAPTION && p.y < in.top)
             return HTCAPTION;

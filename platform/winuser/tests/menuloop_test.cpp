@@ -504,3 +504,75 @@ TEST_F(SubmenuTest, RestingOnTheItemOpensTheSubmenuBesideIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MenuLoopTest, TheMenuBarTakesItsRowsFromTheClientArea)
+{
+    const HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_STRING, 21, u"&Datei");
+    AppendMenuW(bar, MF_STRING, 22, u"&Bearbeiten");
+    RECT client{};
+    GetClientRect(top_, &client);
+    ASSERT_EQ(client.bottom, 200);
+    ASSERT_TRUE(SetMenu(top_, bar));
+    EXPECT_EQ(GetMenu(top_), bar);
+    GetClientRect(top_, &client);
+    EXPECT_EQ(client.bottom, 200 - 20);
+    RECT wr{};
+    GetWindowRect(top_, &wr);
+    EXPECT_EQ(SendMessageW(top_, WM_NCHITTEST, 0, MAKELPARAM(wr.left + 10, wr.top + 10)), HTMENU);
+    EXPECT_EQ(SendMessageW(top_, WM_NCHITTEST, 0, MAKELPARAM(wr.left + 10, wr.top + 30)), HTCLIENT);
+
+    RECT first{}, second{};
+    ASSERT_TRUE(GetMenuItemRect(top_, bar, 0, &first));
+    ASSERT_TRUE(GetMenuItemRect(top_, bar, 1, &second));
+    EXPECT_EQ(first.left, wr.left);
+    EXPECT_EQ(first.top, wr.top);
+    EXPECT_EQ(first.bottom, wr.top + 20);
+    EXPECT_EQ(second.left, first.right);
+    // 6 pixels of room either side of each text.
+    NONCLIENTMETRICSW m{};
+    m.cbSize = sizeof m;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontIndirectW(&m.lfMenuFont);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE datei{};
+    GetTextExtentPoint32W(dc, u"Datei", 5, &datei);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    EXPECT_EQ(first.right - first.left, datei.cx + 12);
+
+    // The bar's pixels: COLOR_MENUBAR around the texts.
+    Pump(0);
+    const std::vector<std::uint32_t> px = Pixels(top_, true);
+    EXPECT_EQ(px[std::size_t(1 * 300 + 1)], Px(GetSysColor(COLOR_MENUBAR)));
+    EXPECT_EQ(px[std::size_t(19 * 300 + 299)], Px(GetSysColor(COLOR_MENUBAR)));
+
+    // Too narrow for both items in one row: two rows.
+    SetWindowPos(top_, nullptr, 0, 0, int(second.right - first.left) - 1, 200, SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(top_, &client);
+    EXPECT_EQ(client.bottom, 200 - 40);
+    EXPECT_TRUE(GetMenuItemRect(top_, bar, 1, &second));
+    EXPECT_EQ(second.top, first.top + 20);
+
+    // A right-justified item ends at the bar's right end.
+    SetWindowPos(top_, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE;
+    info.fType = MFT_STRING | MFT_RIGHTJUSTIFY;
+    SetMenuItemInfoW(bar, 1, 1, &info);
+    DrawMenuBar(top_);
+    GetMenuItemRect(top_, bar, 1, &second);
+    EXPECT_EQ(second.right, wr.left + 300);
+
+    ASSERT_TRUE(SetMenu(top_, nullptr));
+    GetClientRect(top_, &client);
+    EXPECT_EQ(client.bottom, 200);
+    DestroyMenu(bar);
+}
+
+} // namespace

@@ -164,6 +164,7 @@ inline constexpr LRESULT HTTRANSPARENT = -1;
 inline constexpr LRESULT HTNOWHERE = 0;
 inline constexpr LRESULT HTCLIENT = 1;
 inline constexpr LRESULT HTCAPTION = 2;
+inline constexpr LRESULT HTMENU = 5;
 inline constexpr LRESULT HTHSCROLL = 6;
 inline constexpr LRESULT HTVSCROLL = 7;
 inline constexpr LRESULT HTBORDER = 18;
@@ -1244,6 +1245,19 @@ inline constexpr UINT TPM_RETURNCMD = 0x0100;
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 // Ends the running menu loop as Escape out of every popup would.
 BOOL EndMenu();
+
+// The menu bar of a top-level window: it lies in the non-client area below the
+// caption (at the top without one), SM_CYMENU high per row, its items wrapping into
+// further rows when the window is too narrow; WM_NCHITTEST answers HTMENU over it and
+// WM_NCPAINT draws it (COLOR_MENUBAR, each item's text in the menu font with 6
+// pixels of room either side, MFT_RIGHTJUSTIFY items at the right end; owner-drawn
+// items measured and drawn by the window). SetMenu and DrawMenuBar re-frame the
+// window, so its client area follows the bar's rows. A child window has no bar (87).
+BOOL SetMenu(HWND hwnd, HMENU menu); // null takes the bar away
+HMENU GetMenu(HWND hwnd);
+BOOL DrawMenuBar(HWND hwnd);
+// The item's rectangle on the screen; the bar's items only.
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rect);
 
 // --- What the system needs beyond Windows' functions -------------------------------------------
 
