@@ -28,6 +28,10 @@ struct Loop
     bool ended = false;
     UINT chosen = 0;
     bool hasChoice = false;
+    // The bar's loop: the window's bar and its selected item; levels[0] is then the
+    // popup of that item when one is open.
+    HMENU bar = nullptr;
+    int barSelected = -1;
 };
 
 Loop* gLoop = nullptr; // the innermost running loop of the user-interface thread
@@ -129,6 +133,71 @@ void OpenSub(Loop& loop, std::size_t at, bool selectFirst)
         Move(loop, at + 1, 1);
 }
 
+void ShowBarSelection(Loop& loop)
+{
+    if (Wnd* w = FindQuiet(loop.owner)) {
+        w->barSelected = loop.barSelected;
+        SetWindowPos(loop.owner, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+}
+
+void SelectBar(Loop& loop, int index)
+{
+    const Menu* m = FindMenuQuiet(loop.bar);
+    if (!m || index < 0 || std::size_t(index) >= m->items.size() || index == loop.barSelected)
+        return;
+    loop.barSelected = index;
+    ShowBarSelection(loop);
+    const MenuItem& item = m->items[std::size_t(index)];
+    const WORD id = WORD(item.sub ? UINT(index) : item.id);
+    const WORD flags = WORD((item.state | item.type | (item.sub ? MF_POPUP : 0) | MF_HILITE) & 0xFFFF);
+    Send(loop.owner, WM_MENUSELECT, WPARAM(id) | (WPARAM(flags) << 16), reinterpret_cast<LPARAM>(loop.bar));
+}
+
+// Opens the popup of the selected bar item below it; an item without one is chosen.
+void OpenBarPopup(Loop& loop, bool selectFirst)
+{
+    CloseFrom(loop, 0);
+    const Menu* m = FindMenuQuiet(loop.bar);
+    if (!m || loop.barSelected < 0 || std::size_t(loop.barSelected) >= m->items.size())
+        return;
+    const MenuItem& item = m->items[std::size_t(loop.barSelected)];
+    if (item.state & MFS_GRAYED)
+        return;
+    if (!item.sub) {
+        loop.chosen = item.id;
+        loop.hasChoice = true;
+        loop.ended = true;
+        return;
+    }
+    const HMENU sub = item.sub;
+    const int at = loop.barSelected;
+    Send(loop.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(at, 0));
+    if (loop.ended || !loop.levels.empty() || !FindMenuQuiet(sub))
+        return;
+    RECT r{};
+    GetMenuItemRect(loop.owner, loop.bar, UINT(at), &r);
+    loop.levels.push_back(Level{sub, OpenMenuWindow(sub, loop.owner, r.left, r.bottom, 0), -1});
+    if (selectFirst)
+        Move(loop, 0, 1);
+}
+
+// Left or Right from the bar's popup (or the bar): the neighbouring bar item, with
+// its popup open when one was.
+void StepBar(Loop& loop, int step)
+{
+    const Menu* m = FindMenuQuiet(loop.bar);
+    if (!m || m->items.empty())
+        return;
+    const bool open = !loop.levels.empty();
+    const int n = int(m->items.size());
+    CloseFrom(loop, 0);
+    SelectBar(loop, ((loop.barSelected + step) % n + n) % n);
+    if (open)
+        OpenBarPopup(loop, true);
+}
+
 char16_t Mnemonic(const std::u16string& text)
 {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
@@ -143,6 +212,14 @@ char16_t Mnemonic(const std::u16string& text)
 
 void Letter(Loop& loop, char16_t c)
 {
+    if (loop.levels.empty()) {
+        const int index = BarLetter(loop.bar, c);
+        if (index >= 0) {
+            SelectBar(loop, index);
+            OpenBarPopup(loop, true);
+        }
+        return;
+    }
     const std::size_t at = loop.levels.size() - 1;
     const Level& level = loop.levels[at];
     const Menu* m = FindMenuQuiet(level.menu);
@@ -189,9 +266,51 @@ void Letter(Loop& loop, char16_t c)
     }
 }
 
+void BarKey(Loop& loop, WPARAM vk)
+{
+    switch (vk) {
+    case VK_LEFT:
+        StepBar(loop, -1);
+        break;
+    case VK_RIGHT:
+        StepBar(loop, 1);
+        break;
+    case VK_DOWN:
+    case VK_RETURN:
+        OpenBarPopup(loop, true);
+        break;
+    case VK_ESCAPE:
+    case VK_MENU:
+    case VK_F10:
+        loop.ended = true;
+        break;
+    default:
+        break;
+    }
+}
+
 void Key(Loop& loop, WPARAM vk)
 {
+    if (loop.bar && loop.levels.empty()) {
+        BarKey(loop, vk);
+        return;
+    }
     const std::size_t at = loop.levels.size() - 1;
+    if (loop.bar && at == 0 && vk == VK_LEFT) {
+        StepBar(loop, -1);
+        return;
+    }
+    if (loop.bar && vk == VK_RIGHT) {
+        const MenuItem* item = ItemAt(loop.levels[at], loop.levels[at].selected);
+        if (!item || !item->sub) {
+            StepBar(loop, 1);
+            return;
+        }
+    }
+    if (loop.bar && at == 0 && vk == VK_ESCAPE) {
+        CloseFrom(loop, 0); // back to the bar's selection
+        return;
+    }
     switch (vk) {
     case VK_UP:
         Move(loop, at, -1);
@@ -252,6 +371,23 @@ void Mouse(Loop& loop, const MSG& msg, UINT flags)
             break;
         }
     const bool inside = level < loop.levels.size();
+    if (!inside && loop.bar && IsPress(msg.message)) {
+        // A press on a bar item opens its popup (or closes the open one).
+        for (int i = 0;; ++i) {
+            RECT r;
+            if (!GetMenuItemRect(loop.owner, loop.bar, UINT(i), &r))
+                break;
+            if (PtInRect(&r, at)) {
+                loop.pressed = true;
+                const bool reopen = loop.levels.empty() || i != loop.barSelected;
+                CloseFrom(loop, 0);
+                SelectBar(loop, i);
+                if (reopen)
+                    OpenBarPopup(loop, false);
+                return;
+            }
+        }
+    }
     const int item = inside ? MenuWindowItemAt(loop.levels[level].popup, at) : -1;
     if (msg.message == WM_MOUSEMOVE) {
         if (!inside || item < 0)
@@ -337,6 +473,64 @@ void Run(Loop& loop, UINT flags)
 }
 
 } // namespace
+
+int BarLetter(HMENU bar, char16_t c)
+{
+    const Menu* m = FindMenuQuiet(bar);
+    const char16_t lower = char16_t(std::towlower(wint_t(c)));
+    for (std::size_t i = 0; m && i < m->items.size(); ++i)
+        if (Selectable(m->items[i]) && Mnemonic(m->items[i].text) == lower)
+            return int(i);
+    return -1;
+}
+
+void RunBarLoop(HWND window, char16_t letter)
+{
+    Wnd* w = FindQuiet(window);
+    if (!w || !w->menu || !FindMenuQuiet(w->menu) || gLoop)
+        return;
+    const HMENU bar = w->menu;
+    const int first = letter ? BarLetter(bar, letter) : 0;
+    if (first < 0 || GetMenuItemCount(bar) <= 0)
+        return; // no item of that letter: nothing happens
+    Loop loop;
+    loop.owner = window;
+    loop.bar = bar;
+    loop.opened = POINT{-1, -1};
+    struct Restore
+    {
+        Loop* outer;
+        ~Restore() { gLoop = outer; }
+    } restore{gLoop};
+    gLoop = &loop;
+    auto leave = [&] {
+        CloseFrom(loop, 0);
+        loop.barSelected = -1;
+        ShowBarSelection(loop);
+        Send(window, WM_MENUSELECT, WPARAM(0xFFFF) << 16, 0);
+        Send(window, WM_EXITMENULOOP, 0, 0);
+    };
+    try {
+        Send(window, WM_ENTERMENULOOP, 0, 0);
+        Send(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+        SelectBar(loop, first);
+        if (letter)
+            OpenBarPopup(loop, true);
+        Run(loop, 0);
+        leave();
+    } catch (...) {
+        for (const Level& level : loop.levels)
+            if (level.popup && IsWindow(level.popup))
+                DestroyWindow(level.popup);
+        loop.levels.clear();
+        loop.barSelected = -1;
+        ShowBarSelection(loop);
+        Send(window, WM_EXITMENULOOP, 0, 0);
+        throw;
+    }
+    if (loop.hasChoice)
+        PostMessageW(window, WM_COMMAND, WPARAM(WORD(loop.chosen)), 0);
+}
 
 } // namespace platform::winuser
 

@@ -24,6 +24,9 @@ bool Fail(std::uint32_t error)
     return false;
 }
 
+// Alt went down and no other key since: its release enters the menu bar.
+bool gAltAlone = false;
+
 // The procedure msgloop calls for every message to one of our windows.
 LRESULT Dispatch(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
@@ -846,12 +849,34 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)
             Send(hwnd, WM_CLOSE);
+        else if ((wParam & 0xFFF0) == SC_KEYMENU && !w->IsChild())
+            RunBarLoop(hwnd, char16_t(lParam)); // a window without a bar ignores it
         return 0;
     case WM_SYSKEYDOWN:
+        gAltAlone = wParam == WPARAM(VK_MENU);
         if (wParam == WPARAM(VK_F4) && (lParam & (LPARAM(1) << 29))) {
             const HWND root = GetAncestor(hwnd, GA_ROOT);
             Send(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (wParam == WPARAM(VK_F10) && (GetKeyState(VK_SHIFT) & 0x8000)) {
+            Send(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), -1);
         }
+        return 0;
+    case WM_KEYDOWN:
+        gAltAlone = false;
+        return 0;
+    case WM_SYSKEYUP:
+        // Alt pressed and released without another key between, or F10, enters the bar.
+        if ((wParam == WPARAM(VK_MENU) && gAltAlone) ||
+            (wParam == WPARAM(VK_F10) && !(GetKeyState(VK_SHIFT) & 0x8000)))
+            Send(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        gAltAlone = false;
+        return 0;
+    case WM_SYSCHAR:
+        Send(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(WORD(wParam)));
+        return 0;
+    case WM_KEYUP:
+        if (wParam == WPARAM(VK_APPS))
+            Send(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), -1);
         return 0;
     case WM_RBUTTONUP: {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

@@ -369,6 +369,7 @@ TEST_F(MenuLoopTest, OwnerDrawnItemsAreMeasuredOnceAndDrawnByTheOwner)
     EXPECT_EQ(measured.size(), 4u);
     std::swap(menu_, drawn);
     DestroyMenu(drawn);
+    Rec().answer = base; // the handler above refers to this test's variables
 }
 
 } // namespace
@@ -496,10 +497,11 @@ TEST_F(SubmenuTest, RestingOnTheItemOpensTheSubmenuBesideIt)
         ASSERT_NE(opened, std::chrono::steady_clock::time_point{}) << x;
         EXPECT_GE(opened - moved, std::chrono::milliseconds(400)) << x;
         EXPECT_EQ(child.top, item.top - 3) << x;
-        if (x == 150)
+        if (x == 150) {
             EXPECT_EQ(child.left, parent.right);
-        else
+        } else {
             EXPECT_EQ(child.right, parent.left);
+        }
     }
 }
 
@@ -573,6 +575,151 @@ TEST_F(MenuLoopTest, TheMenuBarTakesItsRowsFromTheClientArea)
     GetClientRect(top_, &client);
     EXPECT_EQ(client.bottom, 200);
     DestroyMenu(bar);
+}
+
+} // namespace
+
+namespace {
+
+class BarTest : public MenuLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuLoopTest::SetUp();
+        AppendMenuW(datei_, MF_STRING, 31, u"&Neu");
+        AppendMenuW(bearbeiten_, MF_STRING, 41, u"&Kopieren");
+        AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(datei_), u"&Datei");
+        AppendMenuW(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(bearbeiten_), u"&Bearbeiten");
+        SetMenu(top_, bar_);
+        Pump(0);
+        Rec().log.clear();
+    }
+    void TearDown() override
+    {
+        SetMenu(top_, nullptr);
+        DestroyMenu(bar_);
+        MenuLoopTest::TearDown();
+    }
+    // SC_KEYMENU with the script on the timer's ticks.
+    void KeyMenu(LPARAM letter, std::vector<std::function<void(HWND)>> steps)
+    {
+        steps_ = std::move(steps);
+        step_ = 0;
+        SetTimer(top_, kTimer, 20);
+        SendMessageW(top_, WM_SYSCOMMAND, SC_KEYMENU, letter);
+        KillTimer(top_, kTimer);
+        Pump(0);
+    }
+    HMENU bar_ = CreateMenu();
+    HMENU datei_ = CreatePopupMenu();
+    HMENU bearbeiten_ = CreatePopupMenu();
+};
+
+TEST_F(BarTest, AltSelectsTheFirstItemAndTheKeysWalkTheBar)
+{
+    int popupsAtFirst = -1;
+    int popupsAtSecond = -1;
+    KeyMenu(0, {[&](HWND) {
+                    popupsAtFirst = OpenPopups();
+                    PostKeys({VK_RIGHT, VK_DOWN});
+                },
+                [&](HWND) {
+                    popupsAtSecond = OpenPopups();
+                    PostKeys({VK_RETURN});
+                }});
+    EXPECT_EQ(popupsAtFirst, 0); // the first item selected, no popup open
+    EXPECT_EQ(popupsAtSecond, 1);
+    EXPECT_EQ(
+        Messages(top_, {WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT, WM_UNINITMENUPOPUP,
+                        WM_EXITMENULOOP, WM_COMMAND}),
+        (std::vector<UINT>{WM_ENTERMENULOOP, WM_INITMENU, WM_MENUSELECT, WM_MENUSELECT, WM_INITMENUPOPUP,
+                           WM_MENUSELECT, WM_UNINITMENUPOPUP, WM_MENUSELECT, WM_EXITMENULOOP, WM_COMMAND}));
+    EXPECT_EQ(First(top_, WM_ENTERMENULOOP)->wParam, 0u);
+    EXPECT_EQ(First(top_, WM_INITMENU)->wParam, reinterpret_cast<WPARAM>(bar_));
+    const Msg init = *First(top_, WM_INITMENUPOPUP);
+    EXPECT_EQ(init.wParam, reinterpret_cast<WPARAM>(bearbeiten_));
+    EXPECT_EQ(LOWORD(init.lParam), 1);
+    const std::vector<Msg> selects = Logged(WM_MENUSELECT);
+    EXPECT_EQ(LOWORD(selects[0].wParam), 0); // "&Datei", by its position
+    EXPECT_EQ(selects[0].lParam, reinterpret_cast<LPARAM>(bar_));
+    EXPECT_EQ(LOWORD(selects[2].wParam), 41);
+    EXPECT_EQ(First(top_, WM_COMMAND)->wParam, 41u);
+}
+
+TEST_F(BarTest, ALetterOpensItsItemAndEscapeLeavesInTwoSteps)
+{
+    RECT item{}, popup{};
+    int popupsAfterEscape = -1;
+    KeyMenu('b', {[&](HWND p) {
+                      GetMenuItemRect(top_, bar_, 1, &item);
+                      GetWindowRect(p, &popup);
+                      PostKeys({VK_RIGHT}); // wraps to "&Datei", its popup open
+                  },
+                  [&](HWND) { PostKeys({VK_ESCAPE}); },
+                  [&](HWND) {
+                      popupsAfterEscape = OpenPopups();
+                      PostKeys({VK_ESCAPE});
+                  }});
+    EXPECT_EQ(popup.left, item.left); // below the item
+    EXPECT_EQ(popup.top, item.bottom);
+    EXPECT_EQ(popupsAfterEscape, 0); // the bar still selected, the loop running
+    std::vector<WPARAM> opened;
+    for (const Msg& m : Logged(WM_INITMENUPOPUP))
+        opened.push_back(m.wParam);
+    EXPECT_EQ(opened,
+              (std::vector<WPARAM>{reinterpret_cast<WPARAM>(bearbeiten_), reinterpret_cast<WPARAM>(datei_)}));
+    EXPECT_EQ(Logged(WM_EXITMENULOOP).size(), 1u);
+    EXPECT_FALSE(First(top_, WM_COMMAND).has_value());
+
+    Rec().log.clear();
+    KeyMenu('x', {}); // no item of that letter
+    EXPECT_FALSE(First(top_, WM_ENTERMENULOOP).has_value());
+}
+
+TEST_F(BarTest, TheDefaultProcessingSendsTheBarsCommands)
+{
+    auto base = Rec().answer;
+    Rec().answer = [base](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == WM_SYSCOMMAND || message == WM_CONTEXTMENU)
+            return 0; // recorded, not run
+        return base(hwnd, message, wParam, lParam);
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<UINT, WPARAM>> messages;
+        UINT sent; // 0: none
+        LPARAM lParam;
+    };
+    const std::vector<Case> cases = {
+        {"Alt alone", {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}}, WM_SYSCOMMAND, 0},
+        {"Alt with another key between",
+         {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'}, {WM_SYSKEYUP, VK_MENU}},
+         0,
+         0},
+        {"F10", {{WM_SYSKEYUP, VK_F10}}, WM_SYSCOMMAND, 0},
+        {"Alt+B", {{WM_SYSCHAR, 'b'}}, WM_SYSCOMMAND, 'b'},
+        {"the application key", {{WM_KEYUP, VK_APPS}}, WM_CONTEXTMENU, -1},
+    };
+    for (const Case& c : cases) {
+        Rec().log.clear();
+        for (const auto& [message, key] : c.messages)
+            SendMessageW(top_, message, key, LPARAM(1) << 29);
+        const std::optional<Msg> command = First(top_, WM_SYSCOMMAND);
+        const std::optional<Msg> context = First(top_, WM_CONTEXTMENU);
+        if (c.sent == WM_SYSCOMMAND) {
+            ASSERT_TRUE(command.has_value()) << c.what;
+            EXPECT_EQ(command->wParam, SC_KEYMENU) << c.what;
+            EXPECT_EQ(command->lParam, c.lParam) << c.what;
+        } else {
+            EXPECT_FALSE(command.has_value()) << c.what;
+        }
+        EXPECT_EQ(context.has_value(), c.sent == WM_CONTEXTMENU) << c.what;
+        if (context) {
+            EXPECT_EQ(context->lParam, -1) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -154,6 +154,9 @@ inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 
 inline constexpr UINT SC_CLOSE = 0xF060;
+// The menu bar from the keyboard: lParam 0 selects its first item (Alt released
+// alone, F10), a character opens the item of that "&" letter (WM_SYSCHAR).
+inline constexpr UINT SC_KEYMENU = 0xF100;
 inline constexpr WPARAM SIZE_RESTORED = 0;
 inline constexpr WPARAM SIZE_MINIMIZED = 1;
 inline constexpr WPARAM WA_INACTIVE = 0;
@@ -1258,6 +1261,13 @@ HMENU GetMenu(HWND hwnd);
 BOOL DrawMenuBar(HWND hwnd);
 // The item's rectangle on the screen; the bar's items only.
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rect);
+// The bar's keys, in DefWindowProcW: WM_SYSKEYUP of Alt without another key between
+// its press and release, or of F10, sends WM_SYSCOMMAND SC_KEYMENU 0 to the
+// top-level window; WM_SYSCHAR sends SC_KEYMENU with the character; SC_KEYMENU's
+// default runs the bar's loop (WM_ENTERMENULOOP FALSE, WM_INITMENU, then as
+// TrackPopupMenu's: Left and Right move along the bar and its popups, Escape closes
+// the popup and then leaves the bar). Shift+F10 (WM_SYSKEYDOWN) and VK_APPS
+// (WM_KEYUP) send WM_CONTEXTMENU with lParam -1.
 
 // --- What the system needs beyond Windows' functions -------------------------------------------
 
