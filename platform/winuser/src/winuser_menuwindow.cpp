@@ -2,6 +2,7 @@
 #include "winuser_internal.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 namespace platform::winuser {
@@ -14,6 +15,25 @@ constexpr int kShortGap = 16; // between the text and the short-cut column
 constexpr int kSeparator = 9; // a separator's height; its line on the fifth row
 constexpr int kTextGap = 2;   // between the check column and the text
 constexpr int kBarRoom = 6;   // left and right of a bar item's text
+
+// The marks drawn in the text colour: the check mark, the radio item's bullet and
+// the submenu arrow, one string per row ('#' a pixel).
+constexpr const char* kTick[] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
+constexpr const char* kBullet[] = {".####.", "######", "######", "######", "######", ".####."};
+constexpr const char* kArrowMark[] = {"#...", "##..", "###.", "####", "###.", "##..", "#..."};
+
+template <std::size_t Rows>
+void DrawMark(HDC dc, const char* const (&mask)[Rows], const RECT& box, COLORREF colour)
+{
+    const int h = int(Rows);
+    const int w = int(std::char_traits<char>::length(mask[0]));
+    const int x0 = box.left + (box.right - box.left - w) / 2;
+    const int y0 = box.top + (box.bottom - box.top - h) / 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (mask[y][x] == '#')
+                SetPixel(dc, x0 + x, y0 + y, colour);
+}
 
 struct Popup
 {
@@ -188,9 +208,19 @@ void Paint(HWND hwnd, Popup& p)
         }
         if (selected)
             FillRect(dc, &r, GetSysColorBrush(COLOR_MENUHILIGHT));
-        SetTextColor(dc, GetSysColor(grey       ? COLOR_GRAYTEXT
-                                     : selected ? COLOR_HIGHLIGHTTEXT
-                                                : COLOR_MENUTEXT));
+        const COLORREF colour = GetSysColor(grey       ? COLOR_GRAYTEXT
+                                            : selected ? COLOR_HIGHLIGHTTEXT
+                                                       : COLOR_MENUTEXT);
+        SetTextColor(dc, colour);
+        const RECT check{r.left, r.top, r.left + CheckColumn(), r.bottom};
+        if (item.state & MFS_CHECKED) {
+            if (item.type & MFT_RADIOCHECK)
+                DrawMark(dc, kBullet, check, colour);
+            else
+                DrawMark(dc, kTick, check, colour);
+        }
+        if (item.sub)
+            DrawMark(dc, kArrowMark, RECT{r.right - kArrow, r.top, r.right, r.bottom}, colour);
         const std::size_t tab = item.text.find(u'\t');
         std::u16string head = item.text.substr(0, tab);
         RECT text{r.left + CheckColumn() + kTextGap, r.top, r.right - kArrow, r.bottom};

@@ -723,3 +723,43 @@ TEST_F(BarTest, TheDefaultProcessingSendsTheBarsCommands)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MenuLoopTest, CheckedItemsShowATickOrABulletInTheCheckColumn)
+{
+    CheckMenuItem(menu_, 1, MF_CHECKED); // "&Eins": the tick
+    AppendMenuW(menu_, MF_STRING | MF_CHECKED, 4, u"Vier");
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE;
+    info.fType = MFT_RADIOCHECK;
+    SetMenuItemInfoW(menu_, 4, 0, &info); // "Vier": the bullet
+    std::vector<std::uint32_t> px;
+    RECT r{};
+    Track(0, {[](HWND) {}, // a tick for the popup to paint
+              [&](HWND popup) {
+                  px = Pixels(popup, true);
+                  GetWindowRect(popup, &r);
+                  EndMenu();
+              }});
+    const int w = r.right - r.left;
+    const std::uint32_t text = Px(GetSysColor(COLOR_MENUTEXT));
+    // The pixels of the text colour in an item's check column (x 3 to 21).
+    auto marks = [&](int top) {
+        std::vector<std::pair<int, int>> at;
+        for (int y = top; y < top + 19; ++y)
+            for (int x = 3; x < 3 + 19; ++x)
+                if (px[std::size_t(y * w + x)] == text)
+                    at.emplace_back(x - 3, y - top);
+        return at;
+    };
+    const std::vector<std::pair<int, int>> tick = marks(3);
+    const std::vector<std::pair<int, int>> bullet = marks(3 + 19 * 3 + 9);
+    EXPECT_EQ(tick.size(), 21u);            // the check mark's pixels
+    EXPECT_EQ(bullet.size(), 32u);          // the bullet's
+    EXPECT_TRUE(marks(3 + 19 + 9).empty()); // "&Zwei" is not checked
+    EXPECT_NE(tick, bullet);
+}
+
+} // namespace
