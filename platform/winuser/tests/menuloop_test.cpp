@@ -21,6 +21,35 @@ namespace {
 constexpr UINT kTimer = 77;
 constexpr UINT kPosted = WM_USER + 5;
 
+// The thread's shown popups, top first: other processes' windows (tests run side by
+// side) are left out.
+std::vector<HWND> Popups()
+{
+    std::vector<HWND> out;
+    EnumWindows(
+        [](HWND hwnd, LPARAM list) {
+            char16_t name[16] = {};
+            GetClassNameW(hwnd, name, 16);
+            if (std::u16string(name) == u"#32768" && IsWindowVisible(hwnd) &&
+                GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId())
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+            return BOOL(1);
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+HWND ThePopup()
+{
+    const std::vector<HWND> all = Popups();
+    return all.empty() ? nullptr : all.front();
+}
+
+int OpenPopups()
+{
+    return int(Popups().size());
+}
+
 class MenuLoopTest : public ParentTest
 {
 protected:
@@ -36,7 +65,7 @@ protected:
         Rec().answer = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
             if (hwnd == top_.hwnd && message == WM_TIMER && wParam == kTimer) {
                 if (step_ < steps_.size())
-                    steps_[step_++](FindWindowW(u"#32768", nullptr));
+                    steps_[step_++](ThePopup());
                 else
                     KillTimer(top_, kTimer);
                 return 0;
@@ -111,7 +140,7 @@ TEST_F(MenuLoopTest, TheOwnerHearsTheLoopInOrderAndTheQueueRunsOn)
     const Msg command = *First(top_, WM_COMMAND);
     EXPECT_EQ(command.wParam, 2u);
     EXPECT_EQ(command.lParam, 0);
-    EXPECT_FALSE(FindWindowW(u"#32768", nullptr)); // the popup is gone
+    EXPECT_FALSE(ThePopup()); // the popup is gone
 }
 
 TEST_F(MenuLoopTest, KeysAndLettersChooseOrEnd)
@@ -382,7 +411,7 @@ TEST_F(MenuLoopTest, AProceduresExceptionEndsTheLoopAndLeavesFromTheCall)
     SetTimer(top_, kTimer, 20);
     EXPECT_THROW(TrackPopupMenu(menu_, 0, 150, 150, 0, top_, nullptr), std::runtime_error);
     KillTimer(top_, kTimer);
-    EXPECT_FALSE(FindWindowW(u"#32768", nullptr));
+    EXPECT_FALSE(ThePopup());
     EXPECT_TRUE(First(top_, WM_EXITMENULOOP).has_value());
     // The thread may start another loop.
     PostKeys({VK_ESCAPE});
@@ -392,21 +421,6 @@ TEST_F(MenuLoopTest, AProceduresExceptionEndsTheLoopAndLeavesFromTheCall)
 } // namespace
 
 namespace {
-
-int OpenPopups()
-{
-    int n = 0;
-    EnumWindows(
-        [](HWND hwnd, LPARAM count) {
-            char16_t name[16] = {};
-            GetClassNameW(hwnd, name, 16);
-            if (std::u16string(name) == u"#32768" && IsWindowVisible(hwnd))
-                ++*reinterpret_cast<int*>(count);
-            return BOOL(1);
-        },
-        reinterpret_cast<LPARAM>(&n));
-    return n;
-}
 
 class SubmenuTest : public MenuLoopTest
 {
@@ -486,6 +500,7 @@ TEST_F(SubmenuTest, RestingOnTheItemOpensTheSubmenuBesideIt)
                         RECT wr;
                         GetWindowRect(hwnd, &wr);
                         if (std::u16string(name) == u"#32768" &&
+                            GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId() &&
                             (wr.left != r->first->left || wr.top != r->first->top))
                             *r->second = wr;
                         return BOOL(1);
