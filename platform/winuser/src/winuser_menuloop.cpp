@@ -484,6 +484,52 @@ int BarLetter(HMENU bar, char16_t c)
     return -1;
 }
 
+namespace {
+
+// Runs `loop` as the thread's innermost: WM_ENTERMENULOOP, then `start` opens what
+// the loop begins with (false: it could not, and the loop is left at once), the
+// loop, and its end. On a procedure's exception the popups close, WM_EXITMENULOOP
+// is sent and the exception goes on.
+template <class Start>
+bool Drive(Loop& loop, UINT flags, Start start)
+{
+    struct Restore
+    {
+        Loop* outer;
+        ~Restore() { gLoop = outer; }
+    } restore{gLoop};
+    gLoop = &loop;
+    const WPARAM popup = loop.bar ? 0 : 1;
+    auto unselectBar = [&] {
+        if (loop.bar) {
+            loop.barSelected = -1;
+            ShowBarSelection(loop);
+        }
+    };
+    bool started = false;
+    try {
+        Send(loop.owner, WM_ENTERMENULOOP, popup, 0);
+        started = start();
+        if (started)
+            Run(loop, flags);
+        CloseFrom(loop, 0);
+        unselectBar();
+        Send(loop.owner, WM_MENUSELECT, WPARAM(0xFFFF) << 16, 0);
+        Send(loop.owner, WM_EXITMENULOOP, popup, 0);
+    } catch (...) {
+        for (const Level& level : loop.levels)
+            if (level.popup && IsWindow(level.popup))
+                DestroyWindow(level.popup);
+        loop.levels.clear();
+        unselectBar();
+        Send(loop.owner, WM_EXITMENULOOP, popup, 0);
+        throw;
+    }
+    return started;
+}
+
+} // namespace
+
 void RunBarLoop(HWND window, char16_t letter)
 {
     Wnd* w = FindQuiet(window);
@@ -497,37 +543,13 @@ void RunBarLoop(HWND window, char16_t letter)
     loop.owner = window;
     loop.bar = bar;
     loop.opened = POINT{-1, -1};
-    struct Restore
-    {
-        Loop* outer;
-        ~Restore() { gLoop = outer; }
-    } restore{gLoop};
-    gLoop = &loop;
-    auto leave = [&] {
-        CloseFrom(loop, 0);
-        loop.barSelected = -1;
-        ShowBarSelection(loop);
-        Send(window, WM_MENUSELECT, WPARAM(0xFFFF) << 16, 0);
-        Send(window, WM_EXITMENULOOP, 0, 0);
-    };
-    try {
-        Send(window, WM_ENTERMENULOOP, 0, 0);
+    Drive(loop, 0, [&] {
         Send(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
         SelectBar(loop, first);
         if (letter)
             OpenBarPopup(loop, true);
-        Run(loop, 0);
-        leave();
-    } catch (...) {
-        for (const Level& level : loop.levels)
-            if (level.popup && IsWindow(level.popup))
-                DestroyWindow(level.popup);
-        loop.levels.clear();
-        loop.barSelected = -1;
-        ShowBarSelection(loop);
-        Send(window, WM_EXITMENULOOP, 0, 0);
-        throw;
-    }
+        return true;
+    });
     if (loop.hasChoice)
         PostMessageW(window, WM_COMMAND, WPARAM(WORD(loop.chosen)), 0);
 }
@@ -553,35 +575,15 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
     Loop loop;
     loop.owner = owner;
     loop.opened = POINT{x, y};
-    struct Restore
-    {
-        Loop* outer;
-        ~Restore() { gLoop = outer; }
-    } restore{gLoop};
-    gLoop = &loop;
-    auto leave = [&] {
-        CloseFrom(loop, 0);
-        Send(owner, WM_MENUSELECT, WPARAM(0xFFFF) << 16, 0);
-        Send(owner, WM_EXITMENULOOP, 1, 0);
-    };
-    try {
-        Send(owner, WM_ENTERMENULOOP, 1, 0);
+    const bool opened = Drive(loop, flags, [&] {
         Send(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
-        if (!FindMenuQuiet(menu)) {
-            leave();
-            return 0;
-        }
+        if (!FindMenuQuiet(menu))
+            return false; // destroyed by its owner meanwhile
         loop.levels.push_back(Level{menu, OpenMenuWindow(menu, owner, x, y, flags), -1});
-        Run(loop, flags);
-        leave();
-    } catch (...) {
-        for (const Level& level : loop.levels)
-            if (level.popup && IsWindow(level.popup))
-                DestroyWindow(level.popup);
-        loop.levels.clear();
-        Send(owner, WM_EXITMENULOOP, 1, 0);
-        throw;
-    }
+        return true;
+    });
+    if (!opened)
+        return 0;
     if (flags & TPM_RETURNCMD)
         return loop.hasChoice ? BOOL(loop.chosen) : 0;
     if (loop.hasChoice && !(flags & TPM_NONOTIFY))

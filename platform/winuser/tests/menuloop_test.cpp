@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -84,10 +85,17 @@ protected:
     // Runs the loop with the script on the timer's ticks.
     BOOL Track(UINT flags, std::vector<std::function<void(HWND)>> steps, int x = 150, int y = 150)
     {
+        return Scripted(std::move(steps),
+                        [&] { return TrackPopupMenu(menu_, flags, x, y, 0, top_, nullptr); });
+    }
+    // Starts a loop through `start`, with the script on the timer's ticks.
+    template <class Start>
+    std::invoke_result_t<Start> Scripted(std::vector<std::function<void(HWND)>> steps, Start start)
+    {
         steps_ = std::move(steps);
         step_ = 0;
         SetTimer(top_, kTimer, 20);
-        const BOOL r = TrackPopupMenu(menu_, flags, x, y, 0, top_, nullptr);
+        const std::invoke_result_t<Start> r = start();
         KillTimer(top_, kTimer);
         Pump(0);
         return r;
@@ -619,12 +627,7 @@ protected:
     // SC_KEYMENU with the script on the timer's ticks.
     void KeyMenu(LPARAM letter, std::vector<std::function<void(HWND)>> steps)
     {
-        steps_ = std::move(steps);
-        step_ = 0;
-        SetTimer(top_, kTimer, 20);
-        SendMessageW(top_, WM_SYSCOMMAND, SC_KEYMENU, letter);
-        KillTimer(top_, kTimer);
-        Pump(0);
+        Scripted(std::move(steps), [&] { return SendMessageW(top_, WM_SYSCOMMAND, SC_KEYMENU, letter); });
     }
     HMENU bar_ = CreateMenu();
     HMENU datei_ = CreatePopupMenu();
