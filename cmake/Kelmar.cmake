@@ -253,6 +253,37 @@ function(kelmar_write_changed path text)
     file(WRITE ${path} "${text}")
 endfunction()
 
+# kelmar_form_resources(<target> FILES <form files...>): compiles text form files into
+# <target> as RT_RCDATA resources of its module, each named by the class its first
+# object line gives in capitals ("object frmMessageBox: TfrmMessageBox" gives
+# "TFRMMESSAGEBOX"), holding the file's bytes as written. One generated source holds
+# them all with their platform::ResourceRegistration; it is rewritten only when a file
+# changes, and a changed file configures again.
+function(kelmar_form_resources target)
+    cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_forms.cpp)
+    set(code "// Made by kelmar_form_resources from the form files of ${target}.\n#include <platform/resources.h>\n\nnamespace {\n")
+    set(table "")
+    set(index 0)
+    foreach(file IN LISTS ARG_FILES)
+        get_filename_component(file ${file} ABSOLUTE)
+        file(STRINGS ${file} first LIMIT_COUNT 1)
+        if(NOT first MATCHES "^[ \t]*(object|inherited|inline)[ \t]+([A-Za-z_][A-Za-z0-9_]*[ \t]*:[ \t]*)?([A-Za-z_][A-Za-z0-9_]*)")
+            message(FATAL_ERROR "kelmar_form_resources: ${file}: the first line names no form class")
+        endif()
+        string(TOUPPER "${CMAKE_MATCH_3}" name)
+        file(READ ${file} hex HEX)
+        string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+        string(APPEND code "const unsigned char kForm${index}[] = {${bytes}};\n")
+        string(APPEND table "    {0, platform::RT_RCDATA, kForm${index}, sizeof(kForm${index}), u\"${name}\"},\n")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+        math(EXPR index "${index} + 1")
+    endforeach()
+    string(APPEND code "const platform::ResourceData kForms[] = {\n${table}};\nconst platform::ResourceRegistration kFormResources(nullptr, 0, kForms, sizeof(kForms) / sizeof(kForms[0]), platform::kLangIdNeutral);\n\n} // namespace\n")
+    kelmar_write_changed(${source} "${code}")
+    target_sources(${target} PRIVATE ${source})
+endfunction()
+
 function(kelmar_hot_layout target file)
     include(CheckLinkerFlag)
     check_linker_flag(CXX "-fuse-ld=lld" KELMAR_HAVE_LLD)

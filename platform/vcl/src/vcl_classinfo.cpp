@@ -9,6 +9,11 @@ AnsiString TTypeInfo::TypeName() const
     return ClassType ? AnsiString(ClassType()->Name) : AnsiString();
 }
 
+platform::HMODULE TClassInfo::Module() const
+{
+    return platform::ModuleFromAddress(this);
+}
+
 const TFieldInfo* FindPublishedField(TClass cls, Textura::LightStringT<char> name)
 {
     if (name.IsEmpty())

@@ -10,6 +10,7 @@
 #include "platform/vcl/vcl_filer.h"
 #include "platform/vcl/vcl_filestreams.h"
 #include "platform/vcl/vcl_fixups.h"
+#include "platform/vcl/vcl_formresources.h"
 #include "platform/vcl/vcl_object.h"
 #include "platform/vcl/vcl_objecttext.h"
 #include "platform/vcl/vcl_persistent.h"

@@ -38,6 +38,7 @@
 #include "platform/vcl/vcl_events.h"
 
 #include <Faulter_Errors.h>
+#include <platform/resources.h>
 
 #include <cstdint>
 #include <memory>
@@ -554,6 +555,11 @@ struct TClassInfo
     std::span<const TMessageEntry> Messages = {};
 
     TClass ParentClass() const { return Parent ? Parent() : nullptr; }
+    // The module the record is written in, as PLATFORM_THIS_MODULE() gives it there:
+    // the shared library or executable of the class's code, which holds the class's
+    // own resources (its form file). The record's address decides, so no record has
+    // to spell it and none can name another module's.
+    platform::HMODULE Module() const;
 };
 
 // The published field `name` (ASCII case ignored) of the class or its parents; null
