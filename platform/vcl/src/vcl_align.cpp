@@ -229,4 +229,45 @@ void TWinControl::AlignControls(TControl* control, TRect& rect)
             position(c, align);
 }
 
+// ---- scaling -------------------------------------------------------------------------------
+
+void TControl::ScaleBy(int m, int d)
+{
+    ChangeScale(m, d);
+}
+
+void TControl::ChangeScale(int m, int d)
+{
+    if (m == d)
+        return;
+    const int left = platform::MulDiv(m_left, m, d);
+    const int top = platform::MulDiv(m_top, m, d);
+    const int width = platform::MulDiv(m_left + m_width, m, d) - left;
+    const int height = platform::MulDiv(m_top + m_height, m, d) - top;
+    SetBounds(left, top, width, height);
+    if (!m_parentFont)
+        m_font.SetHeight(platform::MulDiv(m_font.Height(), m, d));
+}
+
+void TWinControl::ScaleControls(int m, int d)
+{
+    for (int i = 0; i < ControlCount(); ++i)
+        Controls(i)->ChangeScale(m, d);
+}
+
+void TWinControl::ChangeScale(int m, int d)
+{
+    if (m == d)
+        return;
+    DisableAlign();
+    try {
+        ScaleControls(m, d);
+        TControl::ChangeScale(m, d);
+    } catch (...) {
+        EnableAlign();
+        throw;
+    }
+    EnableAlign();
+}
+
 } // namespace Vcl

@@ -1,4 +1,4 @@
-// TScrollingWinControl and TCustomForm: the active control and the focus walk.
+// TCustomForm: the active control and the focus walk.
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
 #include "vcl_resources.h"
@@ -26,24 +26,6 @@ TFocusRecord& FocusRecord()
     static TFocusRecord record;
     return record;
 }
-
-// ---- TScrollingWinControl ----------------------------------------------------------------
-
-TClass TScrollingWinControl::ClassInfo()
-{
-    static constexpr TClassInfo kClass = {"TScrollingWinControl", &TWinControl::ClassInfo,
-                                          &ComponentFactory<TScrollingWinControl>};
-    return &kClass;
-}
-
-TClass TScrollingWinControl::ClassType() const
-{
-    return ClassInfo();
-}
-
-TScrollingWinControl::TScrollingWinControl(TComponent* owner) : TWinControl(owner) {}
-
-TScrollingWinControl::~TScrollingWinControl() = default;
 
 // ---- TCustomForm -----------------------------------------------------------------------------
 
@@ -220,6 +202,9 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
             if (!SendFocusMessage(entering, CM_ENTER))
                 return false;
         }
+        for (TWinControl* parent = control->Parent(); parent; parent = parent->Parent())
+            if (auto* scrolling = dynamic_cast<TScrollingWinControl*>(parent))
+                scrolling->AutoScrollInView(control);
         Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
     }
     return true;

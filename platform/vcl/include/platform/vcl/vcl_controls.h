@@ -598,6 +598,8 @@ public:
     virtual void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
     // Gives the control the size its content needs (SetBounds through CanAutoSize).
     virtual void AdjustSize();
+    // Scales the control and what it holds by m / d (ChangeScale).
+    void ScaleBy(int m, int d);
 
     // ---- events ----
     TNotifyEvent OnClick;
@@ -692,6 +694,10 @@ protected:
     // The graphic control's area invalidated in the parent's window.
     void InvalidateControl(bool isVisible, bool isOpaque);
     void Changed();
+    // Bounds (the right and bottom edges scaled, so that neighbours stay adjoining)
+    // and, unless it follows its parent's, the font's height, each with MulDiv by
+    // m / d; nothing when m equals d.
+    virtual void ChangeScale(int m, int d);
 
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
@@ -1015,6 +1021,10 @@ protected:
     virtual void CustomAlignPosition(TControl* control, int& newLeft, int& newTop, int& newWidth,
                                      int& newHeight, TRect& alignRect);
     void AlignControl(TControl* control);
+    // The children first, then the control itself, with the alignment held meanwhile.
+    void ChangeScale(int m, int d) override;
+    // ChangeScale of every child.
+    void ScaleControls(int m, int d);
     virtual void PaintWindow(platform::HDC dc);
     void PaintHandler(TMessage& message);
     // Sends the message to every child.

@@ -1,13 +1,13 @@
-// Forms, as far as focus and keys need them: TScrollingWinControl and TCustomForm
-// with the active control, the focus walk and the key preview. The form's window is
-// a top-level one of its own; showing, activation and modality come with the
-// application object.
+// Forms, as far as focus and keys need them: TCustomForm with the active control,
+// the focus walk and the key preview. The form's window is a top-level one of its
+// own; showing, activation and modality come with the application object.
 //
 // The focus walk. Every windowed control's WM_SETFOCUS first asks its form's
 // SetFocusedControl, which moves the form's active control and then walks from the
 // control that had the focus: CM_EXIT to it and to each parent up to (not including)
 // the first that contains the new control, innermost first, then CM_ENTER to each
 // control below that parent down to the new one, outermost first, then
+// AutoScrollInView of every scrolling parent of the new control, innermost first, then
 // CM_FOCUSCHANGED to the form, which passes it down to every control. A handler that
 // moves the focus meanwhile (the focus count changes) ends the walk there, and the
 // outer SetFocusedControl answers false.
@@ -16,19 +16,9 @@
 #pragma once
 
 #include "platform/vcl/vcl_controls.h"
+#include "platform/vcl/vcl_scrolling.h"
 
 namespace Vcl {
-
-// A windowed control that will scroll its children (the scroll bars are not built).
-class TScrollingWinControl : public TWinControl
-{
-public:
-    explicit TScrollingWinControl(TComponent* owner);
-    ~TScrollingWinControl() override;
-
-    static TClass ClassInfo();
-    TClass ClassType() const override;
-};
 
 using TShortCutEvent = TEvent<void(TWMKey& Msg, bool& Handled)>;
 extern const TTypeInfo kTShortCutEventTypeInfo;

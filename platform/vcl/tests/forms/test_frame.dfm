@@ -1,0 +1,21 @@
+object TestFrame: TTestFrame
+  Width = 200
+  Height = 120
+  object lblName: TFrameLabel
+    Left = 8
+    Top = 8
+    Caption = 'Name'
+  end
+  object edtName: TFrameEdit
+    Left = 60
+    Top = 8
+    TabOrder = 0
+  end
+  object btnOk: TFrameButton
+    Left = 60
+    Top = 40
+    Caption = 'OK'
+    TabOrder = 1
+    OnClick = btnOkClick
+  end
+end
