@@ -6,9 +6,14 @@
 // beside plain C++ on the same work: 10,000 Perform calls of a message handled two
 // classes up beside a chain of virtual WndProc overrides of the same depth, each
 // switching on the number and calling its base for the rest; and aligning 200 children
-// once beside setting the same 200 bounds directly. The program prints both times of
-// each pair, its ratio and the target ratio.
+// once beside setting the same 200 bounds directly. The compiled-in forms: 1,000
+// creations of a frame from its text form file beside 1,000 of a frame of the same
+// fields from the binary form of the same file, the price of keeping the forms as
+// text. The program prints both times of each pair, its ratio and the target ratio.
+#include "frame_test_classes.h"
+
 #include <platform/comctl.h>
+#include <platform/resources.h>
 #include <platform/vcl/controls.h>
 #include <platform/vcl/graphics.h>
 
@@ -414,6 +419,65 @@ void BM_Align200__setBounds(benchmark::State& state)
 }
 BENCHMARK(BM_Align200__setBounds)->Unit(benchmark::kMicrosecond);
 
+// The test frame's fields and handler again, with the binary form of the test frame's
+// file as its resource (a derived class would read the text first).
+class TBinaryFrame : public TFrame
+{
+public:
+    explicit TBinaryFrame(TComponent* owner) : TFrame(owner) {}
+    static TClass ClassInfo()
+    {
+        using C = TBinaryFrame;
+        static constexpr TFieldInfo kFields[] = {Field<&C::lblName>("lblName"), Field<&C::edtName>("edtName"),
+                                                 Field<&C::btnOk>("btnOk")};
+        static constexpr TMethodInfo kMethods[] = {Method<&C::btnOkClick>("btnOkClick")};
+        static constexpr TClassInfo kClass = {
+            "TBinaryFrame", &TFrame::ClassInfo, &ComponentFactory<TBinaryFrame>, nullptr, {}, {}, kFields,
+            kMethods};
+        return &kClass;
+    }
+    TClass ClassType() const override { return ClassInfo(); }
+
+    VclFrameTest::TFrameLabel* lblName = nullptr;
+    VclFrameTest::TFrameEdit* edtName = nullptr;
+    VclFrameTest::TFrameButton* btnOk = nullptr;
+    void btnOkClick(TObject*) {}
+};
+
+constexpr int kCreations = 1000;
+
+void BM_CreateFrameFromText(benchmark::State& state)
+{
+    VclFrameTest::RegisterFrameControls();
+    for (auto _ : state)
+        for (int i = 0; i < kCreations; ++i) {
+            TOwnedPtr<VclFrameTest::TTestFrame> frame = CreateOwned<VclFrameTest::TTestFrame>(nullptr);
+            benchmark::DoNotOptimize(frame->btnOk);
+        }
+}
+BENCHMARK(BM_CreateFrameFromText)->Unit(benchmark::kMillisecond);
+
+void BM_CreateFrameFromText__binary(benchmark::State& state)
+{
+    VclFrameTest::RegisterFrameControls();
+    static const std::string binary = [] {
+        TResourceStream text(VclFrameTest::TTestFrame::ClassInfo()->Module(), "TTestFrame");
+        TMemoryStream out;
+        ObjectTextToBinary(&text, &out);
+        return std::string(static_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size()));
+    }();
+    static const platform::ResourceData kData[] = {
+        {0, platform::RT_RCDATA, binary.data(), binary.size(), u"TBINARYFRAME"}};
+    // Static, so that it lies in this program, the module of TBinaryFrame's record.
+    static const platform::ResourceRegistration kRegistration(nullptr, 0, kData, 1, platform::kLangIdNeutral);
+    for (auto _ : state)
+        for (int i = 0; i < kCreations; ++i) {
+            TOwnedPtr<TBinaryFrame> frame = CreateOwned<TBinaryFrame>(nullptr);
+            benchmark::DoNotOptimize(frame->btnOk);
+        }
+}
+BENCHMARK(BM_CreateFrameFromText__binary)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -434,7 +498,8 @@ int main(int argc, char** argv)
                           {"BM_ImageListDraw", "TransparentBlt", 1.2, "ms"},
                           {"BM_ImageListDrawInTurn", "TransparentBlt", 1.2, "ms"},
                           {"BM_PerformTwoClassesUp", "virtualWndProc", 3.0, "ms"},
-                          {"BM_Align200", "setBounds", 1.5, "us"}};
+                          {"BM_Align200", "setBounds", 1.5, "us"},
+                          {"BM_CreateFrameFromText", "binary", 2.0, "ms"}};
     std::printf("\n%-26s %14s %14s %8s %8s\n", "work (one iteration)", "ours", "peer", "ratio", "target");
     // With --benchmark_repetitions, of the medians.
     const auto timeOf = [&](const std::string& name) {

@@ -235,7 +235,8 @@ void TParser::ReadSymbol_()
 
 void TParser::ReadNumber_()
 {
-    const AnsiString invalid = Private::ResText(Private::IDS_INVALID_PROPERTY_VALUE);
+    // The text is looked up only for an error: the lookup reads the language setting.
+    const auto invalid = [] { return Private::ResText(Private::IDS_INVALID_PROPERTY_VALUE); };
     if (Peek_(0) == '$') {
         m_text += static_cast<char>(Get_());
         std::uint64_t value = 0;
@@ -246,7 +247,7 @@ void TParser::ReadNumber_()
             value = value << 4 | static_cast<unsigned>(HexValue(d));
         }
         if (digits > 16)
-            ErrorStr(invalid);
+            ErrorStr(invalid());
         m_int = static_cast<std::int64_t>(value);
         m_token = toInteger;
         return;
@@ -283,14 +284,14 @@ void TParser::ReadNumber_()
     if (!isFloat) {
         const auto [at, error] = std::from_chars(number.data(), end, m_int);
         if (error != std::errc() || at != end)
-            ErrorStr(invalid);
+            ErrorStr(invalid());
         m_token = toInteger;
         return;
     }
     m_token = toFloat;
     if (m_floatType == 'c') {
         if (!CurrencyUnits(number, m_int))
-            ErrorStr(invalid);
+            ErrorStr(invalid());
         m_float = static_cast<double>(m_int) / 10000.0;
         return;
     }
@@ -299,19 +300,19 @@ void TParser::ReadNumber_()
         float single = 0;
         const auto [at, error] = std::from_chars(number.data(), end, single);
         if (error != std::errc() || at != end)
-            ErrorStr(invalid);
+            ErrorStr(invalid());
         m_float = single;
         return;
     }
     const auto [at, error] = std::from_chars(number.data(), end, m_float);
     if (error != std::errc() || at != end)
-        ErrorStr(invalid);
+        ErrorStr(invalid());
 }
 
 // Quoted runs and character codes written without blanks between them.
 void TParser::ReadString_()
 {
-    const AnsiString invalid = Private::ResText(Private::IDS_INVALID_STRING);
+    const auto invalid = [] { return Private::ResText(Private::IDS_INVALID_STRING); };
     std::string run;
     for (;;) {
         const int c = Peek_(0);
@@ -321,7 +322,7 @@ void TParser::ReadString_()
             for (;;) {
                 const int q = Peek_(0);
                 if (q < 0 || q == '\r' || q == '\n')
-                    ErrorStr(invalid);
+                    ErrorStr(invalid());
                 Get_();
                 if (q == '\'') {
                     if (Peek_(0) != '\'')
@@ -347,10 +348,10 @@ void TParser::ReadString_()
                 code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(hex ? HexValue(d) : d - '0');
                 // A code beyond one UTF-16 unit is no character: never cut to 16 bits.
                 if (code > 0xFFFF)
-                    ErrorStr(invalid);
+                    ErrorStr(invalid());
             }
             if (digits == 0)
-                ErrorStr(invalid);
+                ErrorStr(invalid());
             m_units += static_cast<char16_t>(code);
         } else {
             break;
@@ -366,7 +367,7 @@ void TParser::ReadString_()
 
 void TParser::HexToBinary(TStream* stream)
 {
-    const AnsiString invalid = Private::ResText(Private::IDS_INVALID_BINARY);
+    const auto invalid = [] { return Private::ResText(Private::IDS_INVALID_BINARY); };
     const int line = m_tokenLine;
     std::vector<std::uint8_t> bytes;
     int high = -1; // the first digit of a pair
@@ -376,9 +377,9 @@ void TParser::HexToBinary(TStream* stream)
         if (c == '}')
             break;
         if (c < 0)
-            ErrorAt_(invalid, m_lastLine);
+            ErrorAt_(invalid(), m_lastLine);
         if (!IsHexDigit(c))
-            ErrorAt_(invalid, m_line);
+            ErrorAt_(invalid(), m_line);
         Get_();
         if (high < 0) {
             high = HexValue(c);
@@ -392,7 +393,7 @@ void TParser::HexToBinary(TStream* stream)
         }
     }
     if (high >= 0)
-        ErrorAt_(invalid, line);
+        ErrorAt_(invalid(), line);
     stream->WriteBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     m_tokenLine = m_line;
     Get_();
