@@ -76,9 +76,10 @@ void TControlScrollBar::Assign(TPersistent* source)
     SetPosition(bar->m_position);
 }
 
+// The predicate decides alone, so it keeps the default out itself.
 bool TControlScrollBar::IsRangeStored_() const
 {
-    return !m_control->AutoScroll();
+    return !m_control->AutoScroll() && m_range != 0;
 }
 
 void TControlScrollBar::SetColor(TColor value)
@@ -150,6 +151,19 @@ void TControlScrollBar::MoveTo_(int value)
         m_control->ScrollBy(0, delta);
 }
 
+// The message carries 16 bits of the thumb's place; beyond them the bar's own
+// tracking position tells.
+int TControlScrollBar::ThumbPosition_(int pos) const
+{
+    if (m_range <= 0xFFFF)
+        return pos;
+    platform::SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = platform::SIF_TRACKPOS;
+    const int bar = m_kind == sbHorizontal ? platform::SB_HORZ : platform::SB_VERT;
+    return platform::GetScrollInfo(m_control->Handle(), bar, &info) ? info.nTrackPos : pos;
+}
+
 void TControlScrollBar::ScrollMessage_(WORD code, int pos)
 {
     switch (code) {
@@ -166,11 +180,11 @@ void TControlScrollBar::ScrollMessage_(WORD code, int pos)
         SetPosition(m_position + ClientSize_());
         break;
     case platform::SB_THUMBPOSITION:
-        SetPosition(pos);
+        SetPosition(ThumbPosition_(pos));
         break;
     case platform::SB_THUMBTRACK:
         if (m_tracking)
-            SetPosition(pos);
+            SetPosition(ThumbPosition_(pos));
         break;
     case platform::SB_TOP:
         SetPosition(0);
@@ -304,6 +318,9 @@ void TScrollingWinControl::AlignControls(TControl* control, TRect& rect)
 
 void TScrollingWinControl::CreateWnd()
 {
+    // A new window has no bars yet, whatever the last one showed.
+    m_horzScrollBar.m_shown = false;
+    m_vertScrollBar.m_shown = false;
     TWinControl::CreateWnd();
     UpdateScrollBars();
 }

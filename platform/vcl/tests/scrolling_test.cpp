@@ -2,6 +2,7 @@
 // control into view, and scaling.
 #include "focus_test_classes.h"
 #include "frame_test_classes.h"
+#include "graphics_test_util.h"
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
 
@@ -100,6 +101,15 @@ TEST_F(ScrollingTest, ABarShowsWhenTheChildrenReachBeyondTheClientArea)
         }
         box->Free();
     }
+    // A window made again shows the bars again; growing the box takes them away.
+    TScrollBox* box = Box(bsNone, 0, 150);
+    box->SetBorderStyle(bsSingle);
+    EXPECT_TRUE(Shown(box, platform::SB_VERT));
+    EXPECT_EQ(box->ClientWidth(), 79);
+    box->SetHeight(200);
+    EXPECT_FALSE(box->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_FALSE(Shown(box, platform::SB_VERT));
+    EXPECT_EQ(box->ClientWidth(), 96);
 }
 
 TEST_F(ScrollingTest, TheScrollMessagesMoveTheChildren)
@@ -197,6 +207,25 @@ TEST_F(ScrollingTest, AFormFileTurnsABarOff)
     EXPECT_FALSE(Shown(frame, platform::SB_VERT));
     frame->VertScrollBar()->SetVisible(true);
     EXPECT_TRUE(Shown(frame, platform::SB_VERT));
+
+    // Written back, a bar keeps what differs from its defaults, and its range only
+    // where the children do not give it.
+    frame->VertScrollBar()->SetVisible(false);
+    frame->HorzScrollBar()->SetIncrement(16);
+    const auto barLines = [&] {
+        std::string text, lines;
+        VclGraphicsTest::ThroughText(VclGraphicsTest::WrittenForm(frame), &text);
+        for (std::size_t at = 0, eol; (eol = text.find("\r\n", at)) != std::string::npos; at = eol + 2)
+            if (const std::string line = text.substr(at, eol + 2 - at);
+                line.find("ScrollBar") != std::string::npos)
+                lines += line;
+        return lines;
+    };
+    EXPECT_EQ(barLines(), "  HorzScrollBar.Increment = 16\r\n  VertScrollBar.Visible = False\r\n");
+    frame->SetAutoScroll(false);
+    frame->VertScrollBar()->SetRange(500);
+    EXPECT_EQ(barLines(), "  HorzScrollBar.Increment = 16\r\n  VertScrollBar.Range = 500\r\n"
+                          "  VertScrollBar.Visible = False\r\n");
 }
 
 TEST_F(ScrollingTest, ScaleByScalesBoundsAndFontHeights)

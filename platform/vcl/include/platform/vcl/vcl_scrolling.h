@@ -110,6 +110,7 @@ private:
     // The client extent along the bar, with the bars shown now taken away.
     int ClientSize_() const;
     void ScrollMessage_(WORD code, int pos);
+    int ThumbPosition_(int pos) const;
     // Moves to `value` (clamped) and scrolls the children by the difference.
     void MoveTo_(int value);
 
