@@ -162,8 +162,10 @@ void AppendLoaded(TrackedList& to, const TrackedList& from)
 {
     LoadingState& state = State();
     const std::lock_guard<std::mutex> hold(state.lock);
+    // A component read twice in one bracket (a frame's own file, then its host's
+    // values for it) is listed once, so that Loaded runs for it once.
     for (TComponent* component : from.items)
-        if (component)
+        if (component && std::find(to.items.begin(), to.items.end(), component) == to.items.end())
             to.items.push_back(component);
 }
 

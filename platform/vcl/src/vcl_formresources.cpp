@@ -5,6 +5,7 @@
 #include "platform/vcl/vcl_objecttext.h"
 #include "platform/vcl/vcl_reader.h"
 #include "platform/vcl/vcl_streams.h"
+#include "vcl_loading.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,17 +77,25 @@ bool InitInheritedComponent(TComponent* instance, TClass rootAncestor)
     std::vector<TComponent*> before;
     for (int i = 0; i < instance->ComponentCount(); ++i)
         before.push_back(instance->Components(i));
-    BeginGlobalLoading();
+    // Inside a bracket already (the instance is a frame that its host's file holds,
+    // made while the host's files are read), the reads join that bracket's list, so
+    // that Loaded runs once, after the host's values too.
+    const bool bracket = Private::GlobalLoadedList() == nullptr;
+    if (bracket)
+        BeginGlobalLoading();
     try {
         for (auto cls = chain.rbegin(); cls != chain.rend(); ++cls)
             ReadFormResource(instance, *cls);
-        NotifyGlobalLoading();
+        if (bracket)
+            NotifyGlobalLoading();
     } catch (...) {
-        EndGlobalLoading();
+        if (bracket)
+            EndGlobalLoading();
         FreeComponentsMadeSince(instance, before);
         throw;
     }
-    EndGlobalLoading();
+    if (bracket)
+        EndGlobalLoading();
     return true;
 }
 

@@ -59,7 +59,7 @@ public:
 
 // The list of the innermost global loading bracket, or null outside one.
 TrackedList* GlobalLoadedList();
-// Appends the entries still there to `to`.
+// Appends the entries still there that `to` does not list yet.
 void AppendLoaded(TrackedList& to, const TrackedList& from);
 // Calls Loaded for every entry still there, in order, and empties the list.
 void CallLoaded(TrackedList& list);

@@ -8,6 +8,12 @@ std::vector<std::string>& Log()
     return log;
 }
 
+std::vector<std::string>& Loads()
+{
+    static std::vector<std::string> loads;
+    return loads;
+}
+
 void RegisterFrameControls()
 {
     RegisterClasses({TFrameLabel::ClassInfo(), TFrameButton::ClassInfo(), TFrameEdit::ClassInfo(),
@@ -25,6 +31,13 @@ TClass TFrameLabel::ClassInfo()
 TClass TFrameLabel::ClassType() const
 {
     return ClassInfo();
+}
+
+void TFrameLabel::Loaded()
+{
+    TGraphicControl::Loaded();
+    const AnsiString name = Name();
+    Loads().emplace_back(name.c_str(), static_cast<std::size_t>(name.Length()));
 }
 
 TFrameButton::TFrameButton(TComponent* owner) : TCustomControl(owner)

@@ -16,6 +16,9 @@ using namespace Vcl;
 // What the test frames' handlers did, in order ("btnOkClick from btnOk").
 std::vector<std::string>& Log();
 
+// The names of the labels whose Loaded ran, in order.
+std::vector<std::string>& Loads();
+
 // Registers the controls the form files name.
 void RegisterFrameControls();
 
@@ -25,6 +28,9 @@ public:
     explicit TFrameLabel(TComponent* owner) : TGraphicControl(owner) {}
     static TClass ClassInfo();
     TClass ClassType() const override;
+
+protected:
+    void Loaded() override;
 };
 
 class TFrameButton : public TCustomControl

@@ -22,6 +22,7 @@ protected:
         RegisterFrameControls();
         owner_ = CreateOwned<TComponent>(nullptr);
         VclFrameTest::Log().clear();
+        Loads().clear();
     }
     TOwnedPtr<TComponent> owner_;
 };
@@ -68,6 +69,8 @@ TEST_F(FramesTest, ADerivedFrameReadsEachFileInOrderAndItsOwnValuesWin)
                                    "btnCancel: TFrameButton (60, 72, 75, 25) 'Cancel'",
                                }));
     EXPECT_EQ(frame->btnCancel, frame->FindComponent("btnCancel"));
+    // Loaded runs once, after both files.
+    EXPECT_EQ(Loads(), std::vector<std::string>{"lblName"});
     EXPECT_EQ(frame->Width(), 200);
     EXPECT_EQ(frame->Height(), 160);
     frame->btnOk->Click();
@@ -128,6 +131,8 @@ TEST_F(FramesTest, AnInlineFrameGetsItsOwnChildrenThenTheHostsValues)
                                    "btnOk: TFrameButton (60, 40, 75, 25) 'OK'",
                                }));
     EXPECT_EQ(host->ComponentCount(), 1);
+    // Once, after the host's values.
+    EXPECT_EQ(Loads(), std::vector<std::string>{"lblName"});
     inner->btnOk->Click();
     EXPECT_EQ(VclFrameTest::Log(), std::vector<std::string>{"btnOkClick from btnOk"});
 }

@@ -17,7 +17,8 @@ class TComponent;
 
 // Reads into `instance`, in turn, the form file of each class from the one below
 // `rootAncestor` down to the instance's own class, skipping a class without one, all
-// in one global loading bracket: Loaded runs once the last file is read. The
+// in one global loading bracket (the one open already, if any): Loaded runs once the
+// last file is read. The
 // instance is the root of each read, so the published fields of its class are set to
 // the components made and the events are bound to its published methods by name.
 // False when no class of the chain has a form file (nothing is read then).
