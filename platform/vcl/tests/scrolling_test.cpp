@@ -159,6 +159,30 @@ TEST_F(ScrollingTest, TheScrollMessagesMoveTheChildren)
     EXPECT_EQ(box->ClientWidth(), 100);
 }
 
+TEST_F(ScrollingTest, AClickOnTheBarScrollsTheChildren)
+{
+    platform::ShowWindow(form_->Handle(), platform::SW_SHOW);
+    WinTest::Pump();
+    TScrollBox* box = Box(bsNone, 0, 150);
+    platform::RECT r{};
+    platform::GetWindowRect(box->Handle(), &r);
+    struct Case
+    {
+        int x, y; // from the window's bottom-right corner
+        int childTop;
+    };
+    const Case cases[] = {
+        {-8, -8, 142}, // the down arrow: a line
+        {-8, -40, 80}, // the track below the thumb: a page, to the end
+        {-8, 8, 88},   // the up arrow
+    };
+    for (const Case& c : cases) {
+        WinTest::Click({c.x < 0 ? r.right + c.x : r.left + c.x, c.y < 0 ? r.bottom + c.y : r.top + c.y});
+        WinTest::Pump();
+        EXPECT_EQ(child_->Top(), c.childTop) << c.x << ", " << c.y;
+    }
+}
+
 TEST_F(ScrollingTest, WithoutAutoScrollTheRangeIsTheOneSet)
 {
     TScrollBox* box = Box(bsNone, 0, 150);
