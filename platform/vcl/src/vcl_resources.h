@@ -43,6 +43,10 @@ enum ResourceId : unsigned
     IDB_MULTIDRAG_CURSOR,
     IDB_NODROP_CURSOR,
 
+    // The clipboard's texts (vcl_clipbrd.cpp).
+    IDS_CANNOT_OPEN_CLIPBOARD = 2101,
+    IDS_UNSUPPORTED_CLIPBOARD,
+
     IDS_OPERATION_ABORTED = 1001,
     IDS_OS_ERROR,
     IDS_UNKNOWN_OS_ERROR,

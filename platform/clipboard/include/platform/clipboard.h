@@ -43,6 +43,8 @@
 namespace platform {
 
 inline constexpr UINT CF_TEXT = 1;
+inline constexpr UINT CF_BITMAP = 2;
+inline constexpr UINT CF_DIB = 8; // a packed DIB: the bitmap file without its file header
 inline constexpr UINT CF_UNICODETEXT = 13;
 inline constexpr UINT kFirstRegisteredClipboardFormat = 0xC000;
 

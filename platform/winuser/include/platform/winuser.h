@@ -50,6 +50,7 @@
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -109,6 +110,9 @@ inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
+// wParam non-zero: the session ends. Nothing synthesises it from the desktop; it
+// reaches a window when someone sends it.
+inline constexpr UINT WM_ENDSESSION = 0x0016;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
@@ -1269,9 +1273,35 @@ BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rect);
 // the popup and then leaves the bar). Shift+F10 (WM_SYSKEYDOWN) and VK_APPS
 // (WM_KEYUP) send WM_CONTEXTMENU with lParam -1.
 
+// --- Sounds ----------------------------------------------------------------------------------
+
+// Rings the desktop's bell through the bell hook (winuser::SetBellHook) with the
+// MB_ICON... sound asked for (0xFFFFFFFF: the simple beep); every type rings the
+// same bell here. True.
+BOOL MessageBeep(UINT type);
+
 // --- What the system needs beyond Windows' functions -------------------------------------------
 
+class IClipboardBackend;
+
 namespace winuser {
+
+// Where MessageBeep rings: null restores the default, the Qt application's beep
+// (nothing without one). Answers the hook before (null for the default).
+// Process-wide.
+using BellHook = void (*)(UINT type);
+BellHook SetBellHook(BellHook hook);
+
+// The desktop's clipboard (QClipboard's Clipboard mode) as a backend of
+// platform/clipboard (see platform/clipboard.h for the MIME types): what is
+// published is offered to the desktop, UTF-8 text also as "text/plain" so that other
+// programs take it as text; every change of the desktop's clipboard advances the
+// change count. Made on the user-interface thread, where the Qt application lives.
+// QClipboard lives on that thread only: there the backend reads and writes the
+// desktop directly; called from another thread, it reads the content last seen on
+// the user-interface thread and hands what it publishes to that thread's queue.
+// Null without a Qt application or off its thread.
+std::shared_ptr<IClipboardBackend> CreateDesktopClipboardBackend();
 
 // Lets Qt deliver its events (and with them the thread's queue) for `milliseconds`
 // and then what is pending (0: only what is pending); raises an exception a window

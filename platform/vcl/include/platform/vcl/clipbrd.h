@@ -1,0 +1,4 @@
+// The class library's clipboard unit: TClipboard and Clipboard().
+#pragma once
+
+#include "platform/vcl/vcl_clipbrd.h"
