@@ -417,3 +417,44 @@ TEST(GdiIcons, CursorsAreSharedAndIconsDraw)
     EXPECT_TRUE(DestroyIcon(copy));
     EXPECT_FALSE(DestroyIcon(copy));
 }
+
+TEST(GdiIcons, SystemIconsAreSharedThirtyTwoSquarePictures)
+{
+    const struct
+    {
+        std::uint16_t id;
+        std::uint32_t at16x16, at16x20, at12x22; // glyph or cross, glyph, shape
+    } cases[] = {
+        {IDI_APPLICATION, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}, {IDI_HAND, 0xFFFFFF, 0xFF0000, 0xFF0000},
+        {IDI_QUESTION, 0x0000FF, 0xFFFFFF, 0x0000FF},    {IDI_EXCLAMATION, 0x000000, 0x000000, 0xFFFF00},
+        {IDI_ASTERISK, 0xFFFFFF, 0xFFFFFF, 0x0000FF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const HICON icon = LoadIconW(nullptr, MakeIntResource<const char16_t>(c.id));
+        ASSERT_NE(nullptr, icon);
+        EXPECT_EQ(icon, LoadIconA(nullptr, MakeIntResource<const char>(c.id)));
+        EXPECT_TRUE(DestroyIcon(icon)); // shared: left alone
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP bm{};
+        GetObjectW(info.hbmColor, sizeof bm, &bm);
+        EXPECT_EQ(32, bm.bmWidth);
+        EXPECT_EQ(32, bm.bmHeight);
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+        Surface s(32, 32, RGB(0, 255, 0));
+        EXPECT_TRUE(DrawIconEx(s.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
+        EXPECT_EQ(0x00FF00u, s.At(0, 0)); // the corners are transparent
+        EXPECT_EQ(0x00FF00u, s.At(31, 31));
+        EXPECT_EQ(c.at16x16, s.At(16, 16));
+        EXPECT_EQ(c.at16x20, s.At(16, 20));
+        EXPECT_EQ(c.at12x22, s.At(12, 22));
+    }
+    EXPECT_EQ(LoadIconW(nullptr, MakeIntResource<const char16_t>(IDI_ERROR)),
+              LoadIconW(nullptr, MakeIntResource<const char16_t>(IDI_HAND)));
+    SetLastError(0);
+    EXPECT_EQ(nullptr, LoadIconW(nullptr, MakeIntResource<const char16_t>(32517)));
+    EXPECT_EQ(1814u, GetLastError());
+    EXPECT_EQ(nullptr, LoadIconW(reinterpret_cast<HMODULE>(1), MakeIntResource<const char16_t>(IDI_HAND)));
+}

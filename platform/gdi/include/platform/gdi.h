@@ -520,6 +520,19 @@ inline constexpr std::uint16_t IDC_HELP = 32651;
 // The system cursors (module null, the id as MAKEINTRESOURCE): shared handles.
 HCURSOR LoadCursorW(HMODULE module, const char16_t* name);
 HCURSOR LoadCursorA(HMODULE module, const char* name);
+inline constexpr std::uint16_t IDI_APPLICATION = 32512;
+inline constexpr std::uint16_t IDI_HAND = 32513;
+inline constexpr std::uint16_t IDI_ERROR = IDI_HAND;
+inline constexpr std::uint16_t IDI_QUESTION = 32514;
+inline constexpr std::uint16_t IDI_EXCLAMATION = 32515;
+inline constexpr std::uint16_t IDI_WARNING = IDI_EXCLAMATION;
+inline constexpr std::uint16_t IDI_ASTERISK = 32516;
+inline constexpr std::uint16_t IDI_INFORMATION = IDI_ASTERISK;
+// The system icons (module null, the id as MAKEINTRESOURCE), 32 x 32 pictures of
+// the stand-in's own: shared handles that DestroyIcon leaves alone. Another module or
+// id fails with ERROR_RESOURCE_NAME_NOT_FOUND 1814, as LoadCursorW does.
+HICON LoadIconW(HMODULE module, const char16_t* name);
+HICON LoadIconA(HMODULE module, const char* name);
 // The bitmaps are copied; the caller keeps its own.
 HICON CreateIconIndirect(const ICONINFO* info);
 // Hands out new copies of the icon's bitmaps, which the caller deletes.
