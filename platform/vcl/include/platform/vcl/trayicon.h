@@ -1,0 +1,4 @@
+// The tray icon component's unit.
+#pragma once
+
+#include "platform/vcl/vcl_trayicon.h"
