@@ -65,14 +65,15 @@ Kind KindOf(const QMimeType& type)
                      "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
                      "application/vnd.oasis.opendocument.text"}))
         return Document;
-    if (Among(name, {"application/zip", "application/x-tar", "application/gzip", "application/x-bzip2",
-                     "application/x-xz", "application/x-7z-compressed", "application/vnd.rar",
-                     "application/x-rar", "application/x-compressed-tar", "application/zstd",
-                     "application/x-zstd-compressed-tar", "application/x-bzip-compressed-tar",
-                     "application/x-xz-compressed-tar"}))
+    if (Among(name,
+              {"application/zip", "application/x-tar", "application/gzip", "application/x-bzip2",
+               "application/x-xz", "application/x-7z-compressed", "application/vnd.rar", "application/x-rar",
+               "application/x-compressed-tar", "application/zstd", "application/x-zstd-compressed-tar",
+               "application/x-bzip-compressed-tar", "application/x-xz-compressed-tar"}))
         return Archive;
-    if (Among(name, {"application/x-executable", "application/x-pie-executable", "application/x-sharedlib",
-                     "application/x-msdownload", "application/x-ms-dos-executable", "application/x-shellscript"}))
+    if (Among(name,
+              {"application/x-executable", "application/x-pie-executable", "application/x-sharedlib",
+               "application/x-msdownload", "application/x-ms-dos-executable", "application/x-shellscript"}))
         return Executable;
     if (name.startsWith(QLatin1String("text/")) || type.inherits(QStringLiteral("text/plain")))
         return Text;
@@ -148,8 +149,9 @@ DWORD_PTR SHGetFileInfoW(const char16_t* path, DWORD attributes, SHFILEINFOW* in
     const Kind kind = KindOf(type);
     if (flags & SHGFI_TYPENAME) {
         const QString comment = type.comment();
-        CopyText(std::u16string(reinterpret_cast<const char16_t*>(comment.utf16()), std::size_t(comment.size())),
-                 info->szTypeName);
+        CopyText(
+            std::u16string(reinterpret_cast<const char16_t*>(comment.utf16()), std::size_t(comment.size())),
+            info->szTypeName);
     }
     if (flags & SHGFI_ICON) {
         info->hIcon = MakeIcon(kind, (flags & SHGFI_SMALLICON) != 0);

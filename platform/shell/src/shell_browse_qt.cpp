@@ -2,6 +2,7 @@
 // a loop of its own (the browser's loop pumps), with the status text as a line
 // above its buttons.
 #include "shell_browse_qt.h"
+#include "shell_qt.h"
 
 #include "platform/codepage.h"
 #include "platform/syserror.h"
@@ -18,16 +19,6 @@
 
 namespace platform::shell {
 namespace {
-
-QString ToQString(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
-
-std::u16string FromQString(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
-}
 
 // Moves every item of the grid's last row one row down and puts `widget` into the
 // row freed, across all columns.

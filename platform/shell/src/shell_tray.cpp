@@ -1,6 +1,7 @@
 // Desktop tray icons through QSystemTrayIcon, one per notification icon, living on
 // the user-interface thread.
 #include "shell_tray.h"
+#include "shell_qt.h"
 
 #include "platform/codepage.h"
 #include "platform/syserror.h"
@@ -19,11 +20,6 @@
 
 namespace platform::shell {
 namespace {
-
-QString ToQString(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
 
 // The icon's colour bitmap with its mask as transparency.
 QIcon ToQIcon(HICON icon)

@@ -46,6 +46,14 @@ enum ResourceId : unsigned
     // The clipboard's texts (vcl_clipbrd.cpp).
     IDS_CANNOT_OPEN_CLIPBOARD = 2101,
     IDS_UNSUPPORTED_CLIPBOARD,
+    // The dialogs' texts (vcl_dialogs.cpp).
+    IDS_OPEN_TITLE = 2111,
+    IDS_SAVE_AS_TITLE,
+    IDS_PATH_NOT_FOUND,
+    IDS_FILE_NOT_FOUND,
+    IDS_CREATE_PROMPT,
+    IDS_READ_ONLY_FILE,
+    IDS_OVERWRITE_PROMPT,
 
     IDS_OPERATION_ABORTED = 1001,
     IDS_OS_ERROR,

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -329,5 +330,64 @@ void SetFolderBrowserProvider(IFolderBrowserProvider* provider);
 // until the provider reports a choice or the cancel. The chosen folder's list, or
 // null on cancel or when the browser cannot be shown.
 PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info);
+
+// The file dialogs' window. The class library's open and save dialogs run their own
+// modal loop on the one pump and keep their checks (a path that must exist, a file to
+// replace ...); a provider only shows the choice and reports it.
+struct FileDialogFilter
+{
+    std::u16string description;
+    std::vector<std::u16string> patterns; // "*.xml", matched ignoring case
+};
+
+struct FileDialogRequest
+{
+    HWND owner = nullptr;
+    bool save = false;         // a save dialog, else an open one
+    bool multiSelect = false;  // several files may be chosen (open only)
+    bool existingOnly = false; // only existing files may be chosen (open only)
+    bool showHidden = false;
+    std::u16string title;
+    std::vector<FileDialogFilter> filters;
+    int filterIndex = 1;     // 1-based; 0 when there are no filters
+    std::u16string folder;   // where the dialog starts; empty: the current folder
+    std::u16string fileName; // the name preselected, without a folder
+};
+
+class FileDialog
+{
+public:
+    virtual const FileDialogRequest& Request() const = 0;
+    // The provider's reports: the files chosen (absolute, or relative to the folder
+    // asked for) with the filter then selected, or the cancel. Accept answers false
+    // when the choice failed a check the user has been told of: the dialog stays
+    // open for another choice.
+    virtual bool Accept(const std::vector<std::u16string>& paths, int filterIndex) = 0;
+    virtual void Cancel() = 0;
+
+protected:
+    ~FileDialog() = default;
+};
+
+class IFileDialogProvider
+{
+public:
+    virtual ~IFileDialogProvider() = default;
+    // Shows the dialog without waiting (the dialog's loop pumps the messages while it
+    // is open); false fails it.
+    virtual bool Show(FileDialog& dialog) = 0;
+    // The dialog has ended: the provider's window goes.
+    virtual void Close(FileDialog& dialog) = 0;
+};
+
+// Null restores the default: a non-native QFileDialog of the Qt application
+// ("FileDialog"), opened without a loop of its own, whose name filters are the
+// filters' descriptions each followed by its patterns in parentheses ("Excel
+// (*.xls) (*.xls)"); without a Qt application Show fails with ERROR_NOT_SUPPORTED 50.
+// Answers the provider before (null for the default). Process-wide;
+// user-interface thread only.
+IFileDialogProvider* SetFileDialogProvider(IFileDialogProvider* provider);
+// The provider installed, or the default.
+IFileDialogProvider& CurrentFileDialogProvider();
 
 } // namespace platform
