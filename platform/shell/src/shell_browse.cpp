@@ -4,11 +4,11 @@
 #include "platform/shell.h"
 #include "platform/syserror.h"
 #include "shell_browse_qt.h"
+#include "shell_provider.h"
 
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <mutex>
 #include <string>
 
 namespace platform {
@@ -83,18 +83,6 @@ HRESULT SHGetMalloc(IMalloc** out)
 }
 
 namespace {
-
-struct Providers
-{
-    std::mutex mutex;
-    IFolderBrowserProvider* provider = nullptr;
-};
-
-Providers& GetProviders()
-{
-    static Providers* providers = new Providers; // outlives static destructors
-    return *providers;
-}
 
 constexpr char16_t kBrowserClass[] = u"KelmarFolderBrowser";
 
@@ -266,9 +254,7 @@ private:
 
 void SetFolderBrowserProvider(IFolderBrowserProvider* provider)
 {
-    Providers& providers = GetProviders();
-    std::lock_guard lock(providers.mutex);
-    providers.provider = provider;
+    shell::SlotOf<IFolderBrowserProvider>().Exchange(provider);
 }
 
 PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info)
@@ -277,13 +263,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* info)
         SetLastError(err::InvalidParameter);
         return nullptr;
     }
-    IFolderBrowserProvider* provider;
-    {
-        Providers& providers = GetProviders();
-        std::lock_guard lock(providers.mutex);
-        provider = providers.provider ? providers.provider : &shell::QtFolderBrowserProvider();
-    }
-    Browser browser(*info, *provider);
+    Browser browser(*info, shell::SlotOf<IFolderBrowserProvider>().Current(shell::QtFolderBrowserProvider()));
     return browser.Run();
 }
 

@@ -1,6 +1,7 @@
 // The default file-dialog provider: a non-native QFileDialog, opened without a loop
 // of its own (the class library's dialog loop pumps). Accepting asks the dialog's
 // checks first; a choice they refuse keeps the dialog open.
+#include "shell_provider.h"
 #include "shell_qt.h"
 
 #include "platform/shell.h"
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -122,34 +121,18 @@ private:
     std::map<FileDialog*, QtFileDialog*> m_dialogs;
 };
 
-struct Installed
-{
-    std::mutex mutex;
-    IFileDialogProvider* provider = nullptr;
-};
-
-Installed& GetInstalled()
-{
-    static auto* installed = new Installed; // outlives static destructors
-    return *installed;
-}
-
 } // namespace
 } // namespace shell
 
 IFileDialogProvider* SetFileDialogProvider(IFileDialogProvider* provider)
 {
-    shell::Installed& installed = shell::GetInstalled();
-    std::lock_guard lock(installed.mutex);
-    return std::exchange(installed.provider, provider);
+    return shell::SlotOf<IFileDialogProvider>().Exchange(provider);
 }
 
 IFileDialogProvider& CurrentFileDialogProvider()
 {
     static auto* fallback = new shell::QtFileDialogProvider; // outlives static destructors
-    shell::Installed& installed = shell::GetInstalled();
-    std::lock_guard lock(installed.mutex);
-    return installed.provider ? *installed.provider : *fallback;
+    return shell::SlotOf<IFileDialogProvider>().Current(*fallback);
 }
 
 } // namespace platform

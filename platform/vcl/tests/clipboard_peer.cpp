@@ -4,6 +4,8 @@
 //   read         answers "text <the clipboard's text as UTF-8, in hexadecimal>"
 //   write <hex>  puts the UTF-8 text and answers "written"; the program keeps
 //                serving it until its input ends
+#include <kelmar/testing/XvfbProgram.h> // the sanitizer settings of Qt's X11 platform
+
 #include <QApplication>
 #include <QClipboard>
 #include <QSocketNotifier>
@@ -12,18 +14,6 @@
 #include <iostream>
 #include <string>
 #include <unistd.h>
-
-extern "C" const char* __asan_default_options()
-{
-    return "intercept_strndup=0";
-}
-
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libQt6Core.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\nleak:libfontconfig.so\n"
-           "leak:libglib-2.0.so\nleak:libqxcb.so\nleak:libQt6XcbQpa.so\nleak:libxcb.so\nleak:libX11.so\n"
-           "leak:libdbus-1.so\nleak:libxkbcommon.so\n";
-}
 
 int main(int argc, char** argv)
 {
