@@ -1,5 +1,6 @@
 // The open and save dialogs, answered by a scripted provider (and once by the real
 // Qt dialog), their boxes by a recording message-box hook.
+#include "graphics_test_util.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/vcl_utilwindow.h"
 
@@ -441,6 +442,30 @@ TEST(FileDialogs, TheQtDialogIsShownOnTheOnePumpAndAnswersExecute)
     EXPECT_TRUE(delivered);
     EXPECT_EQ(chosen.string(), S(dialog->FileName()));
     EXPECT_EQ(2, dialog->FilterIndex());
+}
+
+TEST(FileDialogs, PublishedPropertiesStreamWithTheirDefaultsLeftOut)
+{
+    TOwnedPtr<TSaveDialog> dialog = CreateOwned<TSaveDialog>(nullptr);
+    dialog->SetName("ExportDialog");
+    dialog->SetTitle("Dokument exportieren");
+    dialog->SetDefaultExt("rtf");
+    dialog->SetOptions({ofOverwritePrompt, ofHideReadOnly, ofEnableSizing});
+    std::string text;
+    const std::string binary =
+        VclGraphicsTest::ThroughText(VclGraphicsTest::WrittenForm(dialog.get()), &text);
+    EXPECT_EQ("object ExportDialog: TSaveDialog\r\n"
+              "  DefaultExt = 'rtf'\r\n"
+              "  Options = [ofOverwritePrompt, ofHideReadOnly, ofEnableSizing]\r\n"
+              "  Title = 'Dokument exportieren'\r\n"
+              "end\r\n",
+              text);
+    TOwnedPtr<TSaveDialog> read = CreateOwned<TSaveDialog>(nullptr);
+    VclGraphicsTest::ReadForm(binary, read.get());
+    EXPECT_EQ("rtf", S(read->DefaultExt()));
+    EXPECT_EQ(dialog->Options(), read->Options());
+    EXPECT_EQ(1, read->FilterIndex());
+    EXPECT_TRUE(read->Ctl3D());
 }
 
 } // namespace

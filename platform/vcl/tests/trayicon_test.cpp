@@ -1,4 +1,5 @@
 // The tray icon component over a recording notification-icon provider.
+#include "graphics_test_util.h"
 #include "platform/vcl/trayicon.h"
 
 #include <platform/gdi.h>
@@ -185,6 +186,29 @@ TEST(TrayIcon, WithoutATrayTheShellRefusesAndNothingRaises)
     EXPECT_TRUE(tray->Visible());
     EXPECT_NO_THROW(tray->SetHint("x"));
     EXPECT_NO_THROW(tray->SetVisible(false));
+}
+
+TEST(TrayIcon, ALoadedIconShowsItselfOnceLoaded)
+{
+    RecordingProvider provider;
+    TOwnedPtr<TTrayIcon> tray = CreateOwned<TTrayIcon>(nullptr);
+    tray->SetName("Tray");
+    tray->SetHint("Kelmar");
+    tray->SetVisible(true);
+    std::string text;
+    const std::string binary = VclGraphicsTest::ThroughText(VclGraphicsTest::WrittenForm(tray.get()), &text);
+    EXPECT_EQ("object Tray: TTrayIcon\r\n"
+              "  Hint = 'Kelmar'\r\n"
+              "  Visible = True\r\n"
+              "end\r\n",
+              text);
+    provider.messages.clear();
+    provider.icons.clear();
+    TOwnedPtr<TTrayIcon> read = CreateOwned<TTrayIcon>(nullptr);
+    VclGraphicsTest::ReadForm(binary, read.get());
+    ASSERT_EQ(std::vector<::DWORD>{platform::NIM_ADD}, provider.messages); // once, with the hint read
+    EXPECT_EQ(u"Kelmar", provider.icons[0].tip);
+    EXPECT_EQ(read->Handle(), provider.icons[0].window);
 }
 
 } // namespace
