@@ -39,6 +39,10 @@ constexpr platform::ResourceString kStrings[] = {
      u"%s\r\nThis file is set to read-only.\r\nTry again with a different file name."},
     {IDS_OVERWRITE_PROMPT, u"%s ist bereits vorhanden.\r\nM\u00F6chten Sie sie ersetzen?",
      u"%s already exists.\r\nDo you want to replace it?"},
+    {IDS_NAME_NOT_NARROW,
+     u"%s\r\nDieser Dateiname kann hier nicht verwendet werden.\r\nVersuchen Sie es mit einem anderen "
+     u"Dateinamen.",
+     u"%s\r\nThis file name cannot be used here.\r\nTry again with a different file name."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
@@ -239,6 +243,14 @@ private:
         std::error_code error;
         const bool exists = fs::exists(file, error);
         const bool save = m_request.save;
+        // FileName and Files are Windows-1252: a name outside it would come back with
+        // "?" in place of its characters, naming another file.
+        bool lossy = false;
+        platform::Encode(1252, TextOf(file), &lossy);
+        if (lossy) {
+            Box(Private::IDS_NAME_NOT_NARROW, file, MB_OK | MB_ICONWARNING);
+            return false;
+        }
         if ((m_options.Contains(ofPathMustExist) || m_options.Contains(ofFileMustExist)) &&
             !fs::is_directory(file.parent_path(), error)) {
             Box(Private::IDS_PATH_NOT_FOUND, file, MB_OK | MB_ICONWARNING);

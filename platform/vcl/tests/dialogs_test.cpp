@@ -261,6 +261,9 @@ TEST(FileDialogs, TheChecksOfAChoice)
     fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read);
     const fs::path missingFolder = folder.Root() / "gone" / "a.txt";
     const fs::path newFile = folder.Root() / "new.txt";
+    const fs::path polish = folder.Path("\xc5\x81\xc3\xb3"
+                                        "d\xc5\xba.txt"); // "Łódź.txt": outside 1252
+    Touch(polish);
 
     const struct
     {
@@ -295,6 +298,13 @@ TEST(FileDialogs, TheChecksOfAChoice)
          platform::IDOK,
          false},
         {"read-only allowed", false, {}, locked, u"", 0, true},
+        {"a name outside 1252",
+         false,
+         {},
+         polish,
+         U(polish) + u"\r\nThis file name cannot be used here.\r\nTry again with a different file name.",
+         platform::IDOK,
+         false},
         {"create: yes",
          false,
          {ofCreatePrompt},

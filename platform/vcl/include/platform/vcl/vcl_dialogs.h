@@ -12,6 +12,8 @@
 // DefaultExt has been added to a name without an extension:
 //
 //   option                 fails when                          the box (%s the path)
+//   (always)               the path has characters that        "%s\r\nThis file name cannot be used here.\r\n
+//                          Windows-1252 lacks                   Try again with a different file name."
 //   ofPathMustExist,       the folder does not exist           "%s\r\nPath does not exist.\r\n
 //     ofFileMustExist                                           Check the path and try again."
 //   ofFileMustExist        (open) the file does not exist      "%s\r\nFile not found.\r\n
@@ -22,6 +24,9 @@
 //                          permission for its owner             Try again with a different file name."
 //   ofOverwritePrompt      (save) the file exists; Yes takes   "%s already exists.\r\n
 //                          it                                   Do you want to replace it?"
+//
+// The first keeps FileName and Files, which are Windows-1252, from naming another file
+// with "?" in place of the characters they cannot hold.
 //
 // Execute answers true with FileName (the first file), Files (every file chosen with
 // ofAllowMultiSelect, else the one) and FilterIndex (the filter selected at the end),
