@@ -3,9 +3,12 @@
 // BeginUpdate counts up and, going from 0 to 1, runs the before-change hook;
 // Changed outside a bracket runs the changed hook at once and inside one notes the
 // change; EndUpdate at the outermost end runs the after-change hook and, when a
-// change was noted, the changed hook once. The part is aggregated into its owner:
+// change was noted, the changed hook once. DiscardChange forgets a noted change, so
+// the bracket ends without the changed hook. The part is aggregated into its owner:
 // its IUnknown operations go to the owner, which answers IUpdatable by asking the
 // part (QueryInterface_).
+//
+// UpdatableLock is the bracket as a scope.
 #pragma once
 
 #include "vosk_Closures.h"
@@ -23,7 +26,9 @@ struct IUpdatable : public IUnknown
     virtual void BeginUpdate() = 0;
     virtual void Changed() = 0;
     virtual void EndUpdate() = 0;
+    virtual int GetUpdateCount() const = 0;
     virtual bool IsUpdating() const = 0;
+    virtual void DiscardChange() = 0;
 
 protected:
     ~IUpdatable() = default;
@@ -50,7 +55,9 @@ public:
     void Changed() override;
     // An EndUpdate without BeginUpdate is ignored.
     void EndUpdate() override;
+    int GetUpdateCount() const override { return m_nCount; }
     bool IsUpdating() const override { return m_nCount > 0; }
+    void DiscardChange() override { m_bChanged = false; }
 
     ClosureT<void()> OnBeforeChange;
     ClosureT<void()> OnAfterChange;
@@ -65,7 +72,27 @@ private:
 // An updatable part for the object whose IUnknown is `outer`, owned by the caller.
 std::unique_ptr<UpdatablePart> CreateUpdatable(IUnknown* outer);
 
+// An update bracket over a scope, holding a reference to the object while it lives:
+// BeginUpdate when made; when the scope ends, a failure passing through included,
+// Changed (mode 1), DiscardChange (mode 2) or neither (mode 0), then EndUpdate.
+// Another mode is an assertion, raised before anything is called.
+class UpdatableLock
+{
+public:
+    UpdatableLock(IUpdatable* pUpdatable, int nMode);
+    // What the end calls may raise passes on, except while a failure is already
+    // leaving the scope: that one goes on and the later one is dropped.
+    ~UpdatableLock() noexcept(false);
+    UpdatableLock(const UpdatableLock&) = delete;
+    UpdatableLock& operator=(const UpdatableLock&) = delete;
+
+private:
+    Holdwell::CoPtr<IUpdatable> m_pUpdatable;
+    int m_nMode;
+    int m_nUncaught; // failures already in flight when the scope began
+};
+
 } // namespace vosk
 
-PLATFORM_DEFINE_UUID(vosk::IUpdatable, 0x4E1D7E52, 0x0C7B, 0x4E5F, 0x9B, 0x88, 0x61, 0x3A, 0x2C, 0x17, 0xD4,
-                     0x90);
+PLATFORM_DEFINE_UUID(vosk::IUpdatable, 0x63EE289B, 0x5DC7, 0x4806, 0xAC, 0x1F, 0x18, 0x83, 0x64, 0xCA, 0x59,
+                     0x4D);

@@ -1,9 +1,11 @@
 #include "vosk_Messages.h"
+#include "vosk_Assert.h"
 #include "vosk_ObjectWithID.h"
 #include "vosk_Updatable.h"
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <mutex>
 
 namespace vosk {
@@ -254,6 +256,36 @@ void UpdatablePart::EndUpdate()
 std::unique_ptr<UpdatablePart> CreateUpdatable(IUnknown* outer)
 {
     return std::make_unique<UpdatablePart>(outer);
+}
+
+UpdatableLock::UpdatableLock(IUpdatable* pUpdatable, int nMode)
+    : m_nMode(nMode), m_nUncaught(std::uncaught_exceptions())
+{
+    VOSK_ASSERT(nMode >= 0 && nMode <= 2, "nMode >= 0 && nMode <= 2", "vosk_Updatable", __LINE__);
+    VOSK_ASSERT(pUpdatable != nullptr, "pUpdatable != NULL", "vosk_Updatable", __LINE__);
+    m_pUpdatable = Holdwell::CoPtr<IUpdatable>(pUpdatable, true);
+    m_pUpdatable->BeginUpdate();
+}
+
+UpdatableLock::~UpdatableLock() noexcept(false)
+{
+    // The reference goes with the member, after EndUpdate, on every path.
+    const auto end = [this] {
+        if (m_nMode == 1)
+            m_pUpdatable->Changed();
+        else if (m_nMode == 2)
+            m_pUpdatable->DiscardChange();
+        m_pUpdatable->EndUpdate();
+    };
+    if (std::uncaught_exceptions() > m_nUncaught) {
+        // Raising now would end the program; the failure in flight is the one to report.
+        try {
+            end();
+        } catch (...) {
+        }
+        return;
+    }
+    end();
 }
 
 } // namespace vosk

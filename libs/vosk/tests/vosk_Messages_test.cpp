@@ -3,9 +3,12 @@
 
 #include <Holdwell_ComObj.h>
 
+#include <kelmar/testing/Raised.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,94 @@ TEST(Updatable, OneDeferredChangeAtTheOutermostEnd)
     updatable->BeginUpdate();
     updatable->EndUpdate();
     EXPECT_EQ((std::vector<std::string>{"before", "after"}), updates.calls);
+}
+
+// An owner whose part records its hooks, reached through its IUpdatable.
+struct UpdatableFixture
+{
+    std::vector<std::string> log;
+    Holdwell::CoPtr<Owner> owner = MakeOwner(&log, "u");
+    UpdateLog updates;
+    Holdwell::CoPtr<vosk::IUpdatable> updatable;
+
+    UpdatableFixture()
+    {
+        owner->m_pUpdatable->OnBeforeChange.Bind<UpdateLog, &UpdateLog::Before>(&updates);
+        owner->m_pUpdatable->OnAfterChange.Bind<UpdateLog, &UpdateLog::After>(&updates);
+        owner->m_pUpdatable->OnChanged.Bind<UpdateLog, &UpdateLog::Changed>(&updates);
+        void* answer = nullptr;
+        EXPECT_EQ(S_OK, owner->QueryInterface(uuidT<vosk::IUpdatable>::uuid(), &answer));
+        updatable = Holdwell::CoPtr<vosk::IUpdatable>(static_cast<vosk::IUpdatable*>(answer));
+    }
+};
+
+TEST(Updatable, CountsItsBracketsAndDiscardsANotedChange)
+{
+    UpdatableFixture f;
+    EXPECT_EQ(0, f.updatable->GetUpdateCount());
+    f.updatable->BeginUpdate();
+    f.updatable->BeginUpdate();
+    EXPECT_EQ(2, f.updatable->GetUpdateCount());
+    f.updatable->Changed();
+    f.updatable->DiscardChange();
+    f.updatable->EndUpdate();
+    f.updatable->EndUpdate();
+    EXPECT_EQ(0, f.updatable->GetUpdateCount());
+    EXPECT_EQ((std::vector<std::string>{"before", "after"}), f.updates.calls);
+}
+
+TEST(Updatable, TheLockEndsItsBracketByItsMode)
+{
+    struct Case
+    {
+        int mode;
+        bool changeInside;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {0, false, {"before", "after"}},
+        {0, true, {"before", "after", "changed"}},
+        {1, false, {"before", "after", "changed"}},
+        {2, true, {"before", "after"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        UpdatableFixture f;
+        {
+            const vosk::UpdatableLock lock(f.updatable.Get(), c.mode);
+            EXPECT_EQ(1, f.updatable->GetUpdateCount());
+            if (c.changeInside)
+                f.updatable->Changed();
+        }
+        EXPECT_EQ(0, f.updatable->GetUpdateCount());
+        EXPECT_EQ(c.expected, f.updates.calls);
+    }
+}
+
+TEST(Updatable, TheLockEndsItsBracketWhenAFailurePasses)
+{
+    UpdatableFixture f;
+    EXPECT_THROW(
+        {
+            const vosk::UpdatableLock lock(f.updatable.Get(), 1);
+            throw std::runtime_error("inside");
+        },
+        std::runtime_error);
+    EXPECT_EQ(0, f.updatable->GetUpdateCount());
+    EXPECT_EQ((std::vector<std::string>{"before", "after", "changed"}), f.updates.calls);
+}
+
+TEST(Updatable, ALockOfAnotherModeIsAnAssertionAndBeginsNothing)
+{
+    UpdatableFixture f;
+    for (const int mode : {-1, 3}) {
+        const std::string text =
+            KelmarTest::RaisedText([&] { vosk::UpdatableLock lock(f.updatable.Get(), mode); });
+        EXPECT_EQ("nMode >= 0 && nMode <= 2", KelmarTest::AssertedCondition(text));
+        EXPECT_NE(std::string::npos, text.find("FILE=vosk_Updatable")) << text;
+    }
+    EXPECT_EQ(0, f.updatable->GetUpdateCount());
+    EXPECT_TRUE(f.updates.calls.empty());
 }
 
 } // namespace
