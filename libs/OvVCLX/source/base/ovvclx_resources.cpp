@@ -1,0 +1,104 @@
+// The library's resources: its string table (filled by the controls and helpers that
+// use it; the class library's version record comes with the build) and the palette
+// bitmaps of its components.
+#include <platform/gdi.h>
+#include <platform/resources.h>
+
+#include <array>
+#include <cstdint>
+
+namespace orvBasePkg {
+
+namespace {
+
+// A 16-colour picture as rows of palette indexes in hexadecimal, top row first.
+using Picture = std::array<const char*, 24>;
+
+// The packed DIB of a 24 by 24 picture in 16 colours:
+//   offset  size  what
+//   0       40    BITMAPINFOHEADER: size 40, width 24, height 24 (bottom-up), 1 plane,
+//                 4 bits per pixel, BI_RGB, image size 288, no resolution, 16 colours
+//   40      64    the colour table: 16 entries of blue, green, red, 0
+//   104     288   24 rows of 12 bytes, bottom row first, the left pixel in the high nibble
+constexpr std::size_t kDibSize = 40 + 64 + 24 * 12;
+
+// The standard 16 colours (black, the dark colours, light grey, dark grey, the bright
+// colours, white) as 0xRRGGBB.
+constexpr std::uint32_t kColours[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                        0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                        0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+constexpr int HexDigit(char c)
+{
+    return c <= '9' ? c - '0' : c - 'A' + 10;
+}
+
+constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
+{
+    std::array<unsigned char, kDibSize> dib{};
+    const auto put32 = [&dib](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            dib[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, 24);
+    put32(8, 24);
+    dib[12] = 1; // planes
+    dib[14] = 4; // bits per pixel
+    put32(20, 24 * 12);
+    put32(32, 16);
+    for (std::size_t i = 0; i < 16; ++i) {
+        dib[40 + 4 * i] = static_cast<unsigned char>(kColours[i]);
+        dib[41 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 8);
+        dib[42 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 16);
+    }
+    for (std::size_t y = 0; y < 24; ++y) {
+        const char* row = rows[23 - y];
+        for (std::size_t x = 0; x < 24; x += 2)
+            dib[104 + 12 * y + x / 2] =
+                static_cast<unsigned char>(HexDigit(row[x]) << 4 | HexDigit(row[x + 1]));
+    }
+    return dib;
+}
+
+// A component block: a grey tile with a raised edge, a blue title strip and three
+// connector pins on the right, on the magenta that the palette treats as transparent.
+constexpr Picture kComponentPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDFFFFFFFFFFFFFFFFFFF0DD", //
+    "DDF44444444444444448F0DD", //
+    "DDF4CCCCCCCCCCCCCCC8F0DD", //
+    "DDF4CCCCCCCCCCCCCCC8F0DD", //
+    "DDF44444444444444448F0DD", //
+    "DDF77777777777777778F000", //
+    "DDF77777777777777778F0EE", //
+    "DDF77888877777777778F000", //
+    "DDF778FF877777777778F0DD", //
+    "DDF778FF877777777778F000", //
+    "DDF77888877777777778F0EE", //
+    "DDF77777777777777778F000", //
+    "DDF77777777777777778F0DD", //
+    "DDF77888877777777778F000", //
+    "DDF778FF877777777778F0EE", //
+    "DDF778FF877777777778F000", //
+    "DDF77888877777777778F0DD", //
+    "DDF77777777777777778F0DD", //
+    "DDF88888888888888888F0DD", //
+    "DDFFFFFFFFFFFFFFFFFFF0DD", //
+    "DD0000000000000000000DDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
+constexpr auto kComponentDib = PackedDib(kComponentPicture);
+
+constexpr platform::ResourceData kData[] = {
+    {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},
+};
+
+const platform::ResourceRegistration kResources(nullptr, 0, kData, std::size(kData),
+                                                platform::kLangIdEnglish);
+
+} // namespace
+
+} // namespace orvBasePkg

@@ -1,0 +1,217 @@
+// The base component: its change brackets, the activation's discarded changes and
+// failures, its identity, and the library's palette bitmap.
+#include "ovvclx_testcomponents.h"
+
+#include <kelmar/testing/Raised.h>
+
+#include <platform/gdi.h>
+#include <platform/resources.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace OvVclxTest {
+namespace {
+
+using namespace Vcl;
+using orvBasePkg::TOvComponent;
+using Lines = std::vector<std::string>;
+
+class ComponentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Log().clear();
+        a = Create<TTestLoadComponent>(root.get());
+        a->SetName("A");
+        a->LogChanges = true;
+    }
+
+    TOwnedPtr<TComponent> root = MakeRoot();
+    TTestLoadComponent* a = nullptr;
+};
+
+TEST_F(ComponentTest, BracketsTurnChangesIntoTheHooks)
+{
+    // B BeginUpdate, E EndUpdate, C Changed; 1 and 2 an UpdatableLock of that mode,
+    // the second around a Changed.
+    struct Case
+    {
+        const char* script;
+        bool changeAgainInChanged;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"BBCEE", false, {"A:BeforeChange", "A:AfterChange", "A:Changed"}},
+        {"BBEE", false, {"A:BeforeChange", "A:AfterChange"}},
+        {"C", false, {"A:Changed"}},
+        // The Changed from inside DoChanged waits for the next outermost bracket.
+        {"C", true, {"A:Changed"}},
+        {"CBBEE", true, {"A:Changed", "A:BeforeChange", "A:AfterChange", "A:Changed"}},
+        {"E", false, {}},
+        {"2", false, {"A:BeforeChange", "A:AfterChange"}},
+        {"1", false, {"A:BeforeChange", "A:AfterChange", "A:Changed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Log().clear();
+        a->ChangeAgainInChanged = c.changeAgainInChanged;
+        const auto updatable = a->Updatable();
+        for (const char* op = c.script; *op; ++op) {
+            switch (*op) {
+            case 'B':
+                updatable->BeginUpdate();
+                break;
+            case 'E':
+                updatable->EndUpdate();
+                break;
+            case 'C':
+                updatable->Changed();
+                break;
+            case '1': {
+                const vosk::UpdatableLock lock(updatable.Get(), 1);
+                break;
+            }
+            case '2': {
+                const vosk::UpdatableLock lock(updatable.Get(), 2);
+                updatable->Changed();
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(c.expected, Log());
+        EXPECT_EQ(0, updatable->GetUpdateCount());
+        updatable->BeginUpdate();
+        updatable->EndUpdate();
+        updatable->DiscardChange(); // what the case left pending goes
+        a->ChangeAgainInChanged = false;
+    }
+}
+
+TEST_F(ComponentTest, AChangedHookThatRaisesLeavesTheCountAsItWas)
+{
+    const auto updatable = a->Updatable();
+    a->RaiseInChanged = true;
+    EXPECT_THROW(updatable->Changed(), std::runtime_error);
+    EXPECT_EQ(0, updatable->GetUpdateCount());
+    a->RaiseInChanged = false;
+    updatable->Changed();
+    EXPECT_EQ((Lines{"A:Changed", "A:Changed"}), Log());
+}
+
+TEST_F(ComponentTest, AChangeWhileBeingDestroyedCallsNoHook)
+{
+    a->ChangeWhenDestroyed = true;
+    a->Free();
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(ComponentTest, TheActivationDiscardsTheChangesItSignals)
+{
+    ReadForm(root.get(), FormText({{"L", {"AwakeAction = aaChange", "LogChanges = True"}}}));
+    EXPECT_EQ((Lines{"L:BeforeLoad", "L:BeforeChange", "L:AwakeAfterLoad", "L:AfterChange", "L:AfterLoad",
+                     "L:Loaded"}),
+              Log());
+    // Nothing is left pending either.
+    const auto updatable = Find(root.get(), "L")->Updatable();
+    EXPECT_EQ(0, updatable->GetUpdateCount());
+    Log().clear();
+    updatable->BeginUpdate();
+    updatable->EndUpdate();
+    EXPECT_EQ((Lines{"L:BeforeChange", "L:AfterChange"}), Log());
+}
+
+TEST_F(ComponentTest, AnActivationThatRaisesStillEndsItsLoadAndFailsTheRead)
+{
+    EXPECT_THROW(ReadForm(root.get(), FormText({{"L", {"AwakeAction = aaRaise"}}, {"M", {"DependsOn = L"}}})),
+                 std::runtime_error);
+    EXPECT_EQ((Lines{"L:BeforeLoad", "L:AwakeAfterLoad", "L:AfterLoad"}), Log());
+    EXPECT_EQ(0, Find(root.get(), "L")->Updatable()->GetUpdateCount());
+    root.reset(); // the sanitizers check that no table points at what went
+}
+
+TEST_F(ComponentTest, QueryInterfaceSendsTheClassLibraryIdsToTComponent)
+{
+    constexpr GUID kVclOwnId = {0xB971E807, 0xE3A6, 0x11D1, {0xAA, 0xB1, 0x00, 0xC0, 0x4F, 0xB1, 0x6F, 0xBC}};
+    constexpr GUID kNobodys = {0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+    struct Case
+    {
+        const char* what;
+        GUID iid;
+        HRESULT result;
+        bool reachesOwn; // QueryInterface_ is asked
+    };
+    const Case cases[] = {
+        {"IUnknown", IID_IUnknown, S_OK, false},
+        {"IInterfaceComponentReference", uuidT<IInterfaceComponentReference>::uuid(), S_OK, false},
+        {"B971E807", kVclOwnId, E_NOINTERFACE, false},
+        {"IUpdatable", uuidT<vosk::IUpdatable>::uuid(), S_OK, true},
+        {"IActivateAfterLoad", uuidT<orvBasePkg::IActivateAfterLoad>::uuid(), S_OK, true},
+        {"ILoadSequensor", uuidT<orvBasePkg::ILoadSequensor>::uuid(), S_OK, true},
+        {"ILoadSource", uuidT<orvBasePkg::ILoadSource>::uuid(), S_OK, true},
+        {"ILoadTarget", uuidT<orvBasePkg::ILoadTarget>::uuid(), S_OK, true},
+        {"nobody's", kNobodys, E_NOINTERFACE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = a->OwnQueries;
+        int dummy = 0;
+        void* out = &dummy; // a failure must clear it
+        EXPECT_EQ(c.result, a->QueryInterface(c.iid, &out));
+        EXPECT_EQ(c.reachesOwn, a->OwnQueries > before);
+        EXPECT_EQ(c.result == S_OK, out != nullptr);
+        if (!out)
+            continue;
+        // Every face has the component's identity.
+        IUnknown* face = static_cast<IUnknown*>(out);
+        void* identity = nullptr;
+        ASSERT_EQ(S_OK, face->QueryInterface(IID_IUnknown, &identity));
+        EXPECT_EQ(a->GetUnknown_(), identity);
+        face->Release();
+    }
+
+    void* reference = nullptr;
+    ASSERT_EQ(S_OK, a->QueryInterface(uuidT<IInterfaceComponentReference>::uuid(), &reference));
+    EXPECT_EQ(a, static_cast<IInterfaceComponentReference*>(reference)->GetComponent());
+    void* updatable = nullptr;
+    ASSERT_EQ(S_OK, a->QueryInterface(uuidT<vosk::IUpdatable>::uuid(), &updatable));
+    EXPECT_EQ(0, static_cast<vosk::IUpdatable*>(updatable)->GetUpdateCount());
+}
+
+TEST_F(ComponentTest, TheUnknownFormsAllNameTheComponentsIdentity)
+{
+    const TOvComponent* constant = a;
+    EXPECT_EQ(static_cast<IUnknown*>(static_cast<TComponent*>(a)), a->GetUnknown_());
+    EXPECT_EQ(a->GetUnknown_(), constant->GetUnknown_());
+    EXPECT_EQ(a->GetUnknown_(), a->GetUnknown().Get());
+    EXPECT_EQ(a->GetUnknown_(), a->Self().Get());
+    EXPECT_EQ(a->GetUnknown_(), constant->Self().Get());
+    EXPECT_EQ(a->GetUnknown_(), TOvComponent::SafeCast(a).Get());
+    EXPECT_EQ(a->GetUnknown_(), TOvComponent::SafeCast(constant).Get());
+    EXPECT_FALSE(TOvComponent::SafeCast(static_cast<TOvComponent*>(nullptr)));
+    EXPECT_FALSE(TOvComponent::SafeCast(static_cast<const TOvComponent*>(nullptr)));
+}
+
+TEST(OvVclxResources, ThePaletteBitmapIsA16ColourPictureOf24By24)
+{
+    const platform::HMODULE module = platform::ModuleFromAddress(
+        reinterpret_cast<const void*>(&orvBasePkg::CreateAggregatedLoadSequensor));
+    const platform::HRSRC found = platform::FindResourceByName(module, u"TOVCOMPONENT", platform::RT_BITMAP);
+    ASSERT_NE(nullptr, found);
+    ASSERT_EQ(40u + 16 * 4 + 24 * 12, platform::SizeofResource(module, found));
+    const auto* dib =
+        static_cast<const unsigned char*>(platform::LockResource(platform::LoadResource(module, found)));
+    std::int32_t width = 0, height = 0;
+    std::memcpy(&width, dib + 4, 4);
+    std::memcpy(&height, dib + 8, 4);
+    EXPECT_EQ(24, width);
+    EXPECT_EQ(24, height);
+    EXPECT_EQ(4, dib[14]);  // bits per pixel
+    EXPECT_EQ(16, dib[32]); // colours used
+}
+
+} // namespace
+} // namespace OvVclxTest
