@@ -17,6 +17,12 @@ std::vector<std::string>& Log()
     return log;
 }
 
+bool& Logging()
+{
+    static bool on = true;
+    return on;
+}
+
 namespace {
 
 constexpr const char* kAwakeActionNames[] = {"aaNone", "aaChange", "aaRaise", "aaFree"};
@@ -114,7 +120,8 @@ void TTestLoadComponent::BeforeDestruction()
 
 void TTestLoadComponent::Note(const char* hook)
 {
-    Log().push_back(NameOf(this) + ":" + hook);
+    if (Logging())
+        Log().push_back(NameOf(this) + ":" + hook);
 }
 
 void TTestLoadComponent::DoAwakeAfterLoad()
@@ -150,6 +157,8 @@ void TTestLoadComponent::DoChanged()
 void TTestLoadComponent::Loaded()
 {
     TOvComponent::Loaded();
+    if (!Logging())
+        return;
     std::string marker = NameOf(this) + ":Loaded";
     if (!IsAwokeAfterLoad())
         marker += " waiting";

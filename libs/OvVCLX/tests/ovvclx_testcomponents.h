@@ -13,8 +13,10 @@
 
 namespace OvVclxTest {
 
-// Every hook of every test component, in call order.
+// Every hook of every test component, in call order, while Logging() is set (the
+// benchmark clears it, so that it times the components and not the log).
 std::vector<std::string>& Log();
+bool& Logging();
 
 // What DoAwakeAfterLoad does besides logging.
 enum class TAwakeAction

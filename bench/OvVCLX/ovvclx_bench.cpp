@@ -1,0 +1,80 @@
+// Reading a text form of 1,000 TTestLoadComponents written in reverse dependency
+// order (each depends on the one after it, so that all of them wait until the last
+// one's Loaded and then activate in one depth-first cascade), beside the same form of
+// 1,000 components of a plain class with the same reference property and no
+// sequencer. Each iteration converts the text, reads it into a new root and frees the
+// root. The program prints both times, the ratio and the target ratio.
+#include "ovvclx_testcomponents.h"
+
+#include <benchmark/benchmark.h>
+#include <kelmar/bench/RatioReporter.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace Vcl;
+using namespace OvVclxTest;
+
+constexpr int kComponents = 1000;
+
+std::string ChainForm(const char* className)
+{
+    std::vector<TestObject> objects;
+    for (int i = 0; i < kComponents; ++i) {
+        TestObject object{"C" + std::to_string(i), {}, className};
+        if (i + 1 < kComponents)
+            object.properties.push_back("DependsOn = C" + std::to_string(i + 1));
+        objects.push_back(object);
+    }
+    return FormText(objects);
+}
+
+void ReadChain(benchmark::State& state, const char* className)
+{
+    RegisterTestComponents();
+    Logging() = false;
+    const std::string text = ChainForm(className);
+    for (auto _ : state) {
+        TOwnedPtr<TComponent> root = CreateOwned<TComponent>(nullptr);
+        ReadForm(root.get(), text);
+        benchmark::DoNotOptimize(root->ComponentCount());
+    }
+}
+
+void BM_ReadSequencedChain(benchmark::State& state)
+{
+    ReadChain(state, "TTestLoadComponent");
+}
+BENCHMARK(BM_ReadSequencedChain)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSequencedChain__plain(benchmark::State& state)
+{
+    ReadChain(state, "TTestPlainComponent");
+}
+BENCHMARK(BM_ReadSequencedChain__plain)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    KelmarBench::CpuTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // With --benchmark_repetitions, of the medians.
+    const auto timeOf = [&](const std::string& name) {
+        auto it = reporter.times.find(name + "_median");
+        if (it == reporter.times.end())
+            it = reporter.times.find(name);
+        return it == reporter.times.end() ? 0.0 : it->second;
+    };
+    const double ours = timeOf("BM_ReadSequencedChain"), peer = timeOf("BM_ReadSequencedChain__plain");
+    if (ours > 0 && peer > 0) {
+        std::printf("\n%-26s %14s %14s %8s %8s\n", "work (one iteration)", "ours", "peer", "ratio", "target");
+        std::printf("%-26s %11.3f ms %11.3f ms %8.2f %8.1f\n", "BM_ReadSequencedChain", ours, peer,
+                    ours / peer, 2.0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
