@@ -42,6 +42,11 @@
 
 namespace orvBasePkg {
 
+// The class library's classes by their own names, as the packages derive from them.
+using Vcl::TClass;
+using Vcl::TComponent;
+using Vcl::TReader;
+
 class TOvComponent;
 
 namespace Component_Impl {
@@ -49,15 +54,15 @@ struct Impl;
 void Delete_Impl(const Impl* pImpl);
 } // namespace Component_Impl
 
-class TOvComponent : public Vcl::TComponent
+class TOvComponent : public TComponent
 {
 public:
-    explicit TOvComponent(Vcl::TComponent* Owner);
+    explicit TOvComponent(TComponent* Owner);
     ~TOvComponent() override;
 
     // No published property, no factory: the packages' classes write their own records.
-    static Vcl::TClass ClassInfo();
-    Vcl::TClass ClassType() const override;
+    static TClass ClassInfo();
+    TClass ClassType() const override;
 
     // The COM entry: IUnknown, IInterfaceComponentReference and the class library's
     // B971E807-E3A6-11D1-AAB1-00C04FB16FBC go to TComponent, everything else to
@@ -101,7 +106,7 @@ protected:
     virtual void DoChanged() {}
 
     void Loaded() override;
-    void ReadState(Vcl::TReader* reader) override;
+    void ReadState(TReader* reader) override;
     void Destroy() override;
 
 private:
