@@ -126,11 +126,14 @@ TEST_F(ComponentTest, TheActivationDiscardsTheChangesItSignals)
 
 TEST_F(ComponentTest, AnActivationThatRaisesStillEndsItsLoadAndFailsTheRead)
 {
-    EXPECT_THROW(ReadForm(root.get(), FormText({{"L", {"AwakeAction = aaRaise"}}, {"M", {"DependsOn = L"}}})),
-                 std::runtime_error);
+    // Into a root the reader makes, so that the read's own cleanup frees what it read,
+    // M still waiting for L; the sanitizers check that no table points at what went.
+    TOwnedPtr<TComponent> made;
+    EXPECT_THROW(
+        made.reset(ReadForm(nullptr, FormText({{"L", {"AwakeAction = aaRaise"}}, {"M", {"DependsOn = L"}}}))),
+        std::runtime_error);
+    EXPECT_FALSE(made);
     EXPECT_EQ((Lines{"L:BeforeLoad", "L:AwakeAfterLoad", "L:AfterLoad"}), Log());
-    EXPECT_EQ(0, Find(root.get(), "L")->Updatable()->GetUpdateCount());
-    root.reset(); // the sanitizers check that no table points at what went
 }
 
 TEST_F(ComponentTest, QueryInterfaceSendsTheClassLibraryIdsToTComponent)
@@ -148,7 +151,10 @@ TEST_F(ComponentTest, QueryInterfaceSendsTheClassLibraryIdsToTComponent)
         {"IUnknown", IID_IUnknown, S_OK, false},
         {"IInterfaceComponentReference", uuidT<IInterfaceComponentReference>::uuid(), S_OK, false},
         {"B971E807", kVclOwnId, E_NOINTERFACE, false},
-        {"IUpdatable", uuidT<vosk::IUpdatable>::uuid(), S_OK, true},
+        {"IUpdatable",
+         {0x63EE289B, 0x5DC7, 0x4806, {0xAC, 0x1F, 0x18, 0x83, 0x64, 0xCA, 0x59, 0x4D}},
+         S_OK,
+         true},
         {"IActivateAfterLoad", uuidT<orvBasePkg::IActivateAfterLoad>::uuid(), S_OK, true},
         {"ILoadSequensor", uuidT<orvBasePkg::ILoadSequensor>::uuid(), S_OK, true},
         {"ILoadSource", uuidT<orvBasePkg::ILoadSource>::uuid(), S_OK, true},

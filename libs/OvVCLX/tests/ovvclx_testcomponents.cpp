@@ -256,13 +256,13 @@ std::string FormText(const std::vector<TestObject>& objects)
     return text + "end\r\n";
 }
 
-void ReadForm(TComponent* root, const std::string& text)
+TComponent* ReadForm(TComponent* root, const std::string& text)
 {
     TStringStream input(AnsiString(text.c_str()));
     TMemoryStream binary;
     ObjectTextToBinary(&input, &binary);
     binary.SetPosition(0);
-    binary.ReadComponent(root);
+    return binary.ReadComponent(root);
 }
 
 TOwnedPtr<TComponent> MakeRoot()

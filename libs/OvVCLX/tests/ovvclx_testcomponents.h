@@ -123,8 +123,10 @@ struct TestObject
 // The text form of a root holding the objects, in order.
 std::string FormText(const std::vector<TestObject>& objects);
 
-// Reads a text form file into the root.
-void ReadForm(Vcl::TComponent* root, const std::string& text);
+// Reads a text form file into the root; with a null root into one the reader makes
+// of the file's class, which it returns to the caller (and frees itself when the read
+// fails).
+Vcl::TComponent* ReadForm(Vcl::TComponent* root, const std::string& text);
 
 // The root of a test and the component of that name in it.
 Vcl::TOwnedPtr<Vcl::TComponent> MakeRoot();
