@@ -56,6 +56,10 @@ enum ResourceId : unsigned
     IDS_OVERWRITE_PROMPT,
     IDS_NAME_NOT_NARROW,
 
+    // The tree view's texts (vcl_treeview_nodes.cpp).
+    IDS_INVALID_TREE_INDEX = 2001,
+    IDS_INVALID_TREE_DATA,
+
     IDS_OPERATION_ABORTED = 1001,
     IDS_OS_ERROR,
     IDS_UNKNOWN_OS_ERROR,

@@ -1,0 +1,577 @@
+// The tree view: nodes with and without a window, the window made again, deletion,
+// expansion, selection, sorting, label editing, hit tests, custom drawing and the
+// form file's nodes, on a plain top-level window of a test panel.
+#include "controls_test_classes.h"
+#include "winuser_test_util.h"
+
+#include <platform/vcl/comctrls.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vcl;
+using VclControlsTest::TTestPanel;
+
+std::string Str(const AnsiString& s)
+{
+    return std::string(s.c_str() ? s.c_str() : "", std::size_t(s.Length()));
+}
+
+// Records the tree's events as "OnExpanding a" and answers them as told.
+class Recorder : public TObject
+{
+public:
+    std::vector<std::string> log;
+    bool allow = true;
+    std::string editedTo;
+
+    void Hook(TCustomTreeView* tree)
+    {
+        tree->OnChanging = TTVChangingEvent(this, &Recorder::Changing);
+        tree->OnChange = TTVChangedEvent(this, &Recorder::Changed);
+        tree->OnExpanding = TTVExpandingEvent(this, &Recorder::Expanding);
+        tree->OnExpanded = TTVExpandedEvent(this, &Recorder::Expanded);
+        tree->OnCollapsing = TTVCollapsingEvent(this, &Recorder::Collapsing);
+        tree->OnCollapsed = TTVExpandedEvent(this, &Recorder::Collapsed);
+        tree->OnDeletion = TTVExpandedEvent(this, &Recorder::Deletion);
+        tree->OnEditing = TTVEditingEvent(this, &Recorder::Editing);
+        tree->OnEdited = TTVEditedEvent(this, &Recorder::Edited);
+    }
+    void Note(const char* what, TTreeNode* node)
+    {
+        log.push_back(std::string(what) + " " + (node ? Str(node->Text()) : "nil"));
+    }
+    void Changing(TObject*, TTreeNode* node, bool& allowChange)
+    {
+        Note("OnChanging", node);
+        allowChange = allow;
+    }
+    void Changed(TObject*, TTreeNode* node) { Note("OnChange", node); }
+    void Expanding(TObject*, TTreeNode* node, bool& allowExpansion)
+    {
+        Note("OnExpanding", node);
+        allowExpansion = allow;
+    }
+    void Expanded(TObject*, TTreeNode* node)
+    {
+        // The node is expanded, with its children in the window, by now.
+        Note(node->Expanded() ? "OnExpanded" : "OnExpanded-but-collapsed", node);
+    }
+    void Collapsing(TObject*, TTreeNode* node, bool& allowCollapse)
+    {
+        Note("OnCollapsing", node);
+        allowCollapse = allow;
+    }
+    void Collapsed(TObject*, TTreeNode* node) { Note("OnCollapsed", node); }
+    void Deletion(TObject*, TTreeNode* node)
+    {
+        log.push_back("OnDeletion " + Str(node->Text()) + " " +
+                      std::to_string(reinterpret_cast<std::intptr_t>(node->Data())) +
+                      (node->Deleting() ? "" : " not-deleting"));
+    }
+    void Editing(TObject*, TTreeNode* node, bool& allowEdit)
+    {
+        Note("OnEditing", node);
+        allowEdit = allowEdit && allow;
+    }
+    void Edited(TObject*, TTreeNode* node, AnsiString& s)
+    {
+        log.push_back("OnEdited " + Str(node->Text()) + " -> " + Str(s));
+        if (!editedTo.empty())
+            s = AnsiString(editedTo.c_str());
+    }
+};
+
+class TreeViewTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        owner_ = CreateOwned<TComponent>(nullptr);
+        host_ = Create<TTestPanel>(owner_.get());
+        host_->popup = true;
+        host_->SetBounds(100, 100, 300, 240);
+        tree_ = Create<TTreeView>(owner_.get());
+        tree_->SetBounds(0, 0, 200, 200);
+        tree_->SetParent(host_);
+        rec_ = CreateOwned<Recorder>();
+    }
+    void TearDown() override
+    {
+        owner_.reset();
+        WinTest::Pump();
+    }
+    // a (a1 (a11), a2), b, c (c1)
+    void Fill()
+    {
+        TTreeNodes* items = tree_->Items();
+        a_ = items->AddObject(nullptr, "a", reinterpret_cast<void*>(1));
+        a1_ = items->AddChildObject(a_, "a1", reinterpret_cast<void*>(11));
+        a11_ = items->AddChild(a1_, "a11");
+        a2_ = items->AddChildObject(a_, "a2", reinterpret_cast<void*>(12));
+        b_ = items->Add(a_, "b");
+        c_ = items->Add(nullptr, "c");
+        c1_ = items->AddChild(c_, "c1");
+    }
+    // The window's item texts under `parent`, walked through the window.
+    std::vector<std::string> WindowChildren(platform::HTREEITEM parent = nullptr)
+    {
+        std::vector<std::string> out;
+        const platform::HWND h = tree_->Handle();
+        auto item = reinterpret_cast<platform::HTREEITEM>(platform::SendMessageW(
+            h, platform::TVM_GETNEXTITEM, parent ? platform::TVGN_CHILD : platform::TVGN_ROOT,
+            reinterpret_cast<LPARAM>(parent)));
+        for (; item; item = reinterpret_cast<platform::HTREEITEM>(platform::SendMessageW(
+                         h, platform::TVM_GETNEXTITEM, platform::TVGN_NEXT, reinterpret_cast<LPARAM>(item))))
+            out.push_back(Str(tree_->Items()->GetNode(item)->Text()));
+        return out;
+    }
+    std::vector<std::string> Texts(TTreeNode* parent = nullptr)
+    {
+        std::vector<std::string> out;
+        for (TTreeNode* n = parent ? parent->GetFirstChild() : tree_->Items()->GetFirstNode(); n;
+             n = n->GetNextSibling())
+            out.push_back(Str(n->Text()));
+        return out;
+    }
+
+    TOwnedPtr<TComponent> owner_;
+    TTestPanel* host_ = nullptr;
+    TTreeView* tree_ = nullptr;
+    TOwnedPtr<Recorder> rec_;
+    TTreeNode *a_ = nullptr, *a1_ = nullptr, *a11_ = nullptr, *a2_ = nullptr, *b_ = nullptr, *c_ = nullptr,
+              *c1_ = nullptr;
+};
+
+TEST_F(TreeViewTest, NodesWalkAndCountWithoutAWindowAndTheWindowShowsThem)
+{
+    Fill();
+    EXPECT_FALSE(tree_->HandleAllocated());
+    TTreeNodes* items = tree_->Items();
+    ASSERT_EQ(items->Count(), 7);
+    const char* walk[] = {"a", "a1", "a11", "a2", "b", "c", "c1"};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(Str(items->Item(i)->Text()), walk[i]) << i;
+        EXPECT_EQ(items->Item(i)->AbsoluteIndex(), i);
+    }
+    EXPECT_EQ(items->Item(2), a11_); // backwards after a forward walk
+    EXPECT_EQ(a11_->Level(), 2);
+    EXPECT_EQ(a2_->Index(), 1);
+    EXPECT_EQ(a2_->GetPrevSibling(), a1_);
+    EXPECT_EQ(a11_->GetNext(), a2_);
+    EXPECT_EQ(a2_->GetPrev(), a11_);
+    EXPECT_EQ(b_->GetPrev(), a2_);
+    EXPECT_TRUE(a11_->HasAsParent(a_));
+    EXPECT_FALSE(a_->HasAsParent(a_));
+    EXPECT_EQ(a_->IndexOf(a2_), 1);
+    EXPECT_EQ(a_->GetLastChild(), a2_);
+    // Collapsed, so the visible walk passes over the children.
+    EXPECT_EQ(a_->GetNextVisible(), b_);
+    EXPECT_EQ(b_->GetPrevVisible(), a_);
+    EXPECT_FALSE(a11_->IsVisible());
+
+    for (int bad : {-1, 7}) {
+        try {
+            items->Item(bad);
+            ADD_FAILURE() << bad;
+        } catch (const ETreeViewError& e) {
+            EXPECT_STREQ(e.what(), "Invalid index");
+        }
+    }
+    try {
+        a_->Item(5);
+        ADD_FAILURE();
+    } catch (const EListError& e) {
+        EXPECT_STREQ(e.what(), "List index out of bounds (5)");
+    }
+
+    // The window shows every node, in order, each item holding its node.
+    const platform::HWND h = tree_->Handle();
+    EXPECT_EQ(platform::SendMessageW(h, platform::TVM_GETCOUNT, 0, 0), 7);
+    EXPECT_EQ(WindowChildren(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(WindowChildren(a_->ItemId()), (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_EQ(items->GetNode(a11_->ItemId()), a11_);
+    // Added with a window: each place.
+    TTreeNode* first = items->AddFirst(b_, "first");
+    TTreeNode* before = items->Insert(c_, "before-c");
+    TTreeNode* childFirst = items->AddChildFirst(a_, "a0");
+    EXPECT_EQ(WindowChildren(), (std::vector<std::string>{"first", "a", "b", "before-c", "c"}));
+    EXPECT_EQ(WindowChildren(a_->ItemId()), (std::vector<std::string>{"a0", "a1", "a2"}));
+    EXPECT_EQ(Texts(), WindowChildren());
+    EXPECT_EQ(items->Count(), 10);
+    EXPECT_TRUE(first && before && childFirst);
+}
+
+TEST_F(TreeViewTest, AWindowMadeAgainKeepsTheNodesTheirExpansionAndTheSelection)
+{
+    Fill();
+    rec_->Hook(tree_);
+    tree_->Handle();
+    a_->Expand(false);
+    a1_->SetImageIndex(3);
+    c1_->SetSelected(true);
+    rec_->log.clear();
+    const platform::HTREEITEM oldItem = a1_->ItemId();
+    tree_->RecreateWnd();
+    EXPECT_NE(a1_->ItemId(), oldItem);
+    EXPECT_EQ(tree_->Items()->GetNode(a1_->ItemId()), a1_);
+    EXPECT_TRUE(a_->Expanded());
+    EXPECT_EQ(tree_->Selected(), c1_);
+    EXPECT_TRUE(c_->Expanded()); // the selection was made visible
+    EXPECT_EQ(a1_->ImageIndex(), 3);
+    EXPECT_EQ(tree_->Items()->Count(), 7);
+    // No node went and nothing changed for the user.
+    EXPECT_EQ(rec_->log, std::vector<std::string>{});
+}
+
+TEST_F(TreeViewTest, DeletionTellsDescendantsFirstWithTheirDataWithAndWithoutAWindow)
+{
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window);
+        tree_->Items()->Clear();
+        Fill();
+        rec_->Hook(tree_);
+        if (window)
+            tree_->Handle();
+        a_->Delete();
+        EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnDeletion a11 0", "OnDeletion a1 11",
+                                                       "OnDeletion a2 12", "OnDeletion a 1"}));
+        EXPECT_EQ(tree_->Items()->Count(), 3);
+        EXPECT_EQ(Texts(), (std::vector<std::string>{"b", "c"}));
+        rec_->log.clear();
+        c_->DeleteChildren();
+        EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnDeletion c1 0"}));
+        EXPECT_FALSE(c_->HasChildren());
+        rec_->log.clear();
+        tree_->Items()->Clear();
+        EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnDeletion c 0", "OnDeletion b 0"}));
+        EXPECT_EQ(tree_->Items()->Count(), 0);
+        EXPECT_EQ(tree_->Items()->GetFirstNode(), nullptr);
+        rec_->log.clear();
+    }
+    // The tree's destruction tells every node while the handlers can run.
+    Fill();
+    tree_->Free();
+    tree_ = nullptr;
+    EXPECT_EQ(rec_->log.size(), 7u);
+}
+
+TEST_F(TreeViewTest, ProgrammaticExpansionFiresTheEventsOncePerChangeAndCanBeRefused)
+{
+    Fill();
+    tree_->Handle();
+    rec_->Hook(tree_);
+    a_->Expand(false);
+    a_->Collapse(false);
+    a_->SetExpanded(true); // expanded once already: the window would not tell
+    a_->SetExpanded(true); // no change
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnExpanding a", "OnExpanded a", "OnCollapsing a",
+                                                   "OnCollapsed a", "OnExpanding a", "OnExpanded a"}));
+    rec_->log.clear();
+    rec_->allow = false;
+    c_->Expand(false);
+    EXPECT_FALSE(c_->Expanded());
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnExpanding c"}));
+    rec_->allow = true;
+    rec_->log.clear();
+    tree_->FullExpand();
+    EXPECT_TRUE(a1_->Expanded() && c_->Expanded());
+    EXPECT_EQ(rec_->log,
+              (std::vector<std::string>{"OnExpanding a1", "OnExpanded a1", "OnExpanding c", "OnExpanded c"}));
+    tree_->FullCollapse();
+    EXPECT_FALSE(a_->Expanded() || a1_->Expanded() || c_->Expanded());
+    // The user's toggle through the window comes in the notices' order.
+    rec_->log.clear();
+    platform::SendMessageW(tree_->Handle(), platform::TVM_EXPAND, platform::TVE_EXPAND,
+                           reinterpret_cast<LPARAM>(b_->ItemId()));
+    EXPECT_EQ(rec_->log, std::vector<std::string>{}); // b has no children
+    // A placeholder child: HasChildren shows a button before there are children.
+    b_->SetHasChildren(true);
+    EXPECT_TRUE(b_->HasChildren());
+}
+
+TEST_F(TreeViewTest, SelectingAsksOnChangingAndTellsOnChange)
+{
+    Fill();
+    tree_->Handle();
+    rec_->Hook(tree_);
+    tree_->SetSelected(a11_);
+    EXPECT_EQ(tree_->Selected(), a11_);
+    EXPECT_TRUE(a11_->Selected());
+    EXPECT_TRUE(a11_->IsVisible()); // its parents expanded
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnChanging a11", "OnChange a11"}));
+    rec_->log.clear();
+    rec_->allow = false;
+    b_->SetSelected(true);
+    EXPECT_EQ(tree_->Selected(), a11_);
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnChanging b"}));
+    rec_->allow = true;
+    rec_->log.clear();
+    // Deleting the selection moves it to the next sibling.
+    a1_->Delete();
+    EXPECT_EQ(tree_->Selected(), a2_);
+    tree_->SetDropTarget(c_);
+    EXPECT_EQ(tree_->DropTarget(), c_);
+    EXPECT_TRUE(c_->DropTarget());
+    tree_->SetDropTarget(nullptr);
+    EXPECT_EQ(tree_->DropTarget(), nullptr);
+}
+
+TEST_F(TreeViewTest, SortingOrdersTheNodesAndTheWindowAlike)
+{
+    struct Case
+    {
+        const char* name;
+        TSortType sort;
+        bool byCompare;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"none", stNone, false, {"b", "Delta", "a", "Charlie"}},
+        {"text, case ignored", stText, false, {"a", "b", "Charlie", "Delta"}},
+        {"both", stBoth, false, {"a", "b", "Charlie", "Delta"}},
+        {"OnCompare, reversed", stText, true, {"Delta", "Charlie", "b", "a"}},
+    };
+    struct Reverse : TObject
+    {
+        void Compare(TObject*, TTreeNode* n1, TTreeNode* n2, std::intptr_t, int& result)
+        {
+            result = -AnsiCompareText(n1->Text(), n2->Text());
+        }
+    } reverse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree_->SetSortType(stNone);
+        tree_->Items()->Clear();
+        tree_->OnCompare = c.byCompare ? TTVCompareEvent(&reverse, &Reverse::Compare) : TTVCompareEvent();
+        tree_->Handle();
+        for (const char* s : {"b", "Delta", "a"})
+            tree_->Items()->Add(nullptr, s);
+        tree_->SetSortType(c.sort);
+        tree_->Items()->Add(nullptr, "Charlie"); // goes to its place when sorting by text
+        EXPECT_EQ(Texts(), c.expected);
+        EXPECT_EQ(WindowChildren(), c.expected);
+    }
+    // Setting a text re-sorts its siblings; AlphaSort sorts whatever SortType says.
+    tree_->OnCompare = nullptr;
+    tree_->Items()->GetFirstNode()->SetText("zulu"); // "Delta" under the reversed case
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "b", "Charlie", "zulu"}));
+    tree_->SetSortType(stNone);
+    tree_->Items()->GetFirstNode()->SetText("zz");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"zz", "b", "Charlie", "zulu"}));
+    tree_->AlphaSort();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"b", "Charlie", "zulu", "zz"}));
+    EXPECT_EQ(WindowChildren(), Texts());
+    // CustomSort by the nodes' data.
+    int order = 4;
+    for (TTreeNode* n = tree_->Items()->GetFirstNode(); n; n = n->GetNextSibling())
+        n->SetData(reinterpret_cast<void*>(std::intptr_t(order--)));
+    tree_->CustomSort([](std::intptr_t a, std::intptr_t b, std::intptr_t) { return int(a - b); }, 0);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"zz", "zulu", "Charlie", "b"}));
+    EXPECT_EQ(WindowChildren(), Texts());
+}
+
+TEST_F(TreeViewTest, MoveToKeepsTheNodeObjectsAndTheirSubtree)
+{
+    Fill();
+    tree_->Handle();
+    const struct
+    {
+        TNodeAttachMode mode;
+        std::vector<std::string> roots;
+        std::vector<std::string> underC;
+    } cases[] = {
+        {naAddChild, {"b", "c"}, {"c1", "a"}}, {naAddChildFirst, {"b", "c"}, {"a", "c1"}},
+        {naAdd, {"b", "c", "a"}, {"c1"}},      {naAddFirst, {"a", "b", "c"}, {"c1"}},
+        {naInsert, {"b", "a", "c"}, {"c1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        a_->MoveTo(c_, c.mode);
+        EXPECT_EQ(Texts(), c.roots);
+        EXPECT_EQ(WindowChildren(), c.roots);
+        EXPECT_EQ(Texts(c_), c.underC);
+        EXPECT_EQ(WindowChildren(c_->ItemId()), c.underC);
+        EXPECT_EQ(Texts(a_), (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_EQ(a11_->Parent(), a1_);
+        EXPECT_EQ(tree_->Items()->GetNode(a11_->ItemId()), a11_);
+        EXPECT_EQ(tree_->Items()->Count(), 7);
+        a_->MoveTo(b_, naInsert); // back to the start
+    }
+}
+
+TEST_F(TreeViewTest, LabelEditingAsksOnEditingAndTakesTheEditedText)
+{
+    Fill();
+    platform::ShowWindow(host_->Handle(), platform::SW_SHOWNA);
+    WinTest::Pump();
+    rec_->Hook(tree_);
+    ASSERT_TRUE(b_->EditText());
+    EXPECT_TRUE(tree_->IsEditing());
+    const auto edit = reinterpret_cast<platform::HWND>(
+        platform::SendMessageW(tree_->Handle(), platform::TVM_GETEDITCONTROL, 0, 0));
+    platform::SetWindowTextW(edit, u"b\u00E9");
+    rec_->editedTo = "bee";
+    b_->EndEdit(false);
+    EXPECT_FALSE(tree_->IsEditing());
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnEditing b", "OnEdited b -> b\xE9"}));
+    EXPECT_EQ(Str(b_->Text()), "bee");
+    // Cancelled: no OnEdited. Read-only: refused before OnEditing can allow it.
+    rec_->log.clear();
+    ASSERT_TRUE(b_->EditText());
+    b_->EndEdit(true);
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnEditing bee"}));
+    tree_->SetReadOnly(true);
+    EXPECT_FALSE(b_->EditText());
+    EXPECT_FALSE(tree_->IsEditing());
+}
+
+TEST_F(TreeViewTest, HitTestsFollowTheLabelRectangles)
+{
+    Fill();
+    tree_->SetBorderStyle(TBorderStyle::bsNone);
+    tree_->Handle();
+    const TRect label = b_->DisplayRect(true);
+    const TRect row = b_->DisplayRect(false);
+    ASSERT_GT(label.right, label.left);
+    EXPECT_EQ(row.top, label.top);
+    const int y = (label.top + label.bottom) / 2;
+    const struct
+    {
+        const char* name;
+        int x, y;
+        TTreeNode* node;
+        THitTests tests;
+    } cases[] = {
+        {"label", label.left + 2, y, b_, {htOnItem, htOnLabel}},
+        {"indent", 1, y, nullptr, {htOnIndent}},
+        {"right of the label", label.right + 5, y, nullptr, {htOnRight}},
+        {"below the rows", 5, 190, nullptr, {htNowhere}},
+        {"above", 5, -5, nullptr, {htAbove}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tree_->GetNodeAt(c.x, c.y), c.node);
+        EXPECT_EQ(tree_->GetHitTestInfoAt(c.x, c.y).Bits(), c.tests.Bits());
+    }
+    tree_->SetRowSelect(true);
+    EXPECT_EQ(tree_->GetNodeAt(label.right + 5, y), b_);
+    EXPECT_EQ(a11_->DisplayRect(true).right, 0); // not shown
+}
+
+// Records the custom-draw calls and, for "b", draws its label in red.
+class Drawer : public TObject
+{
+public:
+    std::vector<std::string> log;
+    void Item(TCustomTreeView* sender, TTreeNode* node, TCustomDrawState state, bool& defaultDraw)
+    {
+        log.push_back("item " + Str(node->Text()) + (state.Contains(cdsSelected) ? " selected" : "") +
+                      (sender->Canvas()->Brush()->Color() == clHighlight ? " highlight" : ""));
+        if (Str(node->Text()) == "b")
+            sender->Canvas()->Font()->SetColor(clRed);
+        if (Str(node->Text()) == "c")
+            defaultDraw = false;
+    }
+    void Advanced(TCustomTreeView* sender, TTreeNode* node, TCustomDrawState, TCustomDrawStage stage,
+                  bool& paintImages, bool&)
+    {
+        if (stage == cdPostPaint)
+            log.push_back("post " + Str(node->Text()) +
+                          (sender->Canvas()->HandleAllocated() ? " canvas" : ""));
+    }
+    void Whole(TCustomTreeView*, const TRect&, TCustomDrawStage stage, bool&)
+    {
+        log.push_back(stage == cdPrePaint ? "pre" : "post");
+    }
+};
+
+TEST_F(TreeViewTest, CustomDrawRunsTheEventsPerItemAndTakesTheirFontColour)
+{
+    Fill();
+    tree_->SetBorderStyle(TBorderStyle::bsNone);
+    Drawer drawer;
+    tree_->OnCustomDrawItem = TTVCustomDrawItemEvent(&drawer, &Drawer::Item);
+    tree_->OnAdvancedCustomDrawItem = TTVAdvancedCustomDrawItemEvent(&drawer, &Drawer::Advanced);
+    tree_->OnAdvancedCustomDraw = TTVAdvancedCustomDrawEvent(&drawer, &Drawer::Whole);
+    tree_->SetSelected(a_);
+    platform::ShowWindow(host_->Handle(), platform::SW_SHOWNA);
+    WinTest::Pump();
+    drawer.log.clear();
+    platform::InvalidateRect(tree_->Handle(), nullptr, 1);
+    platform::UpdateWindow(tree_->Handle());
+    EXPECT_EQ(drawer.log, (std::vector<std::string>{"pre", "item a selected highlight", "post a canvas",
+                                                    "item b", "post b canvas", "item c", "post"}));
+    // c answered DefaultDraw false: nothing of it is drawn, nor its post-paint asked.
+    // b's label is drawn in the colour its handler gave the canvas's font.
+    const TRect label = tree_->Items()->Item(4)->DisplayRect(true);
+    const platform::HDC dc = platform::GetDC(tree_->Handle());
+    int red = 0;
+    for (int x = label.left; x < label.right; ++x)
+        for (int y = label.top; y < label.bottom; ++y)
+            if (platform::GetPixel(dc, x, y) == platform::RGB(255, 0, 0))
+                ++red;
+    platform::ReleaseDC(tree_->Handle(), dc);
+    EXPECT_GT(red, 0);
+}
+
+TEST_F(TreeViewTest, TheFormFileHoldsTheNodesAndRefusesBrokenData)
+{
+    Fill();
+    a_->SetImageIndex(2);
+    a1_->SetStateIndex(1);
+    c1_->SetSelectedIndex(5);
+    tree_->SetName("Tree1");
+    RegisterClass(TTreeView::ClassInfo());
+    auto stream = CreateOwned<TMemoryStream>();
+    stream->WriteComponent(tree_);
+    stream->SetPosition(0);
+    auto text = CreateOwned<TMemoryStream>();
+    ObjectBinaryToText(stream.get(), text.get());
+    const std::string form(static_cast<const char*>(text->Memory()), std::size_t(text->Size()));
+    EXPECT_NE(form.find("Items.Data = {"), std::string::npos) << form;
+
+    auto copy = CreateOwned<TTreeView>(nullptr);
+    stream->SetPosition(0);
+    stream->ReadComponent(copy.get());
+    TTreeNodes* items = copy->Items();
+    ASSERT_EQ(items->Count(), 7);
+    const char* walk[] = {"a", "a1", "a11", "a2", "b", "c", "c1"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(Str(items->Item(i)->Text()), walk[i]);
+    EXPECT_EQ(items->Item(0)->ImageIndex(), 2);
+    EXPECT_EQ(items->Item(1)->StateIndex(), 1);
+    EXPECT_EQ(items->Item(6)->SelectedIndex(), 5);
+    EXPECT_EQ(items->Item(0)->Data(), nullptr); // pointers are not stored
+
+    // A child count beyond the bytes, or a record size that disagrees, is refused.
+    for (const std::string& data : {std::string("\x01\x00\x00\x00", 4) + std::string("\x1E\x00\x00\x00", 4) +
+                                        std::string(16, '\0') + std::string("\xFF\xFF\x00\x00", 4) +
+                                        "\x01"
+                                        "x",
+                                    std::string("\x01\x00\x00\x00", 4) + std::string("\x40\x00\x00\x00", 4) +
+                                        std::string(24, '\0') + "\x00"}) {
+        const std::string source = "object Tree2: TTreeView\n  Items.Data = {" + [&] {
+            std::string hex;
+            for (unsigned char ch : data) {
+                static const char* const digits = "0123456789ABCDEF";
+                hex += digits[ch >> 4];
+                hex += digits[ch & 15];
+            }
+            return hex;
+        }() + "}\nend\n";
+        auto in = CreateOwned<TStringStream>(AnsiString(source.c_str()));
+        auto binary = CreateOwned<TMemoryStream>();
+        ObjectTextToBinary(in.get(), binary.get());
+        binary->SetPosition(0);
+        auto broken = CreateOwned<TTreeView>(nullptr);
+        EXPECT_THROW(binary->ReadComponent(broken.get()), EReadError);
+        EXPECT_EQ(broken->Items()->Count(), 0);
+    }
+}
+
+} // namespace
