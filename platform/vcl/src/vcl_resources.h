@@ -59,6 +59,7 @@ enum ResourceId : unsigned
     // The tree view's texts (vcl_treeview_nodes.cpp).
     IDS_INVALID_TREE_INDEX = 2001,
     IDS_INVALID_TREE_DATA,
+    IDS_MOVE_INTO_ITSELF,
 
     IDS_OPERATION_ABORTED = 1001,
     IDS_OS_ERROR,

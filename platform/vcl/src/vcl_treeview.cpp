@@ -619,6 +619,7 @@ void TCustomTreeView::SortChildren_(TTreeNode* parent, bool recurse, TTVCompare 
     std::vector<TTreeNode*>& children = parent ? parent->m_children : m_nodes->m_roots;
     std::stable_sort(children.begin(), children.end(),
                      [&](TTreeNode* a, TTreeNode* b) { return CompareNodes_(a, b, compare, data) < 0; });
+    TTreeNodes::Renumber_(children, 0);
     m_nodes->Invalidate_();
     ReorderItems_(parent);
     if (recurse)
@@ -631,13 +632,11 @@ void TCustomTreeView::ReorderItems_(TTreeNode* parent)
 {
     if (!HasItems_() || (parent && !parent->m_item))
         return;
-    std::vector<TTreeNode*>& children = parent ? parent->m_children : m_nodes->m_roots;
-    for (std::size_t i = 0; i < children.size(); ++i)
-        children[i]->m_sortKey = i;
+    // The nodes' indexes are the order.
     TVSORTCB sort{parent ? parent->m_item : TVI_ROOT,
                   [](LPARAM a, LPARAM b, LPARAM) -> int {
-                      const std::size_t ka = NodeOf(a)->m_sortKey;
-                      const std::size_t kb = NodeOf(b)->m_sortKey;
+                      const int ka = NodeOf(a)->m_index;
+                      const int kb = NodeOf(b)->m_index;
                       return ka < kb ? -1 : ka > kb ? 1 : 0;
                   },
                   0};

@@ -20,6 +20,8 @@ namespace {
 
 constexpr ResourceString kStrings[] = {
     {IDS_INVALID_TREE_INDEX, u"Ung\u00FCltiger Index", u"Invalid index"},
+    {IDS_MOVE_INTO_ITSELF, u"Ein Knoten kann nicht in sich selbst oder seine Nachkommen verschoben werden",
+     u"A node cannot be moved into itself or its descendants"},
     {IDS_INVALID_TREE_DATA, u"Ung\u00FCltige Baumdaten bei Byte %d", u"Invalid tree data at byte %d"},
 };
 const ResourceRegistration kResources(kStrings, kLangIdEnglish);
@@ -28,6 +30,14 @@ const ResourceRegistration kResources(kStrings, kLangIdEnglish);
 } // namespace Private
 
 namespace {
+
+int SubtreeSize(const TTreeNode* node)
+{
+    int size = 1;
+    for (int i = 0; i < node->Count(); ++i)
+        size += SubtreeSize(node->Item(i));
+    return size;
+}
 
 std::u16string Wide(const AnsiString& s)
 {
@@ -267,8 +277,7 @@ int TTreeNode::IndexOf(const TTreeNode* child) const
 
 int TTreeNode::Index() const
 {
-    const std::vector<TTreeNode*>& siblings = Siblings_();
-    return int(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+    return m_index;
 }
 
 int TTreeNode::AbsoluteIndex() const
@@ -411,8 +420,12 @@ TRect TTreeNode::DisplayRect(bool textOnly) const
 
 void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode)
 {
-    if (destination == this || (destination && destination->HasAsParent(this)))
-        return;
+    // Into itself or its own subtree would cut the subtree off the tree.
+    const TTreeNode* newParent = mode == naAddChild || mode == naAddChildFirst ? destination
+                                 : destination                                 ? destination->m_parent
+                                                                               : nullptr;
+    if (destination == this || (newParent && (newParent == this || newParent->HasAsParent(this))))
+        Private::ErrRes<ETreeViewError>(Private::IDS_MOVE_INTO_ITSELF);
     TCustomTreeView* tree = TreeView();
     const bool selected = tree->Selected() == this;
     const bool expanded = Expanded();
@@ -612,8 +625,9 @@ TTreeNode* TTreeNodes::AddNode_(TTreeNode* parent, Place place, TTreeNode* befor
             Link_(node, parent, place, before);
         }
     } catch (...) {
-        if (node->m_owner &&
-            std::find(node->Siblings_().begin(), node->Siblings_().end(), node) == node->Siblings_().end())
+        // Linked, the node is the tree's (its item failed); otherwise nobody has it.
+        const std::vector<TTreeNode*>& siblings = parent ? parent->m_children : m_roots;
+        if (std::find(siblings.begin(), siblings.end(), node) == siblings.end())
             node->Free();
         throw;
     }
@@ -628,13 +642,11 @@ void TTreeNodes::Link_(TTreeNode* node, TTreeNode* parent, Place place, TTreeNod
     if (place == Place::First)
         at = 0;
     else if (place == Place::Before)
-        at = std::size_t(std::find(siblings.begin(), siblings.end(), before) - siblings.begin());
+        at = std::size_t(before->m_index);
     node->m_parent = parent;
     siblings.insert(siblings.begin() + std::ptrdiff_t(at), node);
-    int added = 0;
-    for (TTreeNode* n = node; n && (n == node || n->HasAsParent(node)); n = n->GetNext())
-        ++added;
-    m_count += added;
+    Renumber_(siblings, at);
+    m_count += SubtreeSize(node);
     Invalidate_();
     if (m_owner->HasItems_() && (!parent || parent->m_item)) {
         HTREEITEM after = TVI_LAST;
@@ -651,13 +663,18 @@ void TTreeNodes::Link_(TTreeNode* node, TTreeNode* parent, Place place, TTreeNod
 void TTreeNodes::Unlink_(TTreeNode* node)
 {
     std::vector<TTreeNode*>& siblings = node->Siblings_();
-    siblings.erase(std::find(siblings.begin(), siblings.end(), node));
-    int removed = 0;
-    for (TTreeNode* n = node; n && (n == node || n->HasAsParent(node)); n = n->GetNext())
-        ++removed;
-    m_count -= removed;
+    const std::size_t at = std::size_t(node->m_index);
+    siblings.erase(siblings.begin() + std::ptrdiff_t(at));
+    Renumber_(siblings, at);
+    m_count -= SubtreeSize(node);
     node->m_parent = nullptr;
     Invalidate_();
+}
+
+void TTreeNodes::Renumber_(std::vector<TTreeNode*>& siblings, std::size_t from)
+{
+    for (std::size_t i = from; i < siblings.size(); ++i)
+        siblings[i]->m_index = int(i);
 }
 
 void TTreeNodes::Remove_(TTreeNode* node)
@@ -706,8 +723,12 @@ void TTreeNodes::Clear()
 {
     BeginUpdate();
     try {
+        // With a window, one deletion of everything: the selection goes once, to
+        // nothing, and the notices remove the nodes.
+        if (m_owner->HasItems_() && !m_roots.empty())
+            m_owner->Send_(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
         while (!m_roots.empty())
-            Delete(m_roots.back());
+            Remove_(m_roots.front());
     } catch (...) {
         EndUpdate();
         throw;

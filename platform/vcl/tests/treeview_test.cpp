@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -248,7 +249,7 @@ TEST_F(TreeViewTest, DeletionTellsDescendantsFirstWithTheirDataWithAndWithoutAWi
         EXPECT_FALSE(c_->HasChildren());
         rec_->log.clear();
         tree_->Items()->Clear();
-        EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnDeletion c 0", "OnDeletion b 0"}));
+        EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnDeletion b 0", "OnDeletion c 0"}));
         EXPECT_EQ(tree_->Items()->Count(), 0);
         EXPECT_EQ(tree_->Items()->GetFirstNode(), nullptr);
         rec_->log.clear();
@@ -319,6 +320,20 @@ TEST_F(TreeViewTest, SelectingAsksOnChangingAndTellsOnChange)
     EXPECT_TRUE(c_->DropTarget());
     tree_->SetDropTarget(nullptr);
     EXPECT_EQ(tree_->DropTarget(), nullptr);
+}
+
+TEST_F(TreeViewTest, ClearingTellsEachNodeAndTheSelectionGoingOnce)
+{
+    Fill();
+    tree_->Handle();
+    tree_->SetSelected(b_);
+    rec_->Hook(tree_);
+    tree_->Items()->Clear();
+    // The window tells the selection's going first, then every item's.
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnChanging nil", "OnChange nil", "OnDeletion a11 0",
+                                                   "OnDeletion a1 11", "OnDeletion a2 12", "OnDeletion a 1",
+                                                   "OnDeletion b 0", "OnDeletion c1 0", "OnDeletion c 0"}));
+    EXPECT_EQ(tree_->Selected(), nullptr);
 }
 
 TEST_F(TreeViewTest, SortingOrdersTheNodesAndTheWindowAlike)
@@ -401,6 +416,19 @@ TEST_F(TreeViewTest, MoveToKeepsTheNodeObjectsAndTheirSubtree)
         EXPECT_EQ(tree_->Items()->GetNode(a11_->ItemId()), a11_);
         EXPECT_EQ(tree_->Items()->Count(), 7);
         a_->MoveTo(b_, naInsert); // back to the start
+    }
+    // Into itself or its subtree: refused, nothing moved.
+    for (const auto& [destination, mode] :
+         {std::pair{a1_, naAddChild}, std::pair{a11_, naAdd}, std::pair{a_, naInsert}}) {
+        try {
+            a_->MoveTo(destination, mode);
+            ADD_FAILURE();
+        } catch (const ETreeViewError& e) {
+            EXPECT_STREQ(e.what(), "A node cannot be moved into itself or its descendants");
+        }
+        EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(a1_->Parent(), a_);
+        EXPECT_EQ(WindowChildren(a_->ItemId()), (std::vector<std::string>{"a1", "a2"}));
     }
 }
 
@@ -572,6 +600,181 @@ TEST_F(TreeViewTest, TheFormFileHoldsTheNodesAndRefusesBrokenData)
         EXPECT_THROW(binary->ReadComponent(broken.get()), EReadError);
         EXPECT_EQ(broken->Items()->Count(), 0);
     }
+}
+
+// ---- the mouse, through SendInput ---------------------------------------------------------
+
+class TreeViewInputTest : public TreeViewTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeViewTest::SetUp();
+        tree_->SetBorderStyle(TBorderStyle::bsNone);
+        platform::ShowWindow(host_->Handle(), platform::SW_SHOWNA);
+        WinTest::Pump();
+    }
+    platform::POINT Screen(int x, int y)
+    {
+        platform::POINT p{x, y};
+        platform::ClientToScreen(tree_->Handle(), &p);
+        return p;
+    }
+    platform::POINT LabelOf(TTreeNode* node)
+    {
+        const TRect r = node->DisplayRect(true);
+        return Screen(r.left + 3, (r.top + r.bottom) / 2);
+    }
+    // Times apart enough that no two clicks make a double click.
+    static ::DWORD Later()
+    {
+        static ::DWORD time = 7'000'000;
+        return time += 2000;
+    }
+};
+
+// Fills a node's children when it expands, in place of its placeholder, as the
+// document trees do.
+class LazyFill : public Recorder
+{
+public:
+    void ExpandedLazily(TObject* sender, TTreeNode* node)
+    {
+        Note("OnExpanded", node);
+        TTreeNode* first = node->GetFirstChild();
+        if (!first || first->Data() || !first->Text().IsEmpty())
+            return;
+        TTreeNodes* items = node->Owner();
+        items->BeginUpdate();
+        first->Delete();
+        for (const char* s : {"A1", "A2", "A3"})
+            items->AddChildObject(node, s, new int(7));
+        items->EndUpdate();
+    }
+    void FreeData(TObject*, TTreeNode* node)
+    {
+        Note("OnDeletion", node);
+        delete static_cast<int*>(node->Data());
+    }
+};
+
+TEST_F(TreeViewInputTest, APlaceholderIsReplacedWhenTheUserExpandsAndTheDataFreedAsTheNodesGo)
+{
+    auto lazy = CreateOwned<LazyFill>();
+    lazy->Hook(tree_);
+    tree_->OnExpanded = TTVExpandedEvent(lazy.get(), &LazyFill::ExpandedLazily);
+    tree_->OnDeletion = TTVExpandedEvent(lazy.get(), &LazyFill::FreeData);
+    TTreeNode* a = tree_->Items()->Add(nullptr, "A");
+    tree_->Items()->AddChild(a, "");
+    tree_->Items()->Add(nullptr, "B");
+    WinTest::Pump();
+    const TRect row = a->DisplayRect(false);
+    // The button: centred half an indent left of the root's column at 19.
+    const platform::POINT button = Screen(19 - 19 / 2, (row.top + row.bottom) / 2);
+    lazy->allow = false;
+    WinTest::Click(button, Later());
+    WinTest::Pump();
+    EXPECT_EQ(lazy->log, (std::vector<std::string>{"OnExpanding A"}));
+    EXPECT_FALSE(a->Expanded());
+    lazy->allow = true;
+    lazy->log.clear();
+    TTreeNode* top = tree_->TopItem();
+    WinTest::Click(button, Later());
+    WinTest::Pump();
+    EXPECT_EQ(lazy->log, (std::vector<std::string>{"OnExpanding A", "OnExpanded A", "OnDeletion "}));
+    EXPECT_TRUE(a->Expanded());
+    EXPECT_EQ(Texts(a), (std::vector<std::string>{"A1", "A2", "A3"}));
+    EXPECT_EQ(WindowChildren(a->ItemId()), Texts(a));
+    EXPECT_EQ(tree_->TopItem(), top);
+    // Collapsing with reset deletes the children, in order.
+    lazy->log.clear();
+    platform::SendMessageW(tree_->Handle(), platform::TVM_EXPAND,
+                           platform::TVE_COLLAPSE | platform::TVE_COLLAPSERESET,
+                           reinterpret_cast<LPARAM>(a->ItemId()));
+    // Expanded once already, A's collapse is not told by the window here.
+    EXPECT_EQ(lazy->log, (std::vector<std::string>{"OnDeletion A1", "OnDeletion A2", "OnDeletion A3"}));
+    EXPECT_EQ(a->Count(), 0);
+    // Filled again; the tree's destruction frees the data (a leak fails under the sanitiser).
+    a->SetHasChildren(true);
+    tree_->Items()->AddChildObject(a, "A9", new int(9));
+    lazy->log.clear();
+    tree_->Free();
+    tree_ = nullptr;
+    EXPECT_EQ(lazy->log, (std::vector<std::string>{"OnDeletion A9", "OnDeletion A", "OnDeletion B"}));
+}
+
+// Records the mouse messages the tree's window procedure gets, as a hook replacing
+// WindowProc does.
+class Hook : public TObject
+{
+public:
+    TCustomTreeView* tree = nullptr;
+    TWndMethod old;
+    std::vector<std::string> log;
+    void Proc(TMessage& message)
+    {
+        if (message.Msg == platform::WM_LBUTTONDOWN)
+            log.push_back("WM_LBUTTONDOWN");
+        if (message.Msg == platform::WM_LBUTTONUP)
+            log.push_back("WM_LBUTTONUP");
+        if (message.Msg == CN_NOTIFY &&
+            reinterpret_cast<platform::NMHDR*>(message.LParam)->code == platform::TVN_BEGINDRAGW) {
+            const auto* nm = reinterpret_cast<platform::NMTREEVIEWW*>(message.LParam);
+            log.push_back("TVN_BEGINDRAGW " + Str(reinterpret_cast<TTreeNode*>(nm->itemNew.lParam)->Text()));
+        }
+        old(message);
+    }
+    void Click(TObject*) { log.push_back("OnClick"); }
+    void DblClick(TObject*) { log.push_back("OnDblClick"); }
+};
+
+TEST_F(TreeViewInputTest, ClicksAndDragsPassThroughTheWindowProcedure)
+{
+    Fill();
+    WinTest::Pump();
+    Hook hook;
+    hook.old = tree_->WindowProc();
+    tree_->SetWindowProc(TWndMethod(&hook, &Hook::Proc));
+    tree_->OnClick = TNotifyEvent(&hook, &Hook::Click);
+    tree_->OnDblClick = TNotifyEvent(&hook, &Hook::DblClick);
+    rec_->Hook(tree_);
+    WinTest::Click(LabelOf(b_), Later());
+    WinTest::Pump();
+    EXPECT_EQ(hook.log, (std::vector<std::string>{"WM_LBUTTONDOWN", "WM_LBUTTONUP", "OnClick"}));
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnChanging b", "OnChange b"}));
+    EXPECT_EQ(tree_->Selected(), b_);
+
+    // A move of 3 pixels starts nothing; one of 5 a drag of the pressed node,
+    // selecting nothing.
+    for (int distance : {3, 5}) {
+        SCOPED_TRACE(distance);
+        hook.log.clear();
+        rec_->log.clear();
+        const platform::POINT at = LabelOf(c_);
+        const ::DWORD t = Later();
+        WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, at, t);
+        WinTest::MoveTo({at.x + distance, at.y}, t + 10);
+        WinTest::Pump();
+        WinTest::Button(platform::MOUSEEVENTF_LEFTUP, {at.x + distance, at.y}, t + 20);
+        WinTest::Pump();
+        if (distance == 3)
+            EXPECT_EQ(hook.log, (std::vector<std::string>{"WM_LBUTTONDOWN", "WM_LBUTTONUP", "OnClick"}));
+        else
+            EXPECT_EQ(hook.log,
+                      (std::vector<std::string>{"WM_LBUTTONDOWN", "TVN_BEGINDRAGW c", "WM_LBUTTONUP"}));
+        tree_->SetSelected(b_);
+    }
+
+    // A double click on a collapsed node with children expands it.
+    hook.log.clear();
+    rec_->log.clear();
+    const ::DWORD t = Later();
+    WinTest::Click(LabelOf(a_), t);
+    WinTest::Click(LabelOf(a_), t + 50);
+    WinTest::Pump();
+    EXPECT_EQ(std::count(hook.log.begin(), hook.log.end(), "OnDblClick"), 1);
+    EXPECT_TRUE(a_->Expanded());
+    tree_->SetWindowProc(hook.old);
 }
 
 } // namespace

@@ -234,7 +234,8 @@ public:
     // Moves the node (and its subtree) relative to `destination`; the node objects
     // stay the same. naAdd and naAddFirst add to the destination's siblings,
     // naAddChild and naAddChildFirst to its children (a null destination: the
-    // roots), naInsert before it.
+    // roots), naInsert before it. Into itself or its own subtree: ETreeViewError "A node
+    // cannot be moved into itself or its descendants", nothing moved.
     void MoveTo(TTreeNode* destination, TNodeAttachMode mode);
     bool AlphaSort(bool recurse = false);
     bool CustomSort(TTVCompare compare, std::intptr_t data, bool recurse = false);
@@ -265,7 +266,7 @@ private:
     bool m_hasChildren = false;
     bool m_cut = false;
     bool m_deleting = false;
-    std::size_t m_sortKey = 0;
+    int m_index = 0; // the place among the siblings, kept by every change of their order
 };
 
 // ---- TTreeNodes ----------------------------------------------------------------------------
@@ -337,6 +338,8 @@ private:
     void ReadData_(TStream* stream);
     void WriteData_(TStream* stream);
     void Invalidate_() const { m_cacheNode = nullptr; }
+    // The siblings' indexes from `from` on.
+    static void Renumber_(std::vector<TTreeNode*>& siblings, std::size_t from);
 
     TCustomTreeView* m_owner;
     std::vector<TTreeNode*> m_roots;
