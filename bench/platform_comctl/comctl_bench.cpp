@@ -1,0 +1,221 @@
+// The tree view beside Qt's item model and plain text drawing: adding 10,000 nodes
+// (100 roots, each with 100 children) through TTreeNodes::AddObject and
+// AddChildObject inside one BeginUpdate, with the tree's window, beside appending the
+// same items to a QStandardItemModel; and painting a 40-row view of that tree once
+// (WM_PAINT of the whole client area) beside 40 DrawTextExW calls of the same texts
+// on the same window. The program prints both times of each pair, its ratio and the
+// target ratio.
+#include <platform/comctl.h>
+#include <platform/vcl/comctrls.h>
+
+#include <QtGui/QStandardItemModel>
+
+#include <benchmark/benchmark.h>
+#include <kelmar/bench/RatioReporter.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vcl;
+
+constexpr int kRoots = 100;
+constexpr int kChildren = 100;
+constexpr int kRows = 40;
+
+// A top-level window for the tree, so that its notices come back to it.
+class THost : public TCustomControl
+{
+public:
+    using TCustomControl::TCustomControl;
+
+protected:
+    void CreateParams(TCreateParams& params) override
+    {
+        TCustomControl::CreateParams(params);
+        params.Style = (params.Style & ~platform::WS_CHILD) | platform::WS_POPUP;
+    }
+};
+
+std::string TextOf(int root, int child)
+{
+    return child < 0 ? "Bestand " + std::to_string(root)
+                     : "Akte " + std::to_string(root) + "." + std::to_string(child);
+}
+
+struct Texts
+{
+    std::vector<AnsiString> narrow;
+    std::vector<QString> qt;
+    Texts()
+    {
+        for (int r = 0; r < kRoots; ++r)
+            for (int c = -1; c < kChildren; ++c) {
+                const std::string s = TextOf(r, c);
+                narrow.emplace_back(s.c_str());
+                qt.push_back(QString::fromStdString(s));
+            }
+    }
+};
+const Texts& AllTexts()
+{
+    static const Texts texts;
+    return texts;
+}
+
+struct Scene
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    THost* host = nullptr;
+    TTreeView* tree = nullptr;
+    Scene()
+    {
+        host = Create<THost>(owner.get());
+        host->SetBounds(0, 0, 300, 900);
+        tree = Create<TTreeView>(owner.get());
+        tree->SetBorderStyle(TBorderStyle::bsNone);
+        tree->SetParent(host);
+        tree->SetBounds(0, 0, 300, 100);
+        tree->Handle();
+    }
+    void Fill()
+    {
+        const Texts& texts = AllTexts();
+        TTreeNodes* items = tree->Items();
+        std::size_t t = 0;
+        items->BeginUpdate();
+        for (int r = 0; r < kRoots; ++r) {
+            TTreeNode* root =
+                items->AddObject(nullptr, texts.narrow[t++], reinterpret_cast<void*>(std::intptr_t(r)));
+            for (int c = 0; c < kChildren; ++c)
+                items->AddChildObject(root, texts.narrow[t++], reinterpret_cast<void*>(std::intptr_t(c)));
+        }
+        items->EndUpdate();
+    }
+};
+
+void BM_AddNodes(benchmark::State& state)
+{
+    Scene scene;
+    for (auto _ : state) {
+        scene.Fill();
+        state.PauseTiming();
+        scene.tree->Items()->Clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddNodes)->Unit(benchmark::kMillisecond);
+
+void BM_AddNodes__QStandardItemModel(benchmark::State& state)
+{
+    const Texts& texts = AllTexts();
+    QStandardItemModel model;
+    for (auto _ : state) {
+        std::size_t t = 0;
+        for (int r = 0; r < kRoots; ++r) {
+            auto* root = new QStandardItem(texts.qt[t++]);
+            root->setData(r, Qt::UserRole);
+            model.appendRow(root);
+            for (int c = 0; c < kChildren; ++c) {
+                auto* child = new QStandardItem(texts.qt[t++]);
+                child->setData(c, Qt::UserRole);
+                root->appendRow(child);
+            }
+        }
+        state.PauseTiming();
+        model.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddNodes__QStandardItemModel)->Unit(benchmark::kMillisecond);
+
+// The first root expanded, the view 40 rows high: its row and 39 children show.
+struct PaintScene : Scene
+{
+    int rowHeight = 0;
+    PaintScene()
+    {
+        Fill();
+        tree->Items()->GetFirstNode()->Expand(false);
+        rowHeight = int(platform::SendMessageW(tree->Handle(), platform::TVM_GETITEMHEIGHT, 0, 0));
+        tree->SetHeight(kRows * rowHeight);
+        platform::ShowWindow(host->Handle(), platform::SW_SHOWNA);
+        platform::UpdateWindow(tree->Handle());
+    }
+};
+
+void BM_Paint40Rows(benchmark::State& state)
+{
+    PaintScene scene;
+    const platform::HWND h = scene.tree->Handle();
+    for (auto _ : state) {
+        platform::InvalidateRect(h, nullptr, 1);
+        platform::UpdateWindow(h);
+    }
+}
+BENCHMARK(BM_Paint40Rows)->Unit(benchmark::kMicrosecond);
+
+void BM_Paint40Rows__DrawTextExW(benchmark::State& state)
+{
+    PaintScene scene;
+    const platform::HWND h = scene.tree->Handle();
+    std::vector<std::u16string> rows;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string s = TextOf(0, i - 1);
+        rows.emplace_back(s.begin(), s.end());
+    }
+    const auto font =
+        reinterpret_cast<platform::HFONT>(platform::SendMessageW(h, platform::WM_GETFONT, 0, 0));
+    for (auto _ : state) {
+        const platform::HDC dc = platform::GetDC(h);
+        const platform::HGDIOBJ old = platform::SelectObject(dc, font);
+        for (int i = 0; i < kRows; ++i) {
+            platform::RECT r{40, i * scene.rowHeight, 300, (i + 1) * scene.rowHeight};
+            platform::DrawTextExW(dc, rows[std::size_t(i)].c_str(), int(rows[std::size_t(i)].size()), &r,
+                                  platform::DT_SINGLELINE | platform::DT_NOPREFIX | platform::DT_VCENTER,
+                                  nullptr);
+        }
+        platform::SelectObject(dc, old);
+        platform::ReleaseDC(h, dc);
+    }
+}
+BENCHMARK(BM_Paint40Rows__DrawTextExW)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    KelmarBench::CpuTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    struct Pair
+    {
+        const char* work;
+        const char* peer;
+        double target;
+        const char* unit; // of each iteration's time
+    };
+    const Pair pairs[] = {{"BM_AddNodes", "QStandardItemModel", 3.0, "ms"},
+                          {"BM_Paint40Rows", "DrawTextExW", 4.0, "us"}};
+    std::printf("\n%-26s %14s %14s %8s %8s\n", "work (one iteration)", "ours", "peer", "ratio", "target");
+    // With --benchmark_repetitions, of the medians.
+    const auto timeOf = [&](const std::string& name) {
+        auto it = reporter.times.find(name + "_median");
+        if (it == reporter.times.end())
+            it = reporter.times.find(name);
+        return it == reporter.times.end() ? 0.0 : it->second;
+    };
+    for (const Pair& p : pairs) {
+        const double ours = timeOf(p.work), peer = timeOf(std::string(p.work) + "__" + p.peer);
+        if (ours == 0 || peer == 0)
+            continue;
+        std::printf("%-26s %11.3f %-2s %11.3f %-2s %8.2f %8.1f\n", p.work, ours, p.unit, peer, p.unit,
+                    ours / peer, p.target);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
