@@ -4,6 +4,7 @@
 #include "controls_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
+#include "treeview_scene.h"
 
 #include <kelmar/testing/Png.h>
 #include <kelmar/testing/TreePaths.h>
@@ -55,6 +56,22 @@ TEST(ControlsXvfbTest, ARealTopLevelControlShowsItsAlignedChildrenAndGraphicCont
     platform::HWND window = nullptr;
     Vcl::TOwnedPtr<Vcl::TComponent> scene = VclControlsScene::Make(&window);
     EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclControlsScene::kX, VclControlsScene::kY, width, want,
+                                          [] {
+                                              platform::winuser::ProcessEvents(50);
+                                              QApplication::sync();
+                                          }),
+              "");
+}
+
+TEST(TreeViewXvfbTest, ARealTopLevelControlShowsItsFocusedTree)
+{
+    int width = 0, height = 0;
+    const auto want =
+        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/treeview.png"), &width, &height);
+    ASSERT_EQ(width, VclTreeViewScene::kWidth);
+    platform::HWND window = nullptr;
+    Vcl::TOwnedPtr<Vcl::TComponent> scene = VclTreeViewScene::Make(&window);
+    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclTreeViewScene::kX, VclTreeViewScene::kY, width, want,
                                           [] {
                                               platform::winuser::ProcessEvents(50);
                                               QApplication::sync();
