@@ -192,30 +192,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     KelmarBench::CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    struct Pair
-    {
-        const char* work;
-        const char* peer;
-        double target;
-        const char* unit; // of each iteration's time
-    };
-    const Pair pairs[] = {{"BM_AddNodes", "QStandardItemModel", 3.0, "ms"},
-                          {"BM_Paint40Rows", "DrawTextExW", 4.0, "us"}};
-    std::printf("\n%-26s %14s %14s %8s %8s\n", "work (one iteration)", "ours", "peer", "ratio", "target");
-    // With --benchmark_repetitions, of the medians.
-    const auto timeOf = [&](const std::string& name) {
-        auto it = reporter.times.find(name + "_median");
-        if (it == reporter.times.end())
-            it = reporter.times.find(name);
-        return it == reporter.times.end() ? 0.0 : it->second;
-    };
-    for (const Pair& p : pairs) {
-        const double ours = timeOf(p.work), peer = timeOf(std::string(p.work) + "__" + p.peer);
-        if (ours == 0 || peer == 0)
-            continue;
-        std::printf("%-26s %11.3f %-2s %11.3f %-2s %8.2f %8.1f\n", p.work, ours, p.unit, peer, p.unit,
-                    ours / peer, p.target);
-    }
+    const KelmarBench::RatioPair pairs[] = {{"BM_AddNodes", "QStandardItemModel", 3.0, "ms"},
+                                            {"BM_Paint40Rows", "DrawTextExW", 4.0, "us"}};
+    KelmarBench::PrintRatios(reporter, pairs);
     benchmark::Shutdown();
     return 0;
 }

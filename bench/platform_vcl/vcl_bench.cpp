@@ -486,35 +486,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     KelmarBench::CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    struct Pair
-    {
-        const char* work;
-        const char* peer;
-        double target;
-        const char* unit; // of each iteration's time
-    };
-    const Pair pairs[] = {{"BM_FillRectChangingBrush", "gdi", 1.3, "ms"},
-                          {"BM_TextWidth", "GetTextExtentPoint32W", 1.2, "ms"},
-                          {"BM_ImageListDraw", "TransparentBlt", 1.2, "ms"},
-                          {"BM_ImageListDrawInTurn", "TransparentBlt", 1.2, "ms"},
-                          {"BM_PerformTwoClassesUp", "virtualWndProc", 3.0, "ms"},
-                          {"BM_Align200", "setBounds", 1.5, "us"},
-                          {"BM_CreateFrameFromText", "binary", 2.0, "ms"}};
-    std::printf("\n%-26s %14s %14s %8s %8s\n", "work (one iteration)", "ours", "peer", "ratio", "target");
-    // With --benchmark_repetitions, of the medians.
-    const auto timeOf = [&](const std::string& name) {
-        auto it = reporter.times.find(name + "_median");
-        if (it == reporter.times.end())
-            it = reporter.times.find(name);
-        return it == reporter.times.end() ? 0.0 : it->second;
-    };
-    for (const Pair& p : pairs) {
-        const double ours = timeOf(p.work), peer = timeOf(std::string(p.work) + "__" + p.peer);
-        if (ours == 0 || peer == 0)
-            continue;
-        std::printf("%-26s %11.3f %-2s %11.3f %-2s %8.2f %8.1f\n", p.work, ours, p.unit, peer, p.unit,
-                    ours / peer, p.target);
-    }
+    const KelmarBench::RatioPair pairs[] = {{"BM_FillRectChangingBrush", "gdi", 1.3, "ms"},
+                                            {"BM_TextWidth", "GetTextExtentPoint32W", 1.2, "ms"},
+                                            {"BM_ImageListDraw", "TransparentBlt", 1.2, "ms"},
+                                            {"BM_ImageListDrawInTurn", "TransparentBlt", 1.2, "ms"},
+                                            {"BM_PerformTwoClassesUp", "virtualWndProc", 3.0, "ms"},
+                                            {"BM_Align200", "setBounds", 1.5, "us"},
+                                            {"BM_CreateFrameFromText", "binary", 2.0, "ms"}};
+    KelmarBench::PrintRatios(reporter, pairs);
     benchmark::Shutdown();
     return 0;
 }

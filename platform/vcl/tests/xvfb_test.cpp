@@ -47,15 +47,17 @@ TEST(GraphicsXvfbTest, ARealWindowShowsTheImageListScene)
                 VclImageListScene::kWidth, VclImageListScene::Make);
 }
 
-TEST(ControlsXvfbTest, ARealTopLevelControlShowsItsAlignedChildrenAndGraphicControl)
+// The same for a scene of controls: `make` shows it and answers its owner.
+void ExpectControls(const char* picture, int x, int y, int sceneWidth,
+                    Vcl::TOwnedPtr<Vcl::TComponent> (*make)(platform::HWND*))
 {
     int width = 0, height = 0;
-    const auto want =
-        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/controls.png"), &width, &height);
-    ASSERT_EQ(width, VclControlsScene::kWidth);
+    const auto want = KelmarTest::ReadPng(KelmarTest::TreePath(std::string(KELMAR_TEST_DATA "/") + picture),
+                                          &width, &height);
+    ASSERT_EQ(width, sceneWidth);
     platform::HWND window = nullptr;
-    Vcl::TOwnedPtr<Vcl::TComponent> scene = VclControlsScene::Make(&window);
-    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclControlsScene::kX, VclControlsScene::kY, width, want,
+    Vcl::TOwnedPtr<Vcl::TComponent> scene = make(&window);
+    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", x, y, width, want,
                                           [] {
                                               platform::winuser::ProcessEvents(50);
                                               QApplication::sync();
@@ -63,20 +65,16 @@ TEST(ControlsXvfbTest, ARealTopLevelControlShowsItsAlignedChildrenAndGraphicCont
               "");
 }
 
+TEST(ControlsXvfbTest, ARealTopLevelControlShowsItsAlignedChildrenAndGraphicControl)
+{
+    ExpectControls("controls.png", VclControlsScene::kX, VclControlsScene::kY, VclControlsScene::kWidth,
+                   VclControlsScene::Make);
+}
+
 TEST(TreeViewXvfbTest, ARealTopLevelControlShowsItsFocusedTree)
 {
-    int width = 0, height = 0;
-    const auto want =
-        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/treeview.png"), &width, &height);
-    ASSERT_EQ(width, VclTreeViewScene::kWidth);
-    platform::HWND window = nullptr;
-    Vcl::TOwnedPtr<Vcl::TComponent> scene = VclTreeViewScene::Make(&window);
-    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclTreeViewScene::kX, VclTreeViewScene::kY, width, want,
-                                          [] {
-                                              platform::winuser::ProcessEvents(50);
-                                              QApplication::sync();
-                                          }),
-              "");
+    ExpectControls("treeview.png", VclTreeViewScene::kX, VclTreeViewScene::kY, VclTreeViewScene::kWidth,
+                   VclTreeViewScene::Make);
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,5 +49,36 @@ public:
     }
     std::map<std::string, double> seconds;
 };
+
+// A work's benchmark beside its peer's (named work + "__" + peer), the target ratio
+// and the unit the times are printed in (each iteration's, as the benchmark reports
+// it).
+struct RatioPair
+{
+    const char* work;
+    const char* peer;
+    double target;
+    const char* unit;
+};
+
+// Prints both times, the ratio and the target of each pair that ran; with
+// --benchmark_repetitions, of the medians.
+inline void PrintRatios(const CpuTimeReporter& reporter, std::span<const RatioPair> pairs)
+{
+    std::printf("\n%-26s %14s %14s %8s %8s\n", "work (one iteration)", "ours", "peer", "ratio", "target");
+    const auto timeOf = [&](const std::string& name) {
+        auto it = reporter.times.find(name + "_median");
+        if (it == reporter.times.end())
+            it = reporter.times.find(name);
+        return it == reporter.times.end() ? 0.0 : it->second;
+    };
+    for (const RatioPair& p : pairs) {
+        const double ours = timeOf(p.work), peer = timeOf(std::string(p.work) + "__" + p.peer);
+        if (ours == 0 || peer == 0)
+            continue;
+        std::printf("%-26s %11.3f %-2s %11.3f %-2s %8.2f %8.1f\n", p.work, ours, p.unit, peer, p.unit,
+                    ours / peer, p.target);
+    }
+}
 
 } // namespace KelmarBench
