@@ -496,6 +496,22 @@ TEST_F(TreeViewTest, HitTestsFollowTheLabelRectangles)
     EXPECT_EQ(a11_->DisplayRect(true).right, 0); // not shown
 }
 
+TEST_F(TreeViewTest, TheHorizontalBarShowsOnlyWhileARowIsWiderThanTheClient)
+{
+    tree_->SetBorderStyle(TBorderStyle::bsNone);
+    TTreeNode* wide = tree_->Items()->Add(nullptr, AnsiString(std::string(80, 'W').c_str()));
+    tree_->Handle();
+    const auto state = [&] {
+        platform::SCROLLBARINFO info{};
+        info.cbSize = sizeof info;
+        EXPECT_TRUE(platform::GetScrollBarInfo(tree_->Handle(), platform::OBJID_HSCROLL, &info));
+        return info.rgstate[0] & platform::STATE_SYSTEM_INVISIBLE;
+    };
+    EXPECT_EQ(state(), 0u);
+    wide->SetText("W");
+    EXPECT_EQ(state(), platform::STATE_SYSTEM_INVISIBLE);
+}
+
 // Records the custom-draw calls and, for "b", draws its label in red.
 class Drawer : public TObject
 {

@@ -511,6 +511,54 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
     return old;
 }
 
+void winuser::FillScrollBarInfo(const RECT& screen, bool vertical, bool shown, const ScrollBar& sb,
+                                SCROLLBARINFO& info)
+{
+    info = SCROLLBARINFO{sizeof(SCROLLBARINFO), shown ? screen : RECT{0, 0, 0, 0}, 0, 0, 0, 0, {}};
+    if (!shown) {
+        info.rgstate[0] = STATE_SYSTEM_INVISIBLE;
+        return;
+    }
+    const ScrollBarLayout l = LayOutScrollBar(screen, vertical, sb);
+    info.dxyLineButton = l.arrow;
+    if (l.hasThumb) {
+        info.xyThumbTop = l.thumbAt;
+        info.xyThumbBottom = l.thumbAt + l.thumb;
+    } else {
+        info.rgstate[3] = STATE_SYSTEM_INVISIBLE;
+    }
+    if (!sb.enabled)
+        info.rgstate[0] = STATE_SYSTEM_UNAVAILABLE;
+}
+
+BOOL GetScrollBarInfo(HWND hwnd, LONG object, SCROLLBARINFO* info)
+{
+    Wnd* w = Find(hwnd);
+    if (!w)
+        return 0;
+    if (!info || info->cbSize != sizeof(SCROLLBARINFO)) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    if (object == OBJID_CLIENT) {
+        if (ScrollControlInfo(*w, *info))
+            return 1;
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    if (object != OBJID_HSCROLL && object != OBJID_VSCROLL) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    const int bar = object == OBJID_VSCROLL ? SB_VERT : SB_HORZ;
+    const bool shown = (w->style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
+    RECT r = ScrollBarRect(*w, bar);
+    const POINT o = WindowOrigin(*w);
+    OffsetRect(&r, o.x, o.y);
+    FillScrollBarInfo(r, bar == SB_VERT, shown, w->bars[bar], *info);
+    return 1;
+}
+
 int GetScrollPos(HWND hwnd, int bar)
 {
     if (bar == SB_CTL)

@@ -187,6 +187,11 @@ void PaintScrollBar(HDC dc, const RECT& r, bool vertical, const ScrollBar& sb, H
 // SetScrollInfo's and GetScrollInfo's work on one bar; answers the new position.
 int ApplyScrollInfo(ScrollBar& sb, const SCROLLINFO& info);
 void ReadScrollInfo(const ScrollBar& sb, SCROLLINFO& info);
+// GetScrollBarInfo's answer for a bar at `screen` (empty when not shown).
+void FillScrollBarInfo(const RECT& screen, bool vertical, bool shown, const ScrollBar& sb,
+                       SCROLLBARINFO& info);
+// The "ScrollBar" control's part (winuser_scrollbar): false for a window of another class.
+bool ScrollControlInfo(Wnd& w, SCROLLBARINFO& info);
 
 // Control colours: the brush the control's parent (or `asked`) answers to the
 // WM_CTLCOLOR... request, DefWindowProcW's when it answers no brush.

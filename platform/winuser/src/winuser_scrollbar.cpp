@@ -379,4 +379,18 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return Message(*w, *c, message, wParam, lParam);
 }
 
+bool ScrollControlInfo(Wnd& w, SCROLLBARINFO& info)
+{
+    const Control* c = StateOf(w.hwnd);
+    if (!c)
+        return false;
+    RECT r = ClientOf(w);
+    const POINT o = ClientOrigin(w);
+    OffsetRect(&r, o.x, o.y);
+    ScrollBar bar = c->bar;
+    bar.enabled = bar.enabled && !(w.style & WS_DISABLED);
+    FillScrollBarInfo(r, Vertical(w), (w.style & WS_VISIBLE) != 0, bar, info);
+    return true;
+}
+
 } // namespace platform::winuser

@@ -261,4 +261,71 @@ TEST_F(ScrollBarTest, TheBarsMessagesAndFunctions)
     EXPECT_EQ(Codes(), (std::vector<WORD>{SB_LINEUP, SB_ENDSCROLL}));
 }
 
+TEST_F(ScrollBarTest, GetScrollBarInfoTellsWhereABarIsAndWhetherItIsShownOrEnabled)
+{
+    const auto info = [](HWND hwnd, LONG object, SCROLLBARINFO& out) {
+        out = SCROLLBARINFO{};
+        out.cbSize = sizeof(SCROLLBARINFO);
+        return GetScrollBarInfo(hwnd, object, &out);
+    };
+    SCROLLBARINFO sbi{};
+    // The control: its client area on the screen, the arrows the bar's height long.
+    Owned bar(Make());
+    ASSERT_TRUE(info(bar, OBJID_CLIENT, sbi));
+    const POINT origin = At(bar, 0);
+    EXPECT_EQ(sbi.rcScrollBar.left, origin.x);
+    EXPECT_EQ(sbi.rcScrollBar.right - sbi.rcScrollBar.left, kWidth);
+    EXPECT_EQ(sbi.rgstate[0], 0u);
+    EXPECT_EQ(sbi.dxyLineButton, GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_GT(sbi.xyThumbBottom, sbi.xyThumbTop);
+    EnableScrollBar(bar, SB_CTL, ESB_DISABLE_BOTH);
+    ASSERT_TRUE(info(bar, OBJID_CLIENT, sbi));
+    EXPECT_EQ(sbi.rgstate[0], STATE_SYSTEM_UNAVAILABLE);
+
+    // A window's own bars: invisible until shown, then where the non-client area has them.
+    Owned window(CreateWindowExW(0, u"ScrollParent", u"", WS_CHILD | WS_VISIBLE, 0, 50, 120, 80, top_,
+                                 nullptr, nullptr, nullptr));
+    ASSERT_TRUE(info(window, OBJID_HSCROLL, sbi));
+    EXPECT_EQ(sbi.rgstate[0], STATE_SYSTEM_INVISIBLE);
+    ShowScrollBar(window, SB_HORZ, 1);
+    ASSERT_TRUE(info(window, OBJID_HSCROLL, sbi));
+    EXPECT_EQ(sbi.rgstate[0], 0u);
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT bottom{0, client.bottom};
+    ClientToScreen(window, &bottom);
+    EXPECT_EQ(sbi.rcScrollBar.top, bottom.y);
+    EXPECT_EQ(sbi.rcScrollBar.bottom - sbi.rcScrollBar.top, GetSystemMetrics(SM_CYHSCROLL));
+    ASSERT_TRUE(info(window, OBJID_VSCROLL, sbi));
+    EXPECT_EQ(sbi.rgstate[0], STATE_SYSTEM_INVISIBLE);
+
+    // Failures: the size, another object, the client of another class, a window gone.
+    const struct
+    {
+        const char* name;
+        HWND hwnd;
+        LONG object;
+        DWORD size;
+        DWORD error;
+    } failures[] = {
+        {"cbSize 59", window, OBJID_HSCROLL, 59, 87},
+        {"another object", window, LONG(0xFFFFFFF7), sizeof(SCROLLBARINFO), 87},
+        {"not a scroll bar's client", window, OBJID_CLIENT, sizeof(SCROLLBARINFO), 87},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        sbi = SCROLLBARINFO{};
+        sbi.cbSize = f.size;
+        SetLastError(0);
+        EXPECT_FALSE(GetScrollBarInfo(f.hwnd, f.object, &sbi));
+        EXPECT_EQ(GetLastError(), f.error);
+    }
+    const HWND gone = window;
+    DestroyWindow(window.hwnd);
+    window.hwnd = nullptr;
+    SetLastError(0);
+    EXPECT_FALSE(info(gone, OBJID_HSCROLL, sbi));
+    EXPECT_EQ(GetLastError(), 1400u);
+}
+
 } // namespace

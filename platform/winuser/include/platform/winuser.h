@@ -537,6 +537,30 @@ BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw); // the previous position
 int GetScrollPos(HWND hwnd, int bar);
 
+inline constexpr LONG OBJID_CLIENT = LONG(0xFFFFFFFC);
+inline constexpr LONG OBJID_VSCROLL = LONG(0xFFFFFFFB);
+inline constexpr LONG OBJID_HSCROLL = LONG(0xFFFFFFFA);
+inline constexpr DWORD STATE_SYSTEM_UNAVAILABLE = 0x00000001;
+inline constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
+inline constexpr DWORD STATE_SYSTEM_INVISIBLE = 0x00008000;
+// rgstate[0]: the bar; [1] the first arrow, [2] the track before the thumb, [3] the
+// thumb, [4] the track after it, [5] the second arrow (INVISIBLE without a thumb).
+struct SCROLLBARINFO
+{
+    DWORD cbSize;      // sizeof(SCROLLBARINFO), else the call fails with ERROR_INVALID_PARAMETER
+    RECT rcScrollBar;  // screen coordinates; empty for a bar not shown
+    int dxyLineButton; // an arrow's length
+    int xyThumbTop;    // the thumb's ends from the bar's start (0 and 0 without a thumb)
+    int xyThumbBottom;
+    int reserved;
+    DWORD rgstate[6];
+};
+static_assert(sizeof(SCROLLBARINFO) == 60);
+// A window's own bar (OBJID_HSCROLL, OBJID_VSCROLL) or a "ScrollBar" control's
+// (OBJID_CLIENT): STATE_SYSTEM_INVISIBLE while not shown, STATE_SYSTEM_UNAVAILABLE
+// while disabled. Another object, or a control of another class: error 87.
+BOOL GetScrollBarInfo(HWND hwnd, LONG object, SCROLLBARINFO* info);
+
 BOOL BringWindowToTop(HWND hwnd);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
@@ -940,8 +964,6 @@ struct MEASUREITEMSTRUCT
 };
 static_assert(sizeof(MEASUREITEMSTRUCT) == 32);
 
-inline constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
-inline constexpr DWORD STATE_SYSTEM_INVISIBLE = 0x00008000;
 struct COMBOBOXINFO
 {
     DWORD cbSize; // sizeof(COMBOBOXINFO), else the call fails with ERROR_INVALID_PARAMETER
