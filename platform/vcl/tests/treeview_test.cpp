@@ -568,6 +568,37 @@ TEST_F(TreeViewTest, CustomDrawRunsTheEventsPerItemAndTakesTheirFontColour)
     EXPECT_GT(red, 0);
 }
 
+// The form text of a component, as the form file's text form shows it.
+std::string FormText(TComponent* component)
+{
+    auto stream = CreateOwned<TMemoryStream>();
+    stream->WriteComponent(component);
+    stream->SetPosition(0);
+    auto text = CreateOwned<TMemoryStream>();
+    ObjectBinaryToText(stream.get(), text.get());
+    std::string form(static_cast<const char*>(text->Memory()), std::size_t(text->Size()));
+    std::erase(form, '\r');
+    return form;
+}
+
+TEST_F(TreeViewTest, TheClassRecordPublishesThePropertiesWithTheirDefaults)
+{
+    auto tree = CreateOwned<TTreeView>(nullptr);
+    tree->SetName("Tree1");
+    // Only what differs from the defaults is stored.
+    EXPECT_EQ(FormText(tree.get()),
+              "object Tree1: TTreeView\n  Left = 0\n  Top = 0\n  Width = 121\n  Height = 97\nend\n");
+    tree->SetShowLines(false);
+    tree->SetSortType(stText);
+    tree->SetIndent(25);
+    tree->SetBorderStyle(TBorderStyle::bsNone);
+    tree->SetReadOnly(true);
+    const std::string form = FormText(tree.get());
+    for (const char* line :
+         {"ShowLines = False", "SortType = stText", "Indent = 25", "BorderStyle = bsNone", "ReadOnly = True"})
+        EXPECT_NE(form.find(line), std::string::npos) << line << "\n" << form;
+}
+
 TEST_F(TreeViewTest, TheFormFileHoldsTheNodesAndRefusesBrokenData)
 {
     Fill();

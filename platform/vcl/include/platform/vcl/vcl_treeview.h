@@ -437,6 +437,9 @@ public:
     TTVAdvancedCustomDrawEvent OnAdvancedCustomDraw;
     TTVAdvancedCustomDrawItemEvent OnAdvancedCustomDrawItem;
 
+    // The class record's: the tree's own colour is clWindow.
+    bool IsColorStored_() { return !ParentColor() && Color() != clWindow; }
+
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
