@@ -34,13 +34,9 @@ int RowHeight()
 
 } // namespace
 
-TOwnedPtr<TComponent> Make(platform::HWND* window)
+TCustomImageList* Squares(TComponent* owner)
 {
-    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
-    auto* top = Create<VclControlsTest::TTestPanel>(owner.get());
-    top->popup = true;
-    top->SetBounds(kX, kY, kWidth, kHeight);
-    auto* images = Create<TImageList>(owner.get());
+    auto* images = Create<TImageList>(owner);
     TOwnedPtr<TBitmap> square = CreateOwned<TBitmap>();
     square->SetSize(kImage, kImage);
     for (TColor colour : kImageColours) {
@@ -48,6 +44,16 @@ TOwnedPtr<TComponent> Make(platform::HWND* window)
         square->Canvas()->FillRect(Rect(0, 0, kImage, kImage));
         images->Add(square, nullptr);
     }
+    return images;
+}
+
+TOwnedPtr<TComponent> Make(platform::HWND* window)
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    auto* top = Create<VclControlsTest::TTestPanel>(owner.get());
+    top->popup = true;
+    top->SetBounds(kX, kY, kWidth, kHeight);
+    TCustomImageList* images = Squares(owner.get());
     auto* tree = Create<TTreeView>(owner.get());
     tree->SetBorderStyle(TBorderStyle::bsNone);
     tree->SetAlign(alClient);

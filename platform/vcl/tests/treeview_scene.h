@@ -7,6 +7,7 @@
 #pragma once
 
 #include <platform/vcl/controls.h>
+#include <platform/vcl/imglist.h>
 
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,9 @@ inline constexpr int kWidth = 160;
 inline constexpr int kHeight = 120;
 inline constexpr int kX = 40; // where the window lies on the screen
 inline constexpr int kY = 30;
+
+// An image list (owned by `owner`) of the scene's four 16 x 16 squares.
+Vcl::TCustomImageList* Squares(Vcl::TComponent* owner);
 
 // Makes the scene's controls (owned by the result), shows the top-level one, focuses
 // the tree and lets it paint; *window is the top-level window.

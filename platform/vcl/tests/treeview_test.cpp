@@ -654,6 +654,161 @@ TEST_F(TreeViewTest, TheFormFileHoldsTheNodesAndRefusesBrokenData)
     }
 }
 
+TEST_F(TreeViewTest, ThePropertiesMakeTheWindowsStyles)
+{
+    const auto style = [&] {
+        return ::DWORD(platform::GetWindowLongPtrW(tree_->Handle(), platform::GWL_STYLE));
+    };
+    const auto exStyle = [&] {
+        return ::DWORD(platform::GetWindowLongPtrW(tree_->Handle(), platform::GWL_EXSTYLE));
+    };
+    // The defaults.
+    EXPECT_EQ(style() & 0xFFFF, platform::TVS_HASBUTTONS | platform::TVS_HASLINES |
+                                    platform::TVS_LINESATROOT | platform::TVS_EDITLABELS);
+    EXPECT_TRUE(style() & platform::WS_TABSTOP);
+    EXPECT_TRUE(exStyle() & platform::WS_EX_CLIENTEDGE);
+    const struct
+    {
+        const char* name;
+        void (*set)(TCustomTreeView*, bool);
+        bool value;
+        ::DWORD bit;
+        bool on;
+    } cases[] = {
+        {"ShowButtons", [](TCustomTreeView* t, bool v) { t->SetShowButtons(v); }, false,
+         platform::TVS_HASBUTTONS, false},
+        {"ShowLines", [](TCustomTreeView* t, bool v) { t->SetShowLines(v); }, false, platform::TVS_HASLINES,
+         false},
+        {"ShowRoot", [](TCustomTreeView* t, bool v) { t->SetShowRoot(v); }, false, platform::TVS_LINESATROOT,
+         false},
+        {"ReadOnly", [](TCustomTreeView* t, bool v) { t->SetReadOnly(v); }, true, platform::TVS_EDITLABELS,
+         false},
+        {"HideSelection", [](TCustomTreeView* t, bool v) { t->SetHideSelection(v); }, false,
+         platform::TVS_SHOWSELALWAYS, true},
+        {"ToolTips", [](TCustomTreeView* t, bool v) { t->SetToolTips(v); }, false, platform::TVS_NOTOOLTIPS,
+         true},
+        {"RowSelect", [](TCustomTreeView* t, bool v) { t->SetRowSelect(v); }, true,
+         platform::TVS_FULLROWSELECT, true},
+        {"HotTrack", [](TCustomTreeView* t, bool v) { t->SetHotTrack(v); }, true, platform::TVS_TRACKSELECT,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(tree_, c.value);
+        EXPECT_EQ((style() & c.bit) != 0, c.on);
+        tree_->RecreateWnd(); // and from CreateParams
+        EXPECT_EQ((style() & c.bit) != 0, c.on);
+        c.set(tree_, !c.value);
+        EXPECT_EQ((style() & c.bit) != 0, !c.on);
+    }
+    tree_->SetBorderStyle(TBorderStyle::bsNone);
+    EXPECT_FALSE(exStyle() & platform::WS_EX_CLIENTEDGE);
+    tree_->SetIndent(30);
+    EXPECT_EQ(platform::SendMessageW(tree_->Handle(), platform::TVM_GETINDENT, 0, 0), 30);
+    tree_->RecreateWnd();
+    EXPECT_EQ(tree_->Indent(), 30);
+}
+
+TEST_F(TreeViewTest, ImageListsReachTheWindowAndGoWithTheirComponent)
+{
+    TCustomImageList* images = VclTreeViewScene::Squares(owner_.get());
+    TCustomImageList* states = VclTreeViewScene::Squares(owner_.get());
+    tree_->SetImages(images);
+    tree_->SetStateImages(states);
+    const auto list = [&](WPARAM which) {
+        return reinterpret_cast<platform::HIMAGELIST>(
+            platform::SendMessageW(tree_->Handle(), platform::TVM_GETIMAGELIST, which, 0));
+    };
+    EXPECT_EQ(list(platform::TVSIL_NORMAL), images->Handle());
+    EXPECT_EQ(list(platform::TVSIL_STATE), states->Handle());
+    // A list made anew: the change link gives the window the new handle.
+    images->SetMasked(!images->Masked());
+    EXPECT_EQ(list(platform::TVSIL_NORMAL), images->Handle());
+    tree_->RecreateWnd();
+    EXPECT_EQ(list(platform::TVSIL_NORMAL), images->Handle());
+    images->Free();
+    EXPECT_EQ(tree_->Images(), nullptr);
+    EXPECT_EQ(list(platform::TVSIL_NORMAL), nullptr);
+    EXPECT_EQ(tree_->StateImages(), states);
+}
+
+TEST_F(TreeViewTest, OnGetImageIndexChoosesTheImageAtEachPaint)
+{
+    struct Chooser : TObject
+    {
+        std::vector<std::string> asked;
+        void Get(TObject*, TTreeNode* node)
+        {
+            asked.push_back(Str(node->Text()));
+            node->SetImageIndex(node->Expanded() ? 3 : 2);
+        }
+    } chooser;
+    tree_->SetBorderStyle(TBorderStyle::bsNone);
+    tree_->SetImages(VclTreeViewScene::Squares(owner_.get()));
+    tree_->OnGetImageIndex = TTVExpandedEvent(&chooser, &Chooser::Get);
+    Fill();
+    platform::ShowWindow(host_->Handle(), platform::SW_SHOWNA);
+    WinTest::Pump();
+    const auto pixel = [&](TTreeNode* node) {
+        const TRect row = node->DisplayRect(false);
+        const std::vector<std::uint32_t> pixels = WinTest::Pixels(tree_->Handle());
+        return pixels[std::size_t((row.top + row.bottom) / 2 * 200 + 19 + 8)];
+    };
+    EXPECT_NE(std::find(chooser.asked.begin(), chooser.asked.end(), "b"), chooser.asked.end());
+    EXPECT_EQ(pixel(a_), 0x0000FFu); // blue: collapsed
+    a_->Expand(false);
+    WinTest::Pump();
+    EXPECT_EQ(pixel(a_), 0xFFFF00u); // yellow: expanded
+}
+
+TEST_F(TreeViewTest, WithAChangeDelayOnlyTheLastChangeIsToldByTheTimer)
+{
+    Fill();
+    tree_->Handle();
+    rec_->Hook(tree_);
+    tree_->SetChangeDelay(30);
+    tree_->SetSelected(a_);
+    tree_->SetSelected(b_);
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnChanging a", "OnChanging b"}));
+    for (int i = 0; i < 100 && rec_->log.size() < 3; ++i)
+        WinTest::Pump(10);
+    WinTest::Pump(60);
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnChanging a", "OnChanging b", "OnChange b"}));
+}
+
+TEST_F(TreeViewTest, BeginUpdateHoldsThePaintingUntilTheOutermostEndUpdate)
+{
+    Fill();
+    platform::ShowWindow(host_->Handle(), platform::SW_SHOWNA);
+    WinTest::Pump();
+    struct Counter : TObject
+    {
+        TWndMethod old;
+        std::vector<std::string> log;
+        void Proc(TMessage& m)
+        {
+            if (m.Msg == platform::WM_PAINT)
+                log.push_back("WM_PAINT");
+            if (m.Msg == platform::WM_SETREDRAW)
+                log.push_back(m.WParam ? "redraw on" : "redraw off");
+            old(m);
+        }
+    } counter;
+    counter.old = tree_->WindowProc();
+    tree_->SetWindowProc(TWndMethod(&counter, &Counter::Proc));
+    TTreeNodes* items = tree_->Items();
+    items->BeginUpdate();
+    items->BeginUpdate();
+    items->Add(nullptr, "d");
+    items->EndUpdate();
+    a_->SetText("A");
+    WinTest::Pump();
+    items->EndUpdate();
+    WinTest::Pump();
+    tree_->SetWindowProc(counter.old);
+    EXPECT_EQ(counter.log, (std::vector<std::string>{"redraw off", "redraw on", "WM_PAINT"}));
+}
+
 // ---- the mouse, through SendInput ---------------------------------------------------------
 
 class TreeViewInputTest : public TreeViewTest
@@ -843,6 +998,71 @@ TEST(TreeViewSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
     TOwnedPtr<TComponent> scene = VclTreeViewScene::Make(&window);
     WinTest::Pump();
     EXPECT_EQ(KelmarTest::PixelDifferences(WinTest::Composed(window), want, width), "");
+}
+
+TEST_F(TreeViewInputTest, KeysMoveTheSelectionAndExpandThroughTheEvents)
+{
+    Fill();
+    rec_->Hook(tree_);
+    tree_->SetSelected(a_);
+    platform::SetFocus(tree_->Handle());
+    WinTest::Pump();
+    const struct
+    {
+        int vk;
+        std::vector<std::string> log;
+    } cases[] = {
+        {platform::VK_DOWN, {"OnChanging b", "OnChange b"}},
+        {platform::VK_UP, {"OnChanging a", "OnChange a"}},
+        {platform::VK_RIGHT, {"OnExpanding a", "OnExpanded a"}},
+        {platform::VK_RIGHT, {"OnChanging a1", "OnChange a1"}},
+        {platform::VK_LEFT, {"OnChanging a", "OnChange a"}},
+        {platform::VK_LEFT, {"OnCollapsing a", "OnCollapsed a"}},
+    };
+    for (const auto& c : cases) {
+        rec_->log.clear();
+        WinTest::Tap(c.vk);
+        WinTest::Pump();
+        EXPECT_EQ(rec_->log, c.log) << c.vk;
+    }
+    // The keypad's * expands the whole subtree.
+    WinTest::Tap(platform::VK_MULTIPLY);
+    WinTest::Pump();
+    EXPECT_TRUE(a_->Expanded() && a1_->Expanded());
+}
+
+TEST_F(TreeViewInputTest, TypedLabelsEndWithEnterOrEscapeAndAPostedMessageStartsEditing)
+{
+    Fill();
+    rec_->Hook(tree_);
+    rec_->editedTo = "XYZ";
+    ASSERT_TRUE(b_->EditText());
+    for (int vk : {int('X'), int('Y'), int('Z'), int(platform::VK_RETURN)})
+        WinTest::Tap(vk);
+    WinTest::Pump();
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnEditing b", "OnEdited b -> xyz"}));
+    EXPECT_EQ(Str(b_->Text()), "XYZ");
+    rec_->log.clear();
+    ASSERT_TRUE(c_->EditText());
+    for (int vk : {int('Q'), int(platform::VK_ESCAPE)})
+        WinTest::Tap(vk);
+    WinTest::Pump();
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnEditing c"}));
+    EXPECT_EQ(Str(c_->Text()), "c");
+    // Posted (the narrow message), it starts when dispatched; a second ends the first
+    // with its text.
+    rec_->log.clear();
+    rec_->editedTo.clear();
+    platform::PostMessageW(tree_->Handle(), platform::TVM_EDITLABELA, 0,
+                           reinterpret_cast<LPARAM>(a_->ItemId()));
+    EXPECT_FALSE(tree_->IsEditing());
+    WinTest::Pump();
+    EXPECT_TRUE(tree_->IsEditing());
+    platform::PostMessageW(tree_->Handle(), platform::TVM_EDITLABELA, 0,
+                           reinterpret_cast<LPARAM>(c_->ItemId()));
+    WinTest::Pump();
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnEditing a", "OnEdited a -> a", "OnEditing c"}));
+    c_->EndEdit(true);
 }
 
 } // namespace
