@@ -496,6 +496,101 @@ TEST_F(TreeViewTest, HitTestsFollowTheLabelRectangles)
     EXPECT_EQ(a11_->DisplayRect(true).right, 0); // not shown
 }
 
+// Records the advanced item stages of A, B and C, draws a red down arrow after B,
+// skips B's default drawing when told, and draws C's text in red.
+class StageDrawer : public TObject
+{
+public:
+    std::vector<std::string> log;
+    bool skipB = false;
+    void Advanced(TCustomTreeView* sender, TTreeNode* node, TCustomDrawState state, TCustomDrawStage stage,
+                  bool&, bool& defaultDraw)
+    {
+        const std::string text = Str(node->Text());
+        std::string line = text + (stage == cdPrePaint ? " pre" : " post");
+        if (state.Contains(cdsSelected))
+            line += " selected";
+        if (state.Contains(cdsFocused))
+            line += " focused";
+        if (stage == cdPrePaint && sender->Canvas()->Brush()->Color() == clHighlight)
+            line += " highlight";
+        log.push_back(line);
+        if (text == "B" && stage == cdPrePaint && skipB)
+            defaultDraw = false;
+        if (text == "B" && stage == cdPostPaint) {
+            const TRect row = node->DisplayRect(false);
+            const int x = row.left + node->Level() * 19 + 1 + 16, y = (row.top + row.bottom) / 2;
+            const TPoint arrow[] = {{x - 1, y}, {x + 1, y},     {x + 1, y + 3}, {x + 3, y + 3},
+                                    {x, y + 6}, {x - 3, y + 3}, {x - 1, y + 3}};
+            sender->Canvas()->Brush()->SetColor(clRed);
+            sender->Canvas()->Pen()->SetColor(clRed);
+            sender->Canvas()->Polygon(arrow);
+        }
+    }
+    void Item(TCustomTreeView* sender, TTreeNode* node, TCustomDrawState, bool&)
+    {
+        if (Str(node->Text()) == "C")
+            sender->Canvas()->Font()->SetColor(clRed);
+    }
+};
+
+TEST_F(TreeViewTest, TheItemStagesSeeTheStateAndDrawAfterTheControl)
+{
+    tree_->SetBorderStyle(TBorderStyle::bsNone);
+    tree_->SetHideSelection(false);
+    tree_->Items()->Add(nullptr, "A");
+    TTreeNode* b = tree_->Items()->Add(nullptr, "B");
+    TTreeNode* c = tree_->Items()->Add(nullptr, "C");
+    auto* other = Create<TTestPanel>(owner_.get());
+    other->SetBounds(210, 0, 50, 50);
+    other->SetParent(host_);
+    StageDrawer drawer;
+    tree_->OnAdvancedCustomDrawItem = TTVAdvancedCustomDrawItemEvent(&drawer, &StageDrawer::Advanced);
+    tree_->OnCustomDrawItem = TTVCustomDrawItemEvent(&drawer, &StageDrawer::Item);
+    tree_->SetSelected(b);
+    platform::ShowWindow(host_->Handle(), platform::SW_SHOWNA);
+    platform::SetFocus(tree_->Handle());
+    WinTest::Pump();
+    const auto repaint = [&] {
+        drawer.log.clear();
+        platform::InvalidateRect(tree_->Handle(), nullptr, 1);
+        platform::UpdateWindow(tree_->Handle());
+        return WinTest::Pixels(tree_->Handle());
+    };
+    std::vector<std::uint32_t> pixels = repaint();
+    EXPECT_EQ(drawer.log, (std::vector<std::string>{"A pre", "A post", "B pre selected focused highlight",
+                                                    "B post selected focused", "C pre", "C post"}));
+    const auto at = [&](int x, int y) { return pixels[std::size_t(y * 200 + x)]; };
+    const TRect row = b->DisplayRect(false);
+    const int x = 1 + 16, y = (row.top + row.bottom) / 2;
+    const std::uint32_t window = WinTest::Px(platform::GetSysColor(platform::COLOR_WINDOW));
+    EXPECT_EQ(at(x, y), 0xFF0000u);
+    EXPECT_EQ(at(x, y + 4), 0xFF0000u);
+    EXPECT_EQ(at(x + 4, y), window);
+    // C's text: red pixels, and nothing else but the background.
+    const TRect label = c->DisplayRect(true);
+    int red = 0, others = 0;
+    for (int yy = label.top; yy < label.bottom; ++yy)
+        for (int xx = label.left; xx < label.right; ++xx) {
+            if (at(xx, yy) == 0xFF0000u)
+                ++red;
+            else if (at(xx, yy) != window)
+                ++others;
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_EQ(others, 0);
+
+    // Unfocused, the selection is only selected; skipped, B's row keeps the window's colour.
+    platform::SetFocus(other->Handle());
+    WinTest::Pump();
+    drawer.skipB = true;
+    pixels = repaint();
+    EXPECT_EQ(drawer.log,
+              (std::vector<std::string>{"A pre", "A post", "B pre selected highlight", "C pre", "C post"}));
+    for (int xx = 0; xx < 200; ++xx)
+        EXPECT_EQ(at(xx, (row.top + row.bottom) / 2), window) << xx;
+}
+
 TEST_F(TreeViewTest, TheHorizontalBarShowsOnlyWhileARowIsWiderThanTheClient)
 {
     tree_->SetBorderStyle(TBorderStyle::bsNone);
