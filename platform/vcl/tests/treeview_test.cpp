@@ -317,9 +317,13 @@ TEST_F(TreeViewTest, SelectingAsksOnChangingAndTellsOnChange)
     EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnChanging b"}));
     rec_->allow = true;
     rec_->log.clear();
-    // Deleting the selection moves it to the next sibling.
+    // Deleting the selection moves it to the next sibling, with the events.
+    tree_->SetSelected(a1_);
+    rec_->log.clear();
     a1_->Delete();
     EXPECT_EQ(tree_->Selected(), a2_);
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnChanging a2", "OnChange a2", "OnDeletion a11 0",
+                                                   "OnDeletion a1 11"}));
     tree_->SetDropTarget(c_);
     EXPECT_EQ(tree_->DropTarget(), c_);
     EXPECT_TRUE(c_->DropTarget());
@@ -463,36 +467,53 @@ TEST_F(TreeViewTest, LabelEditingAsksOnEditingAndTakesTheEditedText)
     EXPECT_FALSE(tree_->IsEditing());
 }
 
-TEST_F(TreeViewTest, HitTestsFollowTheLabelRectangles)
+TEST_F(TreeViewTest, HitTestsFollowTheColumnsOfIndentStateImageImageAndLabel)
 {
     Fill();
     tree_->SetBorderStyle(TBorderStyle::bsNone);
+    tree_->SetImages(VclTreeViewScene::Squares(owner_.get()));
+    tree_->SetStateImages(VclTreeViewScene::Squares(owner_.get()));
+    a1_->SetStateIndex(0); // the window's state image 1
     tree_->Handle();
-    const TRect label = b_->DisplayRect(true);
-    const TRect row = b_->DisplayRect(false);
-    ASSERT_GT(label.right, label.left);
+    a_->Expand(false);
+    // a1: level 1, its column at 2 x 19, its button centred half an indent left of it.
+    const TRect label = a1_->DisplayRect(true);
+    const TRect row = a1_->DisplayRect(false);
+    EXPECT_EQ(label.left, 2 * 19 + 16 + 16 + 3);
+    EXPECT_EQ(row.left, 0);
+    EXPECT_EQ(row.right, 200);
     EXPECT_EQ(row.top, label.top);
-    const int y = (label.top + label.bottom) / 2;
+    const platform::HDC dc = platform::GetDC(tree_->Handle());
+    const platform::HGDIOBJ old = platform::SelectObject(dc, tree_->Font()->Handle());
+    platform::SIZE text{};
+    platform::GetTextExtentPoint32W(dc, u"a1", 2, &text);
+    platform::SelectObject(dc, old);
+    platform::ReleaseDC(tree_->Handle(), dc);
+    EXPECT_EQ(label.right - label.left, text.cx + 4);
+    const int y = (row.top + row.bottom) / 2;
     const struct
     {
         const char* name;
         int x, y;
-        TTreeNode* node;
+        bool node;
         THitTests tests;
     } cases[] = {
-        {"label", label.left + 2, y, b_, {htOnItem, htOnLabel}},
-        {"indent", 1, y, nullptr, {htOnIndent}},
-        {"right of the label", label.right + 5, y, nullptr, {htOnRight}},
-        {"below the rows", 5, 190, nullptr, {htNowhere}},
-        {"above", 5, -5, nullptr, {htAbove}},
+        {"button", 2 * 19 - 19 / 2, y, false, {htOnButton}},
+        {"indent left of the button", 5, y, false, {htOnIndent}},
+        {"state image", 2 * 19 + 8, y, true, {htOnStateIcon, htOnItem}},
+        {"image", 2 * 19 + 16 + 8, y, true, {htOnIcon, htOnItem}},
+        {"label", label.left + 2, y, true, {htOnLabel, htOnItem}},
+        {"right of the label", label.right + 5, y, false, {htOnRight}},
+        {"below the rows", 5, 190, false, {htNowhere}},
+        {"above the client", 5, -5, false, {htAbove}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(tree_->GetNodeAt(c.x, c.y), c.node);
+        EXPECT_EQ(tree_->GetNodeAt(c.x, c.y), c.node ? a1_ : nullptr);
         EXPECT_EQ(tree_->GetHitTestInfoAt(c.x, c.y).Bits(), c.tests.Bits());
     }
     tree_->SetRowSelect(true);
-    EXPECT_EQ(tree_->GetNodeAt(label.right + 5, y), b_);
+    EXPECT_EQ(tree_->GetNodeAt(label.right + 5, y), a1_);
     EXPECT_EQ(a11_->DisplayRect(true).right, 0); // not shown
 }
 
@@ -1158,6 +1179,60 @@ TEST_F(TreeViewInputTest, TypedLabelsEndWithEnterOrEscapeAndAPostedMessageStarts
     WinTest::Pump();
     EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnEditing a", "OnEdited a -> a", "OnEditing c"}));
     c_->EndEdit(true);
+}
+
+// Records the drag's start and end, and what GetDragImages gives at the start.
+class Dragger : public TObject
+{
+public:
+    TCustomTreeView* tree = nullptr;
+    std::vector<std::string> log;
+    void Start(TObject*, TDragObject*&)
+    {
+        log.push_back(std::string("OnStartDrag") + (tree->GetDragImages() ? " with an image" : ""));
+    }
+    void End(TObject*, TObject*, int, int) { log.push_back("OnEndDrag"); }
+};
+
+TEST_F(TreeViewInputTest, AnAutomaticDragStartsPastTheDistanceAndTheRightButtonCanSelect)
+{
+    Fill();
+    tree_->SetImages(VclTreeViewScene::Squares(owner_.get()));
+    tree_->SetDragMode(dmAutomatic);
+    Dragger dragger;
+    dragger.tree = tree_;
+    tree_->OnStartDrag = TStartDragEvent(&dragger, &Dragger::Start);
+    tree_->OnEndDrag = TEndDragEvent(&dragger, &Dragger::End);
+    WinTest::Pump();
+    // The press alone starts nothing: the window decides when the drag begins.
+    const platform::POINT at = LabelOf(c_);
+    const ::DWORD t = Later();
+    WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, at, t);
+    WinTest::Pump();
+    EXPECT_EQ(dragger.log, std::vector<std::string>{});
+    WinTest::MoveTo({at.x + 6, at.y}, t + 10);
+    WinTest::Pump();
+    WinTest::MoveTo({at.x + 12, at.y + 3}, t + 20);
+    WinTest::Pump();
+    WinTest::Button(platform::MOUSEEVENTF_LEFTUP, {at.x + 12, at.y + 3}, t + 30);
+    WinTest::Pump();
+    EXPECT_EQ(dragger.log, (std::vector<std::string>{"OnStartDrag with an image", "OnEndDrag"}));
+    EXPECT_NE(tree_->Selected(), c_);
+
+    // RightClickSelect: a right click selects the node under the pointer.
+    tree_->SetDragMode(dmManual);
+    rec_->Hook(tree_);
+    const auto rightClick = [&](TTreeNode* node) {
+        const ::DWORD when = Later();
+        WinTest::Button(platform::MOUSEEVENTF_RIGHTDOWN, LabelOf(node), when);
+        WinTest::Button(platform::MOUSEEVENTF_RIGHTUP, LabelOf(node), when + 10);
+        WinTest::Pump();
+    };
+    rightClick(b_);
+    EXPECT_NE(tree_->Selected(), b_);
+    tree_->SetRightClickSelect(true);
+    rightClick(b_);
+    EXPECT_EQ(tree_->Selected(), b_);
 }
 
 } // namespace
