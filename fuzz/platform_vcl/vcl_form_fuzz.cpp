@@ -1,8 +1,10 @@
 // Outside bytes through the reader of binary form files, into a test root with the
-// test classes and the image list registered: only the class library's own errors may leave the reader,
-// and a form that reads must write, read and write again to the same bytes.
+// test classes, the image list and the tree view (its nodes' binary data) registered:
+// only the class library's own errors may leave the reader, and a form that reads must
+// write, read and write again to the same bytes.
 #include "filer_test_classes.h"
 
+#include <platform/vcl/comctrls.h>
 #include <platform/vcl/imglist.h>
 
 #include <cstdint>
@@ -30,7 +32,8 @@ Vcl::TOwnedPtr<VclTest::TTestRoot> Read(const void* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool registered =
-        (VclTest::RegisterFilerTestClasses(), Vcl::RegisterClass(Vcl::TImageList::ClassInfo()), true);
+        (VclTest::RegisterFilerTestClasses(), Vcl::RegisterClass(Vcl::TImageList::ClassInfo()),
+         Vcl::RegisterClass(Vcl::TTreeView::ClassInfo()), true);
     (void)registered;
     VclTest::Log().clear();
     auto root = Read(data, size);
