@@ -1179,6 +1179,16 @@ TEST_F(TreeViewInputTest, TypedLabelsEndWithEnterOrEscapeAndAPostedMessageStarts
     WinTest::Pump();
     EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnEditing a", "OnEdited a -> a", "OnEditing c"}));
     c_->EndEdit(true);
+    // A click on the selected label edits after the double-click time, unless ReadOnly.
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly);
+        tree_->SetReadOnly(readOnly);
+        tree_->SetSelected(b_);
+        WinTest::Click(LabelOf(b_), Later());
+        WinTest::Pump(platform::GetDoubleClickTime() + 100);
+        EXPECT_EQ(tree_->IsEditing(), !readOnly);
+        b_->EndEdit(true);
+    }
 }
 
 // Records the drag's start and end, and what GetDragImages gives at the start.

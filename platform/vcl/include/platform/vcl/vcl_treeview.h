@@ -184,11 +184,13 @@ public:
 
     bool Expanded() const;
     void SetExpanded(bool value);
-    // A button though there may be no children yet (the placeholder of a lazy fill).
+    // True while there are children; set, the node shows a button before it has any
+    // (the window's cChildren 1), as a lazily filled node does.
     bool HasChildren() const noexcept { return m_hasChildren || !m_children.empty(); }
     void SetHasChildren(bool value);
     bool Selected() const;
     void SetSelected(bool value);
+    // The window's caret is its selection: the same as Selected.
     bool Focused() const;
     void SetFocused(bool value);
     bool DropTarget() const;
