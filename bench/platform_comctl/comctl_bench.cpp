@@ -189,12 +189,7 @@ BENCHMARK(BM_Paint40Rows__DrawTextExW)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    KelmarBench::CpuTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
     const KelmarBench::RatioPair pairs[] = {{"BM_AddNodes", "QStandardItemModel", 3.0, "ms"},
                                             {"BM_Paint40Rows", "DrawTextExW", 4.0, "us"}};
-    KelmarBench::PrintRatios(reporter, pairs);
-    benchmark::Shutdown();
-    return 0;
+    return KelmarBench::RunWithRatios(argc, argv, pairs);
 }

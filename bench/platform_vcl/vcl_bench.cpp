@@ -483,9 +483,6 @@ BENCHMARK(BM_CreateFrameFromText__binary)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    KelmarBench::CpuTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
     const KelmarBench::RatioPair pairs[] = {{"BM_FillRectChangingBrush", "gdi", 1.3, "ms"},
                                             {"BM_TextWidth", "GetTextExtentPoint32W", 1.2, "ms"},
                                             {"BM_ImageListDraw", "TransparentBlt", 1.2, "ms"},
@@ -493,7 +490,5 @@ int main(int argc, char** argv)
                                             {"BM_PerformTwoClassesUp", "virtualWndProc", 3.0, "ms"},
                                             {"BM_Align200", "setBounds", 1.5, "us"},
                                             {"BM_CreateFrameFromText", "binary", 2.0, "ms"}};
-    KelmarBench::PrintRatios(reporter, pairs);
-    benchmark::Shutdown();
-    return 0;
+    return KelmarBench::RunWithRatios(argc, argv, pairs);
 }

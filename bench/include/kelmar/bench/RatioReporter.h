@@ -81,4 +81,16 @@ inline void PrintRatios(const CpuTimeReporter& reporter, std::span<const RatioPa
     }
 }
 
+// A program's whole run: the benchmarks the command line selects with CPU times, then
+// the table of its pairs. Answers main's exit code.
+inline int RunWithRatios(int argc, char** argv, std::span<const RatioPair> pairs)
+{
+    benchmark::Initialize(&argc, argv);
+    CpuTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter, pairs);
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace KelmarBench
