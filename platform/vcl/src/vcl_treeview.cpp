@@ -303,6 +303,9 @@ void TCustomTreeView::CreateWnd()
     } else if (m_nodes->m_updateCount > 0) {
         Send_(WM_SETREDRAW, 0, 0);
     }
+    // A change not yet told when the old window went is told from the new one.
+    if (m_changePending)
+        SetTimer(Handle(), kChangeTimer, UINT(std::max(m_changeDelay, 1)), nullptr);
 }
 
 void TCustomTreeView::DestroyWnd()
@@ -821,6 +824,7 @@ void TCustomTreeView::WMTimer(TMessage& message)
         return;
     }
     KillTimer(Handle(), kChangeTimer);
+    m_changePending = false;
     Change(Selected());
 }
 
@@ -839,7 +843,7 @@ void TCustomTreeView::CNNotify(TMessage& message)
             break;
         if (m_changeDelay > 0) {
             // Only the last of a run of changes is told.
-            m_changed = NodeOf(tree->itemNew.lParam);
+            m_changePending = true;
             SetTimer(Handle(), kChangeTimer, UINT(m_changeDelay), nullptr);
         } else {
             Change(NodeOf(tree->itemNew.lParam));

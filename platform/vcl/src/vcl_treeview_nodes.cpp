@@ -689,8 +689,6 @@ void TTreeNodes::Remove_(TTreeNode* node)
         tree->m_top = nullptr;
     if (tree->m_dropTarget == node)
         tree->m_dropTarget = nullptr;
-    if (tree->m_changed == node)
-        tree->m_changed = nullptr;
     if (tree->m_dragged == node)
         tree->m_dragged = nullptr;
     try {

@@ -890,6 +890,13 @@ TEST_F(TreeViewTest, WithAChangeDelayOnlyTheLastChangeIsToldByTheTimer)
         WinTest::Pump(10);
     WinTest::Pump(60);
     EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnChanging a", "OnChanging b", "OnChange b"}));
+    // Still pending when the window is made again, it is told all the same.
+    rec_->log.clear();
+    tree_->SetSelected(c_);
+    tree_->RecreateWnd();
+    for (int i = 0; i < 100 && rec_->log.size() < 2; ++i)
+        WinTest::Pump(10);
+    EXPECT_EQ(rec_->log, (std::vector<std::string>{"OnChanging c", "OnChange c"}));
 }
 
 TEST_F(TreeViewTest, BeginUpdateHoldsThePaintingUntilTheOutermostEndUpdate)

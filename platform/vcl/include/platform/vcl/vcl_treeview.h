@@ -523,7 +523,7 @@ private:
     TTreeNode* m_top = nullptr;
     TTreeNode* m_dropTarget = nullptr;
     TTreeNode* m_dragged = nullptr;
-    TTreeNode* m_changed = nullptr; // the last change, for ChangeDelay's timer
+    bool m_changePending = false; // ChangeDelay's timer runs (made again with the window)
     bool m_canvasChanged = false;
 };
 
