@@ -23,8 +23,9 @@ constexpr const char* kBullet[] = {".####.", "######", "######", "######", "####
 constexpr const char* kArrowMark[] = {"#...", "##..", "###.", "####", "###.", "##..", "#..."};
 
 template <std::size_t Rows>
-void DrawMark(HDC dc, const char* const (&mask)[Rows], const RECT& box, COLORREF colour)
+void DrawMark(HDC dc, const char* const (&mask)[Rows], const RECT& box)
 {
+    const COLORREF colour = GetTextColor(dc);
     const int h = int(Rows);
     const int w = int(std::char_traits<char>::length(mask[0]));
     const int x0 = box.left + (box.right - box.left - w) / 2;
@@ -215,12 +216,12 @@ void Paint(HWND hwnd, Popup& p)
         const RECT check{r.left, r.top, r.left + CheckColumn(), r.bottom};
         if (item.state & MFS_CHECKED) {
             if (item.type & MFT_RADIOCHECK)
-                DrawMark(dc, kBullet, check, colour);
+                DrawMark(dc, kBullet, check);
             else
-                DrawMark(dc, kTick, check, colour);
+                DrawMark(dc, kTick, check);
         }
         if (item.sub)
-            DrawMark(dc, kArrowMark, RECT{r.right - kArrow, r.top, r.right, r.bottom}, colour);
+            DrawMark(dc, kArrowMark, RECT{r.right - kArrow, r.top, r.right, r.bottom});
         const std::size_t tab = item.text.find(u'\t');
         std::u16string head = item.text.substr(0, tab);
         RECT text{r.left + CheckColumn() + kTextGap, r.top, r.right - kArrow, r.bottom};
@@ -420,6 +421,29 @@ void PaintBar(HDC dc, HMENU handle, const RECT& area, int selected, HWND owner)
 }
 
 } // namespace platform::winuser
+
+namespace platform {
+
+BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state)
+{
+    if (type != DFC_MENU || !rect)
+        return 0;
+    switch (state & 0x00FF) {
+    case DFCS_MENUCHECK:
+        winuser::DrawMark(dc, winuser::kTick, *rect);
+        return 1;
+    case DFCS_MENUBULLET:
+        winuser::DrawMark(dc, winuser::kBullet, *rect);
+        return 1;
+    case DFCS_MENUARROW:
+        winuser::DrawMark(dc, winuser::kArrowMark, *rect);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace platform
 
 namespace platform {
 

@@ -1244,6 +1244,16 @@ inline constexpr UINT ODS_CHECKED = 0x0008;
 inline constexpr UINT ODS_DEFAULT = 0x0020;
 inline constexpr UINT ODS_NOACCEL = 0x0100;
 
+// The menus' marks, each centred in the rectangle and drawn in the DC's text colour
+// (the other pixels are left as they are): DFCS_MENUCHECK the check mark,
+// DFCS_MENUBULLET the radio item's bullet, DFCS_MENUARROW the submenu arrow. Only
+// DFC_MENU is built; another type answers FALSE.
+inline constexpr UINT DFC_MENU = 2;
+inline constexpr UINT DFCS_MENUARROW = 0x0000;
+inline constexpr UINT DFCS_MENUCHECK = 0x0001;
+inline constexpr UINT DFCS_MENUBULLET = 0x0002;
+BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
+
 inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
 inline constexpr UINT TPM_RECURSE = 0x0001;
 inline constexpr UINT TPM_RIGHTBUTTON = 0x0002; // the right button chooses too
