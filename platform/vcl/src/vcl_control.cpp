@@ -2,6 +2,7 @@
 // mouse input and clicks.
 #include "platform/vcl/vcl_controls.h"
 #include "platform/vcl/vcl_exceptions.h"
+#include "platform/vcl/vcl_menus.h"
 #include "vcl_resources.h"
 
 #include <platform/codepage.h>
@@ -1025,16 +1026,26 @@ void TControl::WMMouseMove(TMessage& message)
 
 void TControl::WMContextMenu(TMessage& message)
 {
-    TPoint pos = Point(platform::GET_X_LPARAM(message.LParam), platform::GET_Y_LPARAM(message.LParam));
-    // (-1, -1): from the keyboard; the handler gets it as it is.
-    if (pos.x != -1 || pos.y != -1)
-        pos = ScreenToClient(pos);
+    const TPoint screen =
+        Point(platform::GET_X_LPARAM(message.LParam), platform::GET_Y_LPARAM(message.LParam));
+    // (-1, -1): from the keyboard; the handler gets it as it is, and the menu opens
+    // at the control's client origin.
+    const bool fromKeys = screen.x == -1 && screen.y == -1;
     bool handled = false;
-    DoContextPopup(pos, handled);
-    if (handled)
+    DoContextPopup(fromKeys ? screen : ScreenToClient(screen), handled);
+    if (handled) {
         message.Result = 1;
-    else
+        return;
+    }
+    auto* popup = dynamic_cast<TPopupMenu*>(m_popupMenu);
+    if (!popup || !popup->AutoPopup()) {
         DefaultHandler(message);
+        return;
+    }
+    const TPoint at = fromKeys ? ClientToScreen(Point(0, 0)) : screen;
+    popup->SetPopupComponent(this);
+    popup->Popup(at.x, at.y);
+    message.Result = 1;
 }
 
 // ---- painting ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // the child key, the dialog keys and characters, and the key events with the form's
 // key preview.
 #include "platform/vcl/vcl_forms.h"
+#include "platform/vcl/vcl_menus.h"
 
 namespace Vcl {
 
@@ -46,7 +47,12 @@ bool TWinControl::IsMenuKey(TWMKey& message)
 {
     if (ComponentState().Contains(csDesigning))
         return false;
-    // The popup menus' shortcuts join here with the menus.
+    // The popup menus of the control and of its parents, innermost first, then the
+    // form's (its main menu's) short-cuts.
+    for (TControl* control = this; control; control = control->Parent())
+        if (auto* popup = dynamic_cast<TPopupMenu*>(control->PopupMenu());
+            popup && popup->IsShortCut(message))
+            return true;
     TCustomForm* form = GetParentForm(this);
     return form && form->IsShortCut(message);
 }
