@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -691,6 +693,134 @@ TEST_F(ContextMenuTest, TheKeyboardOpensThePopupAtTheControlsCorner)
     // The control going clears the popup's reference.
     edit_->Free();
     EXPECT_EQ(popup->PopupComponent(), nullptr);
+}
+
+// A popup's pixels while it is open, read on a spy window's timer: the first tick
+// selects the first item, a later one reads the popup and ends the loop.
+struct Shot
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+Shot Capture(TPopupMenu* menu)
+{
+    using namespace WinTest;
+    TestClass(u"MenuSpy");
+    Owned spy(WinTest::Popup(u"MenuSpy", 0, 0, 10, 10, false));
+    Shot shot;
+    int tick = 0;
+    Rec().answer = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd != spy.hwnd || message != WM_TIMER)
+            return std::nullopt;
+        ++tick;
+        if (tick == 1)
+            PostMessageW(PopupListWindow(), WM_KEYDOWN, VK_DOWN, 0);
+        if (tick == 4) {
+            HWND popup = nullptr;
+            EnumWindows(
+                [](HWND w, LPARAM out) {
+                    char16_t name[16] = {};
+                    GetClassNameW(w, name, 16);
+                    if (std::u16string(name) == u"#32768" && IsWindowVisible(w) &&
+                        GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId())
+                        *reinterpret_cast<HWND*>(out) = w;
+                    return BOOL(1);
+                },
+                reinterpret_cast<LPARAM>(&popup));
+            if (popup) {
+                RECT r{};
+                GetWindowRect(popup, &r);
+                shot.width = r.right - r.left;
+                shot.height = r.bottom - r.top;
+                shot.pixels = Pixels(popup, true);
+            }
+            PostMessageW(PopupListWindow(), WM_KEYDOWN, VK_ESCAPE, 0);
+            KillTimer(spy, 1);
+        }
+        return 0;
+    };
+    SetTimer(spy, 1, 20);
+    menu->Popup(100, 100);
+    KillTimer(spy, 1);
+    Rec().Clear();
+    return shot;
+}
+
+// "&Eins" checked, "&Zwei" with its short-cut, a separator, "Drei" grey, "&Vier" a
+// radio item checked.
+void FillPopup(TPopupMenu* menu)
+{
+    menu->SetAutoHotkeys(maManual);
+    menu->Items()->Add({Item(nullptr, "&Eins"), Item(nullptr, "&Zwei und mehr"), Item(nullptr, "-"),
+                        Item(nullptr, "Drei"), Item(nullptr, "&Vier")});
+    menu->Items()->Items(0)->SetChecked(true);
+    menu->Items()->Items(1)->SetShortCut(TShortCut(scCtrl | 'Z'));
+    menu->Items()->Items(3)->SetEnabled(false);
+    menu->Items()->Items(4)->SetRadioItem(true);
+    menu->Items()->Items(4)->SetChecked(true);
+}
+
+TEST(OwnerDrawTest, TheClassLibrarysDrawingGivesTheNativePopupsPixels)
+{
+    TOwnedPtr<TPopupMenu> native = CreateOwned<TPopupMenu>(nullptr);
+    FillPopup(native.get());
+    TOwnedPtr<TPopupMenu> drawn = CreateOwned<TPopupMenu>(nullptr);
+    FillPopup(drawn.get());
+    drawn->SetOwnerDraw(true);
+    const Shot a = Capture(native.get());
+    const Shot b = Capture(drawn.get());
+    ASSERT_GT(a.width, 0);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        differ += a.pixels[i] != b.pixels[i];
+    EXPECT_EQ(differ, 0u);
+}
+
+TEST(OwnerDrawTest, HandlersMeasureAndDrawEachItem)
+{
+    TOwnedPtr<TPopupMenu> menu = CreateOwned<TPopupMenu>(nullptr);
+    menu->SetOwnerDraw(true);
+    menu->Items()->Add({Item(nullptr, "A"), Item(nullptr, "B")});
+    struct Handlers : TObject
+    {
+        std::vector<std::string> log;
+        void Measure(TObject* sender, TCanvas*, int& width, int& height)
+        {
+            log.push_back("measure " + std::string(static_cast<TMenuItem*>(sender)->Caption().c_str()));
+            width = 120;
+            height = 30;
+        }
+        void Draw(TObject* sender, TCanvas* canvas, TRect rect, TOwnerDrawState state)
+        {
+            log.push_back("draw " + std::string(static_cast<TMenuItem*>(sender)->Caption().c_str()) + " " +
+                          std::to_string(rect.right - rect.left) + "x" +
+                          std::to_string(rect.bottom - rect.top) +
+                          (state.Contains(odSelected) ? " selected" : ""));
+            canvas->Brush()->SetColor(clRed);
+            canvas->FillRect(rect);
+        }
+    };
+    TOwnedPtr<Handlers> h = CreateOwned<Handlers>();
+    for (int i = 0; i < 2; ++i) {
+        menu->Items()->Items(i)->OnMeasureItem = TMenuMeasureItemEvent(h.get(), &Handlers::Measure);
+        menu->Items()->Items(i)->OnAdvancedDrawItem = TAdvancedMenuDrawItemEvent(h.get(), &Handlers::Draw);
+    }
+    const Shot shot = Capture(menu.get());
+    EXPECT_EQ(shot.width, 3 + 120 + 3);
+    EXPECT_EQ(shot.height, 3 + 30 + 30 + 3);
+    ASSERT_GE(h->log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(h->log.begin(), h->log.begin() + 2),
+              (std::vector<std::string>{"measure A", "measure B"}));
+    EXPECT_NE(std::find(h->log.begin(), h->log.end(), "draw A 120x30 selected"), h->log.end());
+    EXPECT_NE(std::find(h->log.begin(), h->log.end(), "draw B 120x30"), h->log.end());
+    EXPECT_EQ(std::count_if(h->log.begin(), h->log.end(),
+                            [](const std::string& s) { return s.rfind("measure", 0) == 0; }),
+              2);
+    EXPECT_EQ(shot.pixels[std::size_t(shot.width) * 10 + 10], 0xFF0000u);
 }
 
 } // namespace
