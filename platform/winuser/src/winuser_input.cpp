@@ -214,8 +214,8 @@ WORD ScrollCode(const Wnd& w, int bar, POINT screen)
     const RECT r = ScrollBarRect(w, bar);
     const int at = bar == SB_VERT ? screen.y - o.y - r.top : screen.x - o.x - r.left;
     const int length = bar == SB_VERT ? r.bottom - r.top : r.right - r.left;
-    const int arrow = std::min(bar == SB_VERT ? GetSystemMetrics(SM_CYHSCROLL) : GetSystemMetrics(SM_CXVSCROLL),
-                               length / 2);
+    const int arrow = std::min(
+        bar == SB_VERT ? GetSystemMetrics(SM_CYHSCROLL) : GetSystemMetrics(SM_CXVSCROLL), length / 2);
     if (at < arrow)
         return SB_LINEUP;
     if (at >= length - arrow)
@@ -303,6 +303,8 @@ void RouteMouse(const MouseEvent& e)
         return;
     }
     if (hit != HTCLIENT) {
+        if (e.kind == WM_LBUTTONDOWN && hit == HTMENU)
+            Post(target, WM_NCLBUTTONDOWN, WPARAM(HTMENU), MAKELPARAM(e.screen.x, e.screen.y));
         if (e.kind == WM_LBUTTONDOWN && (hit == HTVSCROLL || hit == HTHSCROLL)) {
             const int bar = hit == HTVSCROLL ? SB_VERT : SB_HORZ;
             const UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;

@@ -272,6 +272,8 @@ BarLayout LayOutBar(HMENU menu, int width, HWND owner);
 // The bar's menu loop of a window with a bar (winuser_menuloop), from SC_KEYMENU:
 // letter 0 selects the first item, else the item of that "&" letter opens.
 void RunBarLoop(HWND window, char16_t letter);
+// The same from a press on the bar at `screen`: its item selected, its popup open.
+void RunBarLoopAt(HWND window, POINT screen);
 int BarLetter(HMENU bar, char16_t c); // the item's position, -1 for none
 void PaintBar(HDC dc, HMENU menu, const RECT& bar, int selected, HWND owner); // `bar` in the DC's coordinates
 int MenuWindowItemAt(HWND popup, POINT screen); // the item's position, -1 for none

@@ -528,17 +528,10 @@ bool Drive(Loop& loop, UINT flags, Start start)
     return started;
 }
 
-} // namespace
-
-void RunBarLoop(HWND window, char16_t letter)
+// The bar's loop with the item `first` selected and, with `open`, its popup open
+// (its first item selected with `selectFirst`).
+void RunBar(HWND window, HMENU bar, int first, bool open, bool selectFirst)
 {
-    Wnd* w = FindQuiet(window);
-    if (!w || !w->menu || !FindMenuQuiet(w->menu) || gLoop)
-        return;
-    const HMENU bar = w->menu;
-    const int first = letter ? BarLetter(bar, letter) : 0;
-    if (first < 0 || GetMenuItemCount(bar) <= 0)
-        return; // no item of that letter: nothing happens
     Loop loop;
     loop.owner = window;
     loop.bar = bar;
@@ -546,12 +539,47 @@ void RunBarLoop(HWND window, char16_t letter)
     Drive(loop, 0, [&] {
         Send(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
         SelectBar(loop, first);
-        if (letter)
-            OpenBarPopup(loop, true);
+        if (open)
+            OpenBarPopup(loop, selectFirst);
         return true;
     });
     if (loop.hasChoice)
         PostMessageW(window, WM_COMMAND, WPARAM(WORD(loop.chosen)), 0);
+}
+
+HMENU BarOf(HWND window)
+{
+    Wnd* w = FindQuiet(window);
+    if (!w || !w->menu || !FindMenuQuiet(w->menu) || gLoop || GetMenuItemCount(w->menu) <= 0)
+        return nullptr;
+    return w->menu;
+}
+
+} // namespace
+
+void RunBarLoop(HWND window, char16_t letter)
+{
+    const HMENU bar = BarOf(window);
+    const int first = bar && letter ? BarLetter(bar, letter) : 0;
+    if (!bar || first < 0)
+        return; // no item of that letter: nothing happens
+    RunBar(window, bar, first, letter != 0, true);
+}
+
+void RunBarLoopAt(HWND window, POINT screen)
+{
+    const HMENU bar = BarOf(window);
+    if (!bar)
+        return;
+    for (int i = 0;; ++i) {
+        RECT r;
+        if (!GetMenuItemRect(window, bar, UINT(i), &r))
+            return;
+        if (PtInRect(&r, screen)) {
+            RunBar(window, bar, i, true, false);
+            return;
+        }
+    }
 }
 
 } // namespace platform::winuser
@@ -589,6 +617,11 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
     if (loop.hasChoice && !(flags & TPM_NONOTIFY))
         PostMessageW(owner, WM_COMMAND, WPARAM(WORD(loop.chosen)), 0);
     return 1;
+}
+
+HMENU GetSystemMenu(HWND, BOOL)
+{
+    return nullptr;
 }
 
 BOOL EndMenu()

@@ -42,6 +42,7 @@ struct Popup
     HWND owner = nullptr;
     int selected = -1;
     std::vector<RECT> rects; // each item's, window coordinates
+    std::vector<int> lines;  // the x of each line between columns
     SIZE size{};
 };
 
@@ -51,14 +52,26 @@ std::unordered_map<HWND, Popup>& Popups()
     return popups;
 }
 
+HFONT MakeMenuFont(LONG weight)
+{
+    NONCLIENTMETRICSW m{};
+    m.cbSize = sizeof m;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
+    if (weight)
+        m.lfMenuFont.lfWeight = weight;
+    return CreateFontIndirectW(&m.lfMenuFont);
+}
+
 HFONT MenuFont()
 {
-    static HFONT font = [] {
-        NONCLIENTMETRICSW m{};
-        m.cbSize = sizeof m;
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
-        return CreateFontIndirectW(&m.lfMenuFont);
-    }();
+    static HFONT font = MakeMenuFont(0);
+    return font;
+}
+
+// The MFS_DEFAULT item's text.
+HFONT BoldMenuFont()
+{
+    static HFONT font = MakeMenuFont(FW_BOLD);
     return font;
 }
 
@@ -125,10 +138,21 @@ bool OwnerDrawn(const MenuItem& item)
     return (item.type & MFT_OWNERDRAW) && !(item.type & MFT_SEPARATOR);
 }
 
+bool StartsColumn(const MenuItem& item)
+{
+    return (item.type & (MFT_MENUBREAK | MFT_MENUBARBREAK)) != 0;
+}
+
+// The items lie in columns, a new one from each MFT_MENUBREAK or MFT_MENUBARBREAK
+// item on (a MFT_MENUBARBREAK column after a one-pixel COLOR_BTNSHADOW line); in a
+// column every item is as wide as the column's widest, the text columns by the rule
+// check column + 2 + widest text (+ 16 + widest short-cut) + 16; the popup is as high
+// as its highest column.
 void LayOut(Popup& p)
 {
     Menu* menu = FindMenuQuiet(p.menu);
     p.rects.clear();
+    p.lines.clear();
     if (!menu)
         return;
     Measure(*menu, p.owner);
@@ -139,38 +163,60 @@ void LayOut(Popup& p)
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     const int itemHeight = std::max(GetSystemMetrics(SM_CYMENU) - 1, int(tm.tmHeight) + 4);
-    int widest = 0;
-    int widestShort = 0;
-    bool texts = false;
-    int drawnWidest = 0;
-    for (std::size_t i = 0; i < menu->items.size(); ++i) {
-        const MenuItem& item = menu->items[i];
-        if (OwnerDrawn(item) && i < menu->measured.size()) {
-            drawnWidest = std::max(drawnWidest, int(menu->measured[i].cx));
-            continue;
+    const std::size_t n = menu->items.size();
+    // Each column's first item and its width.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < n; ++i)
+        if (i == 0 || StartsColumn(menu->items[i]))
+            starts.push_back(i);
+    if (starts.empty())
+        starts.push_back(0);
+    int x = kEdge;
+    int bottom = kEdge;
+    for (std::size_t c = 0; c < starts.size(); ++c) {
+        const std::size_t from = starts[c];
+        const std::size_t to = c + 1 < starts.size() ? starts[c + 1] : n;
+        int widest = 0;
+        int widestShort = 0;
+        int drawnWidest = 0;
+        bool texts = false;
+        for (std::size_t i = from; i < to; ++i) {
+            const MenuItem& item = menu->items[i];
+            if (OwnerDrawn(item) && i < menu->measured.size()) {
+                drawnWidest = std::max(drawnWidest, int(menu->measured[i].cx));
+                continue;
+            }
+            if (item.type & MFT_SEPARATOR)
+                continue;
+            texts = true;
+            const Parts parts = Split(item.text);
+            SelectObject(dc, (item.state & MFS_DEFAULT) ? BoldMenuFont() : MenuFont());
+            widest = std::max(widest, Extent(dc, parts.text));
+            widestShort = std::max(widestShort, Extent(dc, parts.shortCut));
         }
-        if (item.type & MFT_SEPARATOR)
-            continue;
-        texts = true;
-        const Parts parts = Split(item.text);
-        widest = std::max(widest, Extent(dc, parts.text));
-        widestShort = std::max(widestShort, Extent(dc, parts.shortCut));
+        const int textWidth =
+            texts ? CheckColumn() + kTextGap + widest + (widestShort ? kShortGap + widestShort : 0) + kArrow
+                  : 0;
+        const int width = std::max(textWidth, drawnWidest);
+        if (c > 0 && (menu->items[from].type & MFT_MENUBARBREAK)) {
+            p.lines.push_back(x);
+            x += 1;
+        }
+        int y = kEdge;
+        for (std::size_t i = from; i < to; ++i) {
+            const MenuItem& item = menu->items[i];
+            int h = (item.type & MFT_SEPARATOR) ? kSeparator : itemHeight;
+            if (OwnerDrawn(item) && i < menu->measured.size())
+                h = int(menu->measured[i].cy);
+            p.rects.push_back(RECT{x, y, x + width, y + h});
+            y += h;
+        }
+        x += width;
+        bottom = std::max(bottom, y);
     }
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    const int textWidth =
-        texts ? CheckColumn() + kTextGap + widest + (widestShort ? kShortGap + widestShort : 0) + kArrow : 0;
-    const int width = kEdge + std::max(textWidth, drawnWidest) + kEdge;
-    int y = kEdge;
-    for (std::size_t i = 0; i < menu->items.size(); ++i) {
-        const MenuItem& item = menu->items[i];
-        int h = (item.type & MFT_SEPARATOR) ? kSeparator : itemHeight;
-        if (OwnerDrawn(item) && i < menu->measured.size())
-            h = int(menu->measured[i].cy);
-        p.rects.push_back(RECT{kEdge, y, width - kEdge, y + h});
-        y += h;
-    }
-    p.size = SIZE{width, y + kEdge};
+    p.size = SIZE{x + kEdge, bottom + kEdge};
 }
 
 void Paint(HWND hwnd, Popup& p)
@@ -181,6 +227,10 @@ void Paint(HWND hwnd, Popup& p)
     FillRect(dc, &whole, GetSysColorBrush(COLOR_BTNSHADOW));
     const RECT inside{1, 1, p.size.cx - 1, p.size.cy - 1};
     FillRect(dc, &inside, GetSysColorBrush(COLOR_MENU));
+    for (int x : p.lines) {
+        const RECT line{x, kEdge, x + 1, p.size.cy - kEdge};
+        FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+    }
     const Menu* menu = FindMenuQuiet(p.menu);
     const HGDIOBJ old = SelectObject(dc, MenuFont());
     SetBkMode(dc, TRANSPARENT);
@@ -213,6 +263,7 @@ void Paint(HWND hwnd, Popup& p)
                                             : selected ? COLOR_HIGHLIGHTTEXT
                                                        : COLOR_MENUTEXT);
         SetTextColor(dc, colour);
+        SelectObject(dc, (item.state & MFS_DEFAULT) ? BoldMenuFont() : MenuFont());
         const RECT check{r.left, r.top, r.left + CheckColumn(), r.bottom};
         if (item.state & MFS_CHECKED) {
             if (item.type & MFT_RADIOCHECK)

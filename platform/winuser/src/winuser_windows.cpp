@@ -851,6 +851,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             Send(hwnd, WM_CLOSE);
         else if ((wParam & 0xFFF0) == SC_KEYMENU && !w->IsChild())
             RunBarLoop(hwnd, char16_t(lParam)); // a window without a bar ignores it
+        else if ((wParam & 0xFFF0) == SC_MOUSEMENU && !w->IsChild())
+            RunBarLoopAt(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == WPARAM(HTMENU))
+            Send(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
         return 0;
     case WM_SYSKEYDOWN:
         gAltAlone = wParam == WPARAM(VK_MENU);

@@ -337,6 +337,55 @@ TEST_F(MenuLoopTest, ThePopupIsDrawnFlat)
 
 namespace {
 
+TEST_F(MenuLoopTest, BreaksStartColumnsAndTheDefaultItemIsBold)
+{
+    SetMenuDefaultItem(menu_, 1, 0); // "&Eins"
+    AppendMenuW(menu_, MF_STRING | MF_MENUBARBREAK, 5, u"Vier");
+    AppendMenuW(menu_, MF_STRING, 6, u"F\u00FCnf");
+    AppendMenuW(menu_, MF_STRING | MF_MENUBREAK, 7, u"Sieben");
+    std::vector<std::uint32_t> px;
+    RECT r{};
+    Track(0, {[&](HWND popup) {
+              px = Pixels(popup, true);
+              GetWindowRect(popup, &r);
+              EndMenu();
+          }});
+    NONCLIENTMETRICSW m{};
+    m.cbSize = sizeof m;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
+    HDC dc = GetDC(nullptr);
+    HFONT normal = CreateFontIndirectW(&m.lfMenuFont);
+    m.lfMenuFont.lfWeight = FW_BOLD;
+    HFONT bold = CreateFontIndirectW(&m.lfMenuFont);
+    auto width = [&](HFONT font, const char16_t* s) {
+        const HGDIOBJ old = SelectObject(dc, font);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, s, int(std::char_traits<char16_t>::length(s)), &size);
+        SelectObject(dc, old);
+        return int(size.cx);
+    };
+    const int boldEins = width(bold, u"Eins");
+    EXPECT_GT(boldEins, width(normal, u"Eins"));
+    const int first = 19 + 2 + std::max({boldEins, width(normal, u"Zwei"), width(normal, u"Drei")}) + 16;
+    const int second = 19 + 2 + std::max(width(normal, u"Vier"), width(normal, u"F\u00FCnf")) + 16;
+    const int third = 19 + 2 + width(normal, u"Sieben") + 16;
+    DeleteObject(normal);
+    DeleteObject(bold);
+    ReleaseDC(nullptr, dc);
+    const int w = r.right - r.left;
+    EXPECT_EQ(w, 3 + first + 1 + second + third + 3);
+    EXPECT_EQ(r.bottom - r.top, 3 + 19 * 3 + 9 + 3); // the highest column
+    ASSERT_EQ(px.size(), std::size_t(w * (r.bottom - r.top)));
+    auto at = [&](int x, int y) { return px[std::size_t(y * w + x)]; };
+    const std::uint32_t shadow = Px(GetSysColor(COLOR_BTNSHADOW));
+    const std::uint32_t menu = Px(GetSysColor(COLOR_MENU));
+    // The bar break's line between the first two columns, none before the third.
+    EXPECT_EQ(at(3 + first, 10), shadow);
+    EXPECT_EQ(at(3 + first, 60), shadow);
+    EXPECT_EQ(at(3 + first + 1 + second, 10), menu);
+    EXPECT_EQ(at(3 + first + 1, 10), menu);
+}
+
 TEST_F(MenuLoopTest, OwnerDrawnItemsAreMeasuredOnceAndDrawnByTheOwner)
 {
     HMENU drawn = CreatePopupMenu();
@@ -693,6 +742,36 @@ TEST_F(BarTest, ALetterOpensItsItemAndEscapeLeavesInTwoSteps)
     Rec().log.clear();
     KeyMenu('x', {}); // no item of that letter
     EXPECT_FALSE(First(top_, WM_ENTERMENULOOP).has_value());
+}
+
+TEST_F(BarTest, APressOnAnItemStartsTheLoopWithItsPopupOpen)
+{
+    RECT item{}, popup{};
+    int popups = -1;
+    GetMenuItemRect(top_, bar_, 1, &item);
+    const POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    Scripted({[&](HWND p) {
+                 popups = OpenPopups();
+                 GetWindowRect(p, &popup);
+                 PostKeys({VK_ESCAPE, VK_ESCAPE});
+             }},
+             [&] {
+                 Click(at);
+                 Pump(0);
+                 return 0;
+             });
+    EXPECT_EQ(popups, 1); // "&Bearbeiten"'s popup, the release choosing nothing
+    EXPECT_EQ(popup.left, item.left);
+    EXPECT_EQ(popup.top, item.bottom);
+    EXPECT_EQ(Messages(top_, {WM_NCLBUTTONDOWN, WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP,
+                              WM_EXITMENULOOP, WM_COMMAND, WM_LBUTTONDOWN, WM_LBUTTONUP}),
+              (std::vector<UINT>{WM_NCLBUTTONDOWN, WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP,
+                                 WM_EXITMENULOOP}));
+    EXPECT_EQ(First(top_, WM_INITMENUPOPUP)->wParam, reinterpret_cast<WPARAM>(bearbeiten_));
+    const std::optional<Msg> sys = First(top_, WM_SYSCOMMAND);
+    ASSERT_TRUE(sys.has_value());
+    EXPECT_EQ(sys->wParam, SC_MOUSEMENU);
+    EXPECT_EQ(GetSystemMenu(top_, 0), nullptr);
 }
 
 TEST_F(BarTest, TheDefaultProcessingSendsTheBarsCommands)

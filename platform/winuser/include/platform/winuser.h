@@ -130,6 +130,8 @@ inline constexpr UINT WM_NCDESTROY = 0x0082;
 inline constexpr UINT WM_NCCALCSIZE = 0x0083;
 inline constexpr UINT WM_NCHITTEST = 0x0084;
 inline constexpr UINT WM_NCPAINT = 0x0085;
+// A left press on the non-client area: the hit-test code; the point on the screen.
+inline constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 inline constexpr UINT WM_GETDLGCODE = 0x0087;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
@@ -161,6 +163,7 @@ inline constexpr UINT SC_CLOSE = 0xF060;
 // The menu bar from the keyboard: lParam 0 selects its first item (Alt released
 // alone, F10), a character opens the item of that "&" letter (WM_SYSCHAR).
 inline constexpr UINT SC_KEYMENU = 0xF100;
+inline constexpr UINT SC_MOUSEMENU = 0xF090; // a press on the bar: the point on the screen
 inline constexpr WPARAM SIZE_RESTORED = 0;
 inline constexpr WPARAM SIZE_MINIMIZED = 1;
 inline constexpr WPARAM WA_INACTIVE = 0;
@@ -1303,7 +1306,12 @@ BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rect);
 // default runs the bar's loop (WM_ENTERMENULOOP FALSE, WM_INITMENU, then as
 // TrackPopupMenu's: Left and Right move along the bar and its popups, Escape closes
 // the popup and then leaves the bar). Shift+F10 (WM_SYSKEYDOWN) and VK_APPS
-// (WM_KEYUP) send WM_CONTEXTMENU with lParam -1.
+// (WM_KEYUP) send WM_CONTEXTMENU with lParam -1. A left press on the bar posts
+// WM_NCLBUTTONDOWN HTMENU, whose default sends WM_SYSCOMMAND SC_MOUSEMENU with the
+// point, whose default runs the loop with the item under the point selected and its
+// popup open (no item in it selected); a press beside every item does nothing.
+// The system menu is not built: GetSystemMenu answers null.
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 
 // --- Sounds ----------------------------------------------------------------------------------
 
