@@ -748,8 +748,8 @@ Shot Capture(TPopupMenu* menu)
     return shot;
 }
 
-// "&Eins" checked, "&Zwei" with its short-cut, a separator, "Drei" grey, "&Vier" a
-// radio item checked.
+// "&Eins" checked, "&Zwei und mehr" with its short-cut and the default (bold), a
+// separator, "Drei" grey, "&Vier" a radio item checked.
 void FillPopup(TPopupMenu* menu)
 {
     menu->SetAutoHotkeys(maManual);
@@ -757,6 +757,7 @@ void FillPopup(TPopupMenu* menu)
                         Item(nullptr, "Drei"), Item(nullptr, "&Vier")});
     menu->Items()->Items(0)->SetChecked(true);
     menu->Items()->Items(1)->SetShortCut(TShortCut(scCtrl | 'Z'));
+    menu->Items()->Items(1)->SetDefault(true);
     menu->Items()->Items(3)->SetEnabled(false);
     menu->Items()->Items(4)->SetRadioItem(true);
     menu->Items()->Items(4)->SetChecked(true);
