@@ -9,13 +9,18 @@
 // once beside setting the same 200 bounds directly. The compiled-in forms: 1,000
 // creations of a frame from its text form file beside 1,000 of a frame of the same
 // fields from the binary form of the same file, the price of keeping the forms as
-// text. The program prints both times of each pair, its ratio and the target ratio.
+// text. The menus beside plain walks: IsShortCut of a key that matches nothing on a
+// menu of 500 items in 5 levels beside a walk of the same tree comparing 16-bit
+// numbers; a 200-item popup's handle after one caption change (rebuilt in place)
+// beside building the same handle's items from nothing. The program prints both
+// times of each pair, its ratio and the target ratio.
 #include "frame_test_classes.h"
 
 #include <platform/comctl.h>
 #include <platform/resources.h>
 #include <platform/vcl/controls.h>
 #include <platform/vcl/graphics.h>
+#include <platform/vcl/menus.h>
 
 #include <benchmark/benchmark.h>
 #include <kelmar/bench/RatioReporter.h>
@@ -478,6 +483,128 @@ void BM_CreateFrameFromText__binary(benchmark::State& state)
 }
 BENCHMARK(BM_CreateFrameFromText__binary)->Unit(benchmark::kMillisecond);
 
+// ---- menus -----------------------------------------------------------------------------
+
+constexpr int kMenuItems = 500;
+constexpr int kMenuLevels = 5;
+constexpr int kFanOut = 4;
+
+// Depth first, four children an item, until 500 items stand in 5 levels; item i's
+// short-cut is Ctrl plus a letter (Shift too for odd i).
+void FillTree(TMenuItem* parent, int level, int& made)
+{
+    for (int i = 0; i < kFanOut && made < kMenuItems; ++i) {
+        TMenuItem* item = CreateOwned<TMenuItem>(nullptr).release();
+        item->SetCaption("Item");
+        item->SetShortCut(TShortCut(scCtrl | (made % 2 ? scShift : 0) | ('A' + made % 26)));
+        ++made;
+        parent->Add(item);
+        if (level + 1 < kMenuLevels)
+            FillTree(item, level + 1, made);
+    }
+}
+
+void BM_IsShortCut500(benchmark::State& state)
+{
+    TOwnedPtr<TPopupMenu> menu = CreateOwned<TPopupMenu>(nullptr);
+    int made = 0;
+    FillTree(menu->Items(), 0, made);
+    TMessage message{platform::WM_KEYDOWN, platform::VK_F12, 0, 0};
+    TWMKey key(message);
+    bool found = false;
+    for (auto _ : state)
+        found |= menu->IsShortCut(key);
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_IsShortCut500)->Unit(benchmark::kMicrosecond);
+
+struct PlainNode
+{
+    std::uint16_t shortCut = 0;
+    std::vector<PlainNode> children;
+};
+
+void FillPlain(PlainNode& parent, int level, int& made)
+{
+    for (int i = 0; i < kFanOut && made < kMenuItems; ++i) {
+        PlainNode node;
+        node.shortCut = std::uint16_t(scCtrl | (made % 2 ? scShift : 0) | ('A' + made % 26));
+        ++made;
+        if (level + 1 < kMenuLevels)
+            FillPlain(node, level + 1, made);
+        parent.children.push_back(std::move(node));
+    }
+}
+
+[[gnu::noinline]] const PlainNode* FindPlain(const PlainNode& parent, std::uint16_t shortCut)
+{
+    for (const PlainNode& node : parent.children) {
+        if (node.shortCut == shortCut)
+            return &node;
+        if (const PlainNode* found = FindPlain(node, shortCut))
+            return found;
+    }
+    return nullptr;
+}
+
+void BM_IsShortCut500__plainWalk(benchmark::State& state)
+{
+    PlainNode root;
+    int made = 0;
+    FillPlain(root, 0, made);
+    std::uint16_t wanted = platform::VK_F12;
+    benchmark::DoNotOptimize(wanted);
+    bool found = false;
+    for (auto _ : state)
+        found |= FindPlain(root, wanted) != nullptr;
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_IsShortCut500__plainWalk)->Unit(benchmark::kMicrosecond);
+
+constexpr int kPopupItems = 200;
+
+AnsiString PopupCaption(int i)
+{
+    return AnsiString::_Format("Eintrag %d", i);
+}
+
+void BM_PopupCaptionChange(benchmark::State& state)
+{
+    TOwnedPtr<TPopupMenu> menu = CreateOwned<TPopupMenu>(nullptr);
+    for (int i = 0; i < kPopupItems; ++i) {
+        TMenuItem* item = CreateOwned<TMenuItem>(nullptr).release();
+        item->SetCaption(PopupCaption(i));
+        menu->Items()->Add(item);
+    }
+    benchmark::DoNotOptimize(menu->Handle());
+    TMenuItem* middle = menu->Items()->Items(kPopupItems / 2);
+    const AnsiString captions[] = {"Ge\xE4ndert", PopupCaption(kPopupItems / 2)};
+    int turn = 0;
+    for (auto _ : state)
+        middle->SetCaption(captions[turn++ % 2]);
+    benchmark::DoNotOptimize(platform::GetMenuItemCount(menu->Handle()));
+}
+BENCHMARK(BM_PopupCaptionChange)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same handle built from nothing, every item's text made and inserted
+// anew, as when which items show changes (the first item hidden and shown in turn).
+void BM_PopupCaptionChange__build(benchmark::State& state)
+{
+    TOwnedPtr<TPopupMenu> menu = CreateOwned<TPopupMenu>(nullptr);
+    for (int i = 0; i < kPopupItems; ++i) {
+        TMenuItem* item = CreateOwned<TMenuItem>(nullptr).release();
+        item->SetCaption(PopupCaption(i));
+        menu->Items()->Add(item);
+    }
+    benchmark::DoNotOptimize(menu->Handle());
+    TMenuItem* first = menu->Items()->Items(0);
+    bool visible = true;
+    for (auto _ : state)
+        first->SetVisible(visible = !visible);
+    benchmark::DoNotOptimize(platform::GetMenuItemCount(menu->Handle()));
+}
+BENCHMARK(BM_PopupCaptionChange__build)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -489,6 +616,8 @@ int main(int argc, char** argv)
                                             {"BM_ImageListDrawInTurn", "TransparentBlt", 1.2, "ms"},
                                             {"BM_PerformTwoClassesUp", "virtualWndProc", 3.0, "ms"},
                                             {"BM_Align200", "setBounds", 1.5, "us"},
-                                            {"BM_CreateFrameFromText", "binary", 2.0, "ms"}};
+                                            {"BM_CreateFrameFromText", "binary", 2.0, "ms"},
+                                            {"BM_IsShortCut500", "plainWalk", 3.0, "us"},
+                                            {"BM_PopupCaptionChange", "build", 0.1, "us"}};
     return KelmarBench::RunWithRatios(argc, argv, pairs);
 }

@@ -6,9 +6,11 @@
 #include "platform/vcl/vcl_filer.h"
 #include "vcl_resources.h"
 
+#include <platform/codepage.h>
 #include <platform/resources.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 
 namespace Vcl {
@@ -69,11 +71,24 @@ bool IsHotkeyChar(char c)
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0xC0;
 }
 
+// Windows-1252's upper case of a letter.
 char UpperChar(char c)
 {
-    AnsiString s;
-    s += c;
-    return s.UpperCase()[0];
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
+        return char(u - 0x20);
+    switch (u) {
+    case 0x9A:
+        return char(0x8A);
+    case 0x9C:
+        return char(0x8C);
+    case 0x9E:
+        return char(0x8E);
+    case 0xFF:
+        return char(0x9F);
+    default:
+        return c;
+    }
 }
 
 // The caption's own "&" letter (upper case), 0 when it has none.
@@ -197,6 +212,13 @@ void TMenuItem::SetCaption(const AnsiString& value)
         return;
     const bool wasLine = IsLine();
     m_caption = value;
+    m_ownHotkey = HotkeyOf(value);
+    m_hotkeyLetters = {};
+    for (int k = 0; k < value.Length(); ++k)
+        if (IsHotkeyChar(value[k])) {
+            const auto u = static_cast<unsigned char>(UpperChar(value[k]));
+            m_hotkeyLetters[u / 64] |= std::uint64_t(1) << (u % 64);
+        }
     Changed_(wasLine != IsLine());
 }
 
@@ -527,6 +549,7 @@ void TMenuItem::DestroyHandle_()
     platform::DestroyMenu(std::exchange(m_handle, nullptr));
     m_built.clear();
     m_builtText.clear();
+    m_builtHotkey.clear();
 }
 
 std::vector<TMenuItem*> TMenuItem::Shown_()
@@ -551,59 +574,80 @@ std::vector<TMenuItem*> TMenuItem::Shown_()
     return reduced;
 }
 
-std::vector<AnsiString> TMenuItem::ShownTexts_(const std::vector<TMenuItem*>& shown)
+std::vector<int> TMenuItem::Hotkeys_(const std::vector<TMenuItem*>& shown) const
 {
-    std::vector<AnsiString> texts;
-    texts.reserve(shown.size());
-    const bool automatic = AutoHotkeysOn_();
+    std::vector<int> at(shown.size(), -1);
+    if (!AutoHotkeysOn_())
+        return at;
     // Letters the items' own "&" marks take, then the first free letter of each
-    // caption without one, in order.
-    std::vector<char> used;
-    if (automatic)
-        for (TMenuItem* item : shown)
-            if (char c = HotkeyOf(item->m_caption))
-                used.push_back(c);
-    const bool bar = m_menu && m_menu->IsBar_();
-    for (TMenuItem* item : shown) {
-        if (item->IsLine()) {
-            texts.emplace_back(); // a separator has no text
+    // caption without one, in order. A caption whose letters are all taken is passed
+    // over by its letter set alone.
+    HotkeySet used{};
+    const auto take = [&used](unsigned char u) { used[u / 64] |= std::uint64_t(1) << (u % 64); };
+    const auto taken = [&used](unsigned char u) { return (used[u / 64] >> (u % 64)) & 1; };
+    std::vector<bool> own(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (!shown[i]->IsLine())
+            if (const char c = shown[i]->m_ownHotkey) {
+                take(static_cast<unsigned char>(c));
+                own[i] = true;
+            }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const TMenuItem* item = shown[i];
+        if (own[i] || item->IsLine())
             continue;
+        bool any = false;
+        for (std::size_t w = 0; w < used.size(); ++w)
+            any |= (item->m_hotkeyLetters[w] & ~used[w]) != 0;
+        if (!any)
+            continue;
+        const AnsiString& caption = item->m_caption;
+        for (int k = 0; k < caption.Length(); ++k) {
+            const char c = caption[k];
+            if (!IsHotkeyChar(c))
+                continue;
+            const auto upper = static_cast<unsigned char>(UpperChar(c));
+            if (taken(upper))
+                continue;
+            take(upper);
+            at[i] = k;
+            break;
         }
-        AnsiString text = item->m_caption;
-        if (automatic && !HotkeyOf(text)) {
-            for (int i = 0; i < text.Length(); ++i) {
-                const char c = text[i];
-                if (c == '&' || !IsHotkeyChar(c))
-                    continue;
-                const char upper = UpperChar(c);
-                if (std::find(used.begin(), used.end(), upper) != used.end())
-                    continue;
-                used.push_back(upper);
-                text.Insert(i, "&", 1);
-                break;
-            }
-        }
-        if (!bar && item->m_shortCut != 0) {
-            const AnsiString shortCut = ShortCutToText(item->m_shortCut);
-            if (!shortCut.IsEmpty()) {
-                text += '\t';
-                text += shortCut;
-            }
-        }
-        texts.push_back(std::move(text));
     }
-    return texts;
+    return at;
+}
+
+AnsiString TMenuItem::TextOf_(const TMenuItem* item, int hotkey) const
+{
+    if (item->IsLine())
+        return AnsiString(); // a separator has no text
+    AnsiString text = item->m_caption;
+    if (hotkey >= 0)
+        text.Insert(hotkey, "&", 1);
+    if (item->m_shortCut != 0 && !(m_menu && m_menu->IsBar_())) {
+        const AnsiString shortCut = ShortCutToText(item->m_shortCut);
+        if (!shortCut.IsEmpty()) {
+            text += '\t';
+            text += shortCut;
+        }
+    }
+    return text;
 }
 
 AnsiString TMenuItem::DisplayText_()
 {
     if (!m_parent)
         return m_caption;
+    const TMenuItem* parent = m_parent;
+    if (const auto at = std::find(parent->m_built.begin(), parent->m_built.end(), this);
+        parent->m_handle && at != parent->m_built.end())
+        return parent->m_builtText[std::size_t(at - parent->m_built.begin())];
     const std::vector<TMenuItem*> shown = m_parent->Shown_();
     const auto at = std::find(shown.begin(), shown.end(), this);
     if (at == shown.end())
-        return m_caption;
-    return m_parent->ShownTexts_(shown)[std::size_t(at - shown.begin())];
+        return TextOf_(this, -1);
+    const std::size_t i = std::size_t(at - shown.begin());
+    return m_parent->TextOf_(this, m_parent->Hotkeys_(shown)[i]);
 }
 
 void TMenuItem::FillInfo_(TMenuItem* child, std::u16string& text, platform::MENUITEMINFOW& info)
@@ -634,38 +678,43 @@ void TMenuItem::FillInfo_(TMenuItem* child, std::u16string& text, platform::MENU
     info.cch = UINT(text.size());
 }
 
-void TMenuItem::Refresh_(TMenuItem* changed)
+void TMenuItem::Refresh_(TMenuItem* changed, bool all)
 {
     if (!m_handle || ComponentState().Contains(csDestroying))
         return;
     const std::vector<TMenuItem*> shown = Shown_();
-    const std::vector<AnsiString> texts = ShownTexts_(shown);
+    const std::vector<int> hotkeys = Hotkeys_(shown);
     platform::MENUITEMINFOW info;
+    std::u16string text;
+    const auto fill = [&](std::size_t i) {
+        m_builtHotkey[i] = hotkeys[i];
+        m_builtText[i] = TextOf_(shown[i], hotkeys[i]);
+        // The class library's texts are Windows-1252, the handle's UTF-16.
+        const AnsiString& narrow = m_builtText[i];
+        text.resize(std::size_t(narrow.Length()));
+        for (int k = 0; k < narrow.Length(); ++k)
+            text[std::size_t(k)] = platform::AnsiToWide(static_cast<unsigned char>(narrow[k]));
+        FillInfo_(shown[i], text, info);
+    };
     if (shown != m_built) {
         // Which items show changed: the list is laid again, the submenus kept.
         for (int i = platform::GetMenuItemCount(m_handle) - 1; i >= 0; --i)
             platform::RemoveMenu(m_handle, UINT(i), platform::MF_BYPOSITION);
         m_built = shown;
-        m_builtText.assign(shown.size(), std::u16string());
+        m_builtText.assign(shown.size(), AnsiString());
+        m_builtHotkey.assign(shown.size(), -1);
         for (std::size_t i = 0; i < shown.size(); ++i) {
-            const WideString wide(texts[i]);
-            m_builtText[i].assign(wide.c_str() ? wide.c_str() : u"", std::size_t(wide.Length()));
-            std::u16string text = m_builtText[i];
-            FillInfo_(shown[i], text, info);
+            fill(i);
             platform::InsertMenuItemW(m_handle, UINT(i), 1, &info);
         }
         return;
     }
-    // In place: the changed item, and any other whose shown text moved with it (an
-    // automatic "&" letter).
+    // In place: the changed item, and any other whose automatic "&" letter moved
+    // with it.
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const WideString wide(texts[i]);
-        const std::u16string now(wide.c_str() ? wide.c_str() : u"", std::size_t(wide.Length()));
-        if (shown[i] != changed && now == m_builtText[i])
+        if (!all && shown[i] != changed && hotkeys[i] == m_builtHotkey[i])
             continue;
-        m_builtText[i] = now;
-        std::u16string text = now;
-        FillInfo_(shown[i], text, info);
+        fill(i);
         platform::SetMenuItemInfoW(m_handle, UINT(i), 1, &info);
     }
 }

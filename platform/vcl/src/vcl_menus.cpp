@@ -110,23 +110,24 @@ void TMenu::Destroy()
     TComponent::Destroy();
 }
 
+void TMenu::RefreshTree_(bool all)
+{
+    std::vector<TMenuItem*> stack{m_items};
+    while (!stack.empty()) {
+        TMenuItem* item = stack.back();
+        stack.pop_back();
+        item->Refresh_(nullptr, all);
+        stack.insert(stack.end(), item->m_items.begin(), item->m_items.end());
+    }
+    MenuChanged(this, nullptr, true);
+}
+
 void TMenu::SetOwnerDraw(bool value)
 {
     if (m_ownerDraw == value)
         return;
     m_ownerDraw = value;
-    // Every item's type changes: each handle of the tree is brought in step in place.
-    std::vector<TMenuItem*> stack{m_items};
-    while (!stack.empty()) {
-        TMenuItem* item = stack.back();
-        stack.pop_back();
-        if (item->m_handle) {
-            item->m_builtText.assign(item->m_builtText.size(), u"\x1");
-            item->Refresh_(nullptr);
-        }
-        stack.insert(stack.end(), item->m_items.begin(), item->m_items.end());
-    }
-    MenuChanged(this, nullptr, true);
+    RefreshTree_(true); // every item's type changes
 }
 
 void TMenu::SetAutoHotkeys(TMenuAutoFlag value)
@@ -134,14 +135,7 @@ void TMenu::SetAutoHotkeys(TMenuAutoFlag value)
     if (m_autoHotkeys == value)
         return;
     m_autoHotkeys = value;
-    std::vector<TMenuItem*> stack{m_items};
-    while (!stack.empty()) {
-        TMenuItem* item = stack.back();
-        stack.pop_back();
-        item->Refresh_(nullptr);
-        stack.insert(stack.end(), item->m_items.begin(), item->m_items.end());
-    }
-    MenuChanged(this, nullptr, true);
+    RefreshTree_(false);
 }
 
 void TMenu::SetAutoLineReduction(TMenuAutoFlag value)
@@ -149,14 +143,7 @@ void TMenu::SetAutoLineReduction(TMenuAutoFlag value)
     if (m_autoLineReduction == value)
         return;
     m_autoLineReduction = value;
-    std::vector<TMenuItem*> stack{m_items};
-    while (!stack.empty()) {
-        TMenuItem* item = stack.back();
-        stack.pop_back();
-        item->Refresh_(nullptr);
-        stack.insert(stack.end(), item->m_items.begin(), item->m_items.end());
-    }
-    MenuChanged(this, nullptr, true);
+    RefreshTree_(false);
 }
 
 TMenuItem* TMenu::FindItem(std::uintptr_t value, TFindItemKind kind) const

@@ -28,6 +28,7 @@
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_messages.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -192,7 +193,7 @@ public:
     int IndexOf(TMenuItem* item) const;
     // The child whose caption is `caption`, ignoring "&" and case.
     TMenuItem* Find(const AnsiString& caption) const;
-    bool IsLine() const { return m_caption == "-"; }
+    bool IsLine() const { return m_caption.Length() == 1 && m_caption[0] == '-'; }
     // The root item's menu (null for an item outside a menu).
     TMenu* GetParentMenu() const;
 
@@ -228,12 +229,15 @@ private:
     // The item changed: its parent's handle follows, and the menu hears of it
     // (`relayout`: which items show may differ).
     void Changed_(bool relayout);
-    // The children as the handle shows them, in order, and their texts as shown.
+    // The children as the handle shows them, in order; where each one's automatic
+    // "&" goes in its caption (-1: none); a child's text as shown.
     std::vector<TMenuItem*> Shown_();
-    std::vector<AnsiString> ShownTexts_(const std::vector<TMenuItem*>& shown);
+    std::vector<int> Hotkeys_(const std::vector<TMenuItem*>& shown) const;
+    AnsiString TextOf_(const TMenuItem* item, int hotkey) const;
     // Brings the handle in step with the children: `changed` and any item whose
-    // shown text differs in place, or the whole list when which items show changed.
-    void Refresh_(TMenuItem* changed);
+    // shown text differs (every item with `all`) in place, or the whole list when
+    // which items show changed.
+    void Refresh_(TMenuItem* changed, bool all = false);
     void FillInfo_(TMenuItem* child, std::u16string& text, platform::MENUITEMINFOW& info);
     bool IsBitmapStored_();
     bool AutoHotkeysOn_() const;
@@ -242,11 +246,18 @@ private:
     void Unlink_(TMenuItem* item);
     void TurnSiblingsOff_();
 
+    // The upper-case letters of the caption that could be its automatic "&" letter,
+    // one bit each.
+    using HotkeySet = std::array<std::uint64_t, 4>;
+
     AnsiString m_caption;
+    HotkeySet m_hotkeyLetters{};
+    char m_ownHotkey = 0; // the caption's own "&" letter, upper case
     AnsiString m_hint;
     std::vector<TMenuItem*> m_items;
-    std::vector<TMenuItem*> m_built;         // the children in the handle, in order
-    std::vector<std::u16string> m_builtText; // and their texts there
+    std::vector<TMenuItem*> m_built;     // the children in the handle, in order
+    std::vector<AnsiString> m_builtText; // and their texts there
+    std::vector<int> m_builtHotkey;      // and their automatic "&" places
     TMenuItem* m_parent = nullptr;
     TMenu* m_menu = nullptr; // the menu whose root this is
     TOwnedPtr<TBitmap> m_bitmap;
@@ -328,6 +339,8 @@ private:
     virtual void MergeInto_(std::vector<TMenuItem*>& shown) const {}
     virtual TMenuItem* FindMerged_(std::uintptr_t value, TFindItemKind kind) const { return nullptr; }
     void ItemChanged_(TMenuItem* source, bool rebuild) { MenuChanged(this, source, rebuild); }
+    // Every handle of the tree brought in step (every item rebuilt with `all`).
+    void RefreshTree_(bool all);
 
     TMenuItem* m_items = nullptr;
     platform::HWND m_windowHandle = nullptr;
