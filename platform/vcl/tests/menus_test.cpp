@@ -3,12 +3,16 @@
 // menus on the one pump, context menus, command ids, merging.
 #include "focus_test_classes.h"
 #include "graphics_test_util.h"
+#include "menus_scene.h"
 #include "winuser_test_util.h"
 
 #include <platform/registry_testing.h>
 #include <platform/vcl/menus.h>
 
+#include <kelmar/testing/Png.h>
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
+#include <kelmar/testing/Xwd.h>
 
 #include <gtest/gtest.h>
 
@@ -822,6 +826,38 @@ TEST(OwnerDrawTest, HandlersMeasureAndDrawEachItem)
                             [](const std::string& s) { return s.rfind("measure", 0) == 0; }),
               2);
     EXPECT_EQ(shot.pixels[std::size_t(shot.width) * 10 + 10], 0xFF0000u);
+}
+
+// The menus' screenshot scene: the window with its bar and the open popup over it,
+// each read through GetWindowDC and laid where the screen shows them.
+TEST(MenusSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
+{
+    using namespace VclMenusScene;
+    int width = 0, height = 0;
+    const auto want =
+        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/menus.png"), &width, &height);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    EXPECT_EQ(KelmarTest::PixelDifferences(Expected(), want, width), "");
+    platform::HWND window = nullptr;
+    TOwnedPtr<TComponent> scene = Make(&window);
+    WinTest::Pump();
+    std::vector<std::uint32_t> got;
+    WhileOpen(scene.get(), [&](platform::HWND popup) {
+        got = WinTest::Pixels(window, true);
+        platform::RECT r{};
+        platform::GetWindowRect(popup, &r);
+        const std::vector<std::uint32_t> over = WinTest::Pixels(popup, true);
+        const int w = r.right - r.left;
+        for (int y = 0; y < r.bottom - r.top; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int at = (r.top - kY + y) * kWidth + (r.left - kX + x);
+                if (at >= 0 && std::size_t(at) < got.size() && r.left - kX + x < kWidth)
+                    got[std::size_t(at)] = over[std::size_t(y * w + x)];
+            }
+        return true;
+    });
+    EXPECT_EQ(KelmarTest::PixelDifferences(got, want, width), "");
 }
 
 } // namespace

@@ -1,47 +1,60 @@
-// Writes the expected pictures of the graphics scene, the image-list scene and the
-// controls' and the tree view's scenes as PNGs from the scenes' coordinates:
-// platform_vcl_scene_generator <scene.png> <imagelist_scene.png> <controls.png>
-// <treeview.png>. Run it again when a scene changes.
+// Writes the expected pictures of the class library's scenes as PNGs from the scenes'
+// coordinates, each under its own name, into the given folder (by default the tests'
+// data folder): platform_vcl_scene_generator [<folder>]. Run it again when a scene
+// changes; a new scene adds one row to the table.
 #include "controls_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
+#include "menus_scene.h"
 #include "treeview_scene.h"
 
 #include <kelmar/testing/Png.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <QGuiApplication>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Scene
+{
+    const char* file;
+    std::vector<std::uint32_t> (*expected)();
+    int width;
+    int height;
+};
+
+const Scene kScenes[] = {
+    {"scene.png", &VclScene::Expected, VclScene::kWidth, VclScene::kHeight},
+    {"imagelist_scene.png", &VclImageListScene::Expected, VclImageListScene::kWidth,
+     VclImageListScene::kHeight},
+    {"controls.png", &VclControlsScene::Expected, VclControlsScene::kWidth, VclControlsScene::kHeight},
+    {"treeview.png", &VclTreeViewScene::Expected, VclTreeViewScene::kWidth, VclTreeViewScene::kHeight},
+    {"menus.png", &VclMenusScene::Expected, VclMenusScene::kWidth, VclMenusScene::kHeight},
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr,
-                     "usage: platform_vcl_scene_generator <scene.png> <imagelist_scene.png> <controls.png> "
-                     "<treeview.png>\n");
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: platform_vcl_scene_generator [<folder>]\n");
         return 2;
     }
+    const std::string folder = argc == 2 ? argv[1] : KelmarTest::TreePath(KELMAR_TEST_DATA);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
-    if (!KelmarTest::WritePng(argv[1], VclScene::Expected(), VclScene::kWidth, VclScene::kHeight)) {
-        std::fprintf(stderr, "platform_vcl_scene_generator: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    if (!KelmarTest::WritePng(argv[2], VclImageListScene::Expected(), VclImageListScene::kWidth,
-                              VclImageListScene::kHeight)) {
-        std::fprintf(stderr, "platform_vcl_scene_generator: cannot write %s\n", argv[2]);
-        return 1;
-    }
-    if (!KelmarTest::WritePng(argv[3], VclControlsScene::Expected(), VclControlsScene::kWidth,
-                              VclControlsScene::kHeight)) {
-        std::fprintf(stderr, "platform_vcl_scene_generator: cannot write %s\n", argv[3]);
-        return 1;
-    }
-    if (!KelmarTest::WritePng(argv[4], VclTreeViewScene::Expected(), VclTreeViewScene::kWidth,
-                              VclTreeViewScene::kHeight)) {
-        std::fprintf(stderr, "platform_vcl_scene_generator: cannot write %s\n", argv[4]);
-        return 1;
+    for (const Scene& scene : kScenes) {
+        const std::string path = folder + "/" + scene.file;
+        if (!KelmarTest::WritePng(path, scene.expected(), scene.width, scene.height)) {
+            std::fprintf(stderr, "platform_vcl_scene_generator: cannot write %s\n", path.c_str());
+            return 1;
+        }
     }
     return 0;
 }
