@@ -568,7 +568,8 @@ AnsiString PopupCaption(int i)
     return AnsiString::_Format("Eintrag %d", i);
 }
 
-void BM_PopupCaptionChange(benchmark::State& state)
+// A popup of 200 items "Eintrag 0" ... "Eintrag 199", its handle made.
+TOwnedPtr<TPopupMenu> PopupOf200()
 {
     TOwnedPtr<TPopupMenu> menu = CreateOwned<TPopupMenu>(nullptr);
     for (int i = 0; i < kPopupItems; ++i) {
@@ -577,6 +578,12 @@ void BM_PopupCaptionChange(benchmark::State& state)
         menu->Items()->Add(item);
     }
     benchmark::DoNotOptimize(menu->Handle());
+    return menu;
+}
+
+void BM_PopupCaptionChange(benchmark::State& state)
+{
+    TOwnedPtr<TPopupMenu> menu = PopupOf200();
     TMenuItem* middle = menu->Items()->Items(kPopupItems / 2);
     const AnsiString captions[] = {"Ge\xE4ndert", PopupCaption(kPopupItems / 2)};
     int turn = 0;
@@ -590,13 +597,7 @@ BENCHMARK(BM_PopupCaptionChange)->Unit(benchmark::kMicrosecond);
 // anew, as when which items show changes (the first item hidden and shown in turn).
 void BM_PopupCaptionChange__build(benchmark::State& state)
 {
-    TOwnedPtr<TPopupMenu> menu = CreateOwned<TPopupMenu>(nullptr);
-    for (int i = 0; i < kPopupItems; ++i) {
-        TMenuItem* item = CreateOwned<TMenuItem>(nullptr).release();
-        item->SetCaption(PopupCaption(i));
-        menu->Items()->Add(item);
-    }
-    benchmark::DoNotOptimize(menu->Handle());
+    TOwnedPtr<TPopupMenu> menu = PopupOf200();
     TMenuItem* first = menu->Items()->Items(0);
     bool visible = true;
     for (auto _ : state)

@@ -17,6 +17,7 @@
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
 #include "vcl_resources.h"
+#include "vcl_utilitywindow.h"
 
 #include <platform/resources.h>
 
@@ -77,17 +78,7 @@ LRESULT DragWndProc(platform::HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 platform::HWND MakeDragWindow()
 {
-    static const bool registered = [] {
-        platform::WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &DragWndProc;
-        wc.lpszClassName = u"TStandInDragWindow";
-        return platform::RegisterClassExW(&wc) != 0;
-    }();
-    if (!registered)
-        return nullptr;
-    return platform::CreateWindowExW(0, u"TStandInDragWindow", u"", platform::WS_POPUP, 0, 0, 0, 0, nullptr,
-                                     nullptr, nullptr, nullptr);
+    return Private::MakeUtilityWindow(u"TStandInDragWindow", &DragWndProc);
 }
 
 // The control the targets are handed as the source.

@@ -2,6 +2,8 @@
 // TMainMenu's bar and merging, TPopupMenu.
 #include "platform/vcl/vcl_menus.h"
 
+#include "vcl_utilitywindow.h"
+
 #include <algorithm>
 
 namespace Vcl {
@@ -454,17 +456,7 @@ platform::HWND PopupListWindow()
     static platform::HWND window = nullptr;
     if (window && platform::IsWindow(window))
         return window;
-    static const bool registered = [] {
-        platform::WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &PopupListProc;
-        wc.lpszClassName = u"TPopupListWindow";
-        return platform::RegisterClassExW(&wc) != 0;
-    }();
-    if (!registered)
-        return nullptr;
-    window = platform::CreateWindowExW(0, u"TPopupListWindow", u"", platform::WS_POPUP, 0, 0, 0, 0, nullptr,
-                                       nullptr, nullptr, nullptr);
+    window = Private::MakeUtilityWindow(u"TPopupListWindow", &PopupListProc);
     return window;
 }
 

@@ -722,17 +722,8 @@ Shot Capture(TPopupMenu* menu)
         if (tick == 1)
             PostMessageW(PopupListWindow(), WM_KEYDOWN, VK_DOWN, 0);
         if (tick == 4) {
-            HWND popup = nullptr;
-            EnumWindows(
-                [](HWND w, LPARAM out) {
-                    char16_t name[16] = {};
-                    GetClassNameW(w, name, 16);
-                    if (std::u16string(name) == u"#32768" && IsWindowVisible(w) &&
-                        GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId())
-                        *reinterpret_cast<HWND*>(out) = w;
-                    return BOOL(1);
-                },
-                reinterpret_cast<LPARAM>(&popup));
+            const std::vector<HWND> popups = ThreadPopups();
+            const HWND popup = popups.empty() ? nullptr : popups.front();
             if (popup) {
                 RECT r{};
                 GetWindowRect(popup, &r);

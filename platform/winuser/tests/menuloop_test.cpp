@@ -22,33 +22,15 @@ namespace {
 constexpr UINT kTimer = 77;
 constexpr UINT kPosted = WM_USER + 5;
 
-// The thread's shown popups, top first: other processes' windows (tests run side by
-// side) are left out.
-std::vector<HWND> Popups()
-{
-    std::vector<HWND> out;
-    EnumWindows(
-        [](HWND hwnd, LPARAM list) {
-            char16_t name[16] = {};
-            GetClassNameW(hwnd, name, 16);
-            if (std::u16string(name) == u"#32768" && IsWindowVisible(hwnd) &&
-                GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId())
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-            return BOOL(1);
-        },
-        reinterpret_cast<LPARAM>(&out));
-    return out;
-}
-
 HWND ThePopup()
 {
-    const std::vector<HWND> all = Popups();
+    const std::vector<HWND> all = ThreadPopups();
     return all.empty() ? nullptr : all.front();
 }
 
 int OpenPopups()
 {
-    return int(Popups().size());
+    return int(ThreadPopups().size());
 }
 
 class MenuLoopTest : public ParentTest

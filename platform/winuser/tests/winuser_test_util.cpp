@@ -1,6 +1,7 @@
 #include "winuser_test_util.h"
 
 #include <algorithm>
+#include <string>
 
 namespace WinTest {
 
@@ -56,8 +57,8 @@ std::optional<Msg> First(HWND hwnd, UINT message)
 
 HWND Popup(const char16_t* cls, int x, int y, int w, int h, bool show, DWORD exStyle)
 {
-    return CreateWindowExW(exStyle, cls, u"", WS_POPUP | (show ? WS_VISIBLE : 0), x, y, w, h, nullptr, nullptr,
-                           nullptr, nullptr);
+    return CreateWindowExW(exStyle, cls, u"", WS_POPUP | (show ? WS_VISIBLE : 0), x, y, w, h, nullptr,
+                           nullptr, nullptr, nullptr);
 }
 
 namespace {
@@ -153,6 +154,22 @@ void MoveTo(POINT screen, DWORD time)
 {
     const INPUT in = MouseInput(0, screen, time);
     SendInput(1, &in, sizeof in);
+}
+
+std::vector<HWND> ThreadPopups()
+{
+    std::vector<HWND> out;
+    EnumWindows(
+        [](HWND hwnd, LPARAM list) {
+            char16_t name[16] = {};
+            GetClassNameW(hwnd, name, 16);
+            if (std::u16string(name) == u"#32768" && IsWindowVisible(hwnd) &&
+                GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId())
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+            return BOOL(1);
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
 }
 
 void Button(DWORD flag, POINT screen, DWORD time)

@@ -71,6 +71,10 @@ std::vector<std::uint32_t> Pixels(HWND hwnd, bool whole = false);
 // read through GetWindowDC (width x height of the window, top row first).
 std::vector<std::uint32_t> Composed(HWND hwnd);
 
+// The thread's shown menu popups (class "#32768"), top first: other processes'
+// windows (tests run side by side) are left out.
+std::vector<HWND> ThreadPopups();
+
 // Input through SendInput.
 void MoveTo(POINT screen, DWORD time = 0);
 void Button(DWORD flag, POINT screen, DWORD time = 0);
