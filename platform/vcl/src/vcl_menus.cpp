@@ -347,7 +347,13 @@ platform::HMENU TMainMenu::CreateMenuHandle_()
 
 void TMainMenu::SetWindowHandle(platform::HWND value)
 {
+    const platform::HWND old = WindowHandle();
+    if (old && old != value && platform::IsWindow(old) && Items()->HandleAllocated() &&
+        platform::GetMenu(old) == Items()->Handle())
+        platform::SetMenu(old, nullptr);
     TMenu::SetWindowHandle(value);
+    if (value)
+        platform::SetMenu(value, Handle());
 }
 
 void TMainMenu::MenuChanged(TObject* sender, TMenuItem* source, bool rebuild)

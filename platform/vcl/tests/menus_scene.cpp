@@ -144,7 +144,6 @@ TOwnedPtr<TComponent> Make(platform::HWND* window)
     top->menu = bar;
     *window = top->Handle();
     bar->SetWindowHandle(*window);
-    platform::SetMenu(*window, bar->Handle());
     platform::ShowWindow(*window, platform::SW_SHOWNA);
     platform::RedrawWindow(*window, nullptr, nullptr,
                            platform::RDW_INVALIDATE | platform::RDW_ERASE | platform::RDW_FRAME |

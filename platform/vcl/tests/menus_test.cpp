@@ -64,7 +64,6 @@ public:
     {
         menu_ = menu;
         menu->SetWindowHandle(Handle());
-        platform::SetMenu(Handle(), menu->Handle());
     }
     void WndProc(TMessage& message) override
     {
@@ -530,6 +529,12 @@ TEST_F(MenuFormTest, TheBarFramesTheWindowAndItsMessagesReachTheItems)
     // A caption change redraws the bar in place.
     datei_->SetCaption("&Akte");
     EXPECT_EQ(TextAt(menu_->Handle(), 0), "&Akte");
+    // Detached, the window loses its bar and its client area grows back.
+    menu_->SetWindowHandle(nullptr);
+    platform::RECT detached{};
+    platform::GetClientRect(form_->Handle(), &detached);
+    EXPECT_EQ(platform::GetMenu(form_->Handle()), nullptr);
+    EXPECT_EQ(detached.bottom, before.bottom);
 }
 
 TEST(MainMenuTest, MergingPlacesTheOtherMenusItemsByGroup)
@@ -653,7 +658,8 @@ TEST_F(PopupMenuTest, AStaleCommandFindsNoItem)
 }
 
 // The context menu of an edit: from the keyboard it opens at the edit's top-left
-// corner on the screen; a handler that handles the popup shows nothing.
+// corner on the screen, from a right click where it was pressed; a handler that
+// handles the popup shows nothing.
 class ContextMenuTest : public MenuFormTest
 {
 protected:
@@ -689,11 +695,19 @@ TEST_F(ContextMenuTest, TheKeyboardOpensThePopupAtTheControlsCorner)
         EXPECT_EQ(p.y, corner.y);
     }
     EXPECT_EQ(popup->PopupComponent(), edit_);
+    // A right click opens it where it was pressed.
+    const TPoint inside = edit_->ClientToScreen(Point(5, 6));
+    WinTest::Button(platform::MOUSEEVENTF_RIGHTDOWN, platform::POINT{inside.x, inside.y});
+    WinTest::Button(platform::MOUSEEVENTF_RIGHTUP, platform::POINT{inside.x, inside.y});
+    VclFocusTest::Run();
+    ASSERT_EQ(watch->points.size(), 3u);
+    EXPECT_EQ(watch->points[2].x, inside.x);
+    EXPECT_EQ(watch->points[2].y, inside.y);
     // Handled by the control's handler: no popup.
     watch->handle = true;
     edit_->OnContextPopup = TContextPopupEvent(watch.get(), &Watch::OnContextPopup);
     Type(platform::VK_F10, platform::VK_SHIFT);
-    EXPECT_EQ(watch->points.size(), 2u);
+    EXPECT_EQ(watch->points.size(), 3u);
     // The control going clears the popup's reference.
     edit_->Free();
     EXPECT_EQ(popup->PopupComponent(), nullptr);

@@ -366,9 +366,10 @@ public:
     void Merge(TMainMenu* menu);
     void Unmerge(TMainMenu* menu);
 
-    // What the form calls: SetMenu(window, Handle()) when the menu is attached (and
-    // again when the window is made anew) and SetWindowHandle(window), so that changes
-    // redraw the bar (DrawMenuBar).
+    // The form's window shows this menu as its bar (SetMenu), and a window the menu
+    // was the bar of before loses it; null detaches the menu. The form calls it when
+    // the menu is set and again when its window is made anew. Changes of the items
+    // then redraw the bar (DrawMenuBar).
     void SetWindowHandle(platform::HWND value) override;
 
 protected:
