@@ -218,7 +218,8 @@ HBRUSH GetSysColorBrush(int index)
 }
 
 namespace {
-constexpr int kMenuHeight = 19; // the non-client metrics' menu height
+constexpr int kMenuHeight = 19;    // the non-client metrics' menu height
+constexpr int kCaptionHeight = 22; // and their caption heights, normal and small
 } // namespace
 
 int GetSystemMetrics(int index)
@@ -248,6 +249,9 @@ int GetSystemMetrics(int index)
         return 4;
     case SM_CYMENU:
         return kMenuHeight + 1;
+    case SM_CYCAPTION:
+    case SM_CYSMCAPTION:
+        return kCaptionHeight;
     case SM_CXMENUCHECK:
     case SM_CYMENUCHECK:
         return 15;
@@ -294,8 +298,8 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni
         std::memcpy(f.lfFaceName, u"Segoe UI", sizeof(u"Segoe UI"));
         m->iBorderWidth = 1;
         m->iScrollWidth = m->iScrollHeight = 17;
-        m->iCaptionWidth = m->iCaptionHeight = 22;
-        m->iSmCaptionWidth = m->iSmCaptionHeight = 22;
+        m->iCaptionWidth = m->iCaptionHeight = kCaptionHeight;
+        m->iSmCaptionWidth = m->iSmCaptionHeight = kCaptionHeight;
         m->iMenuWidth = m->iMenuHeight = kMenuHeight;
         m->lfCaptionFont = m->lfSmCaptionFont = m->lfMenuFont = m->lfStatusFont = m->lfMessageFont = f;
         return 1;

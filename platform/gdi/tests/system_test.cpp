@@ -50,6 +50,9 @@ TEST(GdiSystem, ColoursAndMetrics)
     EXPECT_EQ(work.right, 1920);
     // The menu bar's row is one more than the non-client menu height.
     EXPECT_EQ(GetSystemMetrics(SM_CYMENU), m.iMenuHeight + 1);
+    // The caption bands are the non-client metrics' captions.
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), m.iCaptionHeight);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSMCAPTION), m.iSmCaptionHeight);
     for (const auto& [action, value] : {std::pair{SPI_GETFLATMENU, 1u}, std::pair{SPI_GETKEYBOARDCUES, 1u},
                                         std::pair{SPI_GETMENUSHOWDELAY, 400u}}) {
         DWORD answer = 0;
@@ -131,11 +134,11 @@ TEST(GdiSystem, DefaultSchemeAndMetricsAsTables)
     {
         int index, value;
     } metrics[] = {
-        {SM_CXEDGE, 2},       {SM_CYEDGE, 2},      {SM_CXBORDER, 1},    {SM_CYBORDER, 1},
-        {SM_CXVSCROLL, 17},   {SM_CYHSCROLL, 17},  {SM_CXSMICON, 16},   {SM_CYSMICON, 16},
-        {SM_CXICON, 32},      {SM_CYICON, 32},     {SM_CXDOUBLECLK, 4}, {SM_CYDOUBLECLK, 4},
-        {SM_CXSCREEN, 1920},  {SM_CYSCREEN, 1080}, {SM_CYMENU, 20},     {SM_CXMENUCHECK, 15},
-        {SM_CYMENUCHECK, 15},
+        {SM_CXEDGE, 2},       {SM_CYEDGE, 2},      {SM_CXBORDER, 1},     {SM_CYBORDER, 1},
+        {SM_CXVSCROLL, 17},   {SM_CYHSCROLL, 17},  {SM_CXSMICON, 16},    {SM_CYSMICON, 16},
+        {SM_CXICON, 32},      {SM_CYICON, 32},     {SM_CXDOUBLECLK, 4},  {SM_CYDOUBLECLK, 4},
+        {SM_CXSCREEN, 1920},  {SM_CYSCREEN, 1080}, {SM_CYMENU, 20},      {SM_CXMENUCHECK, 15},
+        {SM_CYMENUCHECK, 15}, {SM_CYCAPTION, 22},  {SM_CYSMCAPTION, 22},
     };
     for (const auto& m : metrics)
         EXPECT_EQ(GetSystemMetrics(m.index), m.value) << m.index;

@@ -5,19 +5,9 @@
 #include "graphics_test_util.h"
 #include "vcl_test_classes.h"
 
-#include <gtest/gtest.h>
+#include "winuser_test_util.h"
 
-namespace platform {
-// gtest's comparison and printing of the bounds.
-inline bool operator==(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-inline void PrintTo(const RECT& r, std::ostream* os)
-{
-    *os << "(" << r.left << ", " << r.top << ", " << r.right - r.left << " x " << r.bottom - r.top << ")";
-}
-} // namespace platform
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -46,18 +46,26 @@ void Reorder(Wnd& w, HWND insertAfter)
 
 } // namespace
 
+// A child's WS_DLGFRAME without WS_BORDER draws no frame; a top-level window's
+// WS_EX_DLGMODALFRAME draws the dialog frame.
+int FrameWidth(DWORD style, DWORD exStyle, bool child)
+{
+    if (!child && (style & WS_THICKFRAME))
+        return kThickFrame;
+    if ((style & WS_DLGFRAME) && !(child && (style & WS_CAPTION) != WS_CAPTION))
+        return kDialogFrame;
+    if (!child && (exStyle & WS_EX_DLGMODALFRAME))
+        return kDialogFrame;
+    if (style & WS_BORDER)
+        return 1;
+    return 0;
+}
+
 namespace {
 
-int FrameWidth(const Wnd& w)
+int FrameOf(const Wnd& w)
 {
-    int frame = 0;
-    if (!w.IsChild() && (w.style & WS_THICKFRAME))
-        frame = kThickFrame;
-    else if ((w.style & WS_DLGFRAME) && !(w.IsChild() && (w.style & WS_CAPTION) != WS_CAPTION))
-        frame = kDialogFrame;
-    else if (w.style & WS_BORDER)
-        frame = 1;
-    return frame;
+    return FrameWidth(w.style, w.exStyle, w.IsChild());
 }
 
 } // namespace
@@ -67,7 +75,7 @@ RECT MenuBarRect(const Wnd& w)
 {
     if (w.IsChild() || !w.menu || !FindMenuQuiet(w.menu))
         return RECT{0, 0, 0, 0};
-    const int frame = FrameWidth(w);
+    const int frame = FrameOf(w);
     const int top = frame + ((w.style & WS_CAPTION) == WS_CAPTION ? CaptionHeight() : 0);
     const int width = std::max(0, w.Width() - 2 * frame);
     const BarLayout bar = LayOutBar(w.menu, width, w.hwnd);
@@ -76,7 +84,7 @@ RECT MenuBarRect(const Wnd& w)
 
 RECT NonClientInsets(const Wnd& w)
 {
-    const int frame = FrameWidth(w);
+    const int frame = FrameOf(w);
     RECT in{frame, frame, frame, frame};
     if ((w.style & WS_CAPTION) == WS_CAPTION)
         in.top += CaptionHeight();
@@ -326,12 +334,64 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
     if (!w || !placement)
         return 0;
     placement->flags = 0;
-    placement->showCmd = w->minimized ? SW_SHOWMINIMIZED : (w->style & WS_VISIBLE) ? SW_SHOWNORMAL : SW_HIDE;
+    placement->showCmd = w->minimized               ? SW_SHOWMINIMIZED
+                         : !(w->style & WS_VISIBLE) ? SW_HIDE
+                         : w->maximized             ? SW_SHOWMAXIMIZED
+                                                    : SW_SHOWNORMAL;
     placement->ptMinPosition = POINT{-1, -1};
     placement->ptMaxPosition = POINT{-1, -1};
-    placement->rcNormalPosition = w->rect;
+    placement->rcNormalPosition = w->maximized ? w->normal : w->rect;
     return 1;
 }
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement)
+{
+    Wnd* w = Find(hwnd);
+    if (!w)
+        return 0;
+    if (!placement) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    const RECT r = placement->rcNormalPosition;
+    if (w->maximized) {
+        w->normal = r;
+    } else {
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (!FindQuiet(hwnd))
+            return 0;
+    }
+    ShowWindow(hwnd, int(placement->showCmd));
+    return 1;
+}
+
+namespace {
+
+// Maximising and its undoing move the window through SetWindowPos and then tell it
+// its new state by WM_SIZE, as WM_WINDOWPOSCHANGED's default says SIZE_RESTORED.
+void Zoom(HWND hwnd, bool maximize)
+{
+    Wnd* w = FindQuiet(hwnd);
+    if (!w || w->maximized == maximize)
+        return;
+    RECT target = w->normal;
+    if (maximize) {
+        w->normal = w->rect;
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &target, 0);
+        w->style |= WS_MAXIMIZE;
+    } else {
+        w->style &= ~WS_MAXIMIZE;
+    }
+    w->maximized = maximize;
+    SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
+                 target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if ((w = FindQuiet(hwnd)))
+        Send(hwnd, WM_SIZE, maximize ? SIZE_MAXIMIZED : SIZE_RESTORED,
+             MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+}
+
+} // namespace
 
 BOOL ShowWindow(HWND hwnd, int command)
 {
@@ -364,6 +424,24 @@ BOOL ShowWindow(HWND hwnd, int command)
         return was;
     default: {
         const bool restoring = w->minimized && (command == SW_RESTORE || command == SW_SHOWNORMAL);
+        // A minimised window restores to the state it had; a visible maximised one
+        // goes back to its normal rectangle.
+        const bool unzoom =
+            w->maximized && !w->minimized && (command == SW_RESTORE || command == SW_SHOWNORMAL);
+        const bool zoom = command == SW_MAXIMIZE && !w->maximized;
+        if (unzoom || zoom) {
+            Zoom(hwnd, zoom);
+            if (!(w = FindQuiet(hwnd)))
+                return was;
+        }
+        if (command == SW_MAXIMIZE && w->minimized) {
+            w->minimized = false;
+            w->style &= ~WS_MINIMIZE;
+            ShowWidget(*w, true, true);
+            InvalidateWhole(*w, true);
+            SetActiveWindow(hwnd);
+            return was;
+        }
         if (was && !restoring)
             return 1;
         if (!was)
@@ -401,6 +479,33 @@ BOOL IsIconic(HWND hwnd)
 {
     Wnd* w = FindQuiet(hwnd);
     return w && w->minimized;
+}
+
+BOOL IsZoomed(HWND hwnd)
+{
+    Wnd* w = FindQuiet(hwnd);
+    return w && w->maximized && !w->minimized;
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle)
+{
+    if (!rect) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    const bool child = (style & WS_CHILD) != 0;
+    const int frame = FrameWidth(style, exStyle, child);
+    int top = frame;
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        top += GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+    if (menu && !child)
+        top += GetSystemMetrics(SM_CYMENU);
+    const int edge = (exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
+    rect->left -= frame + edge;
+    rect->right += frame + edge;
+    rect->top -= top + edge;
+    rect->bottom += frame + edge;
+    return 1;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable)

@@ -66,6 +66,8 @@ struct Wnd
     bool created = false;    // WM_NCCREATE has answered
     bool destroying = false; // WM_DESTROY has been sent
     bool minimized = false;
+    bool maximized = false; // it keeps `normal` as the rectangle to restore
+    RECT normal{};
     // Painting.
     bool hasUpdate = false;
     RECT update{}; // client coordinates
@@ -151,7 +153,9 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UIN
 } // namespace remote
 
 // Geometry (winuser_geometry).
-RECT NonClientInsets(const Wnd& w);        // left, top, right, bottom widths
+RECT NonClientInsets(const Wnd& w); // left, top, right, bottom widths
+// The frame's width on each side for a style: thick 4, dialog 3, border 1, or none.
+int FrameWidth(DWORD style, DWORD exStyle, bool child);
 RECT MenuBarRect(const Wnd& w);            // window coordinates; empty without a bar
 POINT ClientOrigin(const Wnd& w);          // the client area's top-left corner on the screen
 POINT WindowOrigin(const Wnd& w);          // the window's top-left corner on the screen

@@ -279,13 +279,7 @@ void DefNcPaint(Wnd& w)
         return;
     RECT r{0, 0, w.Width(), w.Height()};
     RECT in = NonClientInsets(w);
-    int frame = 0;
-    if (!w.IsChild() && (w.style & WS_THICKFRAME))
-        frame = 4;
-    else if (w.style & WS_DLGFRAME)
-        frame = 3;
-    else if (w.style & WS_BORDER)
-        frame = 1;
+    const int frame = FrameWidth(w.style, w.exStyle, w.IsChild());
     if (frame) {
         FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
         for (int i = 1; i < frame; ++i) {

@@ -776,6 +776,35 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     return got ? 1 : 0;
 }
 
+BOOL WaitMessage()
+{
+    if (!OnUiThread()) {
+        MsgWaitForMultipleObjects(0, nullptr, INFINITE);
+        return 1;
+    }
+    MSG msg;
+    for (;;) {
+        RaiseKept();
+        Rearm();
+        if (platform::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            PassLeftAgain();
+            return 1;
+        }
+        ++gWaiting;
+        try {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        } catch (...) {
+            --gWaiting;
+            throw;
+        }
+        --gWaiting;
+        // The look above ran what other threads sent, which may leave the queue
+        // readable with nothing to take yet: wait a little instead of spinning.
+        if (QueueReadable() && !platform::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE) && QueueReadable())
+            ::usleep(1000);
+    }
+}
+
 LRESULT DispatchMessageW(const MSG* msg)
 {
     if (msg && msg->message == WM_PAINT) {

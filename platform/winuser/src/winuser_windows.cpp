@@ -511,6 +511,22 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
     return 1;
 }
 
+BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam)
+{
+    if (!proc) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    std::vector<HWND> tops = gTopLevels;
+    const std::vector<HWND> threadTops = ThreadTopLevels();
+    tops.insert(tops.end(), threadTops.begin(), threadTops.end());
+    for (HWND top : tops) {
+        if (FindQuiet(top) && GetWindowThreadProcessId(top) == threadId && !proc(top, lParam))
+            return 1;
+    }
+    return 1;
+}
+
 HWND FindWindowW(const char16_t* className, const char16_t* windowName)
 {
     std::shared_ptr<Class> cls;

@@ -193,6 +193,27 @@ TEST_F(LoopTest, GetMessageLetsQtDeliverItsOwnEventsWhileItWaits)
     EXPECT_EQ(msg.hwnd, hwnd);
 }
 
+TEST_F(LoopTest, WaitMessageReturnsOnceSomethingIsQueuedAndTakesNothingOut)
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    // Posted from another thread while the wait runs, and already queued.
+    const HWND hwnd = top_.hwnd;
+    std::thread other([hwnd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PostMessageW(hwnd, WM_USER + 6, 0, 0);
+    });
+    ASSERT_TRUE(WaitMessage());
+    other.join();
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_USER + 6));
+    PostMessageW(hwnd, WM_USER + 7, 0, 0);
+    ASSERT_TRUE(WaitMessage());
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_USER + 7));
+}
+
 TEST_F(LoopTest, RunEventLoopEndsWithTheQuitMessage)
 {
     PostMessageW(top_, WM_USER, 0, 0);

@@ -371,6 +371,121 @@ TEST_F(WindowsTest, ShowingEnablingAndScrollBars)
     EXPECT_EQ(winuser::GetNativeWindowId(top), 0u);
 }
 
+TEST_F(WindowsTest, MaximisingFillsTheWorkAreaAndThePlacementKeepsTheNormalRectangle)
+{
+    Owned top(Popup(u"T", 30, 40, 200, 100));
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    Rec().log.clear();
+    ShowWindow(top, SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(IsZoomed(top));
+    RECT r{};
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r, work);
+    ASSERT_TRUE(First(top, WM_SIZE));
+    std::vector<WPARAM> kinds;
+    for (const Msg& m : Rec().log) {
+        if (m.hwnd == top.hwnd && m.message == WM_SIZE)
+            kinds.push_back(m.wParam);
+    }
+    EXPECT_EQ(kinds.back(), SIZE_MAXIMIZED);
+    WINDOWPLACEMENT wp{sizeof wp};
+    ASSERT_TRUE(GetWindowPlacement(top, &wp));
+    EXPECT_EQ(wp.showCmd, SW_SHOWMAXIMIZED);
+    EXPECT_EQ(wp.rcNormalPosition, (RECT{30, 40, 230, 140}));
+
+    // Minimised and restored it is maximised again; SW_RESTORE then gives the normal
+    // rectangle back.
+    ShowWindow(top, SW_MINIMIZE);
+    EXPECT_FALSE(IsZoomed(top));
+    ShowWindow(top, SW_RESTORE);
+    EXPECT_TRUE(IsZoomed(top));
+    ShowWindow(top, SW_RESTORE);
+    EXPECT_FALSE(IsZoomed(top));
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r, (RECT{30, 40, 230, 140}));
+
+    // A placement set while maximised is where SW_SHOWNORMAL goes; set while normal it
+    // moves the window at once.
+    ShowWindow(top, SW_MAXIMIZE);
+    wp.rcNormalPosition = RECT{5, 6, 105, 56};
+    wp.showCmd = SW_SHOWMAXIMIZED;
+    ASSERT_TRUE(SetWindowPlacement(top, &wp));
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r, work);
+    wp.showCmd = SW_SHOWNORMAL;
+    ASSERT_TRUE(SetWindowPlacement(top, &wp));
+    EXPECT_FALSE(IsZoomed(top));
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r, (RECT{5, 6, 105, 56}));
+    wp.rcNormalPosition = RECT{7, 8, 57, 28};
+    ASSERT_TRUE(SetWindowPlacement(top, &wp));
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r, (RECT{7, 8, 57, 28}));
+    EXPECT_FALSE(SetWindowPlacement(top, nullptr));
+}
+
+TEST_F(WindowsTest, AdjustWindowRectAgreesWithTheDrawnNonClientArea)
+{
+    const struct
+    {
+        DWORD style, exStyle;
+        int width, height; // of a 300 x 200 client area
+    } cases[] = {
+        {WS_POPUP, 0, 300, 200},
+        {WS_POPUP | WS_BORDER, 0, 302, 202},
+        {WS_CAPTION | WS_THICKFRAME, 0, 308, 230},
+        {WS_CAPTION, 0, 306, 228},
+        {WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE, 306, 228},
+        {WS_CAPTION, WS_EX_TOOLWINDOW, 306, 228},
+        {WS_CAPTION | WS_THICKFRAME, WS_EX_TOOLWINDOW, 308, 230},
+        {WS_POPUP, WS_EX_DLGMODALFRAME, 306, 206},
+        {WS_POPUP, WS_EX_CLIENTEDGE, 304, 204},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.style << " " << c.exStyle);
+        RECT r{0, 0, 300, 200};
+        ASSERT_TRUE(AdjustWindowRectEx(&r, c.style, 0, c.exStyle));
+        EXPECT_EQ(r.right - r.left, c.width);
+        EXPECT_EQ(r.bottom - r.top, c.height);
+        EXPECT_EQ(r.left, -(c.width - 300) / 2);
+        // The window of that size has that client area.
+        Owned w(CreateWindowExW(c.exStyle, u"T", u"", c.style, 0, 0, c.width, c.height, nullptr, nullptr,
+                                nullptr, nullptr));
+        RECT client{};
+        GetClientRect(w, &client);
+        EXPECT_EQ(client, (RECT{0, 0, 300, 200}));
+        POINT origin{0, 0};
+        ClientToScreen(w, &origin);
+        EXPECT_EQ(origin.x, -r.left);
+        EXPECT_EQ(origin.y, -r.top);
+    }
+    RECT r{0, 0, 300, 200};
+    AdjustWindowRectEx(&r, WS_CAPTION, 1, 0);
+    EXPECT_EQ(r.bottom - r.top, 228 + GetSystemMetrics(SM_CYMENU));
+    EXPECT_FALSE(AdjustWindowRectEx(nullptr, 0, 0, 0));
+}
+
+TEST_F(WindowsTest, EnumThreadWindowsListsOnlyThatThreadsTopLevelWindows)
+{
+    Owned a(Popup(u"T", 0, 0, 50, 50));
+    Owned b(Popup(u"T", 0, 0, 50, 50, false));
+    Owned child(Child(a, 0, 0, 10, 10));
+    std::vector<HWND> seen;
+    auto collect = [](HWND hwnd, LPARAM l) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(l)->push_back(hwnd);
+        return 1;
+    };
+    ASSERT_TRUE(EnumThreadWindows(platform::GetCurrentThreadId(), collect, LPARAM(&seen)));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), a.hwnd), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), b.hwnd), seen.end());
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), child.hwnd), seen.end());
+    seen.clear();
+    std::thread([&] { EnumThreadWindows(platform::GetCurrentThreadId(), collect, LPARAM(&seen)); }).join();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(EnumThreadWindows(platform::GetCurrentThreadId(), nullptr, 0));
+}
+
 TEST_F(WindowsTest, OnlyMessageOnlyWindowsAreMadeOnOtherThreadsConcurrency)
 {
     std::thread([] {

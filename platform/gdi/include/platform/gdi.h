@@ -761,6 +761,9 @@ inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
 inline constexpr int SM_CXVSCROLL = 2;
 inline constexpr int SM_CYHSCROLL = 3;
+// The caption band a top-level window's non-client area draws (22), for a normal and
+// for a tool window: the non-client metrics' caption heights.
+inline constexpr int SM_CYCAPTION = 4;
 inline constexpr int SM_CXBORDER = 5;
 inline constexpr int SM_CYBORDER = 6;
 inline constexpr int SM_CXICON = 11;
@@ -771,6 +774,7 @@ inline constexpr int SM_CXEDGE = 45;
 inline constexpr int SM_CYEDGE = 46;
 inline constexpr int SM_CXSMICON = 49;
 inline constexpr int SM_CYSMICON = 50;
+inline constexpr int SM_CYSMCAPTION = 51;
 inline constexpr int SM_CYMENU = 15;      // a menu bar's row: the non-client menu height + 1
 inline constexpr int SM_CXMENUCHECK = 71; // a menu's check mark
 inline constexpr int SM_CYMENUCHECK = 72;

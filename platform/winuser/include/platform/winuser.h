@@ -166,6 +166,7 @@ inline constexpr UINT SC_KEYMENU = 0xF100;
 inline constexpr UINT SC_MOUSEMENU = 0xF090; // a press on the bar: the point on the screen
 inline constexpr WPARAM SIZE_RESTORED = 0;
 inline constexpr WPARAM SIZE_MINIMIZED = 1;
+inline constexpr WPARAM SIZE_MAXIMIZED = 2;
 inline constexpr WPARAM WA_INACTIVE = 0;
 inline constexpr WPARAM WA_ACTIVE = 1;
 inline constexpr LRESULT MA_ACTIVATE = 1;
@@ -311,8 +312,10 @@ inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001; // a top-level window's dialog frame
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+inline constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100; // kept; draws nothing of its own
 inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 
 inline constexpr int CW_USEDEFAULT = int(0x80000000);
@@ -374,6 +377,9 @@ HWND GetAncestor(HWND hwnd, UINT flags);
 // top-level windows of the process, hidden ones included.
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
+// The top-level windows of one thread of this process, hidden ones included, top
+// of the z-order first; false with error 87 without a procedure.
+BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam);
 HWND FindWindowW(const char16_t* className, const char16_t* windowName);
 HWND FindWindowA(const char* className, const char* windowName);
 
@@ -422,6 +428,10 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 // A pending WM_PAINT comes when nothing else is queued.
 int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage);
+// Waits until the calling thread's queue holds something to take out (a pending
+// WM_PAINT included), taking nothing out; on the user-interface thread Qt delivers
+// its events meanwhile. Returns at once when something is queued already.
+BOOL WaitMessage();
 // With winuser::SetTranslateCharacters(true): posts to the message's window what a
 // WM_KEYDOWN (WM_SYSKEYDOWN) types on the active layout with the keys as of that
 // message (GetKeyboardState): WM_DEADCHAR (WM_SYSDEADCHAR) with a dead key's
@@ -486,6 +496,8 @@ HWND ChildWindowFromPoint(HWND parent, POINT point);
 inline constexpr UINT SW_HIDE = 0;
 inline constexpr UINT SW_SHOWNORMAL = 1;
 inline constexpr UINT SW_SHOWMINIMIZED = 2;
+inline constexpr UINT SW_SHOWMAXIMIZED = 3;
+inline constexpr UINT SW_MAXIMIZE = 3;
 inline constexpr UINT SW_SHOWNOACTIVATE = 4;
 inline constexpr UINT SW_SHOW = 5;
 inline constexpr UINT SW_MINIMIZE = 6;
@@ -501,8 +513,16 @@ struct WINDOWPLACEMENT
     POINT ptMaxPosition;
     RECT rcNormalPosition;
 };
+// showCmd SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_SHOWNORMAL or SW_HIDE; the normal
+// rectangle is the one a maximised window goes back to.
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
-// Answers whether the window was visible before.
+// Makes the normal rectangle the placement's (the window moves there unless it is
+// maximised), then shows it by showCmd.
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
+// Answers whether the window was visible before. SW_MAXIMIZE fills the work area
+// (SPI_GETWORKAREA) and keeps the rectangle before as the normal one, which
+// SW_RESTORE and SW_SHOWNORMAL give back; a maximised window minimised and restored
+// is maximised again.
 BOOL ShowWindow(HWND hwnd, int command);
 // Visible when it and all its ancestors are.
 BOOL IsWindowVisible(HWND hwnd);
@@ -512,6 +532,12 @@ BOOL IsWindowVisible(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);
+// Widens a client rectangle to the window rectangle of that style: the frame (a
+// thick frame 4, a dialog frame 3 for a caption without thick frame or for
+// WS_EX_DLGMODALFRAME, a border 1), the caption (SM_CYCAPTION), one menu row
+// (SM_CYMENU) with `menu`, the client edge; never the scroll bars.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 
 inline constexpr UINT SIF_RANGE = 0x0001;
 inline constexpr UINT SIF_PAGE = 0x0002;
