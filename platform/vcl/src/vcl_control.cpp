@@ -3,6 +3,7 @@
 #include "platform/vcl/vcl_controls.h"
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_menus.h"
+#include "platform/vcl/vcl_forms.h"
 #include "vcl_resources.h"
 
 #include <platform/codepage.h>
@@ -223,6 +224,7 @@ void TControl::Destroy()
     if (g_captureControl == this)
         SetCaptureControl(nullptr);
     Private::ForgetMouseControl(this);
+    Private::ForgetRunningControl_(this);
     SetParent(nullptr);
     TComponent::Destroy();
 }

@@ -1,6 +1,7 @@
 // TCustomForm: the active control and the focus walk.
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
+#include "platform/vcl/vcl_screen.h"
 #include "vcl_resources.h"
 
 #include <platform/resources.h>
@@ -27,63 +28,7 @@ TFocusRecord& FocusRecord()
     return record;
 }
 
-// ---- TCustomForm -----------------------------------------------------------------------------
-
-TClass TCustomForm::ClassInfo()
-{
-    static constexpr TPropInfo kProperties[] = {
-        {"ActiveControl", &ClassTypeInfo<TWinControl>, Read<&TCustomForm::ActiveControl>,
-         Write<&TCustomForm::SetActiveControl>},
-        {"KeyPreview", &kBooleanTypeInfo, Read<&TCustomForm::KeyPreview>, Write<&TCustomForm::SetKeyPreview>,
-         Default(false)},
-        {"OnShortCut", &kTShortCutEventTypeInfo, Read<&TCustomForm::OnShortCut>,
-         Write<&TCustomForm::OnShortCut>},
-    };
-    static constexpr TMessageEntry kMessages[] = {
-        MessageHandler<&TCustomForm::WMNextDlgCtl>(platform::WM_NEXTDLGCTL),
-        MessageHandler<&TCustomForm::CMDialogKey>(CM_DIALOGKEY),
-    };
-    static constexpr TClassInfo kClass = {"TCustomForm",
-                                          &TScrollingWinControl::ClassInfo,
-                                          &ComponentFactory<TCustomForm>,
-                                          nullptr,
-                                          {},
-                                          kProperties,
-                                          {},
-                                          {},
-                                          kMessages};
-    return &kClass;
-}
-
-TClass TCustomForm::ClassType() const
-{
-    return ClassInfo();
-}
-
-TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner)
-{
-    m_controlStyle.Include(csAcceptsControls);
-}
-
-TCustomForm::~TCustomForm() = default;
-
-void TCustomForm::Destroy()
-{
-    TScrollingWinControl::Destroy();
-    TFocusRecord& record = FocusRecord();
-    if (record.ActiveCustomForm == this)
-        record.ActiveCustomForm = nullptr;
-    if (record.FocusedForm == this)
-        record.FocusedForm = nullptr;
-}
-
-void TCustomForm::CreateParams(TCreateParams& params)
-{
-    TScrollingWinControl::CreateParams(params);
-    // A top-level window; the border styles come with the rest of the form.
-    params.Style = (params.Style & ~platform::WS_CHILD) | platform::WS_POPUP | platform::WS_CLIPCHILDREN;
-    params.WndParent = ParentWindow();
-}
+// ---- TCustomForm: focus ---------------------------------------------------------------------
 
 bool TCustomForm::Active()
 {
@@ -155,8 +100,11 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     TFocusRecord& record = FocusRecord();
     ++record.FocusCount;
     m_activeControl = control != this ? control : nullptr;
+    TCustomForm* const oldForm = record.ActiveCustomForm;
+    TWinControl* const oldControl = record.ActiveControl;
     record.ActiveControl = control;
     record.ActiveCustomForm = this;
+    Screen->FocusChanged_(oldForm, oldControl);
     if (control->ControlState().Contains(csFocusing))
         return false;
     const struct Focusing

@@ -1,6 +1,7 @@
 // The class library's key path: IsKeyMsg, the CN_ key messages of windowed controls,
 // the child key, the dialog keys and characters, and the key events with the form's
 // key preview.
+#include "platform/vcl/vcl_application.h"
 #include "platform/vcl/vcl_forms.h"
 #include "platform/vcl/vcl_menus.h"
 
@@ -32,13 +33,7 @@ bool IsKeyMsg(platform::MSG& msg)
 
 bool ProcessMessage(platform::MSG& msg)
 {
-    if (!platform::PeekMessageW(&msg, nullptr, 0, 0, platform::PM_REMOVE))
-        return false;
-    if (!IsKeyMsg(msg)) {
-        platform::TranslateMessage(&msg);
-        platform::DispatchMessageW(&msg);
-    }
-    return true;
+    return Application->ProcessMessage(msg);
 }
 
 // ---- CN_ key messages ---------------------------------------------------------------------

@@ -53,6 +53,8 @@ bool TObject::GetInterface(const IID& iid, void** out)
 
 void TObject::Free()
 {
+    if (DeferFree_())
+        return;
     BeginFree_();
     BeforeDestruction();
     Destroy();

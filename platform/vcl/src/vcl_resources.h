@@ -38,6 +38,9 @@ enum ResourceId : unsigned
     IDS_CANNOT_FOCUS = 1501,
     IDS_CANNOT_DRAG_FORM, // vcl_drag.cpp
 
+    // Modal showing (vcl_modal.cpp).
+    IDS_CANNOT_SHOW_MODAL = 1801,
+
     // The drag cursors' masks, bitmaps (vcl_cursors.cpp).
     IDB_DRAG_CURSOR = 1601,
     IDB_MULTIDRAG_CURSOR,

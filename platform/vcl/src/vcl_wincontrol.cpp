@@ -1,4 +1,5 @@
 // TWinControl: the window, its procedure, children, reflection and painting.
+#include "platform/vcl/vcl_application.h"
 #include "platform/vcl/vcl_controls.h"
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
@@ -108,7 +109,21 @@ LRESULT StandInWndProc_(platform::HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
             control->m_handle = nullptr;
         return message.Result;
     }
-    control->m_windowProc(message);
+    // What the procedure raises goes to the application, as the class library's
+    // MainWndProc does; the control may be gone by then (its entry is null).
+    std::vector<TControl*>& running = Private::RunningControls_();
+    const std::size_t depth = running.size();
+    running.push_back(control);
+    try {
+        control->m_windowProc(message);
+    } catch (...) {
+        TControl* sender = running.size() > depth ? running[depth] : nullptr;
+        running.resize(depth);
+        Private::FreeDeviceContexts();
+        Application->HandleException(sender);
+        return message.Result;
+    }
+    running.resize(depth);
     Private::FreeDeviceContexts();
     return message.Result;
 }
@@ -138,6 +153,7 @@ TClass TWinControl::ClassInfo()
         MessageHandler<&TWinControl::CNCtlColor>(CN_CTLCOLORSCROLLBAR),
         MessageHandler<&TWinControl::CNCtlColor>(CN_CTLCOLORSTATIC),
         MessageHandler<&TWinControl::CMEnabledChanged>(CM_ENABLEDCHANGED),
+        MessageHandler<&TWinControl::WMSetCursor>(platform::WM_SETCURSOR),
         MessageHandler<&TWinControl::CMVisibleChanged>(CM_VISIBLECHANGED),
         MessageHandler<&TWinControl::CMFontChanged>(CM_FONTCHANGED),
         MessageHandler<&TWinControl::CMColorChanged>(CM_COLORCHANGED),

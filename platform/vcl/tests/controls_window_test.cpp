@@ -5,6 +5,7 @@
 #include "controls_test_classes.h"
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
+#include <platform/vcl/forms.h>
 
 #include <kelmar/testing/Png.h>
 #include <kelmar/testing/TreePaths.h>
@@ -355,13 +356,27 @@ TEST_F(ControlWindowTest, ANativeClassKeepsItsOwnProcedureFontAndTextUnderTheCon
     EXPECT_EQ(std::u16string(text), u"xyz");
 }
 
-TEST_F(ControlWindowTest, AHandlersExceptionLeavesThroughSendMessage)
+TEST_F(ControlWindowTest, AHandlersExceptionGoesToTheApplicationAndTheWindowGoesOn)
 {
     auto* throwing = Create<TThrowingPanel>(owner_.get());
     throwing->SetParent(host_);
     const platform::HWND hwnd = throwing->Handle();
-    EXPECT_EQ(VclTest::Raised([&] { platform::SendMessageW(hwnd, 10040, 0, 0); }),
-              "EInvalidOperation: handler failed");
+    // The window procedure's guard hands it to the application, not to the caller.
+    struct Catcher : TObject
+    {
+        TObject* sender = nullptr;
+        std::string text;
+        void Caught(TObject* s, Exception& e)
+        {
+            sender = s;
+            text = e.Message().c_str();
+        }
+    } catcher;
+    Application->OnException = TExceptionEvent(&catcher, &Catcher::Caught);
+    EXPECT_EQ(VclTest::Raised([&] { platform::SendMessageW(hwnd, 10040, 0, 0); }), "returned");
+    Application->OnException = nullptr;
+    EXPECT_EQ(catcher.sender, throwing);
+    EXPECT_EQ(catcher.text, "handler failed");
     // The window and its control go on.
     EXPECT_EQ(platform::SendMessageW(hwnd, platform::WM_COMMAND, 7, 0), 11);
 }

@@ -33,7 +33,7 @@ protected:
         edit5_ = Make<TFocusEdit>("Edit5", form_, 10, 160);
         edit5_->SetEnabled(false);
         edit2_->SetTabOrder(0);
-        platform::ShowWindow(form_->Handle(), platform::SW_SHOW);
+        form_->Show();
         WinTest::Pump();
         translating_ = platform::winuser::SetTranslateCharacters(true);
         Log().clear();
@@ -216,8 +216,9 @@ TEST_F(FocusTest, TheFocusMovingToAnotherFormDeactivatesTheOldOneFirst)
 {
     edit1_->SetFocus();
     auto* other = Make<TFocusForm>("F2", nullptr, 600, 100, 200, 100);
+    other->Show(); // activated, it takes the focus itself
+    edit1_->SetFocus();
     auto* edit = Make<TFocusEdit>("Edit21", other, 10, 10);
-    platform::ShowWindow(other->Handle(), platform::SW_SHOWNA);
     WinTest::Pump();
     Log().clear();
     edit->SetFocus();

@@ -244,7 +244,11 @@ TClass TFocusForm::ClassType() const
     return ClassInfo();
 }
 
-TFocusForm::TFocusForm(TComponent* owner) : TCustomForm(owner) {}
+TFocusForm::TFocusForm(TComponent* owner) : TCustomForm(owner)
+{
+    // The tests place its controls by its window's own coordinates.
+    SetBorderStyle(bsNone);
+}
 
 void TFocusForm::WndProc(TMessage& message)
 {

@@ -29,8 +29,20 @@ void Reorder(Wnd& w, HWND insertAfter)
         list = &p->children;
     }
     std::erase(*list, w.hwnd);
+    if (!w.parent && insertAfter == HWND_TOPMOST)
+        w.exStyle |= WS_EX_TOPMOST;
+    else if (!w.parent && insertAfter == HWND_NOTOPMOST)
+        w.exStyle &= ~WS_EX_TOPMOST;
     if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
-        list->insert(list->begin(), w.hwnd);
+        // Top-level windows keep the topmost ones above the others: a window that is
+        // not topmost goes first below them.
+        auto at = list->begin();
+        if (!w.parent && !(w.exStyle & WS_EX_TOPMOST))
+            at = std::find_if(list->begin(), list->end(), [](HWND h) {
+                const Wnd* s = FindQuiet(h);
+                return !s || !(s->exStyle & WS_EX_TOPMOST);
+            });
+        list->insert(at, w.hwnd);
     } else if (insertAfter == HWND_BOTTOM) {
         list->push_back(w.hwnd);
     } else {

@@ -753,6 +753,7 @@ protected:
 
 private:
     friend class TWinControl;
+    friend class TCustomForm;
     friend class TControlCanvas;
 
     // Moves the control without a window; false when nothing changed.
@@ -1042,6 +1043,9 @@ protected:
     void WMWindowPosChanged(TMessage& message);
     void WMSize(TMessage& message);
     void WMNCDestroy(TMessage& message);
+    // The screen's cursor while it is not crDefault, else the Cursor of the control
+    // under the mouse when that is not crDefault, else the window's default.
+    void WMSetCursor(TMessage& message);
     void WMReflected(TMessage& message);
     void CNCtlColor(TMessage& message);
     void CMEnabledChanged(TMessage& message);
@@ -1362,9 +1366,10 @@ private:
     int m_dragThreshold = 5;
 };
 extern TMouse* const Mouse;
-// One step of the class library's loop: the next message of the queue, through
-// IsKeyMsg, else TranslateMessage and DispatchMessageW. False when the queue was
-// empty. The window layer's own loops dispatch without IsKeyMsg.
+// One step of the class library's loop (TApplication::ProcessMessage): the next
+// message of the queue, through OnMessage and IsKeyMsg, else TranslateMessage and
+// DispatchMessageW. False when the queue was empty. The window layer's own loops
+// dispatch without IsKeyMsg.
 bool ProcessMessage(platform::MSG& msg);
 
 } // namespace Vcl

@@ -1,6 +1,27 @@
-// Forms, as far as focus and keys need them: TCustomForm with the active control,
-// the focus walk and the key preview. The form's window is a top-level one of its
-// own; showing, activation and modality come with the application object.
+// Forms: TCustomForm and TForm with their window, border styles, showing and
+// positions, activation, closing and modal showing, and the focus walk and key
+// preview of their controls.
+//
+// The window. A form is a top-level window of its own, owned by the application's
+// hidden window (TApplication::Handle); its styles follow BorderStyle, BorderIcons
+// and FormStyle (CreateParams), and its size follows the window layer's non-client
+// insets (AdjustWindowRectEx), so ClientWidth and ClientHeight, which form files store
+// in place of Width and Height, size the window around the client area.
+//
+// Showing. Visible (false at first) shows and hides: on the first show the form is
+// placed by Position, then WindowState applies, OnShow runs before the window
+// appears; hiding runs OnHide before it goes. Activation (WM_ACTIVATE) gives the
+// focus to ActiveControl (the first tab stop when there is none); the focus walk
+// sends CM_ACTIVATE when the focused form changes, whose handler runs OnActivate, and
+// CM_DEACTIVATE runs OnDeactivate.
+//
+// Closing. Close asks CloseQuery (OnCloseQuery), then OnClose for the action (caHide
+// by default): the main form's close ends the application, caHide hides, caMinimize
+// minimises, caFree releases. A modal form's Close only sets ModalResult to mrCancel;
+// the modal loop closes it. WM_CLOSE (the system menu's Close, Alt+F4) calls Close.
+// Release posts CM_RELEASE, whose handler frees the form, so a form may release
+// itself from its own handlers; Free of a form while its window procedure or one of
+// its controls' runs hides it and turns into Release.
 //
 // The focus walk. Every windowed control's WM_SETFOCUS first asks its form's
 // SetFocusedControl, which moves the form's active control and then walks from the
@@ -16,12 +37,124 @@
 #pragma once
 
 #include "platform/vcl/vcl_controls.h"
+#include "platform/vcl/vcl_icon.h"
 #include "platform/vcl/vcl_scrolling.h"
+
+#include <functional>
 
 namespace Vcl {
 
 using TShortCutEvent = TEvent<void(TWMKey& Msg, bool& Handled)>;
 extern const TTypeInfo kTShortCutEventTypeInfo;
+
+// ---- the forms' types ----------------------------------------------------------------------
+
+// TFormBorderStyle comes with the scrolling containers (vcl_scrolling.h).
+
+enum class TBorderIcon
+{
+    biSystemMenu,
+    biMinimize,
+    biMaximize,
+    biHelp
+};
+using enum TBorderIcon;
+using TBorderIcons = Set<TBorderIcon>;
+extern const TTypeInfo kTBorderIconsTypeInfo;
+
+enum class TFormStyle
+{
+    fsNormal,
+    fsMDIChild,
+    fsMDIForm,
+    fsStayOnTop
+};
+using enum TFormStyle;
+extern const TTypeInfo kTFormStyleTypeInfo;
+
+enum class TPosition
+{
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
+using enum TPosition;
+extern const TTypeInfo kTPositionTypeInfo;
+
+enum class TWindowState
+{
+    wsNormal,
+    wsMinimized,
+    wsMaximized
+};
+using enum TWindowState;
+extern const TTypeInfo kTWindowStateTypeInfo;
+
+enum class TPrintScale
+{
+    poNone,
+    poProportional,
+    poPrintToFit
+};
+using enum TPrintScale;
+extern const TTypeInfo kTPrintScaleTypeInfo;
+
+enum class TDefaultMonitor
+{
+    dmDesktop,
+    dmPrimary,
+    dmMainForm,
+    dmActiveForm
+};
+using enum TDefaultMonitor;
+extern const TTypeInfo kTDefaultMonitorTypeInfo;
+
+enum class TCloseAction
+{
+    caNone,
+    caHide,
+    caFree,
+    caMinimize
+};
+using enum TCloseAction;
+
+enum class TFormStateFlag
+{
+    fsCreating,
+    fsVisible,
+    fsShowing,
+    fsModal,
+    fsCreatedMDIChild,
+    fsActivated
+};
+using TFormState = Set<TFormStateFlag>;
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrRetry = 4;
+inline constexpr TModalResult mrIgnore = 5;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+inline constexpr TModalResult mrAll = 8;
+inline constexpr TModalResult mrNoToAll = 9;
+inline constexpr TModalResult mrYesToAll = 10;
+
+using TCloseEvent = TEvent<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
+using THelpEvent = TEvent<bool(std::uint16_t Command, std::intptr_t Data, bool& CallHelp)>;
+extern const TTypeInfo kTCloseEventTypeInfo;
+extern const TTypeInfo kTCloseQueryEventTypeInfo;
+extern const TTypeInfo kTHelpEventTypeInfo;
+
+// ---- TCustomForm -----------------------------------------------------------------------------
 
 class TCustomForm : public TScrollingWinControl
 {
@@ -32,6 +165,7 @@ public:
     static TClass ClassInfo();
     TClass ClassType() const override;
 
+    // ---- focus ----
     // The control that has (or gets when the form is activated) the focus. A control
     // that is not on this form, or cannot take the focus while the form is not loading,
     // raises EInvalidOperation.
@@ -62,18 +196,217 @@ public:
     // OnShortCut; true when it handled the key.
     virtual bool IsShortCut(TWMKey& message);
 
+    // ---- the window's looks ----
+    TFormBorderStyle BorderStyle() const noexcept { return m_borderStyle; }
+    void SetBorderStyle(TFormBorderStyle value);
+    TBorderIcons BorderIcons() const noexcept { return m_borderIcons; }
+    void SetBorderIcons(TBorderIcons value);
+    // fsNormal and fsStayOnTop switch on a shown form without a new window.
+    TFormStyle FormStyle() const noexcept { return m_formStyle; }
+    void SetFormStyle(TFormStyle value);
+    TIcon* Icon() noexcept { return &m_icon; }
+    void SetIcon(TIcon* value) { m_icon.Assign(value); }
+    // The client size; while the form is read the window is sized once it is loaded.
+    int ClientWidth() { return TControl::ClientWidth(); }
+    int ClientHeight() { return TControl::ClientHeight(); }
+    void SetClientWidth(int value);
+    void SetClientHeight(int value);
+    TRect ClientRect() override;
+
+    // ---- showing ----
+    TPosition Position() const noexcept { return m_position; }
+    void SetPosition(TPosition value) { m_position = value; }
+    TWindowState WindowState();
+    void SetWindowState(TWindowState value);
+    TDefaultMonitor DefaultMonitor() const noexcept { return m_defaultMonitor; }
+    void SetDefaultMonitor(TDefaultMonitor value) { m_defaultMonitor = value; }
+    void Show();
+    void Hide();
+    TFormState FormState() const noexcept { return m_formState; }
+
+    // ---- closing and modality ----
+    TModalResult ModalResult() const noexcept { return m_modalResult; }
+    void SetModalResult(TModalResult value) { m_modalResult = value; }
+    void Close();
+    // OnCloseQuery; true when the form may close.
+    virtual bool CloseQuery();
+    // Posts CM_RELEASE: the form is freed once the messages before it are handled.
+    // The parameter only keeps it apart from the interface's reference count
+    // (TComponent::Release(), which it hides here and which IUnknown still reaches).
+    struct TReleaseForm_
+    {};
+#if defined(__clang__) || defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+#endif
+    void Release(TReleaseForm_ = {});
+#if defined(__clang__) || defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    // Shows the form modally (see vcl_modal) and answers its ModalResult.
+    virtual int ShowModal();
+    // The modal loop's close: CloseQuery and OnClose for a result that is not 0.
+    void CloseModal();
+
+    // ---- stored for the form files ----
+    int PixelsPerInch() const noexcept
+    {
+        return m_pixelsPerInch;
+    }
+    void SetPixelsPerInch(int value);
+    bool Scaled() const noexcept
+    {
+        return m_scaled;
+    }
+    void SetScaled(bool value)
+    {
+        m_scaled = value;
+    }
+    int TextHeight() const noexcept
+    {
+        return m_textHeight;
+    }
+    void SetTextHeight(int value)
+    {
+        m_textHeight = value;
+    }
+    bool OldCreateOrder() const noexcept
+    {
+        return m_oldCreateOrder;
+    }
+    void SetOldCreateOrder(bool value)
+    {
+        m_oldCreateOrder = value;
+    }
+    TPrintScale PrintScale() const noexcept
+    {
+        return m_printScale;
+    }
+    void SetPrintScale(TPrintScale value)
+    {
+        m_printScale = value;
+    }
+    bool AlphaBlend() const noexcept
+    {
+        return m_alphaBlend;
+    }
+    void SetAlphaBlend(bool value)
+    {
+        m_alphaBlend = value;
+    }
+    int AlphaBlendValue() const noexcept
+    {
+        return m_alphaBlendValue;
+    }
+    void SetAlphaBlendValue(int value)
+    {
+        m_alphaBlendValue = value;
+    }
+    bool TransparentColor() const noexcept
+    {
+        return m_transparentColor;
+    }
+    void SetTransparentColor(bool value)
+    {
+        m_transparentColor = value;
+    }
+    TColor TransparentColorValue() const noexcept
+    {
+        return m_transparentColorValue;
+    }
+    void SetTransparentColorValue(TColor value)
+    {
+        m_transparentColorValue = value;
+    }
+    const AnsiString& HelpFile() const noexcept
+    {
+        return m_helpFile;
+    }
+    void SetHelpFile(const AnsiString& value)
+    {
+        m_helpFile = value;
+    }
+
+    TNotifyEvent OnActivate;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnPaint;
+    TNotifyEvent OnShow;
+    THelpEvent OnHelp;
+
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
 protected:
     void CreateParams(TCreateParams& params) override;
     void Destroy() override;
+    void Loaded() override;
+    void DoClose(TCloseAction& action);
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void Activate();
+    virtual void Deactivate();
+    void PaintWindow(platform::HDC dc) override;
     void WMNextDlgCtl(TMessage& message);
     // Tab and Shift+Tab move through the tab stops, the arrows among the active
     // control's siblings; any other key goes to every child.
     void CMDialogKey(TMessage& message);
+    void CMShowingChanged(TMessage& message);
+    void CMVisibleChanged(TMessage& message);
+    void CMActivate(TMessage& message);
+    void CMDeactivate(TMessage& message);
+    void CMRelease(TMessage& message);
+    void WMActivate(TMessage& message);
+    void WMClose(TMessage& message);
 
 private:
+    friend class TApplication;
+    // The first show's placement by Position.
+    void SetWindowToPosition_();
+    // Free's detour while a procedure of the form or its controls is running.
+    bool DeferFree_() override;
+    void ApplyClientSize_();
+
     TWinControl* m_activeControl = nullptr;
     TWinControl* m_focusedControl = nullptr; // where the walk stands
     bool m_keyPreview = false;
+    TFormBorderStyle m_borderStyle = bsSizeable;
+    TBorderIcons m_borderIcons{biSystemMenu, biMinimize, biMaximize};
+    TFormStyle m_formStyle = fsNormal;
+    TIcon m_icon;
+    TPosition m_position = poDesigned;
+    TWindowState m_windowState = wsNormal;
+    TDefaultMonitor m_defaultMonitor = dmActiveForm;
+    TFormState m_formState;
+    TModalResult m_modalResult = mrNone;
+    int m_pixelsPerInch = 96;
+    bool m_scaled = true;
+    int m_textHeight = 13;
+    bool m_oldCreateOrder = false;
+    TPrintScale m_printScale = poProportional;
+    bool m_alphaBlend = false;
+    int m_alphaBlendValue = 255;
+    bool m_transparentColor = false;
+    TColor m_transparentColorValue = clBlack;
+    AnsiString m_helpFile;
+    int m_clientWidth = -1; // read while loading, applied in Loaded
+    int m_clientHeight = -1;
+    bool m_positioned = false; // the first show placed the window
+    bool m_releasing = false;  // CM_RELEASE is freeing the form
+    bool m_releasePosted = false;
+};
+
+class TForm : public TCustomForm
+{
+public:
+    explicit TForm(TComponent* owner);
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
 };
 
 // The root of the control's parent chain when it is a form, else null.
@@ -92,5 +425,17 @@ struct TFocusRecord
     int FocusCount = 0;
 };
 TFocusRecord& FocusRecord();
+
+// For tests: called once per ShowModal with the form, from the first idle of its loop
+// when the form is shown and active. Answers the hook before; none by default.
+using TModalLoopHook = std::function<void(TCustomForm* form)>;
+TModalLoopHook SetModalLoopHook(TModalLoopHook hook);
+
+namespace Private {
+// The controls whose window procedure is running, innermost last (null for one that
+// went meanwhile); a control that goes forgets itself here.
+std::vector<TControl*>& RunningControls_();
+void ForgetRunningControl_(TControl* control);
+} // namespace Private
 
 } // namespace Vcl

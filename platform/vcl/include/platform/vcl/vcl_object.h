@@ -150,6 +150,9 @@ private:
 
     // Free's step before BeforeDestruction: marking the object as going.
     virtual void BeginFree_() {}
+    // True when Free is to end the object later instead (a form whose own handling is
+    // still running); Free then does nothing now.
+    virtual bool DeferFree_() { return false; }
 };
 
 bool InheritsFrom(TClass cls, TClass ancestor);

@@ -1,0 +1,160 @@
+// The application: the process's one TApplication with its hidden window, the forms'
+// creation, and the one message loop of the class library.
+//
+// The loop. Every loop of the class library, the modal ones included, is
+// HandleMessage on the call stack: ProcessMessage takes one message out with
+// PeekMessageW (WM_QUIT sets Terminated); OnMessage and the application-events
+// components may handle it, else IsKeyMsg, else TranslateMessage and
+// DispatchMessageW. With an empty queue Idle runs: the mouse's idle step, OnIdle
+// (done true unless it says otherwise) and the application-events components, then,
+// when done, the idle hooks (RegisterIdleHook) and WaitMessage, which waits for the
+// next message while Qt delivers its events. No Qt event loop runs beneath.
+//
+// Exceptions. What a window procedure of the class library raises reaches
+// HandleException with the control as sender: the capture window gets
+// WM_CANCELMODE; EAbort is silent; otherwise OnException when assigned, else
+// ShowException, a message box with the message (a "." added after a last character
+// above "."), Title as caption and MB_OK | MB_ICONSTOP. Errors of the project's own
+// libraries show the text the error library's standard guard gives them.
+//
+// Threads: the user-interface thread only.
+#pragma once
+
+#include "platform/vcl/vcl_exceptions.h"
+#include "platform/vcl/vcl_forms.h"
+
+#include <platform/messagebox.h>
+
+#include <functional>
+#include <vector>
+
+namespace Vcl {
+
+class TCustomApplicationEvents;
+
+using TExceptionEvent = TEvent<void(TObject* Sender, Exception& E)>;
+using TIdleEvent = TEvent<void(TObject* Sender, bool& Done)>;
+using TMessageEvent = TEvent<void(platform::MSG& Msg, bool& Handled)>;
+extern const TTypeInfo kTExceptionEventTypeInfo;
+extern const TTypeInfo kTIdleEventTypeInfo;
+extern const TTypeInfo kTMessageEventTypeInfo;
+
+class TApplication : public TComponent
+{
+public:
+    explicit TApplication(TComponent* owner);
+    ~TApplication() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    // Activates the user's keyboard layout and lets the loop's TranslateMessage type
+    // the characters.
+    void Initialize();
+    // Makes a form of the class, owned by the application; the first becomes MainForm.
+    template <class T>
+    void CreateForm(T*& reference)
+    {
+        reference = Create<T>(this);
+        FormCreated_(reference);
+    }
+    void CreateForm(TClass formClass, TCustomForm** reference);
+    // Shows the main form when ShowMainForm, then HandleMessage until Terminated, each
+    // call guarded by HandleException.
+    void Run();
+    // PostQuitMessage(0): the quit message sets Terminated.
+    void Terminate();
+    bool Terminated() const noexcept { return m_terminated; }
+    // For tests, which share the process's application: forgets a past Terminate.
+    void ClearTerminated_() { m_terminated = false; }
+    // One message, else Idle.
+    void HandleMessage();
+    // Every queued message, without idle.
+    void ProcessMessages();
+    // The loop's step for one message; false when the queue was empty.
+    bool ProcessMessage(platform::MSG& msg);
+    void Idle(const platform::MSG& msg);
+
+    void HandleException(TObject* sender);
+    void ShowException(Exception& e);
+    // Through the process's message-box hook, the active form's window as owner.
+    int MessageBox(const char* text, const char* caption, std::uint32_t flags = platform::MB_OK);
+
+    // The hidden window that owns the forms' windows, made on first use.
+    platform::HWND Handle();
+    // The executable's file name without its extension, unless set.
+    AnsiString Title();
+    void SetTitle(const AnsiString& value) { m_title = value; }
+    TCustomForm* MainForm() const noexcept { return m_mainForm; }
+    bool ShowMainForm() const noexcept { return m_showMainForm; }
+    void SetShowMainForm(bool value) { m_showMainForm = value; }
+    // One of the process's windows is active.
+    bool Active() const noexcept { return m_active; }
+    void ModalStarted();
+    void ModalFinished();
+    void BringToFront();
+    void Minimize();
+    void Restore();
+    const AnsiString& Hint() const noexcept { return m_hint; }
+    void SetHint(const AnsiString& value) { m_hint = value; }
+    bool ShowHint() const noexcept { return m_showHint; }
+    void SetShowHint(bool value) { m_showHint = value; }
+    int HintPause() const noexcept { return m_hintPause; }
+    void SetHintPause(int value) { m_hintPause = value; }
+
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TExceptionEvent OnException;
+    TNotifyEvent OnHint;
+    TIdleEvent OnIdle;
+    TMessageEvent OnMessage;
+    TNotifyEvent OnModalBegin;
+    TNotifyEvent OnModalEnd;
+    TShortCutEvent OnShortCut;
+
+    // The application-events components, in creation order.
+    void AddEvents_(TCustomApplicationEvents* events);
+    void RemoveEvents_(TCustomApplicationEvents* events);
+    // The process's windows gained (`active`) or lost the activation.
+    void SetActive_(bool active);
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+    void Destroy() override;
+
+private:
+    void FormCreated_(TCustomForm* form);
+    void DoIdle_(bool& done);
+    // Calls `f` for each application-events component, the most recent first, until
+    // one cancels the round.
+    void EachEvents_(const std::function<void(TCustomApplicationEvents*)>& f);
+
+    platform::HWND m_handle = nullptr;
+    AnsiString m_title;
+    TCustomForm* m_mainForm = nullptr;
+    bool m_showMainForm = true;
+    bool m_terminated = false;
+    bool m_active = false;
+    AnsiString m_hint;
+    bool m_showHint = true;
+    int m_hintPause = 500;
+    std::vector<TCustomApplicationEvents*> m_events;
+    TCustomApplicationEvents* m_dispatching = nullptr;
+    bool m_cancelled = false;
+    friend class TCustomApplicationEvents;
+};
+
+// The process's application, made on first use.
+struct TApplicationRef
+{
+    TApplication* operator->() const;
+    operator TApplication*() const;
+};
+inline constexpr TApplicationRef Application{};
+
+// Work that runs at every idle moment once OnIdle said done, in registration order
+// (the hints, the actions of the visible forms). Answers an id for UnregisterIdleHook.
+int RegisterIdleHook(std::function<void()> hook);
+void UnregisterIdleHook(int id);
+
+} // namespace Vcl
