@@ -1,8 +1,12 @@
 // TCustomForm and TForm: the class records, the window's styles and sizes, closing
 // and releasing.
 #include "platform/vcl/vcl_application.h"
+#include "platform/vcl/vcl_exceptions.h"
+#include "platform/vcl/vcl_formresources.h"
 #include "platform/vcl/vcl_forms.h"
 #include "platform/vcl/vcl_screen.h"
+
+#include "vcl_resources.h"
 
 #include <algorithm>
 
@@ -238,18 +242,40 @@ TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner)
 
 TCustomForm::~TCustomForm() = default;
 
+namespace Private {
+thread_local TClass t_createNew = nullptr;
+} // namespace Private
+
 void TCustomForm::AfterConstruction()
 {
+    // CreateNew's form reads nothing; a plain TForm has no file of its own.
+    const bool createNew = Private::t_createNew == ClassType();
+    if (createNew)
+        Private::t_createNew = nullptr;
+    if (!createNew && ClassType() != TForm::ClassInfo() && ClassType() != TCustomForm::ClassInfo() &&
+        !InitInheritedComponent(this, TForm::ClassInfo()))
+        Private::ErrRes<EResNotFound>(Private::IDS_RES_NOT_FOUND, ClassName());
     TScrollingWinControl::AfterConstruction();
     Screen->AddForm_(this);
-    if (OnCreate)
-        OnCreate(this);
+    // The handler's failure is shown; the form stays made.
+    if (OnCreate) {
+        try {
+            OnCreate(this);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
 }
 
 void TCustomForm::BeforeDestruction()
 {
-    if (OnDestroy)
-        OnDestroy(this);
+    if (OnDestroy) {
+        try {
+            OnDestroy(this);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
     TScrollingWinControl::BeforeDestruction();
 }
 
@@ -352,6 +378,15 @@ void TCustomForm::Loaded()
     TScrollingWinControl::Loaded();
     // The border style read after the client size still decides the insets.
     ApplyClientSize_();
+    // A file made for another screen scales its children to this one. Only the
+    // resolution counts: the stored TextHeight is kept as it is (the substitute of
+    // the designer's font need not measure the same).
+    const int screen = Screen->PixelsPerInch();
+    if (m_scaled && m_pixelsPerInch != screen) {
+        for (int i = 0; i < ControlCount(); ++i)
+            Controls(i)->ScaleBy(screen, m_pixelsPerInch);
+        m_pixelsPerInch = screen;
+    }
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value)

@@ -20,9 +20,9 @@ namespace {
 using namespace Vcl;
 using VclFormsTest::At;
 using VclFormsTest::Log;
+using VclFormsTest::TPushButton;
+using VclFormsTest::TRecForm;
 using VclFormsTest::TSink;
-using VclFormsTest::TTestButton;
-using VclFormsTest::TTestForm;
 using Lines = std::vector<std::string>;
 
 // What the recording message-box hook was asked.
@@ -70,7 +70,7 @@ protected:
         Screen->SetCursor(crDefault);
         Screen->OnActiveFormChange = nullptr;
         Screen->OnActiveControlChange = nullptr;
-        for (TTestForm** form : {&m_, &g_})
+        for (TRecForm** form : {&m_, &g_})
             if (*form)
                 (*form)->Free();
         if (f_)
@@ -79,16 +79,16 @@ protected:
         Application->ClearTerminated_();
         platform::SetMessageBoxHook(oldBox_);
     }
-    TTestForm* MakeForm(const char* name, int x, int y, int w, int h)
+    TRecForm* MakeForm(const char* name, int x, int y, int w, int h)
     {
-        auto* form = Create<TTestForm>(owner_.get());
+        auto* form = Create<TRecForm>(owner_.get());
         form->SetName(name);
         form->SetBounds(x, y, w, h);
         return form;
     }
-    TTestButton* MakeButton(TWinControl* parent, const char* name, int x, int y)
+    TPushButton* MakeButton(TWinControl* parent, const char* name, int x, int y)
     {
-        auto* b = Create<TTestButton>(owner_.get());
+        auto* b = Create<TPushButton>(owner_.get());
         b->SetName(name);
         b->SetBounds(x, y, 75, 25);
         b->SetParent(parent);
@@ -99,9 +99,9 @@ protected:
     static void Drain() { Application->ProcessMessages(); }
 
     TOwnedPtr<TComponent> owner_ = CreateOwned<TComponent>(nullptr);
-    TTestForm* f_ = nullptr;
-    TTestForm* g_ = nullptr;
-    TTestForm* m_ = nullptr;
+    TRecForm* f_ = nullptr;
+    TRecForm* g_ = nullptr;
+    TRecForm* m_ = nullptr;
     platform::MessageBoxHook oldBox_ = nullptr;
 };
 
@@ -113,7 +113,7 @@ TEST_F(FormsTest, AModalFormDisablesTheOthersAndRecordsItsEventsInTheClassLibrar
     g_->Show();
     platform::SetActiveWindow(f_->Handle());
     m_ = MakeForm("M", 150, 150, 300, 200);
-    TTestButton* b = MakeButton(m_, "B", 10, 10);
+    TPushButton* b = MakeButton(m_, "B", 10, 10);
     TSink<void(TObject*)> click([this](TObject*) { m_->SetModalResult(mrOk); });
     b->OnClick = click.Event();
     Screen->SetCursor(crHourGlass);
@@ -159,7 +159,7 @@ TEST_F(FormsTest, AModalFormDisablesTheOthersAndRecordsItsEventsInTheClassLibrar
 TEST_F(FormsTest, AModalLoopEndsByItsResultsCloseAndTerminate)
 {
     m_ = MakeForm("M", 150, 150, 300, 200);
-    TTestButton* b = MakeButton(m_, "B", 10, 10);
+    TPushButton* b = MakeButton(m_, "B", 10, 10);
     TSink<void(TObject*)> click([this](TObject*) { m_->SetModalResult(mrRetry); });
     b->OnClick = click.Event();
     int hooked = 0;
@@ -290,7 +290,7 @@ TEST_F(FormsTest, TheSystemMenusCloseAndAltF4CallCloseAndNeverDestroyTheWindow)
 TEST_F(FormsTest, FreeingTheOwnFormFromAHandlerHidesItAndFreesItAfterTheMessage)
 {
     g_ = MakeForm("G", 600, 100, 200, 100);
-    TTestButton* b = MakeButton(g_, "B", 10, 10);
+    TPushButton* b = MakeButton(g_, "B", 10, 10);
     g_->Show();
     Drain();
     const platform::HWND hwnd = g_->Handle();
@@ -411,7 +411,7 @@ TEST_F(FormsTest, TheFirstShowPlacesTheFormByPosition)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.position) << " " << c.width);
-        auto* form = Create<TTestForm>(c.owner ? c.owner : owner_.get());
+        auto* form = Create<TRecForm>(c.owner ? c.owner : owner_.get());
         form->SetBounds(7, 8, c.width, 200);
         form->SetPosition(c.position);
         form->Show();
@@ -577,7 +577,7 @@ TEST_F(FormsTest, ClosingTheMainFormEndsRun)
 TEST_F(FormsTest, WhatAHandlerRaisesReachesTheApplicationAndTheLoopGoesOn)
 {
     g_ = MakeForm("G", 600, 100, 200, 100);
-    TTestButton* b = MakeButton(g_, "B", 10, 10);
+    TPushButton* b = MakeButton(g_, "B", 10, 10);
     g_->Show();
     Drain();
     std::function<void()> raise;
@@ -656,7 +656,7 @@ TEST_F(FormsTest, WhatAHandlerRaisesReachesTheApplicationAndTheLoopGoesOn)
 
 TEST_F(FormsTest, TheScreensCursorAnswersEveryWindowUntilItIsDefaultAgain)
 {
-    TTestButton* b = MakeButton(f_, "B", 10, 10);
+    TPushButton* b = MakeButton(f_, "B", 10, 10);
     b->SetCursor(crHandPoint);
     Drain();
     const platform::HCURSOR wait =
@@ -688,8 +688,8 @@ TEST_F(FormsTest, TheScreensCursorAnswersEveryWindowUntilItIsDefaultAgain)
 TEST_F(FormsTest, FocusMovingToAnotherFormChangesTheActiveFormAndControlOnce)
 {
     g_ = MakeForm("G", 600, 100, 200, 100);
-    TTestButton* edit1 = MakeButton(f_, "Edit1", 10, 10);
-    TTestButton* edit2 = MakeButton(g_, "Edit2", 10, 10);
+    TPushButton* edit1 = MakeButton(f_, "Edit1", 10, 10);
+    TPushButton* edit2 = MakeButton(g_, "Edit2", 10, 10);
     g_->Show();
     edit1->SetFocus();
     Drain();
@@ -708,6 +708,70 @@ TEST_F(FormsTest, FocusMovingToAnotherFormChangesTheActiveFormAndControlOnce)
     EXPECT_EQ(controlChanges, 1);
     EXPECT_EQ(Screen->Forms(0), g_);
     EXPECT_EQ(Screen->CustomForms(0), g_);
+}
+
+// ---- compiled-in forms ------------------------------------------------------------------------
+
+class CompiledFormsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VclFormsTest::RegisterDialogControls();
+        Log().clear();
+    }
+    TOwnedPtr<TComponent> owner_ = CreateOwned<TComponent>(nullptr);
+};
+
+TEST_F(CompiledFormsTest, ADialogReadsItsOwnFileWithItsFieldsEventsAndSize)
+{
+    auto* dialog = Create<VclFormsTest::TTestDialog>(owner_.get());
+    ASSERT_TRUE(dialog->lblName && dialog->edtName && dialog->btnOk);
+    EXPECT_EQ(dialog->btnOk->Owner(), dialog);
+    EXPECT_EQ(dialog->btnOk->Parent(), dialog);
+    EXPECT_EQ(VclTest::Str(dialog->Caption()), "Test dialog");
+    EXPECT_EQ(dialog->Width(), 308);
+    EXPECT_EQ(dialog->Height(), 230);
+    EXPECT_EQ(dialog->ClientWidth(), 300);
+    EXPECT_EQ(dialog->ClientHeight(), 200);
+    EXPECT_EQ(Log(), (Lines{"TestDialog FormCreate with btnOk"})) << "OnCreate once, after the read";
+    Log().clear();
+    dialog->btnOk->Click();
+    EXPECT_EQ(Log(), (Lines{"TestDialog btnOkClick"}));
+
+    // The derived class reads both files in order: its own values win.
+    Log().clear();
+    auto* second = Create<VclFormsTest::TTestDialog2>(owner_.get());
+    EXPECT_EQ(VclTest::Str(second->Caption()), "Second dialog");
+    EXPECT_EQ(VclTest::Str(second->btnOk->Caption()), "Fine");
+    EXPECT_EQ(second->btnOk->Left(), 60);
+    EXPECT_EQ(second->ClientWidth(), 300);
+    EXPECT_EQ(Log(), (Lines{"TestDialog2 FormCreate with btnOk"}));
+}
+
+TEST_F(CompiledFormsTest, AFileThatFailsAndAClassWithoutOneRaiseAndLeaveNothing)
+{
+    EXPECT_EQ(VclTest::Raised([&] { Create<VclFormsTest::TBogusDialog>(owner_.get()); }),
+              "EReadError: Error reading btnOk.Bogus: Property Bogus does not exist on line 7");
+    EXPECT_EQ(owner_->ComponentCount(), 0);
+    EXPECT_EQ(VclTest::Raised([&] { Create<VclFormsTest::TNoResourceForm>(owner_.get()); }),
+              "EResNotFound: Resource TNoResourceForm not found");
+    EXPECT_EQ(owner_->ComponentCount(), 0);
+    auto* empty = CreateNew<VclFormsTest::TNoResourceForm>(owner_.get());
+    EXPECT_EQ(empty->ComponentCount(), 0);
+    EXPECT_EQ(owner_->ComponentCount(), 1);
+    // A plain form reads nothing and raises nothing.
+    auto* plain = Create<TForm>(owner_.get());
+    EXPECT_EQ(plain->ComponentCount(), 0);
+}
+
+TEST_F(CompiledFormsTest, AFileOfAnotherResolutionScalesTheChildren)
+{
+    auto* dialog = Create<VclFormsTest::TScaledDialog>(owner_.get());
+    ASSERT_TRUE(dialog->btnOk);
+    EXPECT_EQ(dialog->btnOk->Width(), 80); // 100 at 120 pixels per inch, here 96
+    EXPECT_EQ(dialog->PixelsPerInch(), 96);
+    EXPECT_EQ(dialog->TextHeight(), 13) << "kept as stored";
 }
 
 } // namespace

@@ -18,28 +18,28 @@ std::string NameOf(TComponent* c)
 
 } // namespace
 
-TClass TTestForm::ClassInfo()
+TClass TRecForm::ClassInfo()
 {
-    static constexpr TClassInfo kClass = {"TTestForm", &TForm::ClassInfo, &ComponentFactory<TTestForm>};
+    static constexpr TClassInfo kClass = {"TRecForm", &TForm::ClassInfo, &ComponentFactory<TRecForm>};
     return &kClass;
 }
 
-TClass TTestForm::ClassType() const
+TClass TRecForm::ClassType() const
 {
     return ClassInfo();
 }
 
-TTestForm::TTestForm(TComponent* owner) : TForm(owner)
+TRecForm::TRecForm(TComponent* owner) : TForm(owner)
 {
-    OnShow = TNotifyEvent(this, &TTestForm::Shown_);
-    OnHide = TNotifyEvent(this, &TTestForm::Hidden_);
-    OnActivate = TNotifyEvent(this, &TTestForm::Activated_);
-    OnDeactivate = TNotifyEvent(this, &TTestForm::Deactivated_);
-    OnCloseQuery = TCloseQueryEvent(this, &TTestForm::CloseQueried_);
-    OnClose = TCloseEvent(this, &TTestForm::Closed_);
+    OnShow = TNotifyEvent(this, &TRecForm::Shown_);
+    OnHide = TNotifyEvent(this, &TRecForm::Hidden_);
+    OnActivate = TNotifyEvent(this, &TRecForm::Activated_);
+    OnDeactivate = TNotifyEvent(this, &TRecForm::Deactivated_);
+    OnCloseQuery = TCloseQueryEvent(this, &TRecForm::CloseQueried_);
+    OnClose = TCloseEvent(this, &TRecForm::Closed_);
 }
 
-void TTestForm::WndProc(TMessage& message)
+void TRecForm::WndProc(TMessage& message)
 {
     if (message.Msg == CM_ACTIVATE)
         Log().push_back(NameOf(this) + " CM_ACTIVATE");
@@ -48,27 +48,27 @@ void TTestForm::WndProc(TMessage& message)
     TForm::WndProc(message);
 }
 
-void TTestForm::Shown_(TObject*)
+void TRecForm::Shown_(TObject*)
 {
     Log().push_back(NameOf(this) + " OnShow");
 }
 
-void TTestForm::Hidden_(TObject*)
+void TRecForm::Hidden_(TObject*)
 {
     Log().push_back(NameOf(this) + " OnHide");
 }
 
-void TTestForm::Activated_(TObject*)
+void TRecForm::Activated_(TObject*)
 {
     Log().push_back(NameOf(this) + " OnActivate");
 }
 
-void TTestForm::Deactivated_(TObject*)
+void TRecForm::Deactivated_(TObject*)
 {
     Log().push_back(NameOf(this) + " OnDeactivate");
 }
 
-void TTestForm::CloseQueried_(TObject*, bool& answer)
+void TRecForm::CloseQueried_(TObject*, bool& answer)
 {
     Log().push_back(NameOf(this) + " OnCloseQuery");
     if (!canClose.empty()) {
@@ -77,35 +77,84 @@ void TTestForm::CloseQueried_(TObject*, bool& answer)
     }
 }
 
-void TTestForm::Closed_(TObject*, TCloseAction& action)
+void TRecForm::Closed_(TObject*, TCloseAction& action)
 {
     const char* names[] = {"caNone", "caHide", "caFree", "caMinimize"};
     Log().push_back(NameOf(this) + " OnClose " + names[int(action)]);
     action = closeAction;
 }
 
-TClass TTestButton::ClassInfo()
+TClass TPushButton::ClassInfo()
 {
-    static constexpr TClassInfo kClass = {"TTestButton", &TWinControl::ClassInfo,
-                                          &ComponentFactory<TTestButton>};
+    static constexpr TClassInfo kClass = {"TPushButton", &TWinControl::ClassInfo,
+                                          &ComponentFactory<TPushButton>};
     return &kClass;
 }
 
-TClass TTestButton::ClassType() const
+TClass TPushButton::ClassType() const
 {
     return ClassInfo();
 }
 
-TTestButton::TTestButton(TComponent* owner) : TWinControl(owner)
+TPushButton::TPushButton(TComponent* owner) : TWinControl(owner)
 {
     SetBounds(0, 0, 75, 25);
     SetTabStop(true);
 }
 
-void TTestButton::CreateParams(TCreateParams& params)
+void TPushButton::CreateParams(TCreateParams& params)
 {
     TWinControl::CreateParams(params);
     CreateSubClass(params, u"Button");
+}
+
+TClass TDialogBase::ClassInfo()
+{
+    using C = TDialogBase;
+    static constexpr TFieldInfo kFields[] = {Field<&C::lblName>("lblName"), Field<&C::edtName>("edtName"),
+                                             Field<&C::btnOk>("btnOk")};
+    static constexpr TMethodInfo kMethods[] = {Method<&C::FormCreate>("FormCreate"),
+                                               Method<&C::btnOkClick>("btnOkClick")};
+    static constexpr TClassInfo kClass = {
+        "TDialogBase", &TForm::ClassInfo, &ComponentFactory<TDialogBase>, nullptr, {}, {}, kFields, kMethods};
+    return &kClass;
+}
+
+TClass TDialogBase::ClassType() const
+{
+    return ClassInfo();
+}
+
+void TDialogBase::FormCreate(TObject*)
+{
+    Log().push_back(NameOf(this) + " FormCreate " + (btnOk ? "with btnOk" : "without btnOk"));
+}
+
+void TDialogBase::btnOkClick(TObject*)
+{
+    Log().push_back(NameOf(this) + " btnOkClick");
+}
+
+#define KELMAR_DIALOG_RECORD(NAME, PARENT)                                                                   \
+    TClass NAME::ClassInfo()                                                                                 \
+    {                                                                                                        \
+        static constexpr TClassInfo kClass = {#NAME, &PARENT::ClassInfo, &ComponentFactory<NAME>};           \
+        return &kClass;                                                                                      \
+    }                                                                                                        \
+    TClass NAME::ClassType() const                                                                           \
+    {                                                                                                        \
+        return ClassInfo();                                                                                  \
+    }
+KELMAR_DIALOG_RECORD(TTestDialog, TDialogBase)
+KELMAR_DIALOG_RECORD(TTestDialog2, TTestDialog)
+KELMAR_DIALOG_RECORD(TBogusDialog, TDialogBase)
+KELMAR_DIALOG_RECORD(TScaledDialog, TDialogBase)
+KELMAR_DIALOG_RECORD(TNoResourceForm, TForm)
+#undef KELMAR_DIALOG_RECORD
+
+void RegisterDialogControls()
+{
+    VclFrameTest::RegisterFrameControls();
 }
 
 platform::POINT At(TControl* control, int x, int y)

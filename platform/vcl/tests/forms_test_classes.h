@@ -5,6 +5,8 @@
 #include <platform/vcl/controls.h>
 #include <platform/vcl/forms.h>
 
+#include "frame_test_classes.h"
+
 #include <deque>
 #include <functional>
 #include <string>
@@ -33,10 +35,10 @@ public:
 // Records its showing, activation and closing events and the activation messages;
 // `closeAction` is OnClose's answer and `canClose` OnCloseQuery's (one per call,
 // true once they run out).
-class TTestForm : public TForm
+class TRecForm : public TForm
 {
 public:
-    explicit TTestForm(TComponent* owner);
+    explicit TRecForm(TComponent* owner);
 
     static TClass ClassInfo();
     TClass ClassType() const override;
@@ -57,10 +59,10 @@ private:
 
 // A push button over the window layer's "Button" class, clicked as a windowed
 // control is (csClickEvents), so that OnClick runs in its own window procedure.
-class TTestButton : public TWinControl
+class TPushButton : public TWinControl
 {
 public:
-    explicit TTestButton(TComponent* owner);
+    explicit TPushButton(TComponent* owner);
 
     static TClass ClassInfo();
     TClass ClassType() const override;
@@ -68,6 +70,43 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
 };
+
+// The dialogs of tests/forms: a base with their fields and handlers and no file of
+// its own, TTestDialog (test_dialog.dfm), TTestDialog2 (test_dialog2.dfm, read after
+// TTestDialog's), TBogusDialog (bogus_dialog.dfm, a property that does not exist in
+// line 7), TScaledDialog (scaled_dialog.dfm, made at 120 pixels per inch), and
+// TNoResourceForm without any file. FormCreate and btnOkClick write to Log().
+class TDialogBase : public TForm
+{
+public:
+    explicit TDialogBase(TComponent* owner) : TForm(owner) {}
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    VclFrameTest::TFrameLabel* lblName = nullptr;
+    VclFrameTest::TFrameEdit* edtName = nullptr;
+    VclFrameTest::TFrameButton* btnOk = nullptr;
+    void FormCreate(TObject* Sender);
+    void btnOkClick(TObject* Sender);
+};
+
+#define KELMAR_DIALOG_CLASS(NAME, PARENT)                                                                    \
+    class NAME : public PARENT                                                                               \
+    {                                                                                                        \
+    public:                                                                                                  \
+        explicit NAME(TComponent* owner) : PARENT(owner) {}                                                  \
+        static TClass ClassInfo();                                                                           \
+        TClass ClassType() const override;                                                                   \
+    };
+KELMAR_DIALOG_CLASS(TTestDialog, TDialogBase)
+KELMAR_DIALOG_CLASS(TTestDialog2, TTestDialog)
+KELMAR_DIALOG_CLASS(TBogusDialog, TDialogBase)
+KELMAR_DIALOG_CLASS(TScaledDialog, TDialogBase)
+KELMAR_DIALOG_CLASS(TNoResourceForm, TForm)
+#undef KELMAR_DIALOG_CLASS
+
+// Registers the dialogs' controls for the reader.
+void RegisterDialogControls();
 
 // The client point of a control on the screen.
 platform::POINT At(TControl* control, int x, int y);

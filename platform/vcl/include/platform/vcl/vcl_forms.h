@@ -2,6 +2,13 @@
 // positions, activation, closing and modal showing, and the focus walk and key
 // preview of their controls.
 //
+// Making. A form made by class reads its class's compiled-in form files, the most
+// basic class's first (InitInheritedComponent from below TForm); a class of which no
+// file exists raises EResNotFound "Resource %s not found", and a plain TForm reads
+// nothing. CreateNew makes a form without reading any. OnCreate runs from
+// AfterConstruction once the files are read, OnDestroy from BeforeDestruction. A file
+// made at another PixelsPerInch scales the children to the screen's when Scaled.
+//
 // The window. A form is a top-level window of its own, owned by the application's
 // hidden window (TApplication::Handle); its styles follow BorderStyle, BorderIcons
 // and FormStyle (CreateParams), and its size follows the window layer's non-client
@@ -399,6 +406,26 @@ private:
     bool m_releasing = false;  // CM_RELEASE is freeing the form
     bool m_releasePosted = false;
 };
+
+namespace Private {
+extern thread_local TClass t_createNew; // the class CreateNew makes now
+} // namespace Private
+
+// A form of the class made without reading any form file (a plain form to fill in
+// code); `owner` ends it.
+template <class T>
+T* CreateNew(TComponent* owner)
+{
+    Private::t_createNew = T::ClassInfo();
+    try {
+        T* form = Create<T>(owner);
+        Private::t_createNew = nullptr;
+        return form;
+    } catch (...) {
+        Private::t_createNew = nullptr;
+        throw;
+    }
+}
 
 class TForm : public TCustomForm
 {

@@ -1,0 +1,2 @@
+object TRecForm
+end

@@ -1,0 +1,6 @@
+inherited TestDialog2: TTestDialog2
+  Caption = 'Second dialog'
+  inherited btnOk: TFrameButton
+    Caption = 'Fine'
+  end
+end
