@@ -7,18 +7,21 @@
 // classes up beside a chain of virtual WndProc overrides of the same depth, each
 // switching on the number and calling its base for the rest; and aligning 200 children
 // once beside setting the same 200 bounds directly. The compiled-in forms: 1,000
-// creations of a frame from its text form file beside 1,000 of a frame of the same
-// fields from the binary form of the same file, the price of keeping the forms as
-// text. The menus beside plain walks: IsShortCut of a key that matches nothing on a
-// menu of 500 items in 5 levels beside a walk of the same tree comparing 16-bit
-// numbers; a 200-item popup's handle after one caption change (rebuilt in place)
-// beside building the same handle's items from nothing. The program prints both
-// times of each pair, its ratio and the target ratio.
-#include "frame_test_classes.h"
+// creations of the test dialog from its text form file beside 1,000 of a dialog of the
+// same fields from the binary form of the same file, the price of keeping the forms as
+// text. The loop: 100,000 posted messages through the application's ProcessMessages
+// with OnMessage and one TApplicationEvents beside a plain PeekMessageW and
+// DispatchMessageW loop. The menus beside plain walks: IsShortCut of a key that matches
+// nothing on a menu of 500 items in 5 levels beside a walk of the same tree comparing
+// 16-bit numbers; a 200-item popup's handle after one caption change (rebuilt in place)
+// beside building the same handle's items from nothing. The program prints both times
+// of each pair, its ratio and the target ratio.
+#include "forms_test_classes.h"
 
 #include <platform/comctl.h>
 #include <platform/resources.h>
 #include <platform/vcl/controls.h>
+#include <platform/vcl/forms.h>
 #include <platform/vcl/graphics.h>
 #include <platform/vcl/menus.h>
 
@@ -424,64 +427,125 @@ void BM_Align200__setBounds(benchmark::State& state)
 }
 BENCHMARK(BM_Align200__setBounds)->Unit(benchmark::kMicrosecond);
 
-// The test frame's fields and handler again, with the binary form of the test frame's
-// file as its resource (a derived class would read the text first).
-class TBinaryFrame : public TFrame
+// The test dialog's fields and handlers again (its base), with the binary form of the
+// test dialog's file as its resource (a class derived from TTestDialog would read the
+// text first).
+class TBinaryDialog : public VclFormsTest::TDialogBase
 {
 public:
-    explicit TBinaryFrame(TComponent* owner) : TFrame(owner) {}
+    explicit TBinaryDialog(TComponent* owner) : TDialogBase(owner) {}
     static TClass ClassInfo()
     {
-        using C = TBinaryFrame;
-        static constexpr TFieldInfo kFields[] = {Field<&C::lblName>("lblName"), Field<&C::edtName>("edtName"),
-                                                 Field<&C::btnOk>("btnOk")};
-        static constexpr TMethodInfo kMethods[] = {Method<&C::btnOkClick>("btnOkClick")};
-        static constexpr TClassInfo kClass = {
-            "TBinaryFrame", &TFrame::ClassInfo, &ComponentFactory<TBinaryFrame>, nullptr, {}, {}, kFields,
-            kMethods};
+        static constexpr TClassInfo kClass = {"TBinaryDialog", &TDialogBase::ClassInfo,
+                                              &ComponentFactory<TBinaryDialog>};
         return &kClass;
     }
     TClass ClassType() const override { return ClassInfo(); }
-
-    VclFrameTest::TFrameLabel* lblName = nullptr;
-    VclFrameTest::TFrameEdit* edtName = nullptr;
-    VclFrameTest::TFrameButton* btnOk = nullptr;
-    void btnOkClick(TObject*) {}
 };
 
 constexpr int kCreations = 1000;
 
-void BM_CreateFrameFromText(benchmark::State& state)
+void BM_CreateFormFromText(benchmark::State& state)
 {
-    VclFrameTest::RegisterFrameControls();
+    VclFormsTest::RegisterDialogControls();
+    auto owner = CreateOwned<TComponent>(nullptr);
     for (auto _ : state)
         for (int i = 0; i < kCreations; ++i) {
-            TOwnedPtr<VclFrameTest::TTestFrame> frame = CreateOwned<VclFrameTest::TTestFrame>(nullptr);
-            benchmark::DoNotOptimize(frame->btnOk);
+            auto* dialog = Create<VclFormsTest::TTestDialog>(owner.get());
+            benchmark::DoNotOptimize(dialog->btnOk);
+            dialog->Free();
         }
+    VclFormsTest::Log().clear();
 }
-BENCHMARK(BM_CreateFrameFromText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateFormFromText)->Unit(benchmark::kMillisecond);
 
-void BM_CreateFrameFromText__binary(benchmark::State& state)
+void BM_CreateFormFromText__binary(benchmark::State& state)
 {
-    VclFrameTest::RegisterFrameControls();
+    VclFormsTest::RegisterDialogControls();
     static const std::string binary = [] {
-        TResourceStream text(VclFrameTest::TTestFrame::ClassInfo()->Module(), "TTestFrame");
+        TResourceStream text(VclFormsTest::TTestDialog::ClassInfo()->Module(), "TTestDialog");
         TMemoryStream out;
         ObjectTextToBinary(&text, &out);
         return std::string(static_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size()));
     }();
     static const platform::ResourceData kData[] = {
-        {0, platform::RT_RCDATA, binary.data(), binary.size(), u"TBINARYFRAME"}};
-    // Static, so that it lies in this program, the module of TBinaryFrame's record.
+        {0, platform::RT_RCDATA, binary.data(), binary.size(), u"TBINARYDIALOG"}};
+    // Static, so that it lies in this program, the module of TBinaryDialog's record.
     static const platform::ResourceRegistration kRegistration(nullptr, 0, kData, 1, platform::kLangIdNeutral);
+    auto owner = CreateOwned<TComponent>(nullptr);
     for (auto _ : state)
         for (int i = 0; i < kCreations; ++i) {
-            TOwnedPtr<TBinaryFrame> frame = CreateOwned<TBinaryFrame>(nullptr);
-            benchmark::DoNotOptimize(frame->btnOk);
+            auto* dialog = Create<TBinaryDialog>(owner.get());
+            benchmark::DoNotOptimize(dialog->btnOk);
+            dialog->Free();
         }
+    VclFormsTest::Log().clear();
 }
-BENCHMARK(BM_CreateFrameFromText__binary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateFormFromText__binary)->Unit(benchmark::kMillisecond);
+
+// The application's loop: posted messages to a form's window through ProcessMessages
+// with OnMessage and one TApplicationEvents listening, beside the same messages to the
+// same window through PeekMessageW and DispatchMessageW.
+constexpr int kPosted = 100000;
+constexpr UINT kLoopMessage = platform::WM_USER + 77;
+
+struct LoopListener : TObject
+{
+    int heard = 0;
+    void Heard(platform::MSG& msg, bool&) { heard += msg.message == kLoopMessage; }
+};
+
+TForm* LoopForm()
+{
+    static TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    static TForm* form = [] {
+        TForm* f = CreateNew<TForm>(owner.get());
+        f->HandleNeeded();
+        return f;
+    }();
+    return form;
+}
+
+void PostAll(platform::HWND hwnd)
+{
+    for (int i = 0; i < kPosted; ++i)
+        platform::PostMessageW(hwnd, kLoopMessage, WPARAM(i), 0);
+}
+
+void BM_ProcessMessages(benchmark::State& state)
+{
+    const platform::HWND hwnd = LoopForm()->Handle();
+    LoopListener listener;
+    auto owner = CreateOwned<TComponent>(nullptr);
+    auto* events = Create<TApplicationEvents>(owner.get());
+    events->OnMessage = TMessageEvent(&listener, &LoopListener::Heard);
+    Application->OnMessage = TMessageEvent(&listener, &LoopListener::Heard);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PostAll(hwnd);
+        state.ResumeTiming();
+        Application->ProcessMessages();
+    }
+    Application->OnMessage = nullptr;
+    benchmark::DoNotOptimize(listener.heard);
+}
+BENCHMARK(BM_ProcessMessages)->Unit(benchmark::kMillisecond);
+
+void BM_ProcessMessages__PeekMessageW(benchmark::State& state)
+{
+    const platform::HWND hwnd = LoopForm()->Handle();
+    for (auto _ : state) {
+        state.PauseTiming();
+        PostAll(hwnd);
+        state.ResumeTiming();
+        platform::MSG msg{};
+        while (platform::PeekMessageW(&msg, nullptr, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&msg);
+            platform::DispatchMessageW(&msg);
+        }
+    }
+}
+BENCHMARK(BM_ProcessMessages__PeekMessageW)->Unit(benchmark::kMillisecond);
 
 // ---- menus -----------------------------------------------------------------------------
 
@@ -617,7 +681,8 @@ int main(int argc, char** argv)
                                             {"BM_ImageListDrawInTurn", "TransparentBlt", 1.2, "ms"},
                                             {"BM_PerformTwoClassesUp", "virtualWndProc", 3.0, "ms"},
                                             {"BM_Align200", "setBounds", 1.5, "us"},
-                                            {"BM_CreateFrameFromText", "binary", 2.0, "ms"},
+                                            {"BM_CreateFormFromText", "binary", 2.0, "ms"},
+                                            {"BM_ProcessMessages", "PeekMessageW", 1.5, "ms"},
                                             {"BM_IsShortCut500", "plainWalk", 3.0, "us"},
                                             {"BM_PopupCaptionChange", "build", 0.1, "us"}};
     return KelmarBench::RunWithRatios(argc, argv, pairs);
