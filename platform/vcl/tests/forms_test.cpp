@@ -1,10 +1,14 @@
 // Forms on the offscreen platform: modal showing, closing, the windows of the border
 // styles, positions, the application's loop and exceptions, and the screen.
+#include "forms_scene.h"
 #include "forms_test_classes.h"
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
 
 #include <Faulter_Errors.h>
+#include <kelmar/testing/Png.h>
+#include <kelmar/testing/TreePaths.h>
+#include <kelmar/testing/Xwd.h>
 #include <platform/messagebox.h>
 
 #include <QTimer>
@@ -772,6 +776,29 @@ TEST_F(CompiledFormsTest, AFileOfAnotherResolutionScalesTheChildren)
     EXPECT_EQ(dialog->btnOk->Width(), 80); // 100 at 120 pixels per inch, here 96
     EXPECT_EQ(dialog->PixelsPerInch(), 96);
     EXPECT_EQ(dialog->TextHeight(), 13) << "kept as stored";
+}
+
+// ---- the screenshot scene ----------------------------------------------------------------------
+
+// The scene of the Xvfb test, both windows read back through GetDIBits and composed.
+TEST(FormsSceneTest, BothFormsReadBackEqualTheExpectedPicture)
+{
+    int width = 0, height = 0;
+    const auto want =
+        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/forms.png"), &width, &height);
+    ASSERT_EQ(width, VclFormsScene::kWidth);
+    ASSERT_EQ(height, VclFormsScene::kHeight);
+    // The picture kept in the test data is the one the generator writes.
+    EXPECT_EQ(KelmarTest::PixelDifferences(VclFormsScene::Expected(), want, width), "");
+    VclFormsScene::Forms scene = VclFormsScene::Make();
+    WinTest::Pump();
+    std::vector<std::uint32_t> composed = WinTest::Composed(scene.big->Handle());
+    const std::vector<std::uint32_t> small = WinTest::Composed(scene.small->Handle());
+    for (int y = 0; y < VclFormsScene::kSmallHeight; ++y)
+        for (int x = 0; x < VclFormsScene::kSmallWidth; ++x)
+            composed[std::size_t((VclFormsScene::kSmallY + y) * width + VclFormsScene::kSmallX + x)] =
+                small[std::size_t(y * VclFormsScene::kSmallWidth + x)];
+    EXPECT_EQ(KelmarTest::PixelDifferences(composed, want, width), "");
 }
 
 } // namespace

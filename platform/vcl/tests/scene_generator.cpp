@@ -3,6 +3,7 @@
 // data folder): platform_vcl_scene_generator [<folder>]. Run it again when a scene
 // changes; a new scene adds one row to the table.
 #include "controls_scene.h"
+#include "forms_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
 #include "menus_scene.h"
@@ -36,6 +37,7 @@ const Scene kScenes[] = {
     {"controls.png", &VclControlsScene::Expected, VclControlsScene::kWidth, VclControlsScene::kHeight},
     {"treeview.png", &VclTreeViewScene::Expected, VclTreeViewScene::kWidth, VclTreeViewScene::kHeight},
     {"menus.png", &VclMenusScene::Expected, VclMenusScene::kWidth, VclMenusScene::kHeight},
+    {"forms.png", &VclFormsScene::Expected, VclFormsScene::kWidth, VclFormsScene::kHeight},
 };
 
 } // namespace

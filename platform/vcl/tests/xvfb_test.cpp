@@ -1,7 +1,8 @@
-// The graphics, image-list, controls' and menus' scenes as real windows on Qt's X11 platform
+// The graphics, image-list, controls', menus' and forms' scenes as real windows on Qt's X11 platform
 // under the private X server of scripts/xvfb-fixture, captured from the server itself
 // with xwd.
 #include "controls_scene.h"
+#include "forms_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
 #include "treeview_scene.h"
@@ -105,6 +106,24 @@ TEST(MenusXvfbTest, DISABLED_ARealWindowShowsItsOwnerDrawnBarAndOpenPopup)
         return differences.empty();
     });
     EXPECT_EQ(differences, "");
+}
+
+// The two forms as real windows. Disabled for the same fault as the menus' scene: on
+// the xcb platform the stay-on-top form shows black where it lies over the other form,
+// though its surface holds its colour and Qt paints it (alone it shows exactly; the
+// offscreen scene test reads both forms exactly); to be enabled with that mend.
+TEST(FormsXvfbTest, DISABLED_ARealSizeableFormAndAStayOnTopFormOverItsCornerShowTheScene)
+{
+    int width = 0, height = 0;
+    const auto want = KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/forms.png"), &width, &height);
+    ASSERT_EQ(width, VclFormsScene::kWidth);
+    VclFormsScene::Forms scene = VclFormsScene::Make();
+    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclFormsScene::kX, VclFormsScene::kY, width, want,
+                                          [] {
+                                              platform::winuser::ProcessEvents(50);
+                                              QApplication::sync();
+                                          }),
+              "");
 }
 
 } // namespace
