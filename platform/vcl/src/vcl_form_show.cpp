@@ -146,7 +146,14 @@ void TCustomForm::SetWindowState(TWindowState value)
 void TCustomForm::WMActivate(TMessage& message)
 {
     const bool active = platform::LOWORD(message.WParam) != platform::WA_INACTIVE;
-    if (!active || platform::IsIconic(Handle()))
+    if (!active) {
+        // The activation leaves the class library's windows altogether.
+        const auto next = reinterpret_cast<platform::HWND>(message.LParam);
+        if (!next || !FindControl(next))
+            Application->SetActive_(false);
+        return;
+    }
+    if (platform::IsIconic(Handle()))
         return;
     Application->SetActive_(true);
     if (!m_activeControl)

@@ -568,6 +568,26 @@ TEST_F(FormsTest, OnMessageAndTheApplicationEventsHearAPostedMessageFirst)
     f_->SetWindowProc(counter.old);
 }
 
+TEST_F(FormsTest, TheApplicationIsActiveWhileOneOfItsFormsIs)
+{
+    WinTest::TestClass(u"Foreign");
+    WinTest::Owned foreign(WinTest::Popup(u"Foreign", 700, 500, 50, 50, false));
+    Lines heard;
+    TSink<void(TObject*)> activated([&](TObject*) { heard.push_back("activate"); });
+    TSink<void(TObject*)> deactivated([&](TObject*) { heard.push_back("deactivate"); });
+    Application->OnActivate = activated.Event();
+    Application->OnDeactivate = deactivated.Event();
+    g_ = MakeForm("G", 600, 100, 200, 100);
+    g_->Show(); // from F to G: the application stays active
+    platform::SetActiveWindow(foreign);
+    EXPECT_FALSE(Application->Active());
+    platform::SetActiveWindow(f_->Handle());
+    EXPECT_TRUE(Application->Active());
+    Application->OnActivate = nullptr;
+    Application->OnDeactivate = nullptr;
+    EXPECT_EQ(heard, (Lines{"deactivate", "activate"}));
+}
+
 TEST_F(FormsTest, ClosingTheMainFormEndsRun)
 {
     QTimer::singleShot(20, [this] { f_->Close(); });
@@ -680,6 +700,9 @@ TEST_F(FormsTest, TheScreensCursorAnswersEveryWindowUntilItIsDefaultAgain)
     EXPECT_EQ(platform::GetCursor(), CursorHandle(crHandPoint));
 
     EXPECT_EQ(Screen->PixelsPerInch(), 96);
+    EXPECT_EQ(Screen->MonitorCount(), 1);
+    EXPECT_TRUE(Mouse->MousePresent() && Mouse->WheelPresent());
+    EXPECT_EQ(Mouse->WheelScrollLines(), 3);
     EXPECT_EQ(Screen->Width(), platform::GetSystemMetrics(platform::SM_CXSCREEN));
     Mouse->SetCursorPos(Point(321, 123));
     EXPECT_EQ(Mouse->CursorPos().x, 321);

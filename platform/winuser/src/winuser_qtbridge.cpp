@@ -723,6 +723,29 @@ namespace platform {
 
 using namespace winuser;
 
+namespace {
+
+// One wait of a pump of ours in Qt's loop, which meanwhile leaves the queue to it.
+// Something queued that the filter passes over makes it wait a little instead of
+// spinning; the look runs the messages other threads sent, which leaves the queue
+// empty again: then there is nothing to wait for.
+void WaitInQt(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    ++gWaiting;
+    try {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } catch (...) {
+        --gWaiting;
+        throw;
+    }
+    --gWaiting;
+    if (QueueReadable() && !platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_NOREMOVE) &&
+        QueueReadable())
+        ::usleep(1000);
+}
+
+} // namespace
+
 int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
 {
     if (!OnUiThread()) {
@@ -737,20 +760,7 @@ int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
             PassLeftAgain();
             return msg->message == WM_QUIT ? 0 : 1;
         }
-        ++gWaiting;
-        try {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        } catch (...) {
-            --gWaiting;
-            throw;
-        }
-        --gWaiting;
-        // Something queued that the filter passes over: wait a little instead of spinning.
-        // The look runs the messages other threads sent, which leaves the queue empty
-        // again: then there is nothing to wait for.
-        if (QueueReadable() && !platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_NOREMOVE) &&
-            QueueReadable())
-            ::usleep(1000);
+        WaitInQt(msg, hwnd, filterMin, filterMax);
     }
 }
 
@@ -790,18 +800,7 @@ BOOL WaitMessage()
             PassLeftAgain();
             return 1;
         }
-        ++gWaiting;
-        try {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        } catch (...) {
-            --gWaiting;
-            throw;
-        }
-        --gWaiting;
-        // The look above ran what other threads sent, which may leave the queue
-        // readable with nothing to take yet: wait a little instead of spinning.
-        if (QueueReadable() && !platform::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE) && QueueReadable())
-            ::usleep(1000);
+        WaitInQt(&msg, nullptr, 0, 0);
     }
 }
 

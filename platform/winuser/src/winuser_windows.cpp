@@ -478,6 +478,18 @@ bool EnumTree(HWND parent, WNDENUMPROC proc, LPARAM lParam)
 }
 } // namespace
 
+namespace {
+// This process's top-level windows, the user-interface thread's in z-order, then the
+// hidden ones of other threads (a copy: a procedure may make or destroy windows).
+std::vector<HWND> ProcessTopLevels()
+{
+    std::vector<HWND> tops = gTopLevels;
+    const std::vector<HWND> threadTops = ThreadTopLevels();
+    tops.insert(tops.end(), threadTops.begin(), threadTops.end());
+    return tops;
+}
+} // namespace
+
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam)
 {
     if (!proc || (parent && !Find(parent)))
@@ -494,10 +506,7 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
         SetLastError(err::InvalidParameter);
         return 0;
     }
-    std::vector<HWND> tops = gTopLevels;
-    const std::vector<HWND> threadTops = ThreadTopLevels();
-    tops.insert(tops.end(), threadTops.begin(), threadTops.end());
-    for (HWND top : tops) {
+    for (HWND top : ProcessTopLevels()) {
         if (FindQuiet(top) && !proc(top, lParam))
             return 1;
     }
@@ -517,10 +526,7 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam)
         SetLastError(err::InvalidParameter);
         return 0;
     }
-    std::vector<HWND> tops = gTopLevels;
-    const std::vector<HWND> threadTops = ThreadTopLevels();
-    tops.insert(tops.end(), threadTops.begin(), threadTops.end());
-    for (HWND top : tops) {
+    for (HWND top : ProcessTopLevels()) {
         if (FindQuiet(top) && GetWindowThreadProcessId(top) == threadId && !proc(top, lParam))
             return 1;
     }

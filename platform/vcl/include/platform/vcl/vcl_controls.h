@@ -1357,6 +1357,9 @@ public:
     void SetCapture(platform::HWND value);
     // The lines one wheel notch scrolls.
     int WheelScrollLines() const;
+    // The stand-in always has a mouse with a wheel.
+    bool MousePresent() const noexcept { return true; }
+    bool WheelPresent() const noexcept { return true; }
     // True while a drag is active, from its start (at once or past its threshold)
     // until its end events have run.
     bool IsDragging() const;
