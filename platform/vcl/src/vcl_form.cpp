@@ -390,6 +390,9 @@ void TCustomForm::Loaded()
             Controls(i)->ScaleBy(screen, m_pixelsPerInch);
         m_pixelsPerInch = screen;
     }
+    // Visible = True read from the file shows the form now that it is whole.
+    if (m_visible && !ComponentState().Contains(csDesigning))
+        Perform(CM_SHOWINGCHANGED, 0, 0);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value)

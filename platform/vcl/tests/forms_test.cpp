@@ -792,6 +792,45 @@ TEST_F(CompiledFormsTest, AFileThatFailsAndAClassWithoutOneRaiseAndLeaveNothing)
     EXPECT_EQ(plain->ComponentCount(), 0);
 }
 
+TEST_F(CompiledFormsTest, AFormFileSetsThePublishedPropertiesAndAVisibleFormShows)
+{
+    const char* text = "object F: TForm\r\n"
+                       "  Left = 20\r\n"
+                       "  Top = 30\r\n"
+                       "  ClientWidth = 300\r\n"
+                       "  ClientHeight = 200\r\n"
+                       "  BorderIcons = [biSystemMenu]\r\n"
+                       "  BorderStyle = bsDialog\r\n"
+                       "  FormStyle = fsStayOnTop\r\n"
+                       "  KeyPreview = True\r\n"
+                       "  OldCreateOrder = False\r\n"
+                       "  PixelsPerInch = 96\r\n"
+                       "  Position = poDesigned\r\n"
+                       "  TextHeight = 13\r\n"
+                       "  HelpFile = 'kelmar.hlp'\r\n"
+                       "  Visible = True\r\n"
+                       "end\r\n";
+    TStringStream input{AnsiString(text)};
+    TMemoryStream binary;
+    ObjectTextToBinary(&input, &binary);
+    auto* form = CreateNew<TForm>(owner_.get());
+    binary.SetPosition(0);
+    binary.ReadComponent(form);
+    EXPECT_EQ(form->BorderStyle(), bsDialog);
+    EXPECT_EQ(form->FormStyle(), fsStayOnTop);
+    EXPECT_TRUE(form->KeyPreview());
+    EXPECT_EQ(VclTest::Str(form->HelpFile()), "kelmar.hlp");
+    // The client size read before the border style still sizes the dialog's window.
+    EXPECT_EQ(form->Width(), 306);
+    EXPECT_EQ(form->Height(), 228);
+    ASSERT_TRUE(form->HandleAllocated());
+    EXPECT_TRUE(platform::IsWindowVisible(form->Handle()));
+    platform::RECT r{};
+    platform::GetWindowRect(form->Handle(), &r);
+    EXPECT_EQ(r, (platform::RECT{20, 30, 326, 258}));
+    EXPECT_TRUE(platform::GetWindowLongW(form->Handle(), platform::GWL_EXSTYLE) & platform::WS_EX_TOPMOST);
+}
+
 TEST_F(CompiledFormsTest, AFileOfAnotherResolutionScalesTheChildren)
 {
     auto* dialog = Create<VclFormsTest::TScaledDialog>(owner_.get());
