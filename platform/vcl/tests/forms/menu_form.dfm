@@ -1,0 +1,2 @@
+object TMenuForm
+end
