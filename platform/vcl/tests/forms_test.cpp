@@ -588,6 +588,13 @@ TEST_F(FormsTest, TheApplicationIsActiveWhileOneOfItsFormsIs)
     EXPECT_EQ(heard, (Lines{"deactivate", "activate"}));
 }
 
+TEST_F(FormsTest, InitializeLetsTheLoopTypeTheCharacters)
+{
+    const bool before = platform::winuser::SetTranslateCharacters(false);
+    Application->Initialize();
+    EXPECT_TRUE(platform::winuser::SetTranslateCharacters(before));
+}
+
 TEST_F(FormsTest, ClosingTheMainFormEndsRun)
 {
     QTimer::singleShot(20, [this] { f_->Close(); });
