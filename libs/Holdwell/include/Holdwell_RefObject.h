@@ -119,6 +119,10 @@ private:
     bool m_beforeRelease = false;
 };
 
+// A pointer to any plain reference-counted object, for holders that do not know its
+// class.
+using RefObjectPtr = AutoPtr<RefObject>;
+
 // Completes T, a class that derives virtually from RefObjectBase and declares its own
 // operations, with the implementation of Base (RefObject or a class derived from it):
 //     class IDocumentPart : public virtual RefObjectBase { ... };

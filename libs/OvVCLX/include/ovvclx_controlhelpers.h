@@ -1,0 +1,57 @@
+// Free functions the controls of the packages share: finding the control with the
+// focus, moving the focus by a posted message (so that the move happens after the
+// message being handled), converting between the class library's shift state and the
+// native controls' special keys and the mouse messages' key flags, converting font
+// styles to the native rich text's attributes, and naming a component by its owners.
+//
+// Main thread only.
+#pragma once
+
+#include <Textura_String.h>
+#include <knobwork_richtext.h>
+
+#include <platform/vcl/vcl_controls.h>
+#include <platform/vcl/vcl_graphicsobjects.h>
+
+#include <cstdint>
+
+namespace orvBasePkg {
+
+// The control that has the focus: the first class-library control on the way from
+// the focus window up its parents. False, and null, when none is.
+bool FindActiveControl(Vcl::TWinControl*& control);
+// The same walk from any window: the first window of it or its parents that belongs
+// to a class-library control.
+bool FindControlOfFocusWindow(platform::HWND window, Vcl::TWinControl*& control);
+
+// Posts WM_NEXTDLGCTL (the control's window, lParam 1) to the window of the control's
+// parent form; nothing for a control on no form. A null control is an assertion.
+void PostFocusToControl(Vcl::TWinControl* control);
+// Posts the focus to the next (`forward`) or previous tab stop of the control's form.
+// With `intoControl` false the tab stops inside `control` are passed over, so that
+// the focus leaves a composite control; nothing is posted when no tab stop is left.
+void PostFocusToNextControl(Vcl::TWinControl* control, bool forward, bool intoControl);
+// The tab stop after `current` on `form` in the direction: the tab-order list from
+// the index of `current` (when it is not there, from the last going forward, from
+// 0 going backward), wrapping, the start tried last; null when none can take the
+// focus.
+Vcl::TWinControl* FindNextTabStop(Vcl::TWinControl* form, Vcl::TWinControl* current, bool forward);
+
+// Only the low eight bits of `keys` are read.
+Vcl::TShiftState SpecialKeyToShiftState(std::uint16_t keys);
+std::uint16_t ShiftStateToSpecialKey(Vcl::TShiftState state);
+// Alt and Double have no mouse-message flag: they are dropped both ways.
+Vcl::TShiftState KeyStateMasksForMouseMessagesToShiftState(unsigned int keys);
+unsigned int ShiftStateToKeyStateMasksForMouseMessages(Vcl::TShiftState state);
+
+// Attributes 0 to 3 (bold, italic, underline, strike-out) give the style of the same
+// ordinal; any other (the link attribute) answers false and leaves `style`.
+bool FontAttributeToFontStyle(Knobwork::FontAttributeEnum attribute, Vcl::TFontStyle& style);
+Knobwork::FontAttributeEnum FontStyleToFontAttribute(Vcl::TFontStyle style);
+Knobwork::FontAttributeSet FontStylesToFontAttributes(const Vcl::TFontStyles& styles);
+
+// The names along the owner chain from below `root` down to `component`, joined by
+// "->" ("Frame1->edtName"); empty for `root` itself or null.
+Textura::StringT<char16_t> GetNestedComponentName(Vcl::TComponent* root, Vcl::TComponent* component);
+
+} // namespace orvBasePkg
