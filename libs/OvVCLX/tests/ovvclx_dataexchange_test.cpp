@@ -4,6 +4,8 @@
 #include "ovvclx_clipboardhelpers.h"
 #include "ovvclx_draganddrophelpers.h"
 
+#include "winuser_test_util.h"
+
 #include <kelmar/testing/Raised.h>
 
 #include <platform/vcl/vcl_forms.h>
@@ -38,10 +40,10 @@ std::string Narrow(const Str& s)
 // A control of one package: it drags one kind of object, describes it by link items,
 // and answers the clipboard messages for its own kind. Each message it receives is
 // logged as "<name> <number>".
-class TExchangeControl : public TWinControl
+class TExchangeControl : public TCustomControl
 {
 public:
-    explicit TExchangeControl(TComponent* owner) : TWinControl(owner) {}
+    explicit TExchangeControl(TComponent* owner) : TCustomControl(owner) {}
     static TClass ClassInfo()
     {
         static constexpr TMessageEntry kMessages[] = {
@@ -53,7 +55,7 @@ public:
             MessageHandler<&TExchangeControl::Paste_>(MSG_CLIPBOARD_PASTE),
         };
         static constexpr TClassInfo kClass = {
-            "TExchangeControl", &TWinControl::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
+            "TExchangeControl", &TCustomControl::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
         return &kClass;
     }
     TClass ClassType() const override { return ClassInfo(); }
@@ -62,7 +64,17 @@ public:
     OvDragObjectInfo dragged{Str(u"Block"), 2}; // what is dragged from it
     std::vector<std::u16string> itemKeys;       // one link item per key
     unsigned raiseOn = 0;                       // the message whose handler raises
+    std::u16string title;                       // "Title" of every item, when not empty
     std::u16string pasted;                      // "DocumentKey" of the last paste
+    bool dragsOnPress = false;                  // a press starts a drag past the threshold
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override
+    {
+        TCustomControl::MouseDown(button, shift, x, y);
+        if (dragsOnPress)
+            BeginDrag(false, -1);
+    }
 
 private:
     void Received(TMessage& message)
@@ -90,6 +102,8 @@ private:
         for (const std::u16string& key : itemKeys) {
             DropProxyItemPtr item(new DropProxyItem(ovddtLink, dragged.GetDataType()));
             item->SetProperty(Str(u"DocumentKey"), Str(key.c_str()));
+            if (!title.empty())
+                item->SetProperty(Str(u"Title"), Str(title.c_str()));
             proxy->Add(item);
         }
         message.Result = 1;
@@ -335,6 +349,9 @@ TEST(ExchangeMessages, CopyAndPasteBetweenTwoControls)
 class TRecordingDispatcher : public DragAndDropDispatcherBase
 {
 public:
+    // The items DoDropProxy received, as "<mask> <DocumentKey> <Title>".
+    mutable Lines dropped;
+
     std::u16string refused;
     bool raising = false;
 
@@ -352,6 +369,9 @@ public:
     }
     bool DoDropProxy(TControl* s, TControl* t, DropProxyItemPtrC item) const override
     {
+        dropped.push_back(std::to_string(item->GetDataTypeMask()) + " " +
+                          Narrow(item->GetProperty(Str(u"DocumentKey"))) + " " +
+                          Narrow(item->GetProperty(Str(u"Title"))));
         return Item("DoDrop", s, t, item);
     }
 
@@ -502,6 +522,110 @@ TEST_F(DispatcherTest, NullEndsAndFailuresPassThrough)
     EXPECT_TRUE(base.DoDropProxy(nullptr, target, item));
     EXPECT_FALSE(base.AllowCopyProxy(source, nullptr, item));
     EXPECT_FALSE(base.DoCopyProxy(source, target, DropProxyItemPtrC()));
+}
+
+// ---- a drag between controls of two classes ----------------------------------------------------
+
+// S and T on a shown form F. T's drag events make a dispatcher on the stack for each
+// request, as a package's tree view does.
+class DragBetweenControlsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Log().clear();
+        form->SetBounds(100, 100, 400, 300);
+        source->SetName("S");
+        source->SetBounds(10, 10, 80, 40);
+        source->SetParent(form.get());
+        source->dragsOnPress = true;
+        source->itemKeys = {u"4711"};
+        source->title = u"Chapter 1";
+        source->OnEndDrag = TEndDragEvent(&events, &Events::EndDrag);
+        target->SetName("T");
+        target->SetBounds(200, 10, 80, 40);
+        target->SetParent(form.get());
+        target->OnDragOver = TDragOverEvent(&events, &Events::DragOver);
+        target->OnDragDrop = TDragDropEvent(&events, &Events::DragDrop);
+        platform::ShowWindow(form->Handle(), platform::SW_SHOW);
+        WinTest::Pump();
+    }
+    void TearDown() override
+    {
+        CancelDrag();
+        form.reset();
+        WinTest::Pump();
+    }
+
+    struct Events : TObject
+    {
+        std::vector<OvDragObjectInfo> accepted;
+        TRecordingDispatcher dispatcher; // remembers what the drops received
+        TObject* endTarget = nullptr;
+        bool ended = false;
+
+        void DragOver(TObject* sender, TObject* src, int x, int y, TDragState, bool& accept)
+        {
+            const DragAndDropDispatcherBase& d = TRecordingDispatcher();
+            vosk::ArrayT<OvDragObjectInfo> offered;
+            for (const OvDragObjectInfo& k : accepted)
+                offered.Add(k);
+            auto* from = dynamic_cast<TControl*>(src);
+            auto* to = dynamic_cast<TControl*>(sender);
+            accept = d.AllowNegotiation(from, offered) && d.AllowDrop(from, to, x, y);
+        }
+        void DragDrop(TObject* sender, TObject* src, int x, int y)
+        {
+            dispatcher.DoDrop(dynamic_cast<TControl*>(src), dynamic_cast<TControl*>(sender), x, y);
+        }
+        void EndDrag(TObject*, TObject* target, int, int)
+        {
+            ended = true;
+            endTarget = target;
+        }
+    };
+
+    // Presses in S, passes the threshold, moves over T, and reports the cursor there
+    // before the release.
+    platform::HCURSOR DragToTarget()
+    {
+        const platform::POINT start = source->ClientToScreen(Point(5, 5));
+        WinTest::MoveTo(start);
+        WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, start);
+        WinTest::Pump();
+        WinTest::MoveTo(source->ClientToScreen(Point(15, 5)));
+        WinTest::Pump();
+        const platform::POINT over = target->ClientToScreen(Point(10, 10));
+        WinTest::MoveTo(over);
+        WinTest::Pump();
+        const platform::HCURSOR cursor = platform::GetCursor();
+        WinTest::Button(platform::MOUSEEVENTF_LEFTUP, over);
+        WinTest::Pump();
+        return cursor;
+    }
+
+    TOwnedPtr<TCustomForm> form = CreateOwned<TCustomForm>(nullptr);
+    TExchangeControl* source = Create<TExchangeControl>(form.get());
+    TExchangeControl* target = Create<TExchangeControl>(form.get());
+    Events events;
+};
+
+TEST_F(DragBetweenControlsTest, TheTargetReceivesTheSourcesLinkItems)
+{
+    events.accepted = {OvDragObjectInfo(Str(u"Block"), 2), OvDragObjectInfo(Str(u"Field"), 4)};
+    EXPECT_EQ(DragToTarget(), CursorHandle(crDrag));
+    EXPECT_EQ(events.dispatcher.dropped, Lines{"2 4711 Chapter 1"});
+    EXPECT_TRUE(events.ended);
+    EXPECT_EQ(events.endTarget, target);
+}
+
+TEST_F(DragBetweenControlsTest, AnotherKindIsRefused)
+{
+    events.accepted = {OvDragObjectInfo(Str(u"Field"), 4)};
+    EXPECT_EQ(DragToTarget(), CursorHandle(crNoDrop));
+    EXPECT_EQ(events.dispatcher.dropped, Lines{});
+    EXPECT_TRUE(events.ended);
+    EXPECT_EQ(events.endTarget, nullptr);
 }
 
 } // namespace
