@@ -17,11 +17,11 @@
 // Main thread only.
 #pragma once
 
+#include "ovvclx_typedpayload.h"
+
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_RefObject.h>
-#include <Holdwell_RefPtr.h>
 #include <Textura_String.h>
-#include <ZEPT_PropertyMap.h>
 #include <vosk_Arrays.h>
 
 #include <platform/vcl/vcl_controls.h>
@@ -78,33 +78,21 @@ private:
     vosk::ArrayT<OvDragObjectInfo>& m_supported;
 };
 
-// One dragged object, as the source describes it: a link item carries a property map
-// (keys, titles), an object item an object. Type and mask are fixed at construction.
-class DropProxyItem : public Holdwell::RefObject
+// One dragged object, as the source describes it (ovvclx_typedpayload.h); its mask is
+// the object's type bits, fixed at construction.
+class DropProxyItem : public Holdwell::RefObject,
+                      public TypedPayloadT<OvDropDataTypeEnum, ovddtLink, ovddtObject>
 {
 public:
-    DropProxyItem(OvDropDataTypeEnum type, std::uint16_t dataTypeMask);
+    DropProxyItem(OvDropDataTypeEnum type, std::uint16_t dataTypeMask)
+        : TypedPayloadT(type), m_dataTypeMask(dataTypeMask)
+    {}
     ~DropProxyItem() override = default;
 
-    OvDropDataTypeEnum GetType() const noexcept { return m_type; }
     std::uint16_t GetDataTypeMask() const noexcept { return m_dataTypeMask; }
-    // Link items only.
-    Holdwell::RefPtr<ZEPT::PropertyMap> GetPropertyMap();
-    Holdwell::RefPtrC<ZEPT::PropertyMap> GetPropertyMap() const;
-    // The empty string for a name never set.
-    Textura::StringT<char16_t> GetProperty(const Textura::StringT<char16_t>& name) const;
-    void SetProperty(const Textura::StringT<char16_t>& name, const Textura::StringT<char16_t>& value);
-    // Object items only; a new pointer each time, empty until SetObject.
-    Holdwell::RefObjectPtr GetObject() const;
-    void SetObject(Holdwell::RefObjectPtr object);
-    // The type error unless this item has `type`.
-    void MustHaveType(OvDropDataTypeEnum type) const;
 
 private:
-    OvDropDataTypeEnum m_type;
     std::uint16_t m_dataTypeMask;
-    Holdwell::RefObjectPtr m_pObject;
-    Holdwell::RefPtr<ZEPT::PropertyMap> m_pPropertyMap;
 };
 
 using DropProxyItemPtr = Holdwell::AutoPtr<DropProxyItem>;

@@ -3,18 +3,13 @@
 // a typed parcel (OvDataProxy). Each concrete exchange derives the two proxies and
 // names the message that carries them (the clipboard's, ovvclx_clipboardhelpers.h).
 //
-// A link parcel carries a map of names and values (keys, titles); an object parcel a
-// reference-counted object. Every typed access checks the parcel's type first and
-// raises "Object must have dataType <required>, but currently it has dataType
-// <current>" when it differs.
-//
 // Main thread only.
 #pragma once
 
+#include "ovvclx_typedpayload.h"
+
 #include <Holdwell_RefObject.h>
-#include <Holdwell_RefPtr.h>
 #include <Textura_String.h>
-#include <ZEPT_PropertyMap.h>
 #include <vosk_Arrays.h>
 
 #include <platform/vcl/vcl_messages.h>
@@ -73,33 +68,15 @@ private:
     const vosk::ArrayT<OvDataInfo>& m_supported;
 };
 
-// A typed parcel: a link one starts with an empty property map, an object one with no
-// object.
-class OvDataProxy : public Holdwell::RefObject
+// A typed parcel (ovvclx_typedpayload.h), carried by the message its concrete class
+// names.
+class OvDataProxy : public Holdwell::RefObject, public TypedPayloadT<OvDataTypeEnum, ovdtLink, ovdtObject>
 {
 public:
-    explicit OvDataProxy(OvDataTypeEnum type);
+    explicit OvDataProxy(OvDataTypeEnum type) : TypedPayloadT(type) {}
     ~OvDataProxy() override = default;
 
-    OvDataTypeEnum GetType() const noexcept { return m_type; }
-    // Link parcels only.
-    Holdwell::RefPtr<ZEPT::PropertyMap> GetPropertyMap();
-    Holdwell::RefPtrC<ZEPT::PropertyMap> GetPropertyMap() const;
-    // The empty string for a name never set.
-    Textura::StringT<char16_t> GetProperty(const Textura::StringT<char16_t>& name) const;
-    void SetProperty(const Textura::StringT<char16_t>& name, const Textura::StringT<char16_t>& value);
-    // Object parcels only; a new pointer each time, empty until SetObject.
-    Holdwell::RefObjectPtr GetObject() const;
-    void SetObject(Holdwell::RefObjectPtr object);
-    // The type error unless this parcel has `type`.
-    void MustHaveType(OvDataTypeEnum type) const;
-
     virtual void GetMessage(Vcl::TMessage& message) = 0;
-
-private:
-    OvDataTypeEnum m_type;
-    Holdwell::RefObjectPtr m_pObject;
-    Holdwell::RefPtr<ZEPT::PropertyMap> m_pPropertyMap;
 };
 
 } // namespace orvBasePkg

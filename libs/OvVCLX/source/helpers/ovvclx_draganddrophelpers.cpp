@@ -23,54 +23,6 @@ void AcceptDropProxy::GetMessage(Vcl::TMessage& message)
     message.Result = 0;
 }
 
-DropProxyItem::DropProxyItem(OvDropDataTypeEnum type, std::uint16_t dataTypeMask)
-    : m_type(type), m_dataTypeMask(dataTypeMask),
-      m_pPropertyMap(type == ovddtLink ? new ZEPT::PropertyMap : nullptr)
-{}
-
-Holdwell::RefPtr<ZEPT::PropertyMap> DropProxyItem::GetPropertyMap()
-{
-    MustHaveType(ovddtLink);
-    return m_pPropertyMap;
-}
-
-Holdwell::RefPtrC<ZEPT::PropertyMap> DropProxyItem::GetPropertyMap() const
-{
-    MustHaveType(ovddtLink);
-    return Holdwell::RefPtrC<ZEPT::PropertyMap>(m_pPropertyMap);
-}
-
-Textura::StringT<char16_t> DropProxyItem::GetProperty(const Textura::StringT<char16_t>& name) const
-{
-    MustHaveType(ovddtLink);
-    return m_pPropertyMap->GetProperty(name);
-}
-
-void DropProxyItem::SetProperty(const Textura::StringT<char16_t>& name,
-                                const Textura::StringT<char16_t>& value)
-{
-    MustHaveType(ovddtLink);
-    m_pPropertyMap->SetProperty(name, value);
-}
-
-Holdwell::RefObjectPtr DropProxyItem::GetObject() const
-{
-    MustHaveType(ovddtObject);
-    return m_pObject;
-}
-
-void DropProxyItem::SetObject(Holdwell::RefObjectPtr object)
-{
-    MustHaveType(ovddtObject);
-    m_pObject = std::move(object);
-}
-
-void DropProxyItem::MustHaveType(OvDropDataTypeEnum type) const
-{
-    if (m_type != type)
-        DataKinds::ThrowTypeMismatch(DataKinds::TypeText(type), DataKinds::TypeText(m_type));
-}
-
 void DropProxy::Add(DropProxyItemPtr pItem)
 {
     if (pItem.IsNull())

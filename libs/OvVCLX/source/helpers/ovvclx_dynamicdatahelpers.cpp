@@ -15,12 +15,6 @@ bool SameKind(const Textura::StringT<char16_t>& className, std::uint16_t dataTyp
            className.Compare(otherName) == 0;
 }
 
-void ThrowTypeMismatch(const char* required, const char* current)
-{
-    Faulter::ThrowException("Object must have dataType %s, but currently it has dataType %s", required,
-                            current);
-}
-
 const char* TypeText(int type)
 {
     switch (type) {
@@ -35,6 +29,12 @@ const char* TypeText(int type)
 
 } // namespace DataKinds
 
+void ThrowDataTypeMismatch(int required, int current)
+{
+    Faulter::ThrowException("Object must have dataType %s, but currently it has dataType %s",
+                            DataKinds::TypeText(required), DataKinds::TypeText(current));
+}
+
 const char* DataTypeText(OvDataTypeEnum type)
 {
     return DataKinds::TypeText(type);
@@ -43,52 +43,6 @@ const char* DataTypeText(OvDataTypeEnum type)
 bool OvDataInfo::operator==(const OvDataInfo& other) const
 {
     return DataKinds::SameKind(m_className, m_dataType, other.m_className, other.m_dataType);
-}
-
-OvDataProxy::OvDataProxy(OvDataTypeEnum type)
-    : m_type(type), m_pPropertyMap(type == ovdtLink ? new ZEPT::PropertyMap : nullptr)
-{}
-
-Holdwell::RefPtr<ZEPT::PropertyMap> OvDataProxy::GetPropertyMap()
-{
-    MustHaveType(ovdtLink);
-    return m_pPropertyMap;
-}
-
-Holdwell::RefPtrC<ZEPT::PropertyMap> OvDataProxy::GetPropertyMap() const
-{
-    MustHaveType(ovdtLink);
-    return Holdwell::RefPtrC<ZEPT::PropertyMap>(m_pPropertyMap);
-}
-
-Textura::StringT<char16_t> OvDataProxy::GetProperty(const Textura::StringT<char16_t>& name) const
-{
-    MustHaveType(ovdtLink);
-    return m_pPropertyMap->GetProperty(name);
-}
-
-void OvDataProxy::SetProperty(const Textura::StringT<char16_t>& name, const Textura::StringT<char16_t>& value)
-{
-    MustHaveType(ovdtLink);
-    m_pPropertyMap->SetProperty(name, value);
-}
-
-Holdwell::RefObjectPtr OvDataProxy::GetObject() const
-{
-    MustHaveType(ovdtObject);
-    return m_pObject;
-}
-
-void OvDataProxy::SetObject(Holdwell::RefObjectPtr object)
-{
-    MustHaveType(ovdtObject);
-    m_pObject = std::move(object);
-}
-
-void OvDataProxy::MustHaveType(OvDataTypeEnum type) const
-{
-    if (m_type != type)
-        DataKinds::ThrowTypeMismatch(DataKinds::TypeText(type), DataKinds::TypeText(m_type));
 }
 
 } // namespace orvBasePkg
