@@ -50,6 +50,15 @@ bool FontAttributeToFontStyle(Knobwork::FontAttributeEnum attribute, Vcl::TFontS
 Knobwork::FontAttributeEnum FontStyleToFontAttribute(Vcl::TFontStyle style);
 Knobwork::FontAttributeSet FontStylesToFontAttributes(const Vcl::TFontStyles& styles);
 
+// The control a splitter resizes: the first visible, enabled sibling (in the
+// parent's control order) whose bounds, edges included, hold the point one pixel
+// beyond the splitter's side of its alignment (left of alLeft, above alTop, at the
+// right or bottom edge of alRight and alBottom). A sibling of zero width or height is
+// widened by a pixel first, towards the left or top when it is aligned alLeft or
+// alTop, else the other way. False, and null, for any other alignment or when no
+// sibling holds the point. Any control aligned to a side may be the splitter.
+bool FindSplitterDependentControl(Vcl::TControl* splitter, Vcl::TControl*& control);
+
 // The names along the owner chain from below `root` down to `component`, joined by
 // "->" ("Frame1->edtName"); empty for `root` itself or null.
 Textura::StringT<char16_t> GetNestedComponentName(Vcl::TComponent* root, Vcl::TComponent* component);

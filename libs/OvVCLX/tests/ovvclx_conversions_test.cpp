@@ -1,9 +1,14 @@
-// The shift-state and font-style conversions and the nested component names.
+// The shift-state and font-style conversions, the nested component names and the
+// control a splitter resizes.
 #include "ovvclx_controlhelpers.h"
 
 #include <platform/vcl/vcl_component.h>
+#include <platform/vcl/vcl_controls.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
 
 namespace {
 
@@ -98,6 +103,78 @@ TEST(NestedComponentNames, OwnersBelowTheRoot)
     };
     for (const Row& r : rows)
         EXPECT_EQ(Textura::ToStdString(GetNestedComponentName(r.root, r.component)), std::u16string(r.name));
+}
+
+class TBox : public TCustomControl
+{
+public:
+    explicit TBox(TComponent* owner) : TCustomControl(owner) {}
+};
+
+TEST(SplitterDependentControls, TheSiblingBeyondTheSplittersSide)
+{
+    // Placed by hand (the parent aligns nothing), each panel created before the
+    // splitters, so that a splitter's own edge never comes first.
+    TOwnedPtr<TBox> form = CreateOwned<TBox>(nullptr);
+    form->SetBounds(0, 0, 400, 200);
+    form->DisableAlign();
+    const auto make = [&](TAlign align, int x, int y, int w, int h) {
+        TBox* c = Create<TBox>(form.get());
+        c->SetParent(form.get());
+        c->SetAlign(align);
+        c->SetBounds(x, y, w, h);
+        return c;
+    };
+    TBox* left = make(alLeft, 0, 0, 100, 200);
+    TBox* top = make(alTop, 103, 0, 297, 50);
+    TBox* right = make(alRight, 303, 60, 97, 100);
+    TBox* bottom = make(alBottom, 103, 153, 100, 47);
+    TBox* leftSplitter = make(alLeft, 100, 0, 3, 200);
+    TBox* topSplitter = make(alTop, 103, 50, 297, 3);
+    TBox* rightSplitter = make(alRight, 300, 60, 3, 100);
+    TBox* bottomSplitter = make(alBottom, 103, 150, 100, 3);
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> arrange;
+        TBox* splitter;
+        TControl* found;
+    };
+    const Row rows[] = {
+        {"left", [] {}, leftSplitter, left},
+        {"top", [] {}, topSplitter, top},
+        {"right", [] {}, rightSplitter, right},
+        {"bottom", [] {}, bottomSplitter, bottom},
+        {"hidden", [&] { left->SetVisible(false); }, leftSplitter, nullptr},
+        {"disabled", [&] { left->SetEnabled(false); }, leftSplitter, nullptr},
+        {"zero width at 99", [&] { left->SetBounds(99, 0, 0, 200); }, leftSplitter, left},
+        // Widened towards the left it reaches 99; aligned right it is widened away.
+        {"zero width at 100", [&] { left->SetBounds(100, 0, 0, 200); }, leftSplitter, left},
+        {"zero width at 100, aligned right",
+         [&] {
+             left->SetBounds(100, 0, 0, 200);
+             left->SetAlign(alRight);
+         },
+         leftSplitter, nullptr},
+        {"zero height above the top splitter", [&] { top->SetBounds(103, 50, 297, 0); }, topSplitter, top},
+        {"client", [&] { leftSplitter->SetAlign(alClient); }, leftSplitter, nullptr},
+    };
+    for (const Row& r : rows) {
+        r.arrange();
+        TControl* found = form.get();
+        EXPECT_EQ(FindSplitterDependentControl(r.splitter, found), r.found != nullptr) << r.name;
+        EXPECT_EQ(found, r.found) << r.name;
+        // Back to the layout above.
+        for (auto [c, align, x, y, w, h] : {std::tuple{left, alLeft, 0, 0, 100, 200},
+                                            {top, alTop, 103, 0, 297, 50},
+                                            {leftSplitter, alLeft, 100, 0, 3, 200}}) {
+            c->SetAlign(align);
+            c->SetBounds(x, y, w, h);
+            c->SetVisible(true);
+            c->SetEnabled(true);
+        }
+    }
 }
 
 } // namespace

@@ -175,6 +175,55 @@ Knobwork::FontAttributeSet FontStylesToFontAttributes(const Vcl::TFontStyles& st
     return attributes;
 }
 
+bool FindSplitterDependentControl(Vcl::TControl* splitter, Vcl::TControl*& control)
+{
+    control = nullptr;
+    Vcl::TPoint probe = Vcl::Point(splitter->Left(), splitter->Top());
+    switch (splitter->Align()) {
+    case Vcl::alLeft:
+        probe.x -= 1;
+        break;
+    case Vcl::alRight:
+        probe.x += splitter->Width();
+        break;
+    case Vcl::alTop:
+        probe.y -= 1;
+        break;
+    case Vcl::alBottom:
+        probe.y += splitter->Height();
+        break;
+    default:
+        return false;
+    }
+    Vcl::TWinControl* parent = splitter->Parent();
+    if (!parent)
+        return false;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        Vcl::TControl* sibling = parent->Controls(i);
+        if (sibling == splitter || !sibling->Visible() || !sibling->Enabled())
+            continue;
+        Vcl::TRect r = sibling->BoundsRect();
+        const bool towardsStart = sibling->Align() == Vcl::alTop || sibling->Align() == Vcl::alLeft;
+        if (r.right == r.left) {
+            if (towardsStart)
+                --r.left;
+            else
+                ++r.right;
+        }
+        if (r.bottom == r.top) {
+            if (towardsStart)
+                --r.top;
+            else
+                ++r.bottom;
+        }
+        if (probe.x >= r.left && probe.x <= r.right && probe.y >= r.top && probe.y <= r.bottom) {
+            control = sibling;
+            return true;
+        }
+    }
+    return false;
+}
+
 Textura::StringT<char16_t> GetNestedComponentName(Vcl::TComponent* root, Vcl::TComponent* component)
 {
     Textura::StringT<char16_t> name;
