@@ -17,11 +17,12 @@
 
 namespace orvBasePkg {
 
-// The control that has the focus: the first class-library control on the way from
-// the focus window up its parents. False, and null, when none is.
+// The control that has the focus: the screen's active control. The screen is made on
+// first use, so the walk below is what a caller without the class library's screen
+// would take. False when there is none.
 bool FindActiveControl(Vcl::TWinControl*& control);
-// The same walk from any window: the first window of it or its parents that belongs
-// to a class-library control.
+// The first window of `window` and its parents (GetFocus for the focus window) that
+// belongs to a class-library control; false, and null, when none does.
 bool FindControlOfFocusWindow(platform::HWND window, Vcl::TWinControl*& control);
 
 // Posts WM_NEXTDLGCTL (the control's window, lParam 1) to the window of the control's
@@ -58,6 +59,21 @@ Knobwork::FontAttributeSet FontStylesToFontAttributes(const Vcl::TFontStyles& st
 // alTop, else the other way. False, and null, for any other alignment or when no
 // sibling holds the point. Any control aligned to a side may be the splitter.
 bool FindSplitterDependentControl(Vcl::TControl* splitter, Vcl::TControl*& control);
+
+// Shows a cursor for the length of a scope: keeps the screen's cursor, sets the given
+// one, and sets the kept one again when the scope ends, a failure passing included.
+// Long operations show the hourglass (crHourGlass) with it.
+class ScreenCursor
+{
+public:
+    explicit ScreenCursor(Vcl::TCursor cursor);
+    ~ScreenCursor();
+    ScreenCursor(const ScreenCursor&) = delete;
+    ScreenCursor& operator=(const ScreenCursor&) = delete;
+
+private:
+    Vcl::TCursor m_kept;
+};
 
 // The names along the owner chain from below `root` down to `component`, joined by
 // "->" ("Frame1->edtName"); empty for `root` itself or null.

@@ -7,10 +7,12 @@
 
 #include <platform/msgloop.h>
 #include <platform/vcl/vcl_forms.h>
+#include <platform/vcl/vcl_screen.h>
 #include <platform/winuser.h>
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -201,10 +203,33 @@ TEST_F(FocusMovesTest, PostedFocusAndTheActiveControl)
     platform::SetFocus(outside);
     ASSERT_EQ(platform::GetFocus(), outside);
     found = edit1;
-    EXPECT_FALSE(FindActiveControl(found));
+    EXPECT_FALSE(FindControlOfFocusWindow(platform::GetFocus(), found));
     EXPECT_EQ(found, nullptr);
     platform::DestroyWindow(outside);
     platform::DestroyWindow(inner);
+}
+
+TEST(ScreenCursorScope, RestoresTheKeptCursorInOrderAndOnFailure)
+{
+    ASSERT_EQ(Screen->Cursor(), crDefault);
+    {
+        ScreenCursor hourglass(crHourGlass);
+        EXPECT_EQ(Screen->Cursor(), -11);
+        {
+            ScreenCursor drag(crDrag);
+            EXPECT_EQ(Screen->Cursor(), crDrag);
+        }
+        EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    }
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+
+    EXPECT_THROW(
+        {
+            ScreenCursor hourglass(crHourGlass);
+            throw std::runtime_error("the guarded block failed");
+        },
+        std::runtime_error);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <Faulter_Errors.h>
 
 #include <platform/vcl/vcl_forms.h>
+#include <platform/vcl/vcl_screen.h>
 #include <platform/winuser.h>
 
 #include <algorithm>
@@ -64,7 +65,18 @@ bool FindControlOfFocusWindow(platform::HWND window, Vcl::TWinControl*& control)
 
 bool FindActiveControl(Vcl::TWinControl*& control)
 {
-    return FindControlOfFocusWindow(platform::GetFocus(), control);
+    control = Vcl::Screen->ActiveControl();
+    return control != nullptr;
+}
+
+ScreenCursor::ScreenCursor(Vcl::TCursor cursor) : m_kept(Vcl::Screen->Cursor())
+{
+    Vcl::Screen->SetCursor(cursor);
+}
+
+ScreenCursor::~ScreenCursor()
+{
+    Vcl::Screen->SetCursor(m_kept);
 }
 
 void PostFocusToControl(Vcl::TWinControl* control)
