@@ -2,6 +2,7 @@
 // step, and the handling of what window procedures raise.
 #include "platform/vcl/vcl_application.h"
 #include "platform/vcl/vcl_appevents.h"
+#include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_screen.h"
 
 #include <Faulter_Errors.h>
@@ -98,7 +99,11 @@ TClass TApplication::ClassType() const
     return ClassInfo();
 }
 
-TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+TApplication::TApplication(TComponent* owner) : TComponent(owner)
+{
+    // The menus' item hints become the application's hint.
+    SetMenuHintHook([](const AnsiString& hint) { Application->SetHint(hint); });
+}
 
 TApplication::~TApplication() = default;
 

@@ -4,6 +4,7 @@
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_formresources.h"
 #include "platform/vcl/vcl_forms.h"
+#include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_screen.h"
 
 #include "vcl_resources.h"
@@ -165,6 +166,7 @@ TClass TForm::ClassInfo()
         ScrollingProps::VertScrollBar,
         {"Icon", &ClassTypeInfo<TIcon>, Read<&C::Icon>, Write<&C::SetIcon>},
         {"KeyPreview", &kBooleanTypeInfo, Read<&C::KeyPreview>, Write<&C::SetKeyPreview>, Default(false)},
+        {"Menu", &ClassTypeInfo<TMainMenu>, Read<&C::Menu>, Write<&C::SetMenu>},
         {"OldCreateOrder", &kBooleanTypeInfo, Read<&C::OldCreateOrder>, Write<&C::SetOldCreateOrder>},
         ControlProps::ParentBiDiMode,
         {"PixelsPerInch", &kIntegerTypeInfo, Read<&C::PixelsPerInch>, Write<&C::SetPixelsPerInch>},
@@ -336,6 +338,55 @@ void TCustomForm::CreateParams(TCreateParams& params)
     FormStyles(m_borderStyle, m_borderIcons, m_formStyle, params.Style, params.ExStyle);
     params.Style |= platform::WS_CLIPCHILDREN;
     params.WndParent = ParentWindow() ? ParentWindow() : Application->Handle();
+}
+
+void TCustomForm::CreateWnd()
+{
+    TScrollingWinControl::CreateWnd();
+    // The new window takes the bar the last one had.
+    if (m_menu)
+        m_menu->SetWindowHandle(Handle());
+}
+
+void TCustomForm::SetMenu(TMainMenu* value)
+{
+    if (value == m_menu)
+        return;
+    if (m_menu) {
+        m_menu->RemoveFreeNotification(this);
+        if (HandleAllocated())
+            m_menu->SetWindowHandle(nullptr);
+    }
+    m_menu = value;
+    if (!m_menu)
+        return;
+    m_menu->FreeNotification(this);
+    if (HandleAllocated())
+        m_menu->SetWindowHandle(Handle());
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation)
+{
+    TScrollingWinControl::Notification(component, operation);
+    if (operation == opRemove && component == m_menu)
+        m_menu = nullptr;
+}
+
+void TCustomForm::WndProc(TMessage& message)
+{
+    if (m_menu && m_menu->ProcessMenuMessage(message))
+        return;
+    TScrollingWinControl::WndProc(message);
+}
+
+void TCustomForm::GetChildren(TGetChildProc proc, TComponent* root)
+{
+    TScrollingWinControl::GetChildren(proc, root);
+    if (root != this)
+        return;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (!Components(i)->HasParent())
+            proc(Components(i));
 }
 
 TRect TCustomForm::ClientRect()

@@ -1,6 +1,7 @@
 // TCustomForm: the active control and the focus walk.
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
+#include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_screen.h"
 #include "vcl_resources.h"
 
@@ -163,7 +164,7 @@ bool TCustomForm::IsShortCut(TWMKey& message)
     bool handled = false;
     if (OnShortCut)
         OnShortCut(message, handled);
-    return handled;
+    return handled || (m_menu && m_menu->IsShortCut(message));
 }
 
 void TCustomForm::WMNextDlgCtl(TMessage& message)

@@ -34,19 +34,18 @@ std::vector<std::string>& Clicks()
     return log;
 }
 
-// A root for form files and a form for the key path: it logs the clicks of the items
-// bound to ItemClick, writes its non-visual components as its children, and hands
-// its window's menu messages and its short-cuts to its main menu, as a form does.
-class TMenuForm : public TCustomForm
+// A form for the key path: it logs the clicks of the items bound to ItemClick; its
+// Menu gets its window's menu messages and its short-cuts.
+class TMenuForm : public TForm
 {
 public:
-    explicit TMenuForm(TComponent* owner) : TCustomForm(owner) {}
+    explicit TMenuForm(TComponent* owner) : TForm(owner) {}
 
     static TClass ClassInfo()
     {
         static constexpr TMethodInfo kMethods[] = {Method<&TMenuForm::ItemClick>("ItemClick")};
         static constexpr TClassInfo kClass = {
-            "TMenuForm", &TCustomForm::ClassInfo, &ComponentFactory<TMenuForm>, nullptr, {}, {}, {},
+            "TMenuForm", &TForm::ClassInfo, &ComponentFactory<TMenuForm>, nullptr, {}, {}, {},
             kMethods};
         return &kClass;
     }
@@ -60,39 +59,8 @@ public:
     }
     std::function<void(TMenuItem*)> onClick;
 
-    void Attach(TMainMenu* menu)
-    {
-        menu_ = menu;
-        menu->SetWindowHandle(Handle());
-    }
-    void WndProc(TMessage& message) override
-    {
-        if (menu_ && menu_->ProcessMenuMessage(message))
-            return;
-        TCustomForm::WndProc(message);
-    }
-    bool IsShortCut(TWMKey& message) override
-    {
-        return (menu_ && menu_->IsShortCut(message)) || TCustomForm::IsShortCut(message);
-    }
-    void GetChildren(TGetChildProc proc, TComponent* root) override
-    {
-        for (int i = 0; i < ComponentCount(); ++i)
-            if (!Components(i)->HasParent())
-                proc(Components(i));
-        TCustomForm::GetChildren(proc, root);
-    }
-
-protected:
-    void Notification(TComponent* component, TOperation operation) override
-    {
-        TCustomForm::Notification(component, operation);
-        if (operation == opRemove && component == menu_)
-            menu_ = nullptr;
-    }
-
-private:
-    TMainMenu* menu_ = nullptr;
+    // The form's own Menu: its bar, its messages and its short-cuts.
+    void Attach(TMainMenu* menu) { SetMenu(menu); }
 };
 
 // A plain root for the form-file round trip (a form would write its own window's
@@ -500,6 +468,31 @@ TEST_F(MenuFormTest, AParentsClickThatMovesTheShortCutSendsTheSearchAgain)
     };
     Type('O', platform::VK_CONTROL);
     EXPECT_EQ(Clicks(), (std::vector<std::string>{"Datei", "Andere", "Dummy"}));
+}
+
+TEST_F(MenuFormTest, TheFormsMenuIsItsBarAcrossANewWindowIsWrittenWithItAndGoesWithTheMenu)
+{
+    menu_->SetName("mnuMain");
+    form_->SetMenu(menu_);
+    EXPECT_EQ(platform::GetMenu(form_->Handle()), menu_->Handle());
+    // A form file holds the menu as the form's child and its Menu by name.
+    std::string written;
+    VclGraphicsTest::ThroughText(VclGraphicsTest::WrittenForm(form_.get()), &written);
+    EXPECT_NE(written.find("\r\n  Menu = mnuMain\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\r\n  object mnuMain: TMainMenu\r\n"), std::string::npos) << written;
+    // The window made anew takes the bar again.
+    const platform::HWND before = form_->Handle();
+    form_->RecreateWnd();
+    ASSERT_NE(form_->Handle(), before);
+    EXPECT_EQ(platform::GetMenu(form_->Handle()), menu_->Handle());
+    form_->SetMenu(nullptr);
+    EXPECT_EQ(platform::GetMenu(form_->Handle()), nullptr);
+    // A menu that goes leaves no bar and no Menu behind.
+    form_->SetMenu(menu_);
+    menu_->Free();
+    menu_ = nullptr;
+    EXPECT_EQ(form_->Menu(), nullptr);
+    EXPECT_EQ(platform::GetMenu(form_->Handle()), nullptr);
 }
 
 TEST_F(MenuFormTest, TheBarFramesTheWindowAndItsMessagesReachTheItems)

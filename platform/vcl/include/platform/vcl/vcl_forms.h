@@ -51,6 +51,8 @@
 
 namespace Vcl {
 
+class TMainMenu;
+
 using TShortCutEvent = TEvent<void(TWMKey& Msg, bool& Handled)>;
 extern const TTypeInfo kTShortCutEventTypeInfo;
 
@@ -203,6 +205,18 @@ public:
     // OnShortCut; true when it handled the key.
     virtual bool IsShortCut(TWMKey& message);
 
+    // The form's menu bar. Set, the menu becomes its window's bar, now and whenever the
+    // window is made anew; its commands, pop-ups, hints and short-cuts reach it through
+    // the form. The form hears the menu's end and forgets it.
+    TMainMenu* Menu() const noexcept { return m_menu; }
+    void SetMenu(TMainMenu* value);
+
+    // The menu's messages first, then the form's own.
+    void WndProc(TMessage& message) override;
+    // The controls, then (for the form as root) the components it owns that have no
+    // parent, such as its menus, so that a form file holds them too.
+    void GetChildren(TGetChildProc proc, TComponent* root) override;
+
     // ---- the window's looks ----
     TFormBorderStyle BorderStyle() const noexcept { return m_borderStyle; }
     void SetBorderStyle(TFormBorderStyle value);
@@ -350,6 +364,8 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Notification(TComponent* component, TOperation operation) override;
     void Destroy() override;
     void Loaded() override;
     void DoClose(TCloseAction& action);
@@ -381,6 +397,7 @@ private:
     TWinControl* m_activeControl = nullptr;
     TWinControl* m_focusedControl = nullptr; // where the walk stands
     bool m_keyPreview = false;
+    TMainMenu* m_menu = nullptr;
     TFormBorderStyle m_borderStyle = bsSizeable;
     TBorderIcons m_borderIcons{biSystemMenu, biMinimize, biMaximize};
     TFormStyle m_formStyle = fsNormal;
