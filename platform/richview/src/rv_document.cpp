@@ -1,4 +1,5 @@
 #include "rv_items.h"
+#include "rv_layout.h"
 #include "rv_listinfo.h"
 
 #include <algorithm>
@@ -7,7 +8,11 @@ namespace RichView {
 
 using namespace Vcl;
 
-TCustomRichView::TCustomRichView(TComponent* owner) : TCustomControl(owner), m_data(new TRVDocumentData) {}
+TCustomRichView::TCustomRichView(TComponent* owner)
+    : TCustomControl(owner), m_data(new TRVDocumentData), m_layout(std::make_unique<TRVLayout>())
+{
+    SetColor(clNone);
+}
 
 TCustomRichView::~TCustomRichView() = default;
 

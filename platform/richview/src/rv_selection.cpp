@@ -58,8 +58,8 @@ void TCustomRichView::SetSelection_(int startItemNo, int startOffs, int endItemN
     m_selStartOffs = startOffs;
     m_selEndItem = endItemNo;
     m_selEndOffs = endOffs;
-    if (changed && OnSelect)
-        OnSelect(this);
+    if (changed)
+        SelectionChanged();
 }
 
 // After a change of the items: the selection stays where it was as far as it still
@@ -70,6 +70,12 @@ void TCustomRichView::ClampSelection_()
         SetSelection_(0, 0, 0, 0);
     else
         SetSelection_(m_selStartItem, m_selStartOffs, m_selEndItem, m_selEndOffs);
+}
+
+void TCustomRichView::SelectionChanged()
+{
+    if (OnSelect)
+        OnSelect(this);
 }
 
 bool TCustomRichView::SelectionExists() const

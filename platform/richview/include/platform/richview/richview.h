@@ -26,6 +26,7 @@
 #include "platform/richview/rvstyle.h"
 
 #include "platform/vcl/controls.h"
+#include "platform/vcl/vcl_scrolling.h"
 
 #include <memory>
 
@@ -106,6 +107,11 @@ struct TRVRTFReaderProperties
 };
 
 struct TRVDocumentData;
+struct TRVLayout;
+
+using TJumpEvent = Vcl::TEvent<void(Vcl::TObject* Sender, int id)>;
+using TRVItemHintEvent =
+    Vcl::TEvent<void(Vcl::TObject* Sender, TRVDocumentData* RVData, int ItemNo, WideString& HintText)>;
 
 class TCustomRichView : public Vcl::TCustomControl
 {
@@ -227,6 +233,71 @@ public:
     WideString GetSelTextW() const;
     Vcl::TNotifyEvent OnSelect;
 
+    // ---- layout, painting and scrolling ----
+    //
+    // Document coordinates: x from the control's left edge, y from the top of the top
+    // margin; the client shows them from VScrollPos down. Lines wrap at the client
+    // width less the margins and the paragraph's indents.
+
+    // Lays out every item (and makes an empty editor's empty line); Reformat and
+    // FormatTail keep the scroll position. Refresh formats and repaints.
+    virtual void Format();
+    void Reformat();
+    void FormatTail() { Reformat(); }
+    void Refresh();
+    int LeftMargin() const noexcept { return m_margins[0]; }
+    void SetLeftMargin(int value);
+    int TopMargin() const noexcept { return m_margins[1]; }
+    void SetTopMargin(int value);
+    int RightMargin() const noexcept { return m_margins[2]; }
+    void SetRightMargin(int value);
+    int BottomMargin() const noexcept { return m_margins[3]; }
+    void SetBottomMargin(int value);
+    // clNone (the default) paints the sheet's Color.
+    TColor BackgroundColor() const;
+    Vcl::TBorderStyle BorderStyle() const noexcept { return m_borderStyle; }
+    void SetBorderStyle(Vcl::TBorderStyle value);
+    bool VScrollVisible() const noexcept { return m_vScrollVisible; }
+    // Hiding the bar keeps the position.
+    void SetVScrollVisible(bool value);
+    bool HScrollVisible() const noexcept { return m_hScrollVisible; }
+    void SetHScrollVisible(bool value) { m_hScrollVisible = value; }
+    int VScrollPos() const noexcept { return m_vScrollPos; }
+    void SetVScrollPos(int value) { ScrollTo(value); }
+    // The largest position: DocumentHeight less the client height, at least 0.
+    int VScrollMax();
+    int VSmallStep() const noexcept { return m_vSmallStep; }
+    void SetVSmallStep(int value) { m_vSmallStep = value > 0 ? value : 1; }
+    void ScrollTo(int y);
+    int DocumentHeight() const;
+    // The document coordinates of the item's first piece; false before the first
+    // Format or for an item number outside the document.
+    bool GetItemCoords(int itemNo, int& left, int& top) const;
+    // The 1-based display line of a position (0 before the first Format).
+    int GetLineNo(int itemNo, int offset) const;
+    // Every text item of a Jump style is a jump point, numbered in document order.
+    int GetJumpPointItemNo(int id) const;
+    bool GetJumpPointLocation(int id, TRVDocumentData*& rvData, int& itemNo);
+    TRVDocumentData* RVData() { return m_data.get(); }
+    // The whole client area as painted, without the caret, at (x, y) of `dc`.
+    void PaintTo(platform::HDC dc, int x, int y);
+    TJumpEvent OnJump;
+    TRVItemHintEvent OnItemHint;
+
+    // ---- for the kit's units ----
+    // The position's caret rectangle in document coordinates; false before Format.
+    bool _CaretRect(int itemNo, int offset, int& x, int& top, int& height) const;
+    // The position nearest to a document point.
+    void _PositionAt(int x, int y, int& itemNo, int& offset) const;
+    // The display line of a position (0-based) and how many there are.
+    int _LineOf(int itemNo, int offset) const;
+    int _LineCount() const;
+    // A line's document rectangle (its pieces' extent; top and height of the line).
+    Vcl::TRect _LineRect(int line) const;
+    // The jump text item under a client point, or -1.
+    int _JumpItemAt(int x, int y) const;
+    bool _Formatted() const;
+
     // The document's items, for the kit's own units.
     TRVDocumentData& _Data() { return *m_data; }
     const TRVDocumentData& _Data() const { return *m_data; }
@@ -238,9 +309,24 @@ public:
     void _StyleChanged() { DoStyleChanged(); }
 
 protected:
+    void Paint() override;
+    void CreateParams(Vcl::TCreateParams& params) override;
+    void WndProc(Vcl::TMessage& message) override;
+    void Resize() override;
+    // The selection's start or end changed: OnSelect (the editor holds it back inside
+    // a call or update bracket).
+    virtual void SelectionChanged();
+    // Paints the client area at (dx, dy) of `canvas`; the hovered item as hovered.
+    void PaintArea_(Vcl::TCanvas& canvas, int dx, int dy);
+    void UpdateScrollBar_();
+    virtual void Scrolled_() {}
+    // Pieces of the hovered jump item paint hovered.
+    int m_hoverItem = -1;
+    bool m_redrawOff = false; // WM_SETREDRAW FALSE
+
     // A change notice of the sheet: a field of it or of one of its styles changed, or
     // its collections did. Nothing here; the editor's layout formats again.
-    virtual void DoStyleChanged() {}
+    virtual void DoStyleChanged();
     void Notification(Vcl::TComponent* component, Vcl::TOperation operation) override;
     void Destroy() override;
 
@@ -261,6 +347,13 @@ private:
                             rvoDblClickSelectsWord, rvoRClickDeselects};
     TRVRTFReaderProperties m_rtfReadProperties;
     TRVState m_state;
+    std::unique_ptr<TRVLayout> m_layout;
+    int m_margins[4] = {5, 5, 5, 5};
+    Vcl::TBorderStyle m_borderStyle = Vcl::TBorderStyle::bsNone;
+    bool m_vScrollVisible = true;
+    bool m_hScrollVisible = true;
+    int m_vScrollPos = 0;
+    int m_vSmallStep = 10;
     int m_selStartItem = -1;
     int m_selStartOffs = -1;
     int m_selEndItem = -1;

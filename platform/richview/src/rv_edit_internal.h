@@ -1,0 +1,87 @@
+// What the editor's units share: an undo step (the document as it was) and the
+// bracket every public call runs in.
+#pragma once
+
+#include "platform/richview/rvedit.h"
+
+#include "rv_items.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace RichView {
+
+// The document, its checkpoints' data, the selection and the current text style.
+struct TRVSnapshot
+{
+    std::vector<TRVItem> Items;
+    std::vector<std::pair<TRVCheckpoint*, TRVCheckpoint>> Checkpoints;
+    TRVCheckpoint* Pending = nullptr;
+    int Selection[4] = {};
+    int CurTextStyle = 0;
+};
+
+struct TRVUndoStep
+{
+    TRVUndoType Type = rvutNone;
+    AnsiString Caption;
+    // Undo restores it; for a redo step, the document after the step.
+    std::unique_ptr<TRVSnapshot> State;
+    // Where a typing step's caret stands after its last character: typing merges only
+    // while the caret is still there.
+    int TypingItem = -1;
+    int TypingOffset = -1;
+};
+
+// The bracket of one public call: the events, the formatting and the caret follow
+// when the outermost call (or update bracket) ends.
+class TRVCallScope
+{
+public:
+    explicit TRVCallScope(TCustomRichViewEdit& editor)
+        : m_editor(editor), m_exceptions(std::uncaught_exceptions())
+    {
+        m_editor.EnterCall_();
+    }
+    ~TRVCallScope() noexcept(false)
+    {
+        if (std::uncaught_exceptions() > m_exceptions) {
+            --m_editor.m_callDepth;
+            return;
+        }
+        m_editor.LeaveCall_();
+    }
+    TRVCallScope(const TRVCallScope&) = delete;
+    TRVCallScope& operator=(const TRVCallScope&) = delete;
+
+private:
+    TCustomRichViewEdit& m_editor;
+    int m_exceptions;
+};
+
+template <class F>
+bool TCustomRichViewEdit::Change_(TRVUndoType type, F&& edit, bool typing, bool clearRedo)
+{
+    TRVCallScope scope(*this);
+    if (!BeforeChange(false))
+        return false;
+    EnsureItem_();
+    std::unique_ptr<TRVSnapshot> before = Take_();
+    bool changed = false;
+    try {
+        changed = edit();
+    } catch (...) {
+        Restore_(*before);
+        throw;
+    }
+    if (!changed)
+        return false;
+    Record_(type, RVUndoCaption(type), std::move(before), typing);
+    m_needFormat = true;
+    DoChange(clearRedo);
+    return true;
+}
+
+} // namespace RichView

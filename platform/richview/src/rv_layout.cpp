@@ -1,0 +1,512 @@
+// Layout: paragraphs into lines of pieces, from platform/gdi's measurements.
+#include "rv_layout.h"
+
+#include "rv_items.h"
+
+#include "platform/chartype.h"
+#include "platform/gdi.h"
+
+#include <algorithm>
+
+namespace RichView {
+
+using namespace Vcl;
+
+void RVAssignFont(const TFontInfo& style, TFont& font)
+{
+    font.SetName(style.FontName());
+    font.SetSize(style.Size());
+    font.SetCharset(style.Charset());
+    font.SetStyle(style.Style());
+    font.SetColor(style.Color());
+}
+
+WideString RVDisplayText(const TRVStyle& sheet, const TRVItem& item)
+{
+    WideString text = item.Wide ? item.TextW : WideString(item.Text);
+    const TRVFontStyleEx ex = sheet.TextStyles()->Items(item.StyleNo)->StyleEx();
+    if ((ex.Contains(rvfsAllCaps) || ex.Contains(rvfsSmallCaps)) && text.Length() > 0) {
+        std::u16string upper(text.c_str(), static_cast<std::size_t>(text.Length()));
+        platform::CharUpperBuffW(upper.data(), static_cast<std::uint32_t>(upper.size()));
+        text = WideString(upper.c_str(), static_cast<int>(upper.size()));
+    }
+    return text;
+}
+
+TRVMeasure::TRVMeasure(const TRVStyle& sheet) : m_sheet(sheet), m_dc(platform::CreateCompatibleDC(nullptr))
+{
+    m_canvas.SetHandle(m_dc);
+}
+
+TRVMeasure::~TRVMeasure()
+{
+    m_canvas.SetHandle(nullptr);
+    platform::DeleteDC(m_dc);
+}
+
+void TRVMeasure::SelectFont(const TFont* font)
+{
+    m_styleNo = -2;
+    m_canvas.SetFont(const_cast<TFont*>(font));
+    m_canvas.TextExtent(WideString(u"x")); // selects the font
+    platform::TEXTMETRICW tm{};
+    platform::GetTextMetricsW(m_canvas.Handle(), &tm);
+    m_ascent = tm.tmAscent;
+    m_descent = tm.tmDescent;
+}
+
+void TRVMeasure::Select(int styleNo)
+{
+    if (styleNo == m_styleNo)
+        return;
+    const TFontInfo& style = *m_sheet.TextStyles()->Items(styleNo);
+    TFont font;
+    RVAssignFont(style, font);
+    if (style.StyleEx().Contains(rvfsSmallCaps))
+        font.SetSize(std::max(1, style.Size() * 4 / 5));
+    SelectFont(&font);
+    m_styleNo = styleNo;
+}
+
+int TRVMeasure::Width(const char16_t* text, int count)
+{
+    if (count <= 0)
+        return 0;
+    platform::SIZE size{};
+    m_canvas.TextExtent(WideString(u"")); // keeps the font selected
+    platform::GetTextExtentPoint32W(m_canvas.Handle(), text, count, &size);
+    return size.cx;
+}
+
+namespace {
+
+struct TLineBuilder
+{
+    TRVLayout& layout;
+    TRVMeasure& measure;
+    const TRVStyle& sheet;
+    const std::vector<TRVItem>& items;
+    int clientWidth;
+    int leftMargin;
+    int rightMargin;
+
+    int y = 0;
+    TRVLine line;
+    int x = 0;
+    int ascent = 0;
+    int descent = 0;
+    std::vector<int> pieceAscent;
+
+    void Start(int left, int right)
+    {
+        line = TRVLine{};
+        line.Top = y;
+        line.First = static_cast<int>(layout.Pieces.size());
+        line.Left = left;
+        line.Right = std::max(right, left + 1);
+        x = left;
+        ascent = descent = 0;
+        pieceAscent.clear();
+    }
+    void Add(int item, int from, int to, int width, int a, int d)
+    {
+        if (!layout.Pieces.empty() && line.Count > 0) {
+            TRVPiece& last = layout.Pieces.back();
+            if (last.Item == item && last.To == from && items[item].IsText()) {
+                last.To = to;
+                last.Width += width;
+                x += width;
+                return;
+            }
+        }
+        TRVPiece piece;
+        piece.Item = item;
+        piece.From = from;
+        piece.To = to;
+        piece.Left = x;
+        piece.Width = width;
+        layout.Pieces.push_back(piece);
+        pieceAscent.push_back(a);
+        ++line.Count;
+        x += width;
+        ascent = std::max(ascent, a);
+        descent = std::max(descent, d);
+    }
+    // Closes the line: its height, the pieces' baselines and the alignment.
+    void Finish(TRVAlignment alignment, bool /*last*/)
+    {
+        if (ascent + descent == 0) {
+            measure.Select(0);
+            ascent = measure.Ascent();
+            descent = measure.Descent();
+        }
+        line.Height = ascent + descent;
+        int shift = 0;
+        if (line.Count > 0) {
+            const TRVPiece& tail = layout.Pieces.back();
+            int used = tail.Left + tail.Width;
+            // Trailing spaces hang beyond the line's end.
+            const TRVItem& item = items[tail.Item];
+            if (item.IsText()) {
+                const WideString text = item.Wide ? item.TextW : WideString(item.Text);
+                int spaces = tail.To;
+                while (spaces > tail.From && text.c_str()[spaces - 1] == u' ')
+                    --spaces;
+                measure.Select(item.StyleNo);
+                used -= measure.Width(text.c_str() + spaces, tail.To - spaces);
+            }
+            const int room = line.Right - used;
+            if (alignment == rvaRight)
+                shift = room;
+            else if (alignment == rvaCenter)
+                shift = room / 2;
+            if (room < 0)
+                shift = 0;
+        }
+        for (int i = 0; i < line.Count; ++i) {
+            TRVPiece& piece = layout.Pieces[line.First + i];
+            piece.Left += shift;
+            piece.TextTop = ascent - pieceAscent[i];
+            piece.Width = std::min(piece.Width, std::max(0, line.Right + shift - piece.Left));
+        }
+        layout.Lines.push_back(line);
+        y += line.Height;
+    }
+};
+
+} // namespace
+
+bool TCustomRichView::_Formatted() const
+{
+    return m_layout && m_layout->Formatted;
+}
+
+void TCustomRichView::Format()
+{
+    if (!m_layout)
+        m_layout = std::make_unique<TRVLayout>();
+    TRVLayout& layout = *m_layout;
+    layout = TRVLayout{};
+    if (!m_style)
+        return;
+    const TRVStyle& sheet = *m_style;
+    auto& items = m_data->Items;
+    const int clientWidth = HandleAllocated() ? ClientWidth() : Width();
+    TRVMeasure measure(sheet);
+    TLineBuilder b{layout, measure, sheet, items, clientWidth, m_margins[0], m_margins[2]};
+    b.y = m_margins[1];
+    const int textLeft = m_margins[0];
+    const int textRight = std::max(textLeft + 1, clientWidth - m_margins[2]);
+
+    const int count = static_cast<int>(items.size());
+    int i = 0;
+    while (i < count) {
+        // One paragraph: items i ... end - 1.
+        int end = i + 1;
+        while (end < count && !items[end].ParaStart)
+            ++end;
+        const TParaInfo& para =
+            *sheet.ParaStyles()->Items(std::clamp(items[i].ParaNo, 0, sheet.ParaStyles()->Count() - 1));
+        const bool noWrap = para.Options().Contains(rvpaoNoWrap);
+        b.y += para.SpaceBefore();
+        if (items[i].StyleNo == rvsBreak) {
+            // A line of its own: the break's thickness with 5 pixels above and below.
+            b.Start(textLeft, textRight);
+            b.Add(i, 0, 1, textRight - textLeft, 0, 0);
+            b.ascent = 5;
+            b.descent = std::max(1, items[i].BreakWidth) + 5;
+            b.Finish(rvaLeft, true);
+            b.y += para.SpaceAfter();
+            i = end;
+            continue;
+        }
+        int left = textLeft + para.LeftIndent();
+        const int right = textRight - para.RightIndent();
+        int first = left + para.FirstIndent();
+        int k = i;
+        if (items[k].StyleNo == rvsListMarker) {
+            const TRVListInfo* list = items[k].ListNo < sheet.ListStyles()->Count()
+                                          ? sheet.ListStyles()->Items(items[k].ListNo)
+                                          : nullptr;
+            const TRVListLevel* level = list && items[k].ListLevel < list->Levels()->Count()
+                                            ? list->Levels()->Items(items[k].ListLevel)
+                                            : nullptr;
+            const int markerLeft = textLeft + para.LeftIndent() + (level ? level->MarkerIndent() : 0);
+            left = textLeft + para.LeftIndent() + (level ? level->LeftIndent() : 0);
+            b.Start(markerLeft, right);
+            const WideString text = WideString(GetListMarkerText(k));
+            if (level)
+                measure.SelectFont(level->Font());
+            else
+                measure.Select(0);
+            const int w = measure.Width(text.c_str(), text.Length());
+            b.Add(k, 0, 1, w, measure.Ascent(), measure.Descent());
+            b.x = std::max(b.x, left);
+            b.line.Left = markerLeft;
+            ++k;
+        } else {
+            b.Start(first, right);
+        }
+        bool lineOpen = true;
+        for (; k < end; ++k) {
+            const TRVItem& item = items[k];
+            if (item.LineBreak && k > i) {
+                b.Finish(para.Alignment(), false);
+                b.Start(left, right);
+            }
+            if (!item.IsText()) {
+                measure.Select(0);
+                b.Add(k, 0, 1, 0, measure.Ascent(), measure.Descent());
+                continue;
+            }
+            const TFontInfo& style = *sheet.TextStyles()->Items(item.StyleNo);
+            measure.Select(item.StyleNo);
+            const int h = measure.Ascent() + measure.Descent();
+            const int raise = h * style.VShift() / 100;
+            const int a = measure.Ascent() + raise;
+            const int d = std::max(0, measure.Descent() - raise);
+            const WideString text = RVDisplayText(sheet, item);
+            const char16_t* s = text.c_str();
+            const int n = text.Length();
+            if (n == 0) {
+                b.Add(k, 0, 0, 0, a, d);
+                continue;
+            }
+            int pos = 0;
+            while (pos < n) {
+                // A word and the spaces after it.
+                int wordEnd = pos;
+                while (wordEnd < n && s[wordEnd] != u' ')
+                    ++wordEnd;
+                int tokenEnd = wordEnd;
+                while (tokenEnd < n && s[tokenEnd] == u' ')
+                    ++tokenEnd;
+                const int wordWidth = measure.Width(s + pos, wordEnd - pos);
+                const int tokenWidth =
+                    wordEnd == tokenEnd ? wordWidth : measure.Width(s + pos, tokenEnd - pos);
+                if (!noWrap && b.x + wordWidth > b.line.Right && b.line.Count > 0 && b.x > b.line.Left) {
+                    b.Finish(para.Alignment(), false);
+                    b.Start(left, right);
+                }
+                if (!noWrap && b.x + wordWidth > b.line.Right && wordEnd > pos + 1) {
+                    // Longer than the line: as many characters as fit (at least one).
+                    int fit = pos + 1;
+                    while (fit < wordEnd && b.x + measure.Width(s + pos, fit + 1 - pos) <= b.line.Right)
+                        ++fit;
+                    b.Add(k, pos, fit, measure.Width(s + pos, fit - pos), a, d);
+                    pos = fit;
+                    b.Finish(para.Alignment(), false);
+                    b.Start(left, right);
+                    continue;
+                }
+                b.Add(k, pos, tokenEnd, tokenWidth, a, d);
+                pos = tokenEnd;
+            }
+        }
+        if (lineOpen)
+            b.Finish(para.Alignment(), true);
+        b.y += para.SpaceAfter();
+        i = end;
+    }
+    layout.Height = b.y - m_margins[1];
+    layout.Width = clientWidth;
+    for (int n = 0; n < count; ++n)
+        if (items[n].IsText() && sheet.TextStyles()->Items(items[n].StyleNo)->Jump())
+            layout.JumpItems.push_back(n);
+    layout.Formatted = true;
+    UpdateScrollBar_();
+}
+
+void TCustomRichView::Reformat()
+{
+    const int pos = m_vScrollPos;
+    Format();
+    ScrollTo(pos);
+}
+
+void TCustomRichView::Refresh()
+{
+    Reformat();
+    Invalidate();
+}
+
+int TCustomRichView::DocumentHeight() const
+{
+    return m_margins[1] + (m_layout ? m_layout->Height : 0) + m_margins[3];
+}
+
+bool TCustomRichView::GetItemCoords(int itemNo, int& left, int& top) const
+{
+    if (!_Formatted())
+        return false;
+    for (const TRVLine& line : m_layout->Lines)
+        for (int i = line.First; i < line.First + line.Count; ++i)
+            if (m_layout->Pieces[i].Item == itemNo) {
+                left = m_layout->Pieces[i].Left;
+                top = line.Top;
+                return true;
+            }
+    return false;
+}
+
+namespace {
+
+// The piece holding a position: offset o (0-based character index for text) lies in
+// [From, To]; at a piece's end the next piece of the same item starts.
+bool PieceHas(const TRVPiece& piece, bool text, int offset0)
+{
+    if (!text)
+        return true;
+    return offset0 >= piece.From && offset0 <= piece.To;
+}
+
+} // namespace
+
+int TCustomRichView::_LineOf(int itemNo, int offset) const
+{
+    if (!_Formatted())
+        return -1;
+    const bool text = itemNo >= 0 && itemNo < ItemCount() && m_data->Items[itemNo].IsText();
+    const int o = text ? offset - 1 : offset;
+    int found = -1;
+    for (int l = 0; l < static_cast<int>(m_layout->Lines.size()); ++l) {
+        const TRVLine& line = m_layout->Lines[l];
+        for (int i = line.First; i < line.First + line.Count; ++i) {
+            const TRVPiece& piece = m_layout->Pieces[i];
+            if (piece.Item != itemNo || !PieceHas(piece, text, o))
+                continue;
+            // At the end of a wrapped piece the caret belongs to the next line.
+            if (text && o == piece.To && piece.To < m_data->Items[itemNo].TextLength()) {
+                found = l;
+                continue;
+            }
+            return l;
+        }
+    }
+    return found;
+}
+
+int TCustomRichView::GetLineNo(int itemNo, int offset) const
+{
+    return _LineOf(itemNo, offset) + 1;
+}
+
+int TCustomRichView::_LineCount() const
+{
+    return m_layout ? static_cast<int>(m_layout->Lines.size()) : 0;
+}
+
+TRect TCustomRichView::_LineRect(int l) const
+{
+    const TRVLine& line = m_layout->Lines.at(l);
+    int left = line.Left, right = line.Left;
+    if (line.Count > 0) {
+        left = m_layout->Pieces[line.First].Left;
+        const TRVPiece& tail = m_layout->Pieces[line.First + line.Count - 1];
+        right = tail.Left + tail.Width;
+    }
+    return TRect{left, line.Top, right, line.Top + line.Height};
+}
+
+bool TCustomRichView::_CaretRect(int itemNo, int offset, int& x, int& top, int& height) const
+{
+    const int l = _LineOf(itemNo, offset);
+    if (l < 0)
+        return false;
+    const TRVLine& line = m_layout->Lines[l];
+    top = line.Top;
+    height = line.Height;
+    const TRVItem& item = m_data->Items[itemNo];
+    for (int i = line.First; i < line.First + line.Count; ++i) {
+        const TRVPiece& piece = m_layout->Pieces[i];
+        if (piece.Item != itemNo)
+            continue;
+        if (!item.IsText()) {
+            x = piece.Left + (offset > 0 ? piece.Width : 0);
+            return true;
+        }
+        const int o = offset - 1;
+        if (o < piece.From || o > piece.To)
+            continue;
+        TRVMeasure measure(*m_style);
+        measure.Select(item.StyleNo);
+        const WideString text = RVDisplayText(*m_style, item);
+        x = piece.Left + measure.Width(text.c_str() + piece.From, o - piece.From);
+        return true;
+    }
+    x = line.Left;
+    return true;
+}
+
+void TCustomRichView::_PositionAt(int x, int y, int& itemNo, int& offset) const
+{
+    itemNo = offset = -1;
+    if (!_Formatted() || m_layout->Lines.empty())
+        return;
+    const auto& lines = m_layout->Lines;
+    int l = 0;
+    while (l + 1 < static_cast<int>(lines.size()) && y >= lines[l + 1].Top)
+        ++l;
+    const TRVLine& line = lines[l];
+    if (line.Count == 0)
+        return;
+    const TRVPiece* best = &m_layout->Pieces[line.First];
+    for (int i = line.First; i < line.First + line.Count; ++i)
+        if (m_layout->Pieces[i].Left <= x)
+            best = &m_layout->Pieces[i];
+    const TRVItem& item = m_data->Items[best->Item];
+    itemNo = best->Item;
+    if (!item.IsText()) {
+        offset = x > best->Left + best->Width / 2 ? 1 : 0;
+        if (item.StyleNo == rvsListMarker)
+            offset = 1;
+        return;
+    }
+    TRVMeasure measure(*m_style);
+    measure.Select(item.StyleNo);
+    const WideString text = RVDisplayText(*m_style, item);
+    int o = best->From;
+    while (o < best->To) {
+        const int w0 = measure.Width(text.c_str() + best->From, o - best->From);
+        const int w1 = measure.Width(text.c_str() + best->From, o + 1 - best->From);
+        if (best->Left + (w0 + w1) / 2 >= x)
+            break;
+        ++o;
+    }
+    offset = o + 1;
+}
+
+int TCustomRichView::GetJumpPointItemNo(int id) const
+{
+    if (!m_layout || id < 0 || id >= static_cast<int>(m_layout->JumpItems.size()))
+        return -1;
+    return m_layout->JumpItems[id];
+}
+
+bool TCustomRichView::GetJumpPointLocation(int id, TRVDocumentData*& rvData, int& itemNo)
+{
+    itemNo = GetJumpPointItemNo(id);
+    rvData = itemNo >= 0 ? m_data.get() : nullptr;
+    return itemNo >= 0;
+}
+
+int TCustomRichView::_JumpItemAt(int x, int y) const
+{
+    if (!_Formatted())
+        return -1;
+    const int docY = y + m_vScrollPos;
+    for (const TRVLine& line : m_layout->Lines) {
+        if (docY < line.Top || docY >= line.Top + line.Height)
+            continue;
+        for (int i = line.First; i < line.First + line.Count; ++i) {
+            const TRVPiece& piece = m_layout->Pieces[i];
+            const TRVItem& item = m_data->Items[piece.Item];
+            if (x >= piece.Left && x < piece.Left + piece.Width && item.IsText() &&
+                m_style->TextStyles()->Items(item.StyleNo)->Jump())
+                return piece.Item;
+        }
+    }
+    return -1;
+}
+
+} // namespace RichView

@@ -1,0 +1,221 @@
+// Undo and redo: each step keeps the document as it was; groups gather the changes
+// made while their depth is above 0 into one step.
+#include "rv_edit_internal.h"
+
+namespace RichView {
+
+using namespace Vcl;
+
+AnsiString RVUndoCaption(TRVUndoType type)
+{
+    switch (type) {
+    case rvutTyping:
+    case rvutMiscTyping:
+        return "Typing";
+    case rvutInsert:
+    case rvutInsertPageBreak:
+        return "Insert";
+    case rvutDelete:
+    case rvutRemovePageBreak:
+        return "Delete";
+    case rvutPara:
+        return "Paragraph";
+    case rvutStyleNo:
+        return "Style";
+    case rvutTag:
+    case rvutModifyItem:
+        return "Tag";
+    case rvutList:
+        return "List";
+    case rvutAddCheckpoint:
+    case rvutRemoveCheckpoint:
+    case rvutModifyCheckpoint:
+        return "Checkpoint";
+    case rvutNone:
+    case rvutCustom:
+        break;
+    }
+    return AnsiString();
+}
+
+std::unique_ptr<TRVSnapshot> TCustomRichViewEdit::Take_() const
+{
+    auto snapshot = std::make_unique<TRVSnapshot>();
+    const TRVDocumentData& data = _Data();
+    snapshot->Items = data.Items;
+    for (const auto& checkpoint : data.Checkpoints)
+        snapshot->Checkpoints.emplace_back(checkpoint.get(), *checkpoint);
+    snapshot->Pending = data.Pending;
+    int* s = snapshot->Selection;
+    GetSelectionBounds(s[0], s[1], s[2], s[3], false);
+    snapshot->CurTextStyle = m_curTextStyle;
+    return snapshot;
+}
+
+void TCustomRichViewEdit::Restore_(const TRVSnapshot& snapshot)
+{
+    TRVDocumentData& data = _Data();
+    data.Items = snapshot.Items;
+    // Checkpoints made since stay valid handles, of no item.
+    for (auto& checkpoint : data.Checkpoints)
+        checkpoint->Attached = false;
+    for (const auto& [checkpoint, saved] : snapshot.Checkpoints)
+        *checkpoint = saved;
+    data.Pending = snapshot.Pending;
+    const int* s = snapshot.Selection;
+    SetSelectionBounds(s[0], s[1], s[2], s[3]);
+    m_curTextStyle = snapshot.CurTextStyle;
+    m_needFormat = true;
+}
+
+void TCustomRichViewEdit::Record_(TRVUndoType type, const AnsiString& caption,
+                                  std::unique_ptr<TRVSnapshot> before, bool typing)
+{
+    if (m_undoLimit == 0)
+        return;
+    if (m_groupDepth > 0) {
+        if (m_groupOpen)
+            return; // the group's step already holds the document before it
+        auto step = std::make_unique<TRVUndoStep>();
+        step->Type = m_groupNamed ? m_groupType : type;
+        step->Caption = m_groupNamed ? m_groupCaption : caption;
+        step->State = std::move(before);
+        m_undo.push_back(std::move(step));
+        m_groupOpen = true;
+        m_typingOpen = false;
+    } else {
+        const int item = GetCurItemNo();
+        const int offset = GetOffsetInCurItem();
+        TRVUndoStep* last = m_undo.empty() ? nullptr : m_undo.back().get();
+        if (typing && m_typingOpen && last && last->Type == rvutTyping &&
+            before->Selection[2] == last->TypingItem && before->Selection[3] == last->TypingOffset) {
+            last->TypingItem = item;
+            last->TypingOffset = offset;
+            return;
+        }
+        auto step = std::make_unique<TRVUndoStep>();
+        step->Type = type;
+        step->Caption = caption;
+        step->State = std::move(before);
+        step->TypingItem = item;
+        step->TypingOffset = offset;
+        m_undo.push_back(std::move(step));
+        m_typingOpen = typing;
+    }
+    if (m_undoLimit > 0)
+        while (static_cast<int>(m_undo.size()) > m_undoLimit)
+            m_undo.erase(m_undo.begin());
+}
+
+TRVUndoType TCustomRichViewEdit::UndoAction() const
+{
+    return m_undo.empty() ? rvutNone : m_undo.back()->Type;
+}
+
+TRVUndoType TCustomRichViewEdit::RedoAction() const
+{
+    return m_redo.empty() ? rvutNone : m_redo.back()->Type;
+}
+
+AnsiString TCustomRichViewEdit::UndoName() const
+{
+    return m_undo.empty() ? AnsiString() : m_undo.back()->Caption;
+}
+
+AnsiString TCustomRichViewEdit::RedoName() const
+{
+    return m_redo.empty() ? AnsiString() : m_redo.back()->Caption;
+}
+
+std::vector<AnsiString> TCustomRichViewEdit::UndoList() const
+{
+    std::vector<AnsiString> list;
+    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+        list.push_back((*it)->Caption);
+    return list;
+}
+
+void TCustomRichViewEdit::Undo()
+{
+    // Inside an open group half of it would come back.
+    if (m_groupDepth > 0 || m_undo.empty())
+        return;
+    TRVCallScope scope(*this);
+    if (!BeforeChange(false))
+        return;
+    std::unique_ptr<TRVUndoStep> step = std::move(m_undo.back());
+    m_undo.pop_back();
+    std::unique_ptr<TRVSnapshot> now = Take_();
+    Restore_(*step->State);
+    step->State = std::move(now);
+    m_redo.push_back(std::move(step));
+    m_typingOpen = false;
+    DoChange(false);
+}
+
+void TCustomRichViewEdit::Redo()
+{
+    if (m_groupDepth > 0 || m_redo.empty())
+        return;
+    TRVCallScope scope(*this);
+    if (!BeforeChange(false))
+        return;
+    std::unique_ptr<TRVUndoStep> step = std::move(m_redo.back());
+    m_redo.pop_back();
+    std::unique_ptr<TRVSnapshot> now = Take_();
+    Restore_(*step->State);
+    step->State = std::move(now);
+    m_undo.push_back(std::move(step));
+    m_typingOpen = false;
+    DoChange(false);
+}
+
+void TCustomRichViewEdit::ClearUndo()
+{
+    m_undo.clear();
+    m_redo.clear();
+    m_typingOpen = false;
+}
+
+void TCustomRichViewEdit::SetUndoLimit(int value)
+{
+    m_undoLimit = value;
+    if (m_undoLimit >= 0)
+        while (static_cast<int>(m_undo.size()) > m_undoLimit)
+            m_undo.erase(m_undo.begin());
+}
+
+void TCustomRichViewEdit::BeginUndoGroup(TRVUndoType type)
+{
+    if (m_groupDepth > 0)
+        return;
+    m_groupType = type;
+    m_groupCaption = RVUndoCaption(type);
+    m_groupNamed = true;
+}
+
+void TCustomRichViewEdit::BeginUndoCustomGroup(const AnsiString& caption)
+{
+    if (m_groupDepth > 0)
+        return;
+    m_groupType = rvutCustom;
+    m_groupCaption = caption;
+    m_groupNamed = true;
+}
+
+void TCustomRichViewEdit::SetUndoGroupMode(bool grouping)
+{
+    if (grouping) {
+        ++m_groupDepth;
+        return;
+    }
+    if (m_groupDepth == 0)
+        return;
+    if (--m_groupDepth == 0) {
+        m_groupOpen = false;
+        m_groupNamed = false;
+        m_typingOpen = false;
+    }
+}
+
+} // namespace RichView

@@ -1,0 +1,325 @@
+// The editor: typing through SendInput, the events it counts, undo and redo with
+// groups, the editing calls, deletion, keys and the clipboard.
+#include "editor_fixture.h"
+#include "richview_fixture.h"
+
+#include "platform/vcl/sysutils.h"
+
+namespace {
+
+using namespace RichViewTest;
+using RichViewTest::Str;
+
+TEST_F(EditorTest, TypedCharactersMergeIntoOneStepAndEveryKeyCountsItsEvents)
+{
+    RVSetCharsPerLineBreak(2);
+    Show();
+    Reset();
+    TypeText("ab");
+    Type(platform::VK_RETURN);
+    TypeText("c");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "|c"}));
+    EXPECT_EQ(RVGetLinearCaretPos(ed_), 5);
+    EXPECT_EQ(rec_->changes, 4);
+    EXPECT_EQ(rec_->caretMoves, 4);
+    EXPECT_EQ(ed_->UndoList().size(), 3u);
+    EXPECT_EQ(ed_->UndoAction(), rvutTyping);
+    EXPECT_EQ(Str(ed_->UndoName()), "Typing");
+
+    struct Step
+    {
+        TRVUndoType type;
+        const char* caption;
+    };
+    for (const Step s :
+         {Step{rvutTyping, "Typing"}, Step{rvutInsert, "Insert"}, Step{rvutTyping, "Typing"}}) {
+        EXPECT_EQ(ed_->UndoAction(), s.type);
+        EXPECT_EQ(Str(ed_->UndoName()), s.caption);
+        ed_->Undo();
+    }
+    EXPECT_EQ(Texts(), (std::vector<std::string>{""}));
+    EXPECT_EQ(ed_->GetCurItemNo(), 0);
+    EXPECT_EQ(ed_->GetOffsetInCurItem(), 1);
+    EXPECT_EQ(ed_->UndoAction(), rvutNone);
+    for (int i = 0; i < 3; ++i)
+        ed_->Redo();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "|c"}));
+    EXPECT_EQ(RVGetLinearCaretPos(ed_), 5);
+    EXPECT_EQ(ed_->RedoAction(), rvutNone);
+
+    // An update bracket: one OnChange and one OnCaretMove, at its end.
+    Reset();
+    ed_->BeginUpdate();
+    ed_->InsertText("x");
+    ed_->InsertText("x");
+    EXPECT_EQ(rec_->changes, 0);
+    EXPECT_EQ(rec_->caretMoves, 0);
+    ed_->EndUpdate();
+    EXPECT_EQ(rec_->changes, 1);
+    EXPECT_EQ(rec_->caretMoves, 1);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "|cxx"}));
+}
+
+TEST_F(EditorTest, ACustomGroupIsOneStepUnderItsOutermostCaption)
+{
+    ed_->SetOptions(ed_->Options() + TRVOptions{rvoTagsArePChars});
+    ed_->AddNL("ab", 0, 0);
+    ed_->Format();
+    ed_->SetSelectionBounds(0, 3, 0, 3);
+    ed_->BeginUndoCustomGroup("Insert hyperlink");
+    ed_->SetUndoGroupMode(true);
+    ed_->SetCurTextStyleNo(1);
+    ed_->InsertStringTag("!host!", reinterpret_cast<TRVTag>(Vcl::StrNew("a")));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "!host!"}));
+    ed_->BeginUndoCustomGroup("Replace hyperlink text");
+    ed_->SetUndoGroupMode(true);
+    ed_->SetSelectionBounds(1, 1, 1, 7);
+    ed_->InsertTextW(u"Site");
+    ed_->SetItemTagEd(1, reinterpret_cast<TRVTag>(Vcl::StrNew("b")));
+    // Inside the group undo does nothing.
+    ed_->Undo();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "Site"}));
+    ed_->SetUndoGroupMode(false);
+    ed_->SetUndoGroupMode(false);
+    EXPECT_EQ(ed_->UndoList().size(), 1u);
+    EXPECT_EQ(ed_->UndoAction(), rvutCustom);
+    EXPECT_EQ(Str(ed_->UndoName()), "Insert hyperlink");
+    ed_->Undo();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab"}));
+    EXPECT_EQ(ed_->GetItemTag(0), 0);
+    EXPECT_EQ(Str(ed_->RedoName()), "Insert hyperlink");
+    ed_->Redo();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "Site"}));
+    EXPECT_STREQ(reinterpret_cast<const char*>(ed_->GetItemTag(1)), "b");
+
+    // A group in which nothing changed leaves no step.
+    ed_->ClearUndo();
+    ed_->BeginUndoCustomGroup("Nothing");
+    ed_->SetUndoGroupMode(true);
+    ed_->SetUndoGroupMode(false);
+    EXPECT_EQ(ed_->UndoAction(), rvutNone);
+}
+
+TEST_F(EditorTest, StyleConversionSplitsAtTheSelectionAndAsksOncePerItem)
+{
+    ed_->AddNL("ab", 0, 0);
+    ed_->AddNL("cd", 1, -1);
+    ed_->Format();
+    ed_->SetSelectionBounds(0, 2, 1, 2);
+    ed_->ApplyStyleConversion(7);
+    EXPECT_EQ(rec_->conversions, (std::vector<std::string>{"0 text", "1 text"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    const int styles = sheet_->TextStyles()->Count();
+    EXPECT_EQ(styles, 4);
+    EXPECT_EQ(ed_->GetItemStyle(1), 2);
+    EXPECT_EQ(ed_->GetItemStyle(2), 3);
+    // The same selection again: the bold copies are found, none added.
+    ed_->SetSelectionBounds(1, 1, 2, 2);
+    ed_->ApplyStyleConversion(7);
+    EXPECT_EQ(sheet_->TextStyles()->Count(), styles);
+    EXPECT_EQ(ed_->UndoList().size(), 2u);
+
+    // Without a selection: once for the current style, which alone changes.
+    rec_->conversions.clear();
+    ed_->SetSelectionBounds(0, 1, 0, 1);
+    ed_->SetCurTextStyleNo(0);
+    ed_->ApplyStyleConversion(7);
+    EXPECT_EQ(rec_->conversions, (std::vector<std::string>{"0 caret"}));
+    EXPECT_EQ(ed_->CurTextStyleNo(), 2);
+    EXPECT_EQ(ed_->GetItemStyle(0), 0);
+    EXPECT_EQ(ed_->UndoList().size(), 2u);
+
+    // Paragraphs: once each.
+    ed_->AddNL("e", 0, 0);
+    ed_->Format();
+    rec_->conversions.clear();
+    ed_->SetSelectionBounds(0, 1, 4, 2);
+    ed_->ApplyParaStyleConversion(3);
+    EXPECT_EQ(rec_->conversions, (std::vector<std::string>{"0 text", "0 text"}));
+    EXPECT_EQ(ed_->GetItemPara(4), 1);
+    EXPECT_EQ(ed_->GetItemPara(0), 1);
+}
+
+TEST_F(EditorTest, ListsGiveEachParagraphAMarkerAndGoInOneStep)
+{
+    ed_->AddNL("ab", 0, 0);
+    ed_->AddNL("cd", 0, 0);
+    ed_->Format();
+    ed_->SetSelectionBounds(0, 1, 1, 2);
+    ed_->ApplyListStyle(0, 0, 0, false, false);
+    ASSERT_EQ(ed_->ItemCount(), 4);
+    EXPECT_EQ(ed_->GetItemStyle(0), rvsListMarker);
+    EXPECT_EQ(ed_->GetItemStyle(2), rvsListMarker);
+    EXPECT_EQ(Str(ed_->GetItemText(3)), "cd");
+    int listNo = -1, level = -1, startFrom = -1;
+    bool useStartFrom = true;
+    EXPECT_EQ(ed_->GetListMarkerInfo(3, listNo, level, startFrom, useStartFrom), 2);
+    EXPECT_EQ(listNo, 0);
+    EXPECT_EQ(level, 0);
+    int first = -1, last = -1;
+    ed_->ExpandToPara(3, 3, first, last);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 3);
+    // The selection kept its text.
+    EXPECT_EQ(Str(ed_->GetSelTextW()), u"ab\r\n2.\tc");
+    const std::size_t steps = ed_->UndoList().size();
+    ed_->RemoveLists(false);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "|cd"}));
+    EXPECT_EQ(ed_->UndoList().size(), steps + 1);
+    EXPECT_EQ(ed_->UndoAction(), rvutList);
+    ed_->Undo();
+    EXPECT_EQ(ed_->ItemCount(), 4);
+}
+
+TEST_F(EditorTest, DeletionJoinsParagraphsAndKeepsWhatIsProtected)
+{
+    TFontInfo* locked = sheet_->TextStyles()->Add(); // 2
+    locked->SetProtection({rvprModifyProtect});
+
+    // Across three paragraphs: one paragraph of the first one's style.
+    ed_->AddNL("ab", 0, 1);
+    ed_->AddNL("cd", 0, 0);
+    ed_->AddNL("ef", 0, 0);
+    ed_->Format();
+    ed_->SetSelectionBounds(0, 2, 2, 2);
+    ed_->DeleteSelection();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "f"}));
+    EXPECT_EQ(ed_->GetItemPara(1), 1);
+    EXPECT_FALSE(ed_->IsParaStart(1));
+    EXPECT_EQ(ed_->GetCurItemNo(), 0);
+    EXPECT_EQ(ed_->GetOffsetInCurItem(), 2);
+
+    // A delete-protected break stays.
+    ed_->Clear();
+    ed_->AddNL("ab", 0, 0);
+    ed_->AddBreakEx(1, rvbsLine, 0xC0C0C0);
+    ed_->AddNL("cd", 0, 0);
+    ed_->SetItemExtraIntProperty(1, rvepDeleteProtect, 1);
+    ed_->Format();
+    ed_->SelectAll();
+    ed_->DeleteSelection();
+    ASSERT_EQ(ed_->ItemCount(), 2);
+    EXPECT_EQ(ed_->GetItemStyle(1), rvsBreak);
+
+    // A range cutting into a protected item leaves it whole.
+    ed_->Clear();
+    ed_->AddNL("ab", 0, 0);
+    ed_->AddNLTag("lock", 2, -1, 5);
+    ed_->AddNL("cd", 0, -1);
+    ed_->Format();
+    ed_->SetSelectionBounds(0, 2, 1, 3);
+    ed_->DeleteSelection();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "lock", "cd"}));
+    // Typing into it is refused; at its right edge a new untagged item.
+    ed_->SetSelectionBounds(1, 3, 1, 3);
+    ed_->SetCurTextStyleNo(2);
+    ed_->InsertText("x");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "lock", "cd"}));
+    ed_->SetSelectionBounds(1, 5, 1, 5);
+    ed_->SetCurTextStyleNo(2);
+    ed_->InsertText("x");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "lock", "x", "cd"}));
+    EXPECT_EQ(ed_->GetItemTag(2), 0);
+    EXPECT_EQ(ed_->GetItemTag(1), 5);
+
+    // Refusals: ReadOnly, then an OnChanging handler.
+    const auto before = Texts();
+    ed_->SetReadOnly(true);
+    EXPECT_FALSE(ed_->BeforeChange(false));
+    ed_->SelectAll();
+    ed_->DeleteSelection();
+    ed_->InsertText("y");
+    ed_->ApplyTextStyle(1);
+    EXPECT_EQ(Texts(), before);
+    ed_->SetReadOnly(false);
+    rec_->canEdit = false;
+    Show();
+    ed_->SetSelectionBounds(3, 3, 3, 3);
+    TypeText("z");
+    EXPECT_EQ(Texts(), before);
+}
+
+TEST_F(EditorTest, KeysRespectTheOptionsAndTheCaretLeavesAtTheEdges)
+{
+    ed_->AddNL("ab", 0, 0);
+    ed_->AddNL("cd", 0, 0);
+    ed_->SetEditorOptions({rvoDoNotWantReturns, rvoDoNotWantShiftReturns});
+    Show();
+    ed_->SetSelectionBounds(0, 2, 0, 2);
+    Type(platform::VK_RETURN);
+    Type(platform::VK_RETURN, platform::VK_SHIFT);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "|cd"}));
+    EXPECT_EQ(ed_->UndoAction(), rvutNone);
+
+    // Left at the start, Down on the last line: reported, the caret stays.
+    ed_->SetSelectionBounds(0, 1, 0, 1);
+    Type(platform::VK_LEFT);
+    ed_->SetSelectionBounds(1, 2, 1, 2);
+    Type(platform::VK_DOWN);
+    EXPECT_EQ(rec_->getOuts, (std::vector<int>{int(rvdLeft), int(rvdDown)}));
+    EXPECT_EQ(ed_->GetCurItemNo(), 1);
+    EXPECT_EQ(ed_->GetOffsetInCurItem(), 2);
+    // Up moves to the line above, Right crosses the paragraph end.
+    Type(platform::VK_UP);
+    EXPECT_EQ(ed_->GetCurItemNo(), 0);
+    ed_->SetSelectionBounds(0, 3, 0, 3);
+    Type(platform::VK_RIGHT);
+    EXPECT_EQ(ed_->GetCurItemNo(), 1);
+    EXPECT_EQ(ed_->GetOffsetInCurItem(), 1);
+
+    // The ignore flag drops one character only.
+    ed_->State().Include(rvstIgnoreNextChar);
+    TypeText("xy");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "|ycd"}));
+    EXPECT_FALSE(ed_->State().Contains(rvstIgnoreNextChar));
+
+    // Backspace at a paragraph's start joins it with the one before.
+    ed_->SetSelectionBounds(1, 1, 1, 1);
+    Type(platform::VK_BACK);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "ycd"}));
+
+    // WM_CUT: the selection onto the clipboard as Unicode text, and gone.
+    ed_->SetSelectionBounds(0, 2, 1, 3);
+    platform::SendMessageW(ed_->Handle(), platform::WM_CUT, 0, 0);
+    std::u16string text;
+    ASSERT_TRUE(platform::GetClipboardText(nullptr, text));
+    EXPECT_EQ(text, u"byc");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "d"}));
+    // Ctrl+V puts it back.
+    Type('V', platform::VK_CONTROL);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"abyc", "d"}));
+    // Ctrl+Z takes the paste back.
+    Type('Z', platform::VK_CONTROL);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "d"}));
+}
+
+TEST_F(EditorTest, ACtrlClickOnAJumpRaisesOnJumpWithoutMovingTheCaret)
+{
+    ed_->AddNL("go", 1, 0);
+    ed_->SetEditorOptions({rvoCtrlJumps});
+    Show();
+    EXPECT_EQ(ed_->GetJumpPointItemNo(0), 0);
+    EXPECT_EQ(ed_->GetJumpPointItemNo(1), -1);
+    int left = 0, top = 0;
+    ASSERT_TRUE(ed_->GetItemCoords(0, left, top));
+    const platform::POINT at{kX + left + 2, kY + top + 3};
+    ed_->SetSelectionBounds(0, 3, 0, 3);
+    WinTest::Click(at, 10000);
+    RunQueue();
+    EXPECT_TRUE(rec_->jumps.empty());
+    EXPECT_EQ(ed_->GetOffsetInCurItem(), 1); // a plain click places the caret
+    ed_->SetSelectionBounds(0, 3, 0, 3);
+    WinTest::Key(platform::VK_CONTROL, true);
+    WinTest::Click(at, 20000);
+    WinTest::Key(platform::VK_CONTROL, false);
+    RunQueue();
+    EXPECT_EQ(rec_->jumps, std::vector<int>{0});
+    EXPECT_EQ(ed_->GetOffsetInCurItem(), 3);
+    TRVDocumentData* data = nullptr;
+    int item = -1;
+    EXPECT_TRUE(ed_->GetJumpPointLocation(0, data, item));
+    EXPECT_EQ(item, 0);
+    EXPECT_EQ(data, ed_->RVData());
+}
+
+} // namespace
