@@ -13,9 +13,13 @@
 
 namespace RichView {
 
-// The document, its checkpoints' data, the selection and the current text style.
+// A run of the document's items (whole paragraphs), its checkpoints' data, the
+// selection and the current text style. Restoring puts Items in place of the Count
+// items from First that the document holds by then.
 struct TRVSnapshot
 {
+    int First = 0;
+    int Count = 0;
     std::vector<TRVItem> Items;
     std::vector<std::pair<TRVCheckpoint*, TRVCheckpoint>> Checkpoints;
     TRVCheckpoint* Pending = nullptr;
@@ -68,16 +72,22 @@ bool TCustomRichViewEdit::Change_(TRVUndoType type, F&& edit, bool typing, bool 
     if (!BeforeChange(false))
         return false;
     EnsureItem_();
-    std::unique_ptr<TRVSnapshot> before = Take_();
+    int first = 0, last = 0;
+    ChangeRange_(first, last);
+    std::unique_ptr<TRVSnapshot> before = Take_(first, last);
+    const int count = ItemCount();
     bool changed = false;
     try {
         changed = edit();
     } catch (...) {
+        before->Count = last - first + 1 + ItemCount() - count;
         Restore_(*before);
         throw;
     }
+    before->Count = last - first + 1 + ItemCount() - count;
     if (!changed)
         return false;
+    MarkDirty_(before->First, before->Count, static_cast<int>(before->Items.size()));
     Record_(type, RVUndoCaption(type), std::move(before), typing);
     m_needFormat = true;
     DoChange(clearRedo);

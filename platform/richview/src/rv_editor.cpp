@@ -107,7 +107,10 @@ void TCustomRichViewEdit::LeaveCall_()
         FollowCaretStyle_();
     if (m_needFormat) {
         m_needFormat = false;
-        Reformat();
+        if (m_dirtyFirst >= 0)
+            _FormatItems(m_dirtyFirst, m_dirtyCount, m_dirtyOld);
+        else
+            Reformat();
         if (HandleAllocated() && !m_redrawOff)
             Invalidate();
     }
@@ -163,6 +166,18 @@ void TCustomRichViewEdit::FollowCaretStyle_()
         m_curTextStyle = items[pick].StyleNo;
 }
 
+void TCustomRichViewEdit::MarkDirty_(int first, int count, int oldCount)
+{
+    if (m_needFormat) {
+        m_dirtyFirst = -1;
+    } else {
+        m_dirtyFirst = first;
+        m_dirtyCount = count;
+        m_dirtyOld = oldCount;
+    }
+    m_needFormat = true;
+}
+
 void TCustomRichViewEdit::Format()
 {
     EnsureItem_();
@@ -176,6 +191,8 @@ void TCustomRichViewEdit::EnsureItem_()
         return;
     AddNL("", std::min(m_curTextStyle, Style()->TextStyles()->Count() - 1), 0);
     SetSelectionBounds(0, 1, 0, 1);
+    m_needFormat = true;
+    m_dirtyFirst = -1;
 }
 
 void TCustomRichViewEdit::SetCaret_(int itemNo, int offset, bool extend)
@@ -204,6 +221,9 @@ void TCustomRichViewEdit::DoChange(bool clearRedo)
 {
     if (clearRedo)
         m_redo.clear();
+    // From outside a call nothing says what changed: everything is formatted.
+    if (m_callDepth == 0 || !m_needFormat)
+        m_dirtyFirst = -1;
     m_needFormat = true;
     if (m_callDepth > 0 || m_updateLevel > 0) {
         m_changed = true;

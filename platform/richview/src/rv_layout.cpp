@@ -189,17 +189,94 @@ void TCustomRichView::Format()
     layout = TRVLayout{};
     if (!m_style)
         return;
+    TRVMeasure measure(*m_style);
+    const int y = LayoutParagraphs_(layout, measure, 0, ItemCount(), m_margins[1]);
+    layout.Height = y - m_margins[1];
+    layout.Width = HandleAllocated() ? ClientWidth() : Width();
+    layout.ItemCount = ItemCount();
+    FindJumps_();
+    layout.Formatted = true;
+    UpdateScrollBar_();
+}
+
+void TCustomRichView::FindJumps_()
+{
+    m_layout->JumpItems.clear();
+    const auto& items = m_data->Items;
+    for (int n = 0; n < ItemCount(); ++n)
+        if (items[n].IsText() && m_style->TextStyles()->Items(items[n].StyleNo)->Jump())
+            m_layout->JumpItems.push_back(n);
+}
+
+void TCustomRichView::_FormatItems(int first, int count, int oldCount)
+{
+    TRVLayout& layout = *m_layout;
+    const int width = HandleAllocated() ? ClientWidth() : Width();
+    if (!m_style || !layout.Formatted || layout.Width != width ||
+        layout.ItemCount + count - oldCount != ItemCount() || first < 0 || first + count > ItemCount()) {
+        Reformat();
+        return;
+    }
+    const TRVStyle& sheet = *m_style;
+    const auto& items = m_data->Items;
+    const int delta = count - oldCount;
+    auto& lines = layout.Lines;
+    auto& pieces = layout.Pieces;
+    const int nLines = static_cast<int>(lines.size());
+    const auto lineItem = [&](int l) { return pieces[static_cast<std::size_t>(lines[l].First)].Item; };
+    int l0 = 0;
+    while (l0 < nLines && lineItem(l0) < first)
+        ++l0;
+    int l1 = l0;
+    while (l1 < nLines && lineItem(l1) < first + oldCount)
+        ++l1;
+    const auto paraOf = [&](int itemNo) {
+        return sheet.ParaStyles()->Items(
+            std::clamp(items[itemNo].ParaNo, 0, sheet.ParaStyles()->Count() - 1));
+    };
+    // Where the run starts and where the old one ended (before the next paragraph's
+    // space above it).
+    const int y0 = l0 > 0 ? lines[l0 - 1].Top + lines[l0 - 1].Height + paraOf(lineItem(l0 - 1))->SpaceAfter()
+                          : m_margins[1];
+    const int oldEnd = l1 < nLines ? lines[l1].Top - paraOf(lineItem(l1) + delta)->SpaceBefore()
+                                   : m_margins[1] + layout.Height;
+    TRVLayout run;
+    TRVMeasure measure(sheet);
+    const int newEnd = LayoutParagraphs_(run, measure, first, first + count, y0);
+    const int dy = newEnd - oldEnd;
+    const int p0 = l0 < nLines ? lines[l0].First : static_cast<int>(pieces.size());
+    const int p1 = l1 < nLines ? lines[l1].First : static_cast<int>(pieces.size());
+    const int dp = static_cast<int>(run.Pieces.size()) - (p1 - p0);
+    for (int p = p1; p < static_cast<int>(pieces.size()); ++p)
+        pieces[static_cast<std::size_t>(p)].Item += delta;
+    for (int l = l1; l < nLines; ++l) {
+        lines[l].First += dp;
+        lines[l].Top += dy;
+    }
+    for (TRVLine& line : run.Lines)
+        line.First += p0;
+    pieces.erase(pieces.begin() + p0, pieces.begin() + p1);
+    pieces.insert(pieces.begin() + p0, run.Pieces.begin(), run.Pieces.end());
+    lines.erase(lines.begin() + l0, lines.begin() + l1);
+    lines.insert(lines.begin() + l0, run.Lines.begin(), run.Lines.end());
+    layout.Height += dy;
+    layout.ItemCount = ItemCount();
+    FindJumps_();
+    UpdateScrollBar_();
+}
+
+int TCustomRichView::LayoutParagraphs_(TRVLayout& layout, TRVMeasure& measure, int first, int end, int y)
+{
     const TRVStyle& sheet = *m_style;
     auto& items = m_data->Items;
     const int clientWidth = HandleAllocated() ? ClientWidth() : Width();
-    TRVMeasure measure(sheet);
     TLineBuilder b{layout, measure, sheet, items, clientWidth, m_margins[0], m_margins[2]};
-    b.y = m_margins[1];
+    b.y = y;
     const int textLeft = m_margins[0];
     const int textRight = std::max(textLeft + 1, clientWidth - m_margins[2]);
 
-    const int count = static_cast<int>(items.size());
-    int i = 0;
+    const int count = end;
+    int i = first;
     while (i < count) {
         // One paragraph: items i ... end - 1.
         int end = i + 1;
@@ -308,13 +385,7 @@ void TCustomRichView::Format()
         b.y += para.SpaceAfter();
         i = end;
     }
-    layout.Height = b.y - m_margins[1];
-    layout.Width = clientWidth;
-    for (int n = 0; n < count; ++n)
-        if (items[n].IsText() && sheet.TextStyles()->Items(items[n].StyleNo)->Jump())
-            layout.JumpItems.push_back(n);
-    layout.Formatted = true;
-    UpdateScrollBar_();
+    return b.y;
 }
 
 void TCustomRichView::Reformat()

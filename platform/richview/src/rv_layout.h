@@ -31,8 +31,9 @@ struct TRVLine
 struct TRVLayout
 {
     bool Formatted = false;
-    int Width = 0;  // the client width it was made for
-    int Height = 0; // of the content, without the margins
+    int Width = 0;     // the client width it was made for
+    int Height = 0;    // of the content, without the margins
+    int ItemCount = 0; // the document's when laid out
     std::vector<TRVPiece> Pieces;
     std::vector<TRVLine> Lines;
     std::vector<int> JumpItems; // jump point id -> item

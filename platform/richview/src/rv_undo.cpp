@@ -38,11 +38,30 @@ AnsiString RVUndoCaption(TRVUndoType type)
     return AnsiString();
 }
 
-std::unique_ptr<TRVSnapshot> TCustomRichViewEdit::Take_() const
+void TCustomRichViewEdit::ChangeRange_(int& first, int& last) const
+{
+    int s0, o0, s1, o1;
+    GetSelectionBounds(s0, o0, s1, o1, true);
+    const int n = ItemCount();
+    if (n == 0) {
+        first = 0;
+        last = -1;
+        return;
+    }
+    ExpandToPara(std::max(s0, 0), std::max(s1, 0), first, last);
+    if (first > 0)
+        ExpandToPara(first - 1, last, first, last);
+    if (last + 1 < n)
+        ExpandToPara(first, last + 1, first, last);
+}
+
+std::unique_ptr<TRVSnapshot> TCustomRichViewEdit::Take_(int first, int last) const
 {
     auto snapshot = std::make_unique<TRVSnapshot>();
     const TRVDocumentData& data = _Data();
-    snapshot->Items = data.Items;
+    snapshot->First = first;
+    snapshot->Items.assign(data.Items.begin() + first, data.Items.begin() + last + 1);
+    snapshot->Count = static_cast<int>(snapshot->Items.size());
     for (const auto& checkpoint : data.Checkpoints)
         snapshot->Checkpoints.emplace_back(checkpoint.get(), *checkpoint);
     snapshot->Pending = data.Pending;
@@ -55,7 +74,10 @@ std::unique_ptr<TRVSnapshot> TCustomRichViewEdit::Take_() const
 void TCustomRichViewEdit::Restore_(const TRVSnapshot& snapshot)
 {
     TRVDocumentData& data = _Data();
-    data.Items = snapshot.Items;
+    auto& items = data.Items;
+    const auto at = items.begin() + snapshot.First;
+    items.erase(at, at + snapshot.Count);
+    items.insert(items.begin() + snapshot.First, snapshot.Items.begin(), snapshot.Items.end());
     // Checkpoints made since stay valid handles, of no item.
     for (auto& checkpoint : data.Checkpoints)
         checkpoint->Attached = false;
@@ -65,8 +87,46 @@ void TCustomRichViewEdit::Restore_(const TRVSnapshot& snapshot)
     const int* s = snapshot.Selection;
     SetSelectionBounds(s[0], s[1], s[2], s[3]);
     m_curTextStyle = snapshot.CurTextStyle;
-    m_needFormat = true;
+    MarkDirty_(snapshot.First, static_cast<int>(snapshot.Items.size()), snapshot.Count);
 }
+
+namespace {
+
+// The step's items run First ... First + Count - 1 (before this change); the change
+// replaced items f ... f + change.Items.size() - 1 by change.Count of them. The step
+// widens to cover both: what it takes in is as it was before the change (the change's
+// copy, or an item between the two that neither touched, read from `items` now).
+void Widen(TRVSnapshot& step, TRVSnapshot& change, const std::vector<TRVItem>& items)
+{
+    const int f = change.First;
+    const int fEnd = f + static_cast<int>(change.Items.size());
+    const int delta = change.Count - static_cast<int>(change.Items.size());
+    const int lo = std::min(step.First, f);
+    const int hi = std::max(step.First + step.Count, fEnd);
+    const auto original = [&](int i) -> const TRVItem& {
+        if (i >= f && i < fEnd)
+            return change.Items[static_cast<std::size_t>(i - f)];
+        return items[static_cast<std::size_t>(i >= fEnd ? i + delta : i)];
+    };
+    std::vector<TRVItem> run;
+    for (int i = lo; i < step.First; ++i)
+        run.push_back(original(i));
+    for (TRVItem& item : step.Items)
+        run.push_back(std::move(item));
+    for (int i = step.First + step.Count; i < hi; ++i)
+        run.push_back(original(i));
+    step.Items = std::move(run);
+    step.First = lo;
+    step.Count = hi - lo + delta;
+}
+
+bool Inside(const TRVSnapshot& step, const TRVSnapshot& change)
+{
+    return change.First >= step.First &&
+           change.First + static_cast<int>(change.Items.size()) <= step.First + step.Count;
+}
+
+} // namespace
 
 void TCustomRichViewEdit::Record_(TRVUndoType type, const AnsiString& caption,
                                   std::unique_ptr<TRVSnapshot> before, bool typing)
@@ -74,8 +134,11 @@ void TCustomRichViewEdit::Record_(TRVUndoType type, const AnsiString& caption,
     if (m_undoLimit == 0)
         return;
     if (m_groupDepth > 0) {
-        if (m_groupOpen)
-            return; // the group's step already holds the document before it
+        if (m_groupOpen) {
+            // The group's step holds the document before it; it widens to this change.
+            Widen(*m_undo.back()->State, *before, _Data().Items);
+            return;
+        }
         auto step = std::make_unique<TRVUndoStep>();
         step->Type = m_groupNamed ? m_groupType : type;
         step->Caption = m_groupNamed ? m_groupCaption : caption;
@@ -87,8 +150,9 @@ void TCustomRichViewEdit::Record_(TRVUndoType type, const AnsiString& caption,
         const int item = GetCurItemNo();
         const int offset = GetOffsetInCurItem();
         TRVUndoStep* last = m_undo.empty() ? nullptr : m_undo.back().get();
-        if (typing && m_typingOpen && last && last->Type == rvutTyping &&
+        if (typing && m_typingOpen && last && last->Type == rvutTyping && Inside(*last->State, *before) &&
             before->Selection[2] == last->TypingItem && before->Selection[3] == last->TypingOffset) {
+            Widen(*last->State, *before, _Data().Items);
             last->TypingItem = item;
             last->TypingOffset = offset;
             return;
@@ -145,8 +209,11 @@ void TCustomRichViewEdit::Undo()
         return;
     std::unique_ptr<TRVUndoStep> step = std::move(m_undo.back());
     m_undo.pop_back();
-    std::unique_ptr<TRVSnapshot> now = Take_();
-    Restore_(*step->State);
+    // The items the step's run holds now go to the other list.
+    const TRVSnapshot& state = *step->State;
+    std::unique_ptr<TRVSnapshot> now = Take_(state.First, state.First + state.Count - 1);
+    now->Count = static_cast<int>(state.Items.size());
+    Restore_(state);
     step->State = std::move(now);
     m_redo.push_back(std::move(step));
     m_typingOpen = false;
@@ -162,8 +229,11 @@ void TCustomRichViewEdit::Redo()
         return;
     std::unique_ptr<TRVUndoStep> step = std::move(m_redo.back());
     m_redo.pop_back();
-    std::unique_ptr<TRVSnapshot> now = Take_();
-    Restore_(*step->State);
+    // The items the step's run holds now go to the other list.
+    const TRVSnapshot& state = *step->State;
+    std::unique_ptr<TRVSnapshot> now = Take_(state.First, state.First + state.Count - 1);
+    now->Count = static_cast<int>(state.Items.size());
+    Restore_(state);
     step->State = std::move(now);
     m_undo.push_back(std::move(step));
     m_typingOpen = false;

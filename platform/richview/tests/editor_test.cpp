@@ -323,3 +323,74 @@ TEST_F(EditorTest, ACtrlClickOnAJumpRaisesOnJumpWithoutMovingTheCaret)
 }
 
 } // namespace
+
+namespace {
+
+// The lines as laid out: each line's rectangle.
+std::vector<std::string> Lines(TCustomRichView* rv)
+{
+    std::vector<std::string> lines;
+    for (int l = 0; l < rv->_LineCount(); ++l) {
+        const Vcl::TRect r = rv->_LineRect(l);
+        lines.push_back(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                        "," + std::to_string(r.bottom));
+    }
+    return lines;
+}
+
+TEST_F(EditorTest, ChangesFormatOnlyTheirParagraphsAsAWholeFormatWould)
+{
+    sheet_->ParaStyles()->Items(1)->SetSpaceBefore(4);
+    sheet_->ParaStyles()->Items(1)->SetSpaceAfter(3);
+    for (int i = 0; i < 8; ++i)
+        ed_->AddNL("words that wrap over the line's end here", 0, i % 2);
+    ed_->AddBreakEx(2, rvbsLine, Vcl::clNone);
+    ed_->AddNL("tail", 1, 0);
+    ed_->Format();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"typing", [&] { ed_->SetSelectionBounds(3, 5, 3, 5), ed_->InsertText("longer words "); }},
+        {"a new paragraph", [&] { ed_->SetSelectionBounds(2, 3, 2, 3), ed_->InsertText("x\r\ny"); }},
+        {"a join", [&] { ed_->SetSelectionBounds(4, 10, 6, 3), ed_->DeleteSelection(); }},
+        {"undo", [&] { ed_->Undo(); }},
+        {"redo", [&] { ed_->Redo(); }},
+        {"a break", [&] { ed_->SetSelectionBounds(0, 2, 0, 2), ed_->InsertBreak(3, rvbsLine, 0xFF); }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        const auto incremental = Lines(ed_);
+        const int height = ed_->DocumentHeight();
+        ed_->Format();
+        EXPECT_EQ(incremental, Lines(ed_)) << c.what;
+        EXPECT_EQ(height, ed_->DocumentHeight()) << c.what;
+    }
+}
+
+TEST_F(EditorTest, AGroupOverFarParagraphsUndoesThemAll)
+{
+    for (const char* text : {"a", "b", "c", "d", "e", "f"})
+        ed_->AddNL(text, 0, 0);
+    ed_->Format();
+    const auto before = Texts();
+    ed_->SetUndoGroupMode(true);
+    ed_->SetSelectionBounds(5, 2, 5, 2);
+    ed_->InsertText("5");
+    ed_->SetSelectionBounds(0, 1, 0, 1);
+    ed_->InsertText("0\r\n");
+    ed_->SetItemTagEd(3, 9);
+    ed_->SetUndoGroupMode(false);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"0", "|a", "|b", "|c", "|d", "|e", "|f5"}));
+    EXPECT_EQ(ed_->UndoList().size(), 1u);
+    ed_->Undo();
+    EXPECT_EQ(Texts(), before);
+    EXPECT_EQ(ed_->GetItemTag(3), 0);
+    ed_->Redo();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"0", "|a", "|b", "|c", "|d", "|e", "|f5"}));
+    EXPECT_EQ(ed_->GetItemTag(3), 9);
+}
+
+} // namespace

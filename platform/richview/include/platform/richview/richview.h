@@ -108,6 +108,7 @@ struct TRVRTFReaderProperties
 
 struct TRVDocumentData;
 struct TRVLayout;
+class TRVMeasure;
 
 using TJumpEvent = Vcl::TEvent<void(Vcl::TObject* Sender, int id)>;
 using TRVItemHintEvent =
@@ -297,6 +298,10 @@ public:
     // The jump text item under a client point, or -1.
     int _JumpItemAt(int x, int y) const;
     bool _Formatted() const;
+    // Items first ... first + count - 1, whole paragraphs, replaced oldCount items
+    // since the last format: only they are laid out again (everything when the
+    // layout does not match).
+    void _FormatItems(int first, int count, int oldCount);
 
     // The document's items, for the kit's own units.
     TRVDocumentData& _Data() { return *m_data; }
@@ -338,6 +343,10 @@ private:
     void AddText_(AnsiString narrow, WideString wide, bool isWide, int styleNo, int paraNo, TRVTag tag);
     void SetSelection_(int startItemNo, int startOffs, int endItemNo, int endOffs);
     void ClampSelection_();
+    // Lays out the paragraphs of items first ... end - 1 from `y` into `out`; answers
+    // the y below them.
+    void FindJumps_();
+    int LayoutParagraphs_(TRVLayout& out, TRVMeasure& measure, int first, int end, int y);
 
     std::unique_ptr<TRVDocumentData> m_data;
     TRVStyle* m_style = nullptr;

@@ -164,7 +164,14 @@ private:
     // whether it changed anything; an exception restores the document first.
     template <class F>
     bool Change_(TRVUndoType type, F&& edit, bool typing = false, bool clearRedo = true);
-    std::unique_ptr<TRVSnapshot> Take_() const;
+    // The paragraphs a change at the selection can touch: those from the selection's
+    // start to its end and one more on each side (a join takes a neighbour in).
+    void ChangeRange_(int& first, int& last) const;
+    // Items first ... last (a Count still to be set once the change is made).
+    std::unique_ptr<TRVSnapshot> Take_(int first, int last) const;
+    // The items first ... first + count - 1 are new (they were oldCount): formatted
+    // alone when nothing else changed since the last format.
+    void MarkDirty_(int first, int count, int oldCount);
     void Restore_(const TRVSnapshot& snapshot);
     void Record_(TRVUndoType type, const AnsiString& caption, std::unique_ptr<TRVSnapshot> before,
                  bool typing);
@@ -203,6 +210,9 @@ private:
     int m_updateLevel = 0;
     bool m_changed = false;
     bool m_needFormat = false;
+    int m_dirtyFirst = -1; // -1: everything
+    int m_dirtyCount = 0;
+    int m_dirtyOld = 0;
     // The state at the start of the outermost call or bracket.
     int m_saved[6] = {};
     int m_savedTextStyle = 0;
