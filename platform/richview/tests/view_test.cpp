@@ -1,6 +1,11 @@
 // The view: lines and their widths, document coordinates, painting read back pixel by
 // pixel, and scrolling.
 #include "editor_fixture.h"
+#include "editor_scene.h"
+
+#include <kelmar/testing/Png.h>
+#include <kelmar/testing/TreePaths.h>
+#include <kelmar/testing/Xwd.h>
 
 #include "platform/gdi.h"
 
@@ -197,6 +202,53 @@ TEST_F(EditorTest, ScrollingStepsKeepsStillWhenAskedAndKeepsThePositionWhenHidde
     ed_->SetVScrollVisible(false);
     EXPECT_FALSE(ed_->VScrollVisible());
     EXPECT_EQ(ed_->VScrollPos(), pos);
+}
+
+} // namespace
+
+namespace {
+
+// The screenshot scene read back on the offscreen platform: the window as composed,
+// and its client area through PaintTo.
+TEST(EditorSceneTest, TheWindowAndPaintToEqualTheExpectedPicture)
+{
+    int width = 0, height = 0;
+    const auto want =
+        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/editor.png"), &width, &height);
+    ASSERT_EQ(width, RichViewScene::kWidth);
+    ASSERT_EQ(height, RichViewScene::kHeight);
+    // The picture kept in the test data is the one the generator writes.
+    EXPECT_EQ(KelmarTest::PixelDifferences(RichViewScene::Expected(), want, width), "");
+    TCustomRichViewEdit* editor = nullptr;
+    auto scene = RichViewScene::Make(&editor);
+    WinTest::Pump();
+    EXPECT_EQ(KelmarTest::PixelDifferences(WinTest::Composed(editor->Handle()), want, width), "");
+
+    const int cw = width - 2, ch = height - 2;
+    platform::HDC screen = platform::GetDC(nullptr);
+    platform::HDC dc = platform::CreateCompatibleDC(screen);
+    platform::HBITMAP bitmap = platform::CreateCompatibleBitmap(screen, cw, ch);
+    platform::HGDIOBJ old = platform::SelectObject(dc, bitmap);
+    editor->PaintTo(dc, 0, 0);
+    platform::SelectObject(dc, old);
+    platform::BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = cw;
+    info.bmiHeader.biHeight = -ch;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(cw * ch));
+    platform::GetDIBits(dc, bitmap, 0, static_cast<UINT>(ch), bits.data(), &info, platform::DIB_RGB_COLORS);
+    std::vector<std::uint32_t> inner;
+    for (int y = 1; y <= ch; ++y)
+        for (int x = 1; x <= cw; ++x)
+            inner.push_back(want[static_cast<std::size_t>(y * width + x)]);
+    for (auto& b : bits)
+        b &= 0xFFFFFF;
+    EXPECT_EQ(KelmarTest::PixelDifferences(bits, inner, cw), "");
+    platform::DeleteObject(bitmap);
+    platform::DeleteDC(dc);
+    platform::ReleaseDC(nullptr, screen);
 }
 
 } // namespace
