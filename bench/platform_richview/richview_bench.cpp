@@ -59,9 +59,11 @@ struct Editor
     TRichViewEdit* editor = Vcl::Create<TRichViewEdit>(owner.get());
 };
 
+// Words of a few letters with a space after each, as typed text runs.
 char16_t Typed(int i)
 {
-    return static_cast<char16_t>(u'a' + i % 26);
+    static constexpr char16_t kText[] = u"urkunde des bestands mit siegel und datum ";
+    return kText[i % (sizeof kText / sizeof kText[0] - 1)];
 }
 
 void BM_Typing(benchmark::State& state)

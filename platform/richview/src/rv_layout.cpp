@@ -78,6 +78,20 @@ int TRVMeasure::Width(const char16_t* text, int count)
     return size.cx;
 }
 
+int TRVMeasure::CachedWidth(const char16_t* text, int count, TRVWidthCache* cache)
+{
+    constexpr int kLongest = 48;
+    if (!cache || m_styleNo < 0 || count > kLongest)
+        return Width(text, count);
+    if (static_cast<int>(cache->PerStyle.size()) <= m_styleNo)
+        cache->PerStyle.resize(static_cast<std::size_t>(m_styleNo) + 1);
+    auto& widths = cache->PerStyle[static_cast<std::size_t>(m_styleNo)];
+    const auto [it, added] = widths.try_emplace(std::u16string(text, static_cast<std::size_t>(count)), 0);
+    if (added)
+        it->second = Width(text, count);
+    return it->second;
+}
+
 namespace {
 
 struct TLineBuilder
@@ -186,7 +200,9 @@ void TCustomRichView::Format()
     if (!m_layout)
         m_layout = std::make_unique<TRVLayout>();
     TRVLayout& layout = *m_layout;
+    std::shared_ptr<TRVWidthCache> widths = std::move(layout.Widths);
     layout = TRVLayout{};
+    layout.Widths = widths ? std::move(widths) : std::make_shared<TRVWidthCache>();
     if (!m_style)
         return;
     TRVMeasure measure(*m_style);
@@ -358,18 +374,24 @@ int TCustomRichView::LayoutParagraphs_(TRVLayout& layout, TRVMeasure& measure, i
                 int tokenEnd = wordEnd;
                 while (tokenEnd < n && s[tokenEnd] == u' ')
                     ++tokenEnd;
-                const int wordWidth = measure.Width(s + pos, wordEnd - pos);
+                TRVWidthCache* cache = m_layout->Widths.get();
+                const int wordWidth = measure.CachedWidth(s + pos, wordEnd - pos, cache);
                 const int tokenWidth =
-                    wordEnd == tokenEnd ? wordWidth : measure.Width(s + pos, tokenEnd - pos);
+                    wordEnd == tokenEnd ? wordWidth : measure.CachedWidth(s + pos, tokenEnd - pos, cache);
                 if (!noWrap && b.x + wordWidth > b.line.Right && b.line.Count > 0 && b.x > b.line.Left) {
                     b.Finish(para.Alignment(), false);
                     b.Start(left, right);
                 }
                 if (!noWrap && b.x + wordWidth > b.line.Right && wordEnd > pos + 1) {
                     // Longer than the line: as many characters as fit (at least one).
-                    int fit = pos + 1;
-                    while (fit < wordEnd && b.x + measure.Width(s + pos, fit + 1 - pos) <= b.line.Right)
-                        ++fit;
+                    int fit = pos + 1, over = wordEnd;
+                    while (over - fit > 1) {
+                        const int mid = fit + (over - fit) / 2;
+                        if (b.x + measure.Width(s + pos, mid - pos) <= b.line.Right)
+                            fit = mid;
+                        else
+                            over = mid;
+                    }
                     b.Add(k, pos, fit, measure.Width(s + pos, fit - pos), a, d);
                     pos = fit;
                     b.Finish(para.Alignment(), false);

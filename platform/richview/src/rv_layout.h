@@ -4,6 +4,9 @@
 
 #include "platform/richview/richview.h"
 
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace RichView {
@@ -28,8 +31,16 @@ struct TRVLine
     int Right = 0;
 };
 
+// The widths of the words measured so far, per text style: a paragraph laid out
+// again measures only its new words. Emptied when the sheet changes.
+struct TRVWidthCache
+{
+    std::vector<std::unordered_map<std::u16string, int>> PerStyle;
+};
+
 struct TRVLayout
 {
+    std::shared_ptr<TRVWidthCache> Widths;
     bool Formatted = false;
     int Width = 0;     // the client width it was made for
     int Height = 0;    // of the content, without the margins
@@ -52,6 +63,8 @@ public:
     void Select(int styleNo);
     void SelectFont(const Vcl::TFont* font);
     int Width(const char16_t* text, int count);
+    // The same through `cache` (short runs of a text style only).
+    int CachedWidth(const char16_t* text, int count, TRVWidthCache* cache);
     int Ascent() const noexcept { return m_ascent; }
     int Descent() const noexcept { return m_descent; }
     Vcl::TCanvas& Canvas() noexcept { return m_canvas; }

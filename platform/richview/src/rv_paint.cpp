@@ -53,6 +53,8 @@ void TCustomRichView::CreateParams(TCreateParams& params)
 
 void TCustomRichView::DoStyleChanged()
 {
+    if (m_layout)
+        m_layout->Widths.reset();
     if (_Formatted())
         Refresh();
 }

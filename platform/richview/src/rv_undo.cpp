@@ -199,45 +199,36 @@ std::vector<AnsiString> TCustomRichViewEdit::UndoList() const
     return list;
 }
 
-void TCustomRichViewEdit::Undo()
+// Takes the last step of `from` back and gives it to `to` holding the document as it
+// is now. Inside an open group half of it would come back: nothing happens then.
+void TCustomRichViewEdit::Replay_(std::vector<std::unique_ptr<TRVUndoStep>>& from,
+                                  std::vector<std::unique_ptr<TRVUndoStep>>& to)
 {
-    // Inside an open group half of it would come back.
-    if (m_groupDepth > 0 || m_undo.empty())
+    if (m_groupDepth > 0 || from.empty())
         return;
     TRVCallScope scope(*this);
     if (!BeforeChange(false))
         return;
-    std::unique_ptr<TRVUndoStep> step = std::move(m_undo.back());
-    m_undo.pop_back();
-    // The items the step's run holds now go to the other list.
+    std::unique_ptr<TRVUndoStep> step = std::move(from.back());
+    from.pop_back();
     const TRVSnapshot& state = *step->State;
     std::unique_ptr<TRVSnapshot> now = Take_(state.First, state.First + state.Count - 1);
     now->Count = static_cast<int>(state.Items.size());
     Restore_(state);
     step->State = std::move(now);
-    m_redo.push_back(std::move(step));
+    to.push_back(std::move(step));
     m_typingOpen = false;
     DoChange(false);
 }
 
+void TCustomRichViewEdit::Undo()
+{
+    Replay_(m_undo, m_redo);
+}
+
 void TCustomRichViewEdit::Redo()
 {
-    if (m_groupDepth > 0 || m_redo.empty())
-        return;
-    TRVCallScope scope(*this);
-    if (!BeforeChange(false))
-        return;
-    std::unique_ptr<TRVUndoStep> step = std::move(m_redo.back());
-    m_redo.pop_back();
-    // The items the step's run holds now go to the other list.
-    const TRVSnapshot& state = *step->State;
-    std::unique_ptr<TRVSnapshot> now = Take_(state.First, state.First + state.Count - 1);
-    now->Count = static_cast<int>(state.Items.size());
-    Restore_(state);
-    step->State = std::move(now);
-    m_undo.push_back(std::move(step));
-    m_typingOpen = false;
-    DoChange(false);
+    Replay_(m_redo, m_undo);
 }
 
 void TCustomRichViewEdit::ClearUndo()

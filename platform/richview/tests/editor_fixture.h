@@ -6,9 +6,11 @@
 #include "platform/richview/rvlinear.h"
 
 #include "platform/clipboard.h"
+#include "platform/gdi.h"
 #include "platform/keyboard.h"
 #include "platform/winuser.h"
 
+#include "editor_scene.h"
 #include "winuser_test_util.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +22,7 @@ namespace RichViewTest {
 
 using namespace RichView;
 
-class TTestEditor : public TRichViewEdit
-{
-public:
-    explicit TTestEditor(Vcl::TComponent* owner) : TRichViewEdit(owner) {}
-
-protected:
-    void CreateParams(Vcl::TCreateParams& params) override
-    {
-        TRichViewEdit::CreateParams(params);
-        params.Style = (params.Style & ~platform::WS_CHILD) | platform::WS_POPUP;
-    }
-};
+using TTestEditor = RichViewScene::TPopupEditor;
 
 // Counts the events and answers what the test asks.
 class TRecorder : public Vcl::TObject
@@ -69,6 +60,32 @@ public:
         newStyleNo = 1;
     }
 };
+
+// What PaintTo draws at (x, y) of a width x height bitmap (0x00RRGGBB, top row first).
+inline std::vector<std::uint32_t> PaintToPixels(TCustomRichView* rv, int width, int height, int x, int y)
+{
+    platform::HDC screen = platform::GetDC(nullptr);
+    platform::HDC dc = platform::CreateCompatibleDC(screen);
+    platform::HBITMAP bitmap = platform::CreateCompatibleBitmap(screen, width, height);
+    platform::HGDIOBJ old = platform::SelectObject(dc, bitmap);
+    rv->PaintTo(dc, x, y);
+    platform::SelectObject(dc, old);
+    platform::BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(width * height));
+    platform::GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), bits.data(), &info,
+                        platform::DIB_RGB_COLORS);
+    platform::DeleteObject(bitmap);
+    platform::DeleteDC(dc);
+    platform::ReleaseDC(nullptr, screen);
+    for (auto& b : bits)
+        b &= 0xFFFFFF;
+    return bits;
+}
 
 inline void RunQueue()
 {

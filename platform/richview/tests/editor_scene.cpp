@@ -5,22 +5,15 @@
 
 namespace RichViewScene {
 
+void TPopupEditor::CreateParams(Vcl::TCreateParams& params)
+{
+    TRichViewEdit::CreateParams(params);
+    params.Style = (params.Style & ~platform::WS_CHILD) | platform::WS_POPUP;
+}
+
 namespace {
 
 using namespace RichView;
-
-class TSceneEditor : public TRichViewEdit
-{
-public:
-    explicit TSceneEditor(Vcl::TComponent* owner) : TRichViewEdit(owner) {}
-
-protected:
-    void CreateParams(Vcl::TCreateParams& params) override
-    {
-        TRichViewEdit::CreateParams(params);
-        params.Style = (params.Style & ~platform::WS_CHILD) | platform::WS_POPUP;
-    }
-};
 
 // 0x00BBGGRR to 0x00RRGGBB.
 std::uint32_t Rgb(std::uint32_t c)
@@ -34,7 +27,7 @@ Vcl::TOwnedPtr<Vcl::TComponent> Make(TCustomRichViewEdit** editor)
 {
     auto owner = Vcl::CreateOwned<Vcl::TComponent>(nullptr);
     auto* sheet = Vcl::Create<TRVStyle>(owner.get());
-    auto* ed = Vcl::Create<TSceneEditor>(owner.get());
+    auto* ed = Vcl::Create<TPopupEditor>(owner.get());
     ed->SetStyle(sheet);
     ed->SetBorderStyle(Vcl::TBorderStyle::bsSingle);
     ed->SetVScrollVisible(false);

@@ -9,6 +9,16 @@
 
 namespace RichViewScene {
 
+// An editor on a top-level window of its own.
+class TPopupEditor : public RichView::TRichViewEdit
+{
+public:
+    explicit TPopupEditor(Vcl::TComponent* owner) : TRichViewEdit(owner) {}
+
+protected:
+    void CreateParams(Vcl::TCreateParams& params) override;
+};
+
 inline constexpr int kX = 40;
 inline constexpr int kY = 30;
 inline constexpr int kWidth = 200;

@@ -101,29 +101,12 @@ TEST_F(EditorTest, PaintingFillsBackgroundsBreaksAndSelectionsExactly)
     ed_->Repaint();
     WinTest::Pump();
     px = Pixels();
-    platform::HDC screen = platform::GetDC(nullptr);
-    platform::HDC dc = platform::CreateCompatibleDC(screen);
-    platform::HBITMAP bitmap = platform::CreateCompatibleBitmap(screen, 220, 120);
-    platform::HGDIOBJ old = platform::SelectObject(dc, bitmap);
-    ed_->PaintTo(dc, 10, 10);
-    platform::SelectObject(dc, old);
-    platform::BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = 220;
-    info.bmiHeader.biHeight = -120;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    std::vector<std::uint32_t> bits(220 * 120);
-    platform::GetDIBits(dc, bitmap, 0, 120, bits.data(), &info, platform::DIB_RGB_COLORS);
+    const auto bits = PaintToPixels(ed_, 220, 120, 10, 10);
     int differ = 0;
     for (int yy = 0; yy < 100; ++yy)
         for (int xx = 0; xx < 200; ++xx)
-            differ +=
-                (bits[static_cast<std::size_t>((yy + 10) * 220 + xx + 10)] & 0xFFFFFF) != At(px, xx, yy);
+            differ += bits[static_cast<std::size_t>((yy + 10) * 220 + xx + 10)] != At(px, xx, yy);
     EXPECT_EQ(differ, 0);
-    platform::DeleteObject(bitmap);
-    platform::DeleteDC(dc);
-    platform::ReleaseDC(nullptr, screen);
 }
 
 // Counts the pieces drawn and leaves them to the handler.
@@ -225,30 +208,12 @@ TEST(EditorSceneTest, TheWindowAndPaintToEqualTheExpectedPicture)
     EXPECT_EQ(KelmarTest::PixelDifferences(WinTest::Composed(editor->Handle()), want, width), "");
 
     const int cw = width - 2, ch = height - 2;
-    platform::HDC screen = platform::GetDC(nullptr);
-    platform::HDC dc = platform::CreateCompatibleDC(screen);
-    platform::HBITMAP bitmap = platform::CreateCompatibleBitmap(screen, cw, ch);
-    platform::HGDIOBJ old = platform::SelectObject(dc, bitmap);
-    editor->PaintTo(dc, 0, 0);
-    platform::SelectObject(dc, old);
-    platform::BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = cw;
-    info.bmiHeader.biHeight = -ch;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    std::vector<std::uint32_t> bits(static_cast<std::size_t>(cw * ch));
-    platform::GetDIBits(dc, bitmap, 0, static_cast<UINT>(ch), bits.data(), &info, platform::DIB_RGB_COLORS);
+    const auto bits = PaintToPixels(editor, cw, ch, 0, 0);
     std::vector<std::uint32_t> inner;
     for (int y = 1; y <= ch; ++y)
         for (int x = 1; x <= cw; ++x)
             inner.push_back(want[static_cast<std::size_t>(y * width + x)]);
-    for (auto& b : bits)
-        b &= 0xFFFFFF;
     EXPECT_EQ(KelmarTest::PixelDifferences(bits, inner, cw), "");
-    platform::DeleteObject(bitmap);
-    platform::DeleteDC(dc);
-    platform::ReleaseDC(nullptr, screen);
 }
 
 } // namespace

@@ -173,6 +173,8 @@ private:
     // alone when nothing else changed since the last format.
     void MarkDirty_(int first, int count, int oldCount);
     void Restore_(const TRVSnapshot& snapshot);
+    void Replay_(std::vector<std::unique_ptr<TRVUndoStep>>& from,
+                 std::vector<std::unique_ptr<TRVUndoStep>>& to);
     void Record_(TRVUndoType type, const AnsiString& caption, std::unique_ptr<TRVSnapshot> before,
                  bool typing);
     void EnsureItem_();
