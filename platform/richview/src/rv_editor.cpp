@@ -393,6 +393,13 @@ bool TCustomRichViewEdit::InsertPlain_(const WideString& text, bool newItems, TR
     const bool wideStyle = sheet.TextStyles()->Items(m_curTextStyle)->Unicode();
     int startItem = -1, startOffs = -1;
     bool firstTag = true;
+    // The tag of the next new item: the given one first, copies of an owned one after.
+    const auto nextTag = [&]() -> TRVTag {
+        const bool firstOne = std::exchange(firstTag, false);
+        if (firstOne || !owned || !tag)
+            return tag;
+        return reinterpret_cast<TRVTag>(StrNew(reinterpret_cast<const char*>(tag)));
+    };
     const auto joinable = [&](int i) {
         return !newItems && i >= 0 && i < static_cast<int>(items.size()) && items[i].IsText() &&
                items[i].StyleNo == m_curTextStyle && !Protected(sheet, items[i]);
@@ -401,13 +408,19 @@ bool TCustomRichViewEdit::InsertPlain_(const WideString& text, bool newItems, TR
         int ci = GetCurItemNo(), co = GetOffsetInCurItem();
         TRVItem& at = items[ci];
         const int len = seg.Length();
-        // An empty line's empty item takes the style typed into it.
-        if (!newItems && at.IsText() && at.TextLength() == 0 && !joinable(ci)) {
-            at.StyleNo = m_curTextStyle;
-            at.Wide = wideStyle;
-            at.Text = AnsiString();
-            at.TextW = WideString();
-            at.Tag.Set(0, owned);
+        // An empty line's empty item becomes the text (a new item in all but its line
+        // start, paragraph and checkpoint).
+        if (at.IsText() && at.TextLength() == 0 && !Protected(sheet, at)) {
+            if (at.StyleNo != m_curTextStyle || newItems) {
+                at.StyleNo = m_curTextStyle;
+                at.Wide = wideStyle;
+                at.Tag.Set(newItems ? nextTag() : 0, owned);
+            }
+            PutText(at, seg);
+            if (startItem < 0)
+                startItem = ci, startOffs = 1;
+            SetCaret_(ci, len + 1, false);
+            return;
         }
         const bool inside = co > GetOffsBeforeItem(ci) && co < GetOffsAfterItem(ci);
         if (inside && joinable(ci)) {
@@ -459,14 +472,8 @@ bool TCustomRichViewEdit::InsertPlain_(const WideString& text, bool newItems, TR
             item.ParaNo = items[place].ParaNo;
             items[place].ParaStart = items[place].LineBreak = false;
         }
-        if (newItems) {
-            if (firstTag || !owned)
-                item.Tag.Set(tag, owned);
-            else
-                item.Tag.Set(tag ? reinterpret_cast<TRVTag>(StrNew(reinterpret_cast<const char*>(tag))) : 0,
-                             owned);
-            firstTag = false;
-        }
+        if (newItems)
+            item.Tag.Set(nextTag(), owned);
         items.insert(items.begin() + place, std::move(item));
         if (startItem < 0)
             startItem = place, startOffs = 1;

@@ -394,3 +394,112 @@ TEST_F(EditorTest, AGroupOverFarParagraphsUndoesThemAll)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorTest, InsertedTextJoinsOrStartsItemsAsItsBreaksAndStyleSay)
+{
+    TFontInfo* wide = sheet_->TextStyles()->Add(); // 2: Unicode
+    wide->SetUnicode(true);
+    struct Case
+    {
+        const char* what;
+        int style;
+        std::u16string text;
+        bool caretBefore;
+        std::vector<std::string> items;
+        int caretItem, caretOffset;
+    };
+    const Case cases[] = {
+        {"joins the item at the caret", 0, u"xy", false, {"abxy", "|cd"}, 0, 5},
+        {"before it with caretBefore", 0, u"xy", true, {"abxy", "|cd"}, 0, 3},
+        {"CR LF, CR and LF start paragraphs",
+         0,
+         u"1\r\n2\r3\n4",
+         false,
+         {"ab1", "|2", "|3", "|4", "|cd"},
+         3,
+         2},
+        {"a vertical tab breaks the line", 0, u"1\v2", false, {"ab1", "2", "|cd"}, 1, 2},
+        {"another style makes a new item", 1, u"xy", false, {"ab", "xy", "|cd"}, 1, 3},
+        {"a narrow style takes 1252, ? for the rest",
+         0,
+         u"\u00e9\u20ac\u4e00",
+         false,
+         {"ab\xe9\x80?", "|cd"},
+         0,
+         6},
+    };
+    for (const Case& c : cases) {
+        ed_->Clear();
+        ed_->ClearUndo();
+        ed_->AddNL("ab", 0, 0);
+        ed_->AddNL("cd", 0, 0);
+        ed_->Format();
+        ed_->SetSelectionBounds(0, 3, 0, 3);
+        ed_->SetCurTextStyleNo(c.style);
+        ed_->InsertTextW(WideString(c.text.c_str(), static_cast<int>(c.text.size())), c.caretBefore);
+        EXPECT_EQ(Texts(), c.items) << c.what;
+        EXPECT_EQ(ed_->GetCurItemNo(), c.caretItem) << c.what;
+        EXPECT_EQ(ed_->GetOffsetInCurItem(), c.caretOffset) << c.what;
+        EXPECT_EQ(ed_->UndoList().size(), 1u) << c.what;
+        ed_->Undo();
+        EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "|cd"})) << c.what;
+    }
+
+    // Tagged strings: one item per paragraph, each with its own copy of the tag.
+    ed_->SetOptions(ed_->Options() + TRVOptions{rvoTagsArePChars});
+    ed_->SetSelectionBounds(0, 3, 0, 3);
+    ed_->SetCurTextStyleNo(0);
+    ed_->InsertStringTag("x\r\ny", reinterpret_cast<TRVTag>(Vcl::StrNew("t")));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab", "x", "|y", "|cd"}));
+    ASSERT_NE(ed_->GetItemTag(1), 0);
+    ASSERT_NE(ed_->GetItemTag(2), 0);
+    EXPECT_NE(ed_->GetItemTag(1), ed_->GetItemTag(2));
+    EXPECT_STREQ(reinterpret_cast<const char*>(ed_->GetItemTag(2)), "t");
+}
+
+TEST_F(EditorTest, AFailedOrRefusedChangeLeavesNoStepAndTheDocumentAsItWas)
+{
+    ed_->AddNL("ab", 0, 0);
+    ed_->AddNL("cd", 0, 0);
+    ed_->Format();
+    const auto before = Texts();
+
+    // A conversion answering a style the sheet lacks: the splits made so far go back.
+    class TBadConversion : public Vcl::TObject
+    {
+    public:
+        void Convert(Vcl::TObject*, int, int, bool, int& n) { n = 99; }
+    };
+    auto bad = Vcl::CreateOwned<TBadConversion>();
+    ed_->OnStyleConversion = {bad.get(), &TBadConversion::Convert};
+    ed_->SetSelectionBounds(0, 2, 1, 2);
+    EXPECT_EQ(Raised([&] { ed_->ApplyStyleConversion(0); }), "Style index out of bounds (99)");
+    EXPECT_EQ(Texts(), before);
+    EXPECT_EQ(ed_->UndoAction(), rvutNone);
+
+    // Refused inside an open group: the group keeps what it had.
+    ed_->SetSelectionBounds(0, 3, 0, 3);
+    ed_->BeginUndoCustomGroup("Group");
+    ed_->SetUndoGroupMode(true);
+    ed_->InsertText("x");
+    rec_->canEdit = false;
+    ed_->InsertText("y");
+    rec_->canEdit = true;
+    ed_->SetUndoGroupMode(false);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"abx", "|cd"}));
+    ed_->Undo();
+    EXPECT_EQ(Texts(), before);
+
+    // The limit drops the oldest steps.
+    ed_->ClearUndo();
+    ed_->SetUndoLimit(2);
+    for (const char* s : {"1", "2", "3"}) {
+        ed_->SetSelectionBounds(0, 1, 0, 1);
+        ed_->InsertText(s);
+    }
+    EXPECT_EQ(ed_->UndoList().size(), 2u);
+}
+
+} // namespace
