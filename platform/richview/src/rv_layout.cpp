@@ -105,6 +105,7 @@ struct TLineBuilder
     int rightMargin;
 
     int y = 0;
+    bool justify = false; // every word a piece of its own
     TRVLine line;
     int x = 0;
     int ascent = 0;
@@ -126,7 +127,7 @@ struct TLineBuilder
     {
         if (!layout.Pieces.empty() && line.Count > 0) {
             TRVPiece& last = layout.Pieces.back();
-            if (last.Item == item && last.To == from && items[item].IsText()) {
+            if (last.Item == item && last.To == from && items[item].IsText() && !justify) {
                 last.To = to;
                 last.Width += width;
                 x += width;
@@ -147,7 +148,25 @@ struct TLineBuilder
         descent = std::max(descent, d);
     }
     // Closes the line: its height, the pieces' baselines and the alignment.
-    void Finish(TRVAlignment alignment, bool /*last*/)
+    static char16_t CharAt(const TRVItem& item, int i)
+    {
+        return item.Wide ? item.TextW.c_str()[i]
+                         : static_cast<char16_t>(static_cast<unsigned char>(item.Text.c_str()[i]));
+    }
+    // The spaces a text piece ends with.
+    int TrailingSpaces(const TRVPiece& piece) const
+    {
+        const TRVItem& item = items[piece.Item];
+        if (!item.IsText())
+            return 0;
+        int n = 0;
+        while (piece.To - n > piece.From && CharAt(item, piece.To - n - 1) == u' ')
+            ++n;
+        return n;
+    }
+    // Closes the line: its height, the pieces' baselines and the alignment; a justified
+    // line but its paragraph's last widens the spaces between its words.
+    void Finish(TRVAlignment alignment, bool last)
     {
         if (ascent + descent == 0) {
             measure.Select(0);
@@ -160,14 +179,10 @@ struct TLineBuilder
             const TRVPiece& tail = layout.Pieces.back();
             int used = tail.Left + tail.Width;
             // Trailing spaces hang beyond the line's end.
-            const TRVItem& item = items[tail.Item];
-            if (item.IsText()) {
-                const WideString text = item.Wide ? item.TextW : WideString(item.Text);
-                int spaces = tail.To;
-                while (spaces > tail.From && text.c_str()[spaces - 1] == u' ')
-                    --spaces;
-                measure.Select(item.StyleNo);
-                used -= measure.Width(text.c_str() + spaces, tail.To - spaces);
+            if (const int spaces = TrailingSpaces(tail)) {
+                static const std::u16string kSpaces(64, u' ');
+                measure.Select(items[tail.Item].StyleNo);
+                used -= measure.CachedWidth(kSpaces.c_str(), std::min(spaces, 64), layout.Widths.get());
             }
             const int room = line.Right - used;
             if (alignment == rvaRight)
@@ -176,6 +191,24 @@ struct TLineBuilder
                 shift = room / 2;
             if (room < 0)
                 shift = 0;
+            if (alignment == rvaJustify && !last && room > 0) {
+                // Each piece is one word and its spaces here: the gaps after all but
+                // the last share the room.
+                int gaps = 0;
+                for (int i = 0; i + 1 < line.Count; ++i)
+                    gaps += TrailingSpaces(layout.Pieces[line.First + i]) > 0;
+                int k = 0, moved = 0;
+                for (int i = 0; i < line.Count && gaps > 0; ++i) {
+                    TRVPiece& piece = layout.Pieces[line.First + i];
+                    piece.Left += moved;
+                    if (i + 1 < line.Count && TrailingSpaces(piece) > 0) {
+                        const int extra = room * (k + 1) / gaps - room * k / gaps;
+                        piece.Width += extra;
+                        moved += extra;
+                        ++k;
+                    }
+                }
+            }
         }
         for (int i = 0; i < line.Count; ++i) {
             TRVPiece& piece = layout.Pieces[line.First + i];
@@ -301,6 +334,7 @@ int TCustomRichView::LayoutParagraphs_(TRVLayout& layout, TRVMeasure& measure, i
         const TParaInfo& para =
             *sheet.ParaStyles()->Items(std::clamp(items[i].ParaNo, 0, sheet.ParaStyles()->Count() - 1));
         const bool noWrap = para.Options().Contains(rvpaoNoWrap);
+        b.justify = para.Alignment() == rvaJustify;
         b.y += para.SpaceBefore();
         if (items[i].StyleNo == rvsBreak) {
             // A line of its own: the break's thickness with 5 pixels above and below.

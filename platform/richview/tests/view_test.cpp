@@ -217,3 +217,54 @@ TEST(EditorSceneTest, TheWindowAndPaintToEqualTheExpectedPicture)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorTest, AlignmentPlacesEachLineWithinTheTextWidth)
+{
+    std::string words;
+    for (int i = 0; i < 12; ++i)
+        words += "word ";
+    ed_->AddNL(words.c_str(), 0, 0);
+    Show();
+    ASSERT_GT(ed_->_LineCount(), 1);
+    // The end of the first line's last word: the offset before its trailing space.
+    int end = 1;
+    while (ed_->GetLineNo(0, end + 1) == 1)
+        ++end;
+    const int lastLine = ed_->_LineCount() - 1;
+    struct Case
+    {
+        TRVAlignment alignment;
+        int firstLeft;   // of the first line, -1: not checked
+        int firstEnd;    // x after its last word, -1: not checked
+        bool lastAtLeft; // the last line starts at the margin
+    };
+    for (const Case c :
+         {Case{rvaLeft, 5, -1, true}, Case{rvaRight, -1, 195, false}, Case{rvaJustify, 5, 195, true}}) {
+        sheet_->ParaStyles()->Items(0)->SetAlignment(c.alignment);
+        ed_->Format();
+        int x = 0, top = 0, height = 0;
+        ASSERT_TRUE(ed_->_CaretRect(0, 1, x, top, height));
+        if (c.firstLeft >= 0) {
+            EXPECT_EQ(x, c.firstLeft) << int(c.alignment);
+        }
+        ASSERT_TRUE(ed_->_CaretRect(0, end, x, top, height));
+        if (c.firstEnd >= 0) {
+            EXPECT_EQ(x, c.firstEnd) << int(c.alignment);
+        }
+        EXPECT_EQ(ed_->_LineRect(lastLine).left == 5, c.lastAtLeft) << int(c.alignment);
+    }
+    // Centred: as much room on either side.
+    sheet_->ParaStyles()->Items(0)->SetAlignment(rvaCenter);
+    ed_->Clear();
+    ed_->AddNL("ab", 0, 0);
+    ed_->Format();
+    int x = 0, top = 0, height = 0;
+    ASSERT_TRUE(ed_->_CaretRect(0, 1, x, top, height));
+    int right = 0;
+    ASSERT_TRUE(ed_->_CaretRect(0, 3, right, top, height));
+    EXPECT_LE(std::abs((x - 5) - (195 - right)), 1);
+}
+
+} // namespace
