@@ -2,40 +2,79 @@
 // made while their depth is above 0 into one step.
 #include "rv_edit_internal.h"
 
+#include <platform/resources.h>
+
+#include <Textura_Resources.h>
+
 namespace RichView {
 
 using namespace Vcl;
 
-AnsiString RVUndoCaption(TRVUndoType type)
+namespace {
+
+// The kit's string table: the captions of the built-in undo steps.
+enum : unsigned
+{
+    IDS_UNDO_TYPING = 101,
+    IDS_UNDO_INSERT,
+    IDS_UNDO_DELETE,
+    IDS_UNDO_PARAGRAPH,
+    IDS_UNDO_STYLE,
+    IDS_UNDO_TAG,
+    IDS_UNDO_LIST,
+    IDS_UNDO_CHECKPOINT
+};
+
+constexpr platform::ResourceString kStrings[] = {
+    {IDS_UNDO_TYPING, u"Eingabe", u"Typing"},
+    {IDS_UNDO_INSERT, u"Einf\u00FCgen", u"Insert"},
+    {IDS_UNDO_DELETE, u"L\u00F6schen", u"Delete"},
+    {IDS_UNDO_PARAGRAPH, u"Absatz", u"Paragraph"},
+    {IDS_UNDO_STYLE, u"Formatvorlage", u"Style"},
+    {IDS_UNDO_TAG, u"Kennung", u"Tag"},
+    {IDS_UNDO_LIST, u"Liste", u"List"},
+    {IDS_UNDO_CHECKPOINT, u"Pr\u00FCfpunkt", u"Checkpoint"},
+};
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
+
+unsigned CaptionId(TRVUndoType type)
 {
     switch (type) {
     case rvutTyping:
     case rvutMiscTyping:
-        return "Typing";
+        return IDS_UNDO_TYPING;
     case rvutInsert:
     case rvutInsertPageBreak:
-        return "Insert";
+        return IDS_UNDO_INSERT;
     case rvutDelete:
     case rvutRemovePageBreak:
-        return "Delete";
+        return IDS_UNDO_DELETE;
     case rvutPara:
-        return "Paragraph";
+        return IDS_UNDO_PARAGRAPH;
     case rvutStyleNo:
-        return "Style";
+        return IDS_UNDO_STYLE;
     case rvutTag:
     case rvutModifyItem:
-        return "Tag";
+        return IDS_UNDO_TAG;
     case rvutList:
-        return "List";
+        return IDS_UNDO_LIST;
     case rvutAddCheckpoint:
     case rvutRemoveCheckpoint:
     case rvutModifyCheckpoint:
-        return "Checkpoint";
+        return IDS_UNDO_CHECKPOINT;
     case rvutNone:
     case rvutCustom:
         break;
     }
-    return AnsiString();
+    return 0;
+}
+
+} // namespace
+
+AnsiString RVUndoCaption(TRVUndoType type)
+{
+    const unsigned id = CaptionId(type);
+    return id ? Textura::_LoadResStrFromModuleA(PLATFORM_THIS_MODULE(), id) : AnsiString();
 }
 
 void TCustomRichViewEdit::ChangeRange_(int& first, int& last) const

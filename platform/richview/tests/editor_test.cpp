@@ -5,6 +5,9 @@
 
 #include "platform/vcl/sysutils.h"
 
+#include <kelmar/testing/ResourceLanguage.h>
+#include <platform/registry_testing.h>
+
 namespace {
 
 using namespace RichViewTest;
@@ -500,6 +503,41 @@ TEST_F(EditorTest, AFailedOrRefusedChangeLeavesNoStepAndTheDocumentAsItWas)
         ed_->InsertText(s);
     }
     EXPECT_EQ(ed_->UndoList().size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(UndoCaptionTest, TheBuiltInCaptionsFollowTheLanguageSetting)
+{
+    platform::TemporaryRegistry registry;
+    struct Case
+    {
+        TRVUndoType type;
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {rvutTyping, "Typing", "Eingabe"},
+        {rvutInsert, "Insert", "Einf\xFCgen"},
+        {rvutDelete, "Delete", "L\xF6schen"},
+        {rvutPara, "Paragraph", "Absatz"},
+        {rvutStyleNo, "Style", "Formatvorlage"},
+        {rvutTag, "Tag", "Kennung"},
+        {rvutList, "List", "Liste"},
+        {rvutModifyCheckpoint, "Checkpoint",
+         "Pr\xFC"
+         "fpunkt"},
+        {rvutCustom, "", ""},
+        {rvutNone, "", ""},
+    };
+    for (const char* language : {"ENU", "DEU"}) {
+        KelmarTest::SetResourceLanguage(language[0] == 'E' ? u"ENU" : u"DEU");
+        for (const Case& c : cases)
+            EXPECT_EQ(Str(RVUndoCaption(c.type)), language[0] == 'E' ? c.english : c.german)
+                << int(c.type) << " " << language;
+    }
 }
 
 } // namespace
