@@ -342,6 +342,9 @@ void TCustomRichViewEdit::MouseDown(TMouseButton button, TShiftState shift, int 
             OnJump(this, id);
         return;
     }
+    // The second press of a double click keeps what DblClick selected.
+    if (shift.Contains(ssDouble))
+        return;
     int item, offs;
     _PositionAt(x, y + VScrollPos(), item, offs);
     if (item < 0)

@@ -541,3 +541,47 @@ TEST(UndoCaptionTest, TheBuiltInCaptionsFollowTheLanguageSetting)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorTest, TheCaretTakesTheStyleBeforeItAndTheMouseSelects)
+{
+    ed_->OnCurTextStyleChanged = {rec_.get(), &TRecorder::TextStyleChanged};
+    ed_->SetOptions(ed_->Options() + TRVOptions{rvoDblClickSelectsWord});
+    ed_->AddNL("ab", 0, 0);
+    ed_->AddNL("cd", 1, -1);
+    ed_->AddNL("ef gh", 0, 0);
+    Show();
+    // At the boundary of two items of a line the left one's style, inside an item its
+    // own.
+    Reset();
+    ed_->SetSelectionBounds(0, 1, 0, 1);
+    Type(platform::VK_END); // to (1, 3): style 1
+    EXPECT_EQ(ed_->CurTextStyleNo(), 1);
+    EXPECT_EQ(rec_->textStyleChanges, 1);
+    Type(platform::VK_LEFT); // (1, 2): still 1
+    EXPECT_EQ(rec_->textStyleChanges, 1);
+    Type(platform::VK_LEFT); // (1, 1) is the boundary: "ab"'s style
+    EXPECT_EQ(ed_->CurTextStyleNo(), 0);
+    EXPECT_EQ(rec_->textStyleChanges, 2);
+
+    // A drag selects; a double click selects the word.
+    int left = 0, top = 0;
+    ASSERT_TRUE(ed_->GetItemCoords(2, left, top));
+    int x1 = 0, x2 = 0, t = 0, h = 0;
+    ASSERT_TRUE(ed_->_CaretRect(2, 1, x1, t, h));
+    ASSERT_TRUE(ed_->_CaretRect(2, 3, x2, t, h));
+    WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, {kX + x1, kY + top + 2}, 50000);
+    WinTest::MoveTo({kX + x2, kY + top + 2}, 50010);
+    WinTest::Button(platform::MOUSEEVENTF_LEFTUP, {kX + x2, kY + top + 2}, 50020);
+    RunQueue();
+    EXPECT_EQ(Str(ed_->GetSelTextW()), u"ef");
+    int x3 = 0;
+    ASSERT_TRUE(ed_->_CaretRect(2, 5, x3, t, h));
+    WinTest::Click({kX + x3, kY + top + 2}, 60000);
+    WinTest::Click({kX + x3, kY + top + 2}, 60050);
+    RunQueue();
+    EXPECT_EQ(Str(ed_->GetSelTextW()), u"gh");
+}
+
+} // namespace
