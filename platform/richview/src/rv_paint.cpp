@@ -114,7 +114,8 @@ void TCustomRichView::UpdateScrollBar_()
 
 void TCustomRichView::Paint()
 {
-    if (!m_style)
+    // Redraw off: nothing is drawn until it is on again and the window invalidated.
+    if (!m_style || m_redrawOff)
         return;
     if (!_Formatted())
         Format();
@@ -160,7 +161,6 @@ void TCustomRichView::PaintArea_(TCanvas& canvas, int dx, int dy)
         to = piece.Item == s1 ? std::min(piece.To, o1 - 1) : piece.To;
     };
     const bool focused = HandleAllocated() && platform::GetFocus() == Handle();
-    const bool special = Options().Contains(rvoShowSpecialCharacters);
     TRVMeasure measure(sheet);
     const int top = m_vScrollPos;
     for (const TRVLine& line : m_layout->Lines) {
@@ -214,7 +214,6 @@ void TCustomRichView::PaintArea_(TCanvas& canvas, int dx, int dy)
                 states.Include(rvtsParaStart);
             if (focused)
                 states.Include(rvtsControlFocused);
-            (void)special;
             bool doDefault = true;
             if (sheet.OnDrawStyleText) {
                 const AnsiString pieceText(WideString(text.c_str() + piece.From, piece.To - piece.From));

@@ -2,8 +2,9 @@
 // breaks, list markers), each with a paragraph style, paragraph and line flags, a tag,
 // a name, a checkpoint and extra properties, and a selection between two positions.
 //
-// Everything here works without a window; the window, layout, painting and the
-// editing forms (the calls with "Ed" in their names) build on it.
+// The items, positions and selection work without a window; the view lays the
+// document out into lines (Format), paints and scrolls it, and the editor
+// (rvedit.h) changes it with undo.
 //
 // Items: 0 ... ItemCount() - 1 (LineCount() is the same number under its older name,
 // never a count of display lines). Item 0 always begins a paragraph, a list marker
