@@ -117,6 +117,20 @@ void BM_Format(benchmark::State& state)
 }
 BENCHMARK(BM_Format)->Unit(benchmark::kMillisecond);
 
+// The same with no word measured before (the first Format of a document).
+void BM_FormatCold(benchmark::State& state)
+{
+    Editor e(5000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.editor->_ForgetWidths();
+        state.ResumeTiming();
+        e.editor->Format();
+        benchmark::DoNotOptimize(e.editor->DocumentHeight());
+    }
+}
+BENCHMARK(BM_FormatCold)->Unit(benchmark::kMillisecond);
+
 void BM_Format__Qt(benchmark::State& state)
 {
     const QString text = PlainText(5000);
@@ -149,17 +163,20 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-12s %14s %14s %8s %8s\n", "work", "ours (ms)", "Qt (ms)", "ratio", "target");
+    std::printf("\n%-24s %14s %14s %8s %8s\n", "work", "ours (ms)", "Qt (ms)", "ratio", "target");
     const struct
     {
         const char* work;
+        const char* peer;
         double target;
-    } rows[] = {{"BM_Typing", 3.0}, {"BM_Format", 2.0}};
+    } rows[] = {{"BM_Typing/iterations:3", "BM_Typing__Qt/iterations:3", 3.0},
+                {"BM_Format", "BM_Format__Qt", 2.0},
+                {"BM_FormatCold", "BM_Format__Qt", 2.0}};
     for (const auto& row : rows) {
-        auto g = reporter.times.find(row.work), q = reporter.times.find(std::string(row.work) + "__Qt");
+        auto g = reporter.times.find(row.work), q = reporter.times.find(row.peer);
         if (g == reporter.times.end() || q == reporter.times.end())
             continue;
-        std::printf("%-12s %14.1f %14.1f %8.2f %8.1f\n", row.work, g->second, q->second,
+        std::printf("%-24s %14.1f %14.1f %8.2f %8.1f\n", row.work, g->second, q->second,
                     g->second / q->second, row.target);
     }
     benchmark::Shutdown();

@@ -223,6 +223,12 @@ struct TLineBuilder
 
 } // namespace
 
+void TCustomRichView::_ForgetWidths()
+{
+    if (m_layout)
+        m_layout->Widths.reset();
+}
+
 bool TCustomRichView::_Formatted() const
 {
     return m_layout && m_layout->Formatted;

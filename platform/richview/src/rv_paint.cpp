@@ -53,8 +53,7 @@ void TCustomRichView::CreateParams(TCreateParams& params)
 
 void TCustomRichView::DoStyleChanged()
 {
-    if (m_layout)
-        m_layout->Widths.reset();
+    _ForgetWidths();
     if (_Formatted())
         Refresh();
 }

@@ -299,6 +299,8 @@ public:
     // The jump text item under a client point, or -1.
     int _JumpItemAt(int x, int y) const;
     bool _Formatted() const;
+    // Forgets the words' widths measured so far (the sheet's change notice does too).
+    void _ForgetWidths();
     // Items first ... first + count - 1, whole paragraphs, replaced oldCount items
     // since the last format: only they are laid out again (everything when the
     // layout does not match).
