@@ -585,3 +585,67 @@ TEST_F(EditorTest, TheCaretTakesTheStyleBeforeItAndTheMouseSelects)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorTest, CaretKeysMoveByCharacterWordAndLineAndShiftExtends)
+{
+    ed_->AddNL("one two", 0, 0);
+    ed_->AddNL("three", 0, 0);
+    Show();
+    struct Case
+    {
+        int vk, modifier;
+        int fromItem, fromOffset;
+        int item, offset; // the caret after
+        bool selects;
+        std::vector<std::string> texts;
+    };
+    const std::vector<std::string> same{"one two", "|three"};
+    const Case cases[] = {
+        {platform::VK_RIGHT, 0, 0, 8, 1, 1, false, same},                    // over the paragraph end
+        {platform::VK_LEFT, 0, 1, 1, 0, 8, false, same},                     // and back
+        {platform::VK_RIGHT, platform::VK_CONTROL, 0, 1, 0, 5, false, same}, // a word on
+        {platform::VK_LEFT, platform::VK_CONTROL, 0, 7, 0, 5, false, same},  // to the word's start
+        {platform::VK_END, 0, 0, 2, 0, 8, false, same},
+        {platform::VK_HOME, 0, 0, 5, 0, 1, false, same},
+        {platform::VK_END, platform::VK_CONTROL, 0, 1, 1, 6, false, same},
+        {platform::VK_HOME, platform::VK_CONTROL, 1, 3, 0, 1, false, same},
+        {platform::VK_RIGHT, platform::VK_SHIFT, 0, 1, 0, 2, true, same},
+        {platform::VK_DOWN, platform::VK_SHIFT, 0, 1, 1, 1, true, same},
+        {platform::VK_DELETE, 0, 0, 8, 0, 8, false, {"one two", "three"}}, // joins the next
+        {platform::VK_BACK, platform::VK_CONTROL, 0, 8, 0, 5, false, {"one ", "|three"}},
+        {platform::VK_DELETE, platform::VK_CONTROL, 0, 1, 0, 1, false, {"two", "|three"}},
+    };
+    for (const Case& c : cases) {
+        ed_->Clear();
+        ed_->AddNL("one two", 0, 0);
+        ed_->AddNL("three", 0, 0);
+        ed_->Format();
+        ed_->SetSelectionBounds(c.fromItem, c.fromOffset, c.fromItem, c.fromOffset);
+        Type(c.vk, c.modifier);
+        const std::string what = std::to_string(c.vk) + "/" + std::to_string(c.modifier);
+        EXPECT_EQ(ed_->GetCurItemNo(), c.item) << what;
+        EXPECT_EQ(ed_->GetOffsetInCurItem(), c.offset) << what;
+        EXPECT_EQ(ed_->SelectionExists(), c.selects) << what;
+        EXPECT_EQ(Texts(), c.texts) << what;
+    }
+    // Ctrl+A selects everything; a read-only editor still moves and copies.
+    ed_->Clear();
+    ed_->AddNL("one two", 0, 0);
+    ed_->AddNL("three", 0, 0);
+    ed_->Format();
+    Type('A', platform::VK_CONTROL);
+    EXPECT_EQ(Str(ed_->GetSelTextW()), u"one two\r\nthree");
+    ed_->SetReadOnly(true);
+    Type('C', platform::VK_CONTROL);
+    std::u16string text;
+    ASSERT_TRUE(platform::GetClipboardText(nullptr, text));
+    EXPECT_EQ(text, u"one two\r\nthree");
+    Type(platform::VK_DELETE);
+    EXPECT_EQ(Texts(), same);
+    Type(platform::VK_HOME, platform::VK_CONTROL);
+    EXPECT_EQ(ed_->GetCurItemNo(), 0);
+}
+
+} // namespace
