@@ -1,0 +1,9 @@
+// The class library's standard controls: labels, edits, memos, buttons, check boxes,
+// radio buttons and group boxes.
+#pragma once
+
+#include "platform/vcl/vcl_accel.h"
+#include "platform/vcl/vcl_edit.h"
+#include "platform/vcl/vcl_label.h"
+#include "platform/vcl/vcl_memo.h"
+#include "platform/vcl/vcl_stdregister.h"

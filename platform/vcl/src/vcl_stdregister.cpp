@@ -1,0 +1,31 @@
+// Registration of the standard controls.
+#include "platform/vcl/vcl_stdregister.h"
+
+#include "platform/vcl/stdctrls.h"
+#include "platform/vcl/vcl_registry.h"
+
+namespace Vcl {
+
+namespace {
+
+TClass (*const kClasses[])() = {
+    &TLabel::ClassInfo,
+    &TEdit::ClassInfo,
+    &TMemo::ClassInfo,
+};
+
+} // namespace
+
+void RegisterStdControls()
+{
+    for (auto cls : kClasses)
+        RegisterClass(cls());
+}
+
+void UnRegisterStdControls()
+{
+    for (auto cls : kClasses)
+        UnRegisterClass(cls());
+}
+
+} // namespace Vcl
