@@ -9,9 +9,8 @@ namespace Vcl {
 namespace {
 
 TClass (*const kClasses[])() = {
-    &TLabel::ClassInfo,
-    &TEdit::ClassInfo,
-    &TMemo::ClassInfo,
+    &TLabel::ClassInfo,    &TEdit::ClassInfo,        &TMemo::ClassInfo,     &TButton::ClassInfo,
+    &TCheckBox::ClassInfo, &TRadioButton::ClassInfo, &TGroupBox::ClassInfo,
 };
 
 } // namespace

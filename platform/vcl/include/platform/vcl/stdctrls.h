@@ -3,7 +3,11 @@
 #pragma once
 
 #include "platform/vcl/vcl_accel.h"
+#include "platform/vcl/vcl_buttons_std.h"
+#include "platform/vcl/vcl_checkbox.h"
 #include "platform/vcl/vcl_edit.h"
+#include "platform/vcl/vcl_groupbox.h"
 #include "platform/vcl/vcl_label.h"
 #include "platform/vcl/vcl_memo.h"
+#include "platform/vcl/vcl_radiobutton.h"
 #include "platform/vcl/vcl_stdregister.h"
