@@ -41,6 +41,10 @@ enum ResourceId : unsigned
     // Modal showing (vcl_modal.cpp).
     IDS_CANNOT_SHOW_MODAL = 1801,
 
+    // The standard controls' texts (vcl_itemstrings.cpp, vcl_scrollbar.cpp).
+    IDS_INSERT_LINE_ERROR = 2201,
+    IDS_SCROLLBAR_RANGE,
+
     // The drag cursors' masks, bitmaps (vcl_cursors.cpp).
     IDB_DRAG_CURSOR = 1601,
     IDB_MULTIDRAG_CURSOR,

@@ -307,9 +307,19 @@ void TWinControl::CreateWnd()
 
 void TWinControl::CreateWindowHandle(const TCreateParams& params)
 {
+    // Each child window gets an id of its own: WM_MEASUREITEM names its control by
+    // the id alone (already while the window is being made), so ids must not repeat
+    // among siblings.
+    static std::uint32_t s_nextId = 0;
+    platform::HMENU id = nullptr;
+    if (params.Style & platform::WS_CHILD) {
+        if (++s_nextId == 0)
+            ++s_nextId;
+        id = reinterpret_cast<platform::HMENU>(std::uintptr_t(s_nextId));
+    }
     const platform::HWND made = platform::CreateWindowExW(
         params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(), params.Style, params.X, params.Y,
-        params.Width, params.Height, params.WndParent, nullptr, params.WindowClass.hInstance, this);
+        params.Width, params.Height, params.WndParent, id, params.WindowClass.hInstance, this);
     if (!made) {
         m_handle = nullptr;
         RaiseLastOSError();

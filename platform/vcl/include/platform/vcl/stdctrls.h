@@ -8,6 +8,7 @@
 #include "platform/vcl/vcl_edit.h"
 #include "platform/vcl/vcl_groupbox.h"
 #include "platform/vcl/vcl_label.h"
+#include "platform/vcl/vcl_listbox.h"
 #include "platform/vcl/vcl_memo.h"
 #include "platform/vcl/vcl_radiobutton.h"
 #include "platform/vcl/vcl_stdregister.h"
