@@ -266,8 +266,7 @@ AnsiString TCustomEdit::SelText()
 
 void TCustomEdit::SetSelText(const AnsiString& value)
 {
-    const std::u16string wide = platform::Decode(
-        platform::kCp1252, std::string_view(value.c_str() ? value.c_str() : "", value.Length()));
+    const std::u16string wide = AnsiToWindowText(value);
     platform::SendMessageW(Handle(), platform::EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 

@@ -111,8 +111,7 @@ void TCustomGroupBox::Paint()
     const AnsiString text = Text();
     if (text.IsEmpty())
         return;
-    const std::u16string wide =
-        platform::Decode(platform::kCp1252, std::string_view(text.c_str(), std::size_t(text.Length())));
+    const std::u16string wide = AnsiToWindowText(text);
     TRect caption{0, 0, 0, 0};
     platform::HDC dc = canvas.Handle();
     platform::DrawTextExW(dc, wide.c_str(), int(wide.size()), &caption,

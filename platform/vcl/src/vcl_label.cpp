@@ -9,12 +9,6 @@ namespace Vcl {
 
 namespace {
 
-std::u16string Wide(const AnsiString& text)
-{
-    return platform::Decode(platform::kCp1252,
-                            std::string_view(text.c_str() ? text.c_str() : "", text.Length()));
-}
-
 // Where the label publishes what TCustomLabel declares.
 namespace LabelProps {
 inline constexpr TPropInfo Alignment{"Alignment", &kTAlignmentTypeInfo, Read<&TCustomLabel::Alignment>,
@@ -179,7 +173,7 @@ void TCustomLabel::DoDrawText(TCanvas& canvas, TRect& rect, UINT flags)
         flags |= platform::DT_NOPREFIX;
     canvas.SetFont(Font());
     canvas.Brush()->SetStyle(bsClear);
-    const std::u16string wide = Wide(text);
+    const std::u16string wide = AnsiToWindowText(text);
     auto draw = [&](TRect& r) {
         platform::HDC dc = canvas.Handle();
         platform::SetBkMode(dc, platform::TRANSPARENT);

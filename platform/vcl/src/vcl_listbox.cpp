@@ -2,146 +2,29 @@
 #include "platform/vcl/vcl_listbox.h"
 
 #include "platform/vcl/vcl_exceptions.h"
+#include "vcl_itemstrings.h"
 #include "vcl_resources.h"
 
 #include <platform/codepage.h>
-#include <platform/resources.h>
 
 #include <string>
 
 namespace Vcl {
 
-namespace Private {
 namespace {
 
-constexpr platform::ResourceString kStrings[] = {
-    {IDS_INSERT_LINE_ERROR, u"Zeile kann nicht eingef\u00FCgt werden", u"Unable to insert a line"},
-};
-const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
-
-} // namespace
-} // namespace Private
-
-namespace {
+constexpr Private::TItemMessages kListBoxMessages = {
+    platform::LB_ADDSTRING,    platform::LB_INSERTSTRING, platform::LB_DELETESTRING,
+    platform::LB_RESETCONTENT, platform::LB_GETCOUNT,     platform::LB_GETTEXT,
+    platform::LB_GETTEXTLEN,   platform::LB_GETITEMDATA,  platform::LB_SETITEMDATA};
 
 constexpr const char* kListBoxStyleIdentifiers[] = {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"};
-
-std::u16string Wide(const AnsiString& text)
-{
-    return platform::Decode(platform::kCp1252,
-                            std::string_view(text.c_str() ? text.c_str() : "", text.Length()));
-}
 
 } // namespace
 
 const TTypeInfo kTListBoxStyleTypeInfo = EnumType("TListBoxStyle", kListBoxStyleIdentifiers);
 const TTypeInfo kTDrawItemEventTypeInfo = MethodType<TDrawItemEvent>("TDrawItemEvent");
 const TTypeInfo kTMeasureItemEventTypeInfo = MethodType<TMeasureItemEvent>("TMeasureItemEvent");
-
-// ---- the items -------------------------------------------------------------------------------
-
-int TListBoxStrings::GetCount() const
-{
-    if (!m_listBox->HandleAllocated())
-        return m_listBox->m_kept.Count();
-    return int(m_listBox->Send_(platform::LB_GETCOUNT, 0, 0));
-}
-
-AnsiString TListBoxStrings::Get(int index) const
-{
-    if (index < 0 || index >= GetCount())
-        ErrListIndex(index);
-    if (!m_listBox->HandleAllocated())
-        return m_listBox->m_kept.Strings(index);
-    const LRESULT length = m_listBox->Send_(platform::LB_GETTEXTLEN, WPARAM(index), 0);
-    if (length <= 0)
-        return AnsiString();
-    std::u16string buffer(std::size_t(length) + 1, u'\0');
-    const LRESULT got =
-        m_listBox->Send_(platform::LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(buffer.data()));
-    buffer.resize(std::size_t(std::clamp<LRESULT>(got, 0, length)));
-    const std::string narrow = platform::Encode(platform::kCp1252, buffer);
-    return AnsiString(narrow.data(), int(narrow.size()));
-}
-
-TObject* TListBoxStrings::GetObject(int index) const
-{
-    if (index < 0 || index >= GetCount())
-        ErrListIndex(index);
-    if (!m_listBox->HandleAllocated())
-        return m_listBox->m_kept.Objects(index);
-    return reinterpret_cast<TObject*>(m_listBox->Send_(platform::LB_GETITEMDATA, WPARAM(index), 0));
-}
-
-void TListBoxStrings::PutObject(int index, TObject* object)
-{
-    if (index < 0 || index >= GetCount())
-        ErrListIndex(index);
-    if (!m_listBox->HandleAllocated()) {
-        m_listBox->m_kept.SetObjects(index, object);
-        return;
-    }
-    m_listBox->Send_(platform::LB_SETITEMDATA, WPARAM(index), reinterpret_cast<LPARAM>(object));
-}
-
-int TListBoxStrings::Add(const AnsiString& s)
-{
-    if (!m_listBox->HandleAllocated())
-        return m_listBox->m_kept.Add(s);
-    const std::u16string wide = Wide(s);
-    const LRESULT index = m_listBox->Send_(platform::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    if (index < 0)
-        Private::ErrRes<EOutOfResources>(Private::IDS_INSERT_LINE_ERROR);
-    return int(index);
-}
-
-void TListBoxStrings::Insert(int index, const AnsiString& s)
-{
-    if (m_listBox->Sorted())
-        Private::ErrRes<EStringListError>(Private::IDS_SORTED_LIST_ERROR);
-    if (index < 0 || index > GetCount())
-        ErrListIndex(index);
-    if (!m_listBox->HandleAllocated()) {
-        m_listBox->m_kept.Insert(index, s);
-        return;
-    }
-    const std::u16string wide = Wide(s);
-    if (m_listBox->Send_(platform::LB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(wide.c_str())) <
-        0)
-        Private::ErrRes<EOutOfResources>(Private::IDS_INSERT_LINE_ERROR);
-}
-
-void TListBoxStrings::Delete(int index)
-{
-    if (index < 0 || index >= GetCount())
-        ErrListIndex(index);
-    if (!m_listBox->HandleAllocated()) {
-        m_listBox->m_kept.Delete(index);
-        return;
-    }
-    m_listBox->Send_(platform::LB_DELETESTRING, WPARAM(index), 0);
-}
-
-void TListBoxStrings::Clear()
-{
-    if (!m_listBox->HandleAllocated()) {
-        m_listBox->m_kept.Clear();
-        m_listBox->m_keptItemIndex = -1;
-        m_listBox->m_keptTopIndex = 0;
-        m_listBox->m_keptSelected.clear();
-        return;
-    }
-    m_listBox->Send_(platform::LB_RESETCONTENT, 0, 0);
-}
-
-void TListBoxStrings::SetUpdateState(bool updating)
-{
-    if (!m_listBox->HandleAllocated())
-        return;
-    m_listBox->Send_(platform::WM_SETREDRAW, WPARAM(!updating), 0);
-    if (!updating)
-        m_listBox->Refresh();
-}
 
 // ---- TCustomListBox --------------------------------------------------------------------------
 
@@ -239,8 +122,13 @@ TClass TListBox::ClassType() const
 }
 
 TCustomListBox::TCustomListBox(TComponent* owner)
-    : TWinControl(owner), m_items(std::make_unique<TListBoxStrings>(this))
+    : TWinControl(owner), m_items(std::make_unique<Private::TItemStrings>(this, kListBoxMessages))
 {
+    m_items->OnCleared = [this] {
+        m_keptItemIndex = -1;
+        m_keptTopIndex = 0;
+        m_keptSelected.clear();
+    };
     SetControlStyle({csSetCaption, csDoubleClicks});
     SetBounds(Left(), Top(), 121, 97);
     SetTabStop(true);
@@ -248,6 +136,11 @@ TCustomListBox::TCustomListBox(TComponent* owner)
 }
 
 TCustomListBox::~TCustomListBox() = default;
+
+TStrings* TCustomListBox::Items() noexcept
+{
+    return m_items.get();
+}
 
 LRESULT TCustomListBox::Send_(UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -319,7 +212,7 @@ void TCustomListBox::SetSorted(bool value)
     if (m_sorted == value)
         return;
     m_sorted = value;
-    m_kept.SetSorted(value);
+    m_items->SetSorted(value);
     RecreateWnd();
 }
 
@@ -522,31 +415,25 @@ void TCustomListBox::CreateWnd()
         Send_(platform::LB_SETCOLUMNWIDTH, WPARAM(Width() / m_columns), 0);
     if (m_style == lbOwnerDrawFixed)
         Send_(platform::LB_SETITEMHEIGHT, 0, LPARAM(m_itemHeight));
-    if (m_kept.Count() == 0 && m_keptItemIndex < 0)
+    if (m_items->Kept().Count() == 0 && m_keptItemIndex < 0)
         return;
-    // The kept items go into the window; the list lets go of them first, so that the
-    // items ask the window from here on.
-    TStringList kept;
-    kept.Assign(&m_kept);
     const int itemIndex = m_keptItemIndex;
     const int topIndex = m_keptTopIndex;
     const std::vector<int> selected = m_keptSelected;
-    m_kept.Clear();
     m_keptItemIndex = -1;
     m_keptTopIndex = 0;
     m_keptSelected.clear();
     m_items->BeginUpdate();
     try {
-        for (int i = 0; i < kept.Count(); ++i) {
-            const std::u16string wide = Wide(kept.Strings(i));
-            const LRESULT index = Send_(platform::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-            if (index >= 0)
-                Send_(platform::LB_SETITEMDATA, WPARAM(index), reinterpret_cast<LPARAM>(kept.Objects(i)));
-        }
+        const std::vector<int> rows = m_items->TakeIntoWindow_();
+        const auto row = [&](int kept) {
+            return kept >= 0 && kept < int(rows.size()) ? rows[std::size_t(kept)] : -1;
+        };
         if (m_multiSelect)
             for (int index : selected)
-                Send_(platform::LB_SETSEL, 1, LPARAM(index));
-        SetItemIndex(itemIndex);
+                if (row(index) >= 0)
+                    Send_(platform::LB_SETSEL, 1, LPARAM(row(index)));
+        SetItemIndex(row(itemIndex));
         SetTopIndex(topIndex);
     } catch (...) {
         m_items->EndUpdate();
@@ -558,27 +445,17 @@ void TCustomListBox::CreateWnd()
 void TCustomListBox::DestroyWnd()
 {
     if (HandleAllocated()) {
-        const int count = Count();
-        TStringList kept;
-        for (int i = 0; i < count; ++i)
-            kept.AddObject(m_items->Strings(i), m_items->Objects(i));
         std::vector<int> selected;
         if (m_multiSelect)
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < Count(); ++i)
                 if (Send_(platform::LB_GETSEL, WPARAM(i), 0) > 0)
                     selected.push_back(i);
         const int itemIndex = ItemIndex();
         const int topIndex = TopIndex();
-        TWinControl::DestroyWnd();
-        m_kept.Clear();
-        m_kept.SetSorted(false); // the window's order is kept as it is
-        for (int i = 0; i < kept.Count(); ++i)
-            m_kept.AddObject(kept.Strings(i), kept.Objects(i));
-        m_kept.SetSorted(m_sorted);
+        m_items->KeepFromWindow_();
         m_keptSelected = selected;
         m_keptItemIndex = itemIndex;
         m_keptTopIndex = topIndex;
-        return;
     }
     TWinControl::DestroyWnd();
 }
@@ -629,28 +506,10 @@ void TCustomListBox::CNMeasureItem(TMessage& message)
 
 void TCustomListBox::CNDrawItem(TMessage& message)
 {
-    auto* item = reinterpret_cast<platform::DRAWITEMSTRUCT*>(message.LParam);
-    const TOwnerDrawState state = TOwnerDrawState::FromBits(item->itemState & 0xFFFF);
-    m_canvas.SetHandle(item->hDC);
-    try {
-        m_canvas.SetFont(Font());
-        m_canvas.SetBrush(Brush());
-        const int index = int(item->itemID);
-        if (index >= 0 && state.Contains(odSelected)) {
-            m_canvas.Brush()->SetColor(clHighlight);
-            m_canvas.Font()->SetColor(clHighlightText);
-        }
-        if (index >= 0)
-            DrawItem(index, item->rcItem, state);
-        else
-            m_canvas.FillRect(item->rcItem);
-        if (state.Contains(odFocused))
-            platform::DrawFocusRect(item->hDC, &item->rcItem);
-    } catch (...) {
-        m_canvas.SetHandle(nullptr);
-        throw;
-    }
-    m_canvas.SetHandle(nullptr);
+    const auto* item = reinterpret_cast<const platform::DRAWITEMSTRUCT*>(message.LParam);
+    Private::DrawListItem(m_canvas, *this, *item, [this](int index, const TRect& rect, unsigned state) {
+        DrawItem(index, rect, TOwnerDrawState::FromBits(state));
+    });
     message.Result = 1;
 }
 

@@ -11,18 +11,6 @@ namespace {
 
 constexpr const char* kScrollStyleIdentifiers[] = {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"};
 
-std::u16string Wide(const AnsiString& text)
-{
-    return platform::Decode(platform::kCp1252,
-                            std::string_view(text.c_str() ? text.c_str() : "", text.Length()));
-}
-
-AnsiString Narrow(std::u16string_view text)
-{
-    const std::string narrow = platform::Encode(platform::kCp1252, text);
-    return AnsiString(narrow.data(), int(narrow.size()));
-}
-
 // Lone CR and lone LF become CR LF.
 AnsiString AdjustLineBreaks(const AnsiString& text)
 {
@@ -97,7 +85,7 @@ AnsiString TMemoStrings::Get(int index) const
         const LRESULT got =
             Send(m_memo, platform::EM_GETLINE, WPARAM(index), reinterpret_cast<LPARAM>(buffer.data()));
         buffer.resize(std::size_t(std::clamp<LRESULT>(got, 0, length)));
-        return Narrow(buffer);
+        return WindowTextToAnsi(buffer);
     }
     // EM_GETLINE's buffer size is a WORD: a longer line is cut out of the whole text.
     const AnsiString text = m_memo->Text();
@@ -114,7 +102,7 @@ void TMemoStrings::Put(int index, const AnsiString& s)
     }
     const LRESULT start = Send(m_memo, platform::EM_LINEINDEX, WPARAM(index), 0);
     const LRESULT length = Send(m_memo, platform::EM_LINELENGTH, WPARAM(start), 0);
-    const std::u16string wide = Wide(s);
+    const std::u16string wide = AnsiToWindowText(s);
     Send(m_memo, platform::EM_SETSEL, WPARAM(start), LPARAM(start + length));
     Send(m_memo, platform::EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
@@ -131,14 +119,14 @@ void TMemoStrings::Insert(int index, const AnsiString& s)
     AnsiString line = s;
     std::u16string wide;
     if (start >= 0) {
-        wide = Wide(line) + u"\r\n";
+        wide = AnsiToWindowText(line) + u"\r\n";
     } else {
         // After a last line that has no CR LF of its own.
         start = Send(m_memo, platform::EM_LINEINDEX, WPARAM(index - 1), 0);
         if (start < 0)
             return;
         start += Send(m_memo, platform::EM_LINELENGTH, WPARAM(start), 0);
-        wide = u"\r\n" + Wide(line);
+        wide = u"\r\n" + AnsiToWindowText(line);
     }
     Send(m_memo, platform::EM_SETSEL, WPARAM(start), LPARAM(start));
     Send(m_memo, platform::EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(wide.c_str()));

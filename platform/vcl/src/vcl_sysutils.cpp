@@ -1,6 +1,7 @@
 #include "platform/vcl/vcl_sysutils.h"
 
 #include <Textura_Compare.h>
+#include <platform/codepage.h>
 
 #include <cstdint>
 #include <cstring>
@@ -121,6 +122,18 @@ bool TryStrToInt(const AnsiString& text, std::int32_t& value)
     const auto bits = static_cast<std::uint32_t>(magnitude);
     value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
     return true;
+}
+
+std::u16string AnsiToWindowText(const AnsiString& text)
+{
+    return platform::Decode(platform::kCp1252,
+                            std::string_view(text.c_str() ? text.c_str() : "", text.Length()));
+}
+
+AnsiString WindowTextToAnsi(std::u16string_view text)
+{
+    const std::string narrow = platform::Encode(platform::kCp1252, text);
+    return AnsiString(narrow.data(), int(narrow.size()));
 }
 
 } // namespace Vcl

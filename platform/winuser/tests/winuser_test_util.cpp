@@ -184,19 +184,20 @@ void Click(POINT screen, DWORD time)
     Button(MOUSEEVENTF_LEFTUP, screen, time);
 }
 
-void Key(int vk, bool down)
+void Key(int vk, bool down, DWORD time)
 {
     INPUT in{};
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = WORD(vk);
     in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    in.ki.time = time;
     SendInput(1, &in, sizeof in);
 }
 
-void Tap(int vk)
+void Tap(int vk, DWORD time)
 {
-    Key(vk, true);
-    Key(vk, false);
+    Key(vk, true, time);
+    Key(vk, false, time);
 }
 
 void Pump(std::uint32_t milliseconds)

@@ -92,8 +92,9 @@ std::vector<HWND> ThreadPopups();
 void MoveTo(POINT screen, DWORD time = 0);
 void Button(DWORD flag, POINT screen, DWORD time = 0);
 void Click(POINT screen, DWORD time = 0);
-void Key(int vk, bool down);
-void Tap(int vk);
+// `time` 0 is the current tick count, as for the mouse.
+void Key(int vk, bool down, DWORD time = 0);
+void Tap(int vk, DWORD time = 0);
 
 // Lets Qt deliver events (and the queue) for a while.
 void Pump(std::uint32_t milliseconds = 20);

@@ -5,6 +5,7 @@
 #include "platform/vcl/vcl_accel.h"
 #include "platform/vcl/vcl_buttons_std.h"
 #include "platform/vcl/vcl_checkbox.h"
+#include "platform/vcl/vcl_combobox.h"
 #include "platform/vcl/vcl_edit.h"
 #include "platform/vcl/vcl_groupbox.h"
 #include "platform/vcl/vcl_label.h"

@@ -62,29 +62,9 @@ enum class TListBoxStyle
 using enum TListBoxStyle;
 extern const TTypeInfo kTListBoxStyleTypeInfo;
 
-class TCustomListBox;
-
-// The items of a list box.
-class TListBoxStrings : public TStrings
-{
-public:
-    explicit TListBoxStrings(TCustomListBox* listBox) : m_listBox(listBox) {}
-
-    int Add(const AnsiString& s) override;
-    void Clear() override;
-    void Delete(int index) override;
-    void Insert(int index, const AnsiString& s) override;
-
-protected:
-    AnsiString Get(int index) const override;
-    int GetCount() const override;
-    TObject* GetObject(int index) const override;
-    void PutObject(int index, TObject* object) override;
-    void SetUpdateState(bool updating) override;
-
-private:
-    TCustomListBox* m_listBox;
-};
+namespace Private {
+class TItemStrings;
+} // namespace Private
 
 class TCustomListBox : public TWinControl
 {
@@ -96,11 +76,11 @@ public:
     static TClass ClassInfo();
     TClass ClassType() const override;
 
-    TStrings* Items() noexcept { return m_items.get(); }
-    void SetItems(TStrings* value) { m_items->Assign(value); }
+    TStrings* Items() noexcept;
+    void SetItems(TStrings* value) { Items()->Assign(value); }
     TCanvas* Canvas() noexcept { return &m_canvas; }
-    int Count() { return m_items->Count(); }
-    void Clear() { m_items->Clear(); }
+    int Count() { return Items()->Count(); }
+    void Clear() { Items()->Clear(); }
 
     TBorderStyle BorderStyle() const noexcept { return m_borderStyle; }
     void SetBorderStyle(TBorderStyle value);
@@ -141,7 +121,7 @@ public:
     TMeasureItemEvent OnMeasureItem;
 
     int GetItemHeight_() { return ItemHeight(); }
-    TStrings* GetItems_() { return m_items.get(); }
+    TStrings* GetItems_() { return Items(); }
 
 protected:
     virtual void DrawItem(int index, TRect rect, TOwnerDrawState state);
@@ -154,12 +134,10 @@ protected:
     void CNMeasureItem(TMessage& message);
 
 private:
-    friend class TListBoxStrings;
     LRESULT Send_(UINT msg, WPARAM wParam, LPARAM lParam);
 
-    std::unique_ptr<TListBoxStrings> m_items;
-    // The items while there is no window.
-    TStringList m_kept;
+    std::unique_ptr<Private::TItemStrings> m_items;
+    // What the list keeps beside its items while there is no window.
     int m_keptItemIndex = -1;
     int m_keptTopIndex = 0;
     std::vector<int> m_keptSelected;

@@ -10,6 +10,8 @@
 #include <Textura_String.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace Vcl {
 
@@ -37,6 +39,11 @@ bool IsValidIdent(Textura::LightStringT<char> text);
 // "$FF00000F" reads as a negative number); nothing after. False, with `value`
 // untouched, for anything else or a value out of range.
 bool TryStrToInt(const AnsiString& text, std::int32_t& value);
+
+// Narrow (1252) text as the windows take it, UTF-16, and back (a character 1252 has
+// not becomes "?").
+std::u16string AnsiToWindowText(const AnsiString& text);
+AnsiString WindowTextToAnsi(std::u16string_view text);
 
 // Zero-terminated 8-bit strings on the heap: StrNew copies `s` (null for null), and
 // only StrDispose frees what it made (null is allowed).
