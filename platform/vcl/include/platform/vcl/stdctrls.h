@@ -1,5 +1,5 @@
 // The class library's standard controls: labels, edits, memos, buttons, check boxes,
-// radio buttons and group boxes.
+// radio buttons, group boxes, list boxes, combo boxes and scroll bars.
 #pragma once
 
 #include "platform/vcl/vcl_accel.h"
@@ -12,4 +12,5 @@
 #include "platform/vcl/vcl_listbox.h"
 #include "platform/vcl/vcl_memo.h"
 #include "platform/vcl/vcl_radiobutton.h"
+#include "platform/vcl/vcl_scrollbar.h"
 #include "platform/vcl/vcl_stdregister.h"
