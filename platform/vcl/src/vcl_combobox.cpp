@@ -56,7 +56,7 @@ TClass TComboBox::ClassInfo()
         P::BiDiMode,
         {"CharCase", &kTEditCharCaseTypeInfo, Read<&C::CharCase>, Write<&C::SetCharCase>,
          Vcl::Default(ecNormal)},
-        P::Color,
+        P::WindowColor,
         P::Constraints,
         P::Ctl3D,
         P::DragCursor,
@@ -71,7 +71,7 @@ TClass TComboBox::ClassInfo()
         {"ItemIndex", &kIntegerTypeInfo, Read<&C::GetItemIndex_>, Write<&C::SetItemIndex>, Vcl::Default(-1)},
         {"MaxLength", &kIntegerTypeInfo, Read<&C::MaxLength>, Write<&C::SetMaxLength>, Vcl::Default(0)},
         P::ParentBiDiMode,
-        P::ParentColor,
+        P::ParentWindowColor,
         P::ParentCtl3D,
         P::ParentFont,
         P::ParentShowHint,
@@ -119,6 +119,9 @@ TCustomComboBox::TCustomComboBox(TComponent* owner)
     : TWinControl(owner), m_items(std::make_unique<Private::TItemStrings>(this, kComboBoxMessages))
 {
     m_items->OnCleared = [this] {
+        // Reading the items clears them first; what was read beside them stays.
+        if (ComponentState().Contains(csLoading))
+            return;
         m_keptItemIndex = -1;
         if (ListStyle_() && !HandleAllocated())
             SetText(AnsiString());

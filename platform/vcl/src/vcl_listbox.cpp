@@ -59,7 +59,7 @@ TClass TListBox::ClassInfo()
         P::BiDiMode,
         {"BorderStyle", &kTBorderStyleTypeInfo, Read<&L::BorderStyle>, Write<&L::SetBorderStyle>,
          Vcl::Default(bsSingle)},
-        P::Color,
+        P::WindowColor,
         {"Columns", &kIntegerTypeInfo, Read<&L::Columns>, Write<&L::SetColumns>, Vcl::Default(0)},
         P::Constraints,
         P::Ctl3D,
@@ -78,7 +78,7 @@ TClass TListBox::ClassInfo()
         {"MultiSelect", &kBooleanTypeInfo, Read<&L::MultiSelect>, Write<&L::SetMultiSelect>,
          Vcl::Default(false)},
         P::ParentBiDiMode,
-        P::ParentColor,
+        P::ParentWindowColor,
         P::ParentCtl3D,
         P::ParentFont,
         P::ParentShowHint,
@@ -125,6 +125,9 @@ TCustomListBox::TCustomListBox(TComponent* owner)
     : TWinControl(owner), m_items(std::make_unique<Private::TItemStrings>(this, kListBoxMessages))
 {
     m_items->OnCleared = [this] {
+        // Reading the items clears them first; what was read beside them stays.
+        if (ComponentState().Contains(csLoading))
+            return;
         m_keptItemIndex = -1;
         m_keptTopIndex = 0;
         m_keptSelected.clear();

@@ -8,9 +8,18 @@ namespace Vcl {
 
 namespace {
 
+// One a line, in the order the form pages list them.
 TClass (*const kClasses[])() = {
-    &TLabel::ClassInfo,    &TEdit::ClassInfo,        &TMemo::ClassInfo,     &TButton::ClassInfo,
-    &TCheckBox::ClassInfo, &TRadioButton::ClassInfo, &TGroupBox::ClassInfo,
+    &TLabel::ClassInfo,       // labels
+    &TEdit::ClassInfo,        // edits
+    &TMemo::ClassInfo,        // memos
+    &TButton::ClassInfo,      // buttons
+    &TCheckBox::ClassInfo,    // check boxes
+    &TRadioButton::ClassInfo, // radio buttons
+    &TListBox::ClassInfo,     // list boxes
+    &TComboBox::ClassInfo,    // combo boxes
+    &TScrollBar::ClassInfo,   // scroll bars
+    &TGroupBox::ClassInfo,    // group boxes
 };
 
 } // namespace

@@ -624,6 +624,9 @@ public:
     // ---- the rows of ControlProps: the stored tests and the sub-objects ----
     AnsiString GetCaption_() { return Text(); }
     bool IsColorStored_() { return !m_parentColor; }
+    // The controls whose colour is clWindow unless set (edits, lists): stored when
+    // it is their own and another.
+    bool IsWindowColorStored_() { return !m_parentColor && m_color != clWindow; }
     // The anchors an alignment gives go without saying.
     bool IsAnchorsStored_() { return m_anchors != AnchorAlign(m_align); }
     bool IsFontStored_() { return !m_parentFont; }
@@ -1192,6 +1195,15 @@ inline constexpr TPropInfo Color{"Color",
                                  Write<&TControl::SetColor>,
                                  Default(clWindow),
                                  StoredBy<&TControl::IsColorStored_>};
+// Color and ParentColor of the controls whose colour is clWindow unless set.
+inline constexpr TPropInfo WindowColor{"Color",
+                                       &kTColorTypeInfo,
+                                       Read<&TControl::Color>,
+                                       Write<&TControl::SetColor>,
+                                       Default(clWindow),
+                                       StoredBy<&TControl::IsWindowColorStored_>};
+inline constexpr TPropInfo ParentWindowColor{"ParentColor", &kBooleanTypeInfo, Read<&TControl::ParentColor>,
+                                             Write<&TControl::SetParentColor>, Default(false)};
 inline constexpr TPropInfo Constraints{"Constraints", &ClassTypeInfo<TSizeConstraints>,
                                        Read<&TControl::GetConstraints_>, Write<&TControl::SetConstraints>};
 inline constexpr TPropInfo Ctl3D{"Ctl3D",
