@@ -1173,6 +1173,38 @@ LRESULT Message(HWND hwnd, Rich& r, UINT message, WPARAM wParam, LPARAM lParam)
                                                                          : int(wParam));
         return LineOf(Lines(hwnd, r), std::clamp(pos, 0, Length(r)));
     }
+    case EM_LINELENGTH: {
+        // The line holding the character, without its break.
+        const auto lines = Lines(hwnd, r);
+        const int pos = int(wParam) == -1 ? r.caret : int(wParam);
+        if (pos < 0 || pos > Length(r))
+            return 0;
+        const std::size_t li = std::size_t(LineOf(lines, pos));
+        const int start = lines[li].start;
+        const int end = li + 1 < lines.size() ? lines[li + 1].start : Length(r);
+        const std::u16string text = PlainText(*r.doc, start, end);
+        int length = int(text.size());
+        if (length > 0 && (text.back() == kParagraphEnd || text.back() == kLineBreak))
+            --length;
+        return length;
+    }
+    case EM_GETLINE: {
+        // lParam's first WORD gives the buffer's size in characters; no terminator.
+        auto* out = reinterpret_cast<char16_t*>(lParam);
+        const auto lines = Lines(hwnd, r);
+        if (!out || int(wParam) < 0 || int(wParam) >= int(lines.size()))
+            return 0;
+        const std::size_t li = std::size_t(wParam);
+        const std::size_t room = *reinterpret_cast<const WORD*>(out);
+        const int start = lines[li].start;
+        const int end = li + 1 < lines.size() ? lines[li + 1].start : Length(r);
+        std::u16string text = PlainText(*r.doc, start, end);
+        if (!text.empty() && (text.back() == kParagraphEnd || text.back() == kLineBreak))
+            text.pop_back();
+        const std::size_t n = std::min(text.size(), room);
+        std::copy_n(text.begin(), n, out);
+        return LRESULT(n);
+    }
     case EM_LINEINDEX: {
         const auto lines = Lines(hwnd, r);
         const int li = int(wParam) == -1 ? LineOf(lines, r.caret) : int(wParam);

@@ -474,6 +474,25 @@ TEST(RichEditSharedMessages, SelectionTextLinesAndUndo)
     EXPECT_EQ(2, f.Send(EM_GETLINECOUNT));
     EXPECT_EQ(1, f.Send(EM_EXLINEFROMCHAR, 0, 5));
     EXPECT_EQ(0, f.Send(EM_LINEFROMCHAR, 2));
+    // A line's length and text leave its break out; the buffer's first WORD is its size.
+    struct LineCase
+    {
+        int line;
+        LRESULT length; // EM_LINELENGTH of the line's first character
+        const char16_t* text;
+    };
+    for (const LineCase& c : {LineCase{0, 3, u"one"}, LineCase{1, 3, u"two"}, LineCase{2, 0, u""}}) {
+        const LRESULT start = f.Send(EM_LINEINDEX, WPARAM(c.line));
+        if (start >= 0) {
+            EXPECT_EQ(c.length, f.Send(EM_LINELENGTH, WPARAM(start))) << c.line;
+        }
+        char16_t line[8] = {7};
+        const LRESULT got = f.Send(EM_GETLINE, WPARAM(c.line), line);
+        EXPECT_EQ(std::u16string(c.text), std::u16string(line, std::size_t(got))) << c.line;
+    }
+    char16_t small[8] = {2};
+    EXPECT_EQ(2, f.Send(EM_GETLINE, 1, small));
+    EXPECT_EQ(u"tw", std::u16string(small, 2));
     f.Send(EM_SETSEL, 4, 7);
     DWORD a = 0, b = 0;
     f.Send(EM_GETSEL, reinterpret_cast<WPARAM>(&a), &b);
