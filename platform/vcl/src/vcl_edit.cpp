@@ -398,9 +398,13 @@ void TCustomEdit::CNCommand(TMessage& message)
 void TCustomEdit::CMTextChanged(TMessage& message)
 {
     TWinControl::CMTextChanged(message);
-    if (!HandleAllocated() ||
-        (platform::GetWindowLongPtrW(Handle(), platform::GWL_STYLE) & platform::ES_MULTILINE))
+    if (!HandleAllocated() || !SetTextNotifies())
         Change();
+}
+
+bool TCustomEdit::SetTextNotifies()
+{
+    return !(platform::GetWindowLongPtrW(Handle(), platform::GWL_STYLE) & platform::ES_MULTILINE);
 }
 
 void TCustomEdit::CMFontChanged(TMessage& message)

@@ -1,4 +1,6 @@
-// The class library's common controls unit: the tree view (vcl_treeview.h).
+// The class library's common controls unit: the tree view (vcl_treeview.h) and the
+// rich edit (vcl_richedit.h).
 #pragma once
 
+#include "platform/vcl/vcl_richedit.h"
 #include "platform/vcl/vcl_treeview.h"

@@ -5,8 +5,8 @@
 //
 // OnChange: EN_CHANGE (reflected as CN_COMMAND) reports every change a window makes,
 // WM_SETTEXT of a single-line edit included; a change of Text reports itself only
-// while there is no window or the edit is multi-line, whose WM_SETTEXT sends none.
-// So each change is reported once.
+// while there is no window or the window's WM_SETTEXT sends none (a multi-line
+// edit's). So each change is reported once.
 //
 // AutoSize: the height is the font's tmHeight + 8 (+ 6 without Ctl3D), redone after
 // font and border changes and when the window is made; csFixedHeight while it holds.
@@ -82,6 +82,9 @@ public:
 
 protected:
     virtual void Change();
+    // The window's WM_SETTEXT brings its own EN_CHANGE (a single-line "Edit" and the
+    // rich edit do, a multi-line "Edit" does not).
+    virtual bool SetTextNotifies();
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void DestroyWnd() override;
