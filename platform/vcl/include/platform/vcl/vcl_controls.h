@@ -267,6 +267,27 @@ TCursor StringToCursor(const AnsiString& text);
 // Hands every cursor identifier to proc, in the table's order.
 void GetCursorValues(TGetStrProc proc);
 
+// The state of an owner-drawn item (menus, list boxes, combo boxes): bit n for the
+// ODS_ bit n (ODS_COMBOBOXEDIT 0x1000 is odComboBoxEdit).
+enum class TOwnerDrawStateFlag
+{
+    odSelected,
+    odGrayed,
+    odDisabled,
+    odChecked,
+    odFocused,
+    odDefault,
+    odHotLight,
+    odInactive,
+    odNoAccel,
+    odNoFocusRect,
+    odReserved1,
+    odReserved2,
+    odComboBoxEdit
+};
+using enum TOwnerDrawStateFlag;
+using TOwnerDrawState = Set<TOwnerDrawStateFlag>;
+
 using TWndMethod = TEvent<void(TMessage& Message)>;
 using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;

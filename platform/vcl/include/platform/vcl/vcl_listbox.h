@@ -28,26 +28,6 @@
 
 namespace Vcl {
 
-// Bit n for the ODS_ bit n.
-enum class TOwnerDrawStateFlag
-{
-    odSelected,
-    odGrayed,
-    odDisabled,
-    odChecked,
-    odFocused,
-    odDefault,
-    odHotLight,
-    odInactive,
-    odNoAccel,
-    odNoFocusRect,
-    odReserved1,
-    odReserved2,
-    odComboBoxEdit
-};
-using enum TOwnerDrawStateFlag;
-using TOwnerDrawState = Set<TOwnerDrawStateFlag>;
-
 using TDrawItemEvent = TEvent<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
 using TMeasureItemEvent = TEvent<void(TWinControl* Control, int Index, int& Height)>;
 extern const TTypeInfo kTDrawItemEventTypeInfo;

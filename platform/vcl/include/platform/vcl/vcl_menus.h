@@ -82,25 +82,6 @@ enum class TMenuAutoFlag
 using enum TMenuAutoFlag;
 using TMenuItemAutoFlag = TMenuAutoFlag;
 
-enum class TOwnerDrawStateFlag
-{
-    odSelected,
-    odGrayed,
-    odDisabled,
-    odChecked,
-    odFocused,
-    odDefault,
-    odHotLight,
-    odInactive,
-    odNoAccel,
-    odNoFocusRect,
-    odReserved1,
-    odReserved2,
-    odComboBoxEdit
-};
-using enum TOwnerDrawStateFlag;
-using TOwnerDrawState = Set<TOwnerDrawStateFlag>;
-
 enum class TFindItemKind
 {
     fkCommand,
