@@ -14,8 +14,12 @@
 // DispatchMessageW loop. The menus beside plain walks: IsShortCut of a key that matches
 // nothing on a menu of 500 items in 5 levels beside a walk of the same tree comparing
 // 16-bit numbers; a 200-item popup's handle after one caption change (rebuilt in place)
-// beside building the same handle's items from nothing. The program prints both times
-// of each pair, its ratio and the target ratio.
+// beside building the same handle's items from nothing. The standard controls beside
+// their native windows: 10,000 items added to a list box through Items.Add inside
+// BeginUpdate and EndUpdate beside the same 10,000 LB_ADDSTRING sent to a "ListBox"
+// directly, and a memo's Lines.Text set to 10,000 lines beside WM_SETTEXT of the same
+// text to the memo's window. The program prints both times of each pair, its ratio and
+// the target ratio.
 #include "forms_test_classes.h"
 
 #include <platform/comctl.h>
@@ -24,6 +28,7 @@
 #include <platform/vcl/forms.h>
 #include <platform/vcl/graphics.h>
 #include <platform/vcl/menus.h>
+#include <platform/vcl/stdctrls.h>
 
 #include <benchmark/benchmark.h>
 #include <kelmar/bench/RatioReporter.h>
@@ -670,6 +675,115 @@ void BM_PopupCaptionChange__build(benchmark::State& state)
 }
 BENCHMARK(BM_PopupCaptionChange__build)->Unit(benchmark::kMicrosecond);
 
+// ---- the standard controls ---------------------------------------------------------------------
+
+constexpr int kItems = 10000;
+
+// A hidden top-level window for the controls to live in. Made before any control: a
+// control measuring its font before the window layer has made Qt's application would
+// leave the drawing layer's bare one behind.
+platform::HWND HostWindow()
+{
+    static const platform::HWND host = platform::CreateWindowExW(
+        0, u"STATIC", u"", platform::WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+    return host;
+}
+
+std::string ItemText(int i)
+{
+    return "Verzeichnungseinheit " + std::to_string(i);
+}
+
+void BM_ListBoxAddInUpdate(benchmark::State& state)
+{
+    const platform::HWND host = HostWindow(); // the window layer's application first
+    TOwnedPtr<TListBox> list = CreateOwned<TListBox>(nullptr);
+    list->SetParentWindow(host);
+    list->HandleNeeded();
+    std::vector<AnsiString> texts;
+    for (int i = 0; i < kItems; ++i)
+        texts.emplace_back(ItemText(i).c_str());
+    for (auto _ : state) {
+        list->Items()->Clear();
+        list->Items()->BeginUpdate();
+        for (const AnsiString& text : texts)
+            list->Items()->Add(text);
+        list->Items()->EndUpdate();
+    }
+}
+BENCHMARK(BM_ListBoxAddInUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_ListBoxAddInUpdate__LB_ADDSTRING(benchmark::State& state)
+{
+    const platform::HWND list =
+        platform::CreateWindowExW(0, u"ListBox", u"",
+                                  platform::WS_CHILD | platform::WS_VSCROLL | platform::LBS_HASSTRINGS |
+                                      platform::LBS_NOTIFY | platform::LBS_NOINTEGRALHEIGHT,
+                                  0, 0, 121, 97, HostWindow(), nullptr, nullptr, nullptr);
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < kItems; ++i) {
+        const std::string text = ItemText(i);
+        texts.emplace_back(text.begin(), text.end());
+    }
+    for (auto _ : state) {
+        platform::SendMessageW(list, platform::LB_RESETCONTENT, 0, 0);
+        platform::SendMessageW(list, platform::WM_SETREDRAW, 0, 0);
+        for (const std::u16string& text : texts)
+            platform::SendMessageW(list, platform::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        platform::SendMessageW(list, platform::WM_SETREDRAW, 1, 0);
+        platform::InvalidateRect(list, nullptr, 1);
+    }
+    platform::DestroyWindow(list);
+}
+BENCHMARK(BM_ListBoxAddInUpdate__LB_ADDSTRING)->Unit(benchmark::kMillisecond);
+
+// Two texts of 10,000 lines, set in turn so that each setting changes the text: the
+// second's lines one character longer, as an edited text's length differs.
+std::string MemoText(int variant)
+{
+    std::string text;
+    for (int i = 0; i < kItems; ++i)
+        text += ItemText(i) + std::string(std::size_t(variant + 1), 'x') + "\r\n";
+    return text;
+}
+
+// The memo the two sides set: its own window, both scroll bars.
+TOwnedPtr<TMemo> BenchMemo()
+{
+    const platform::HWND host = HostWindow(); // the window layer's application first
+    TOwnedPtr<TMemo> memo = CreateOwned<TMemo>(nullptr);
+    memo->SetParentWindow(host);
+    memo->SetScrollBars(ssBoth);
+    memo->HandleNeeded();
+    return memo;
+}
+
+void BM_MemoLinesText(benchmark::State& state)
+{
+    TOwnedPtr<TMemo> memo = BenchMemo();
+    const AnsiString texts[2] = {AnsiString(MemoText(0).c_str()), AnsiString(MemoText(1).c_str())};
+    int turn = 0;
+    for (auto _ : state)
+        memo->Lines()->SetText(texts[turn++ & 1]);
+}
+BENCHMARK(BM_MemoLinesText)->Unit(benchmark::kMillisecond);
+
+// WM_SETTEXT of the same texts straight to the same kind of memo's window.
+void BM_MemoLinesText__WM_SETTEXT(benchmark::State& state)
+{
+    TOwnedPtr<TMemo> memo = BenchMemo();
+    std::u16string texts[2];
+    for (int v = 0; v < 2; ++v) {
+        const std::string text = MemoText(v);
+        texts[v].assign(text.begin(), text.end());
+    }
+    int turn = 0;
+    for (auto _ : state)
+        platform::SendMessageW(memo->Handle(), platform::WM_SETTEXT, 0,
+                               reinterpret_cast<LPARAM>(texts[turn++ & 1].c_str()));
+}
+BENCHMARK(BM_MemoLinesText__WM_SETTEXT)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -684,6 +798,8 @@ int main(int argc, char** argv)
                                             {"BM_CreateFormFromText", "binary", 2.0, "ms"},
                                             {"BM_ProcessMessages", "PeekMessageW", 1.5, "ms"},
                                             {"BM_IsShortCut500", "plainWalk", 3.0, "us"},
-                                            {"BM_PopupCaptionChange", "build", 0.1, "us"}};
+                                            {"BM_PopupCaptionChange", "build", 0.1, "us"},
+                                            {"BM_ListBoxAddInUpdate", "LB_ADDSTRING", 1.3, "ms"},
+                                            {"BM_MemoLinesText", "WM_SETTEXT", 1.5, "ms"}};
     return KelmarBench::RunWithRatios(argc, argv, pairs);
 }

@@ -160,7 +160,25 @@ AnsiString TMemoStrings::GetTextStr() const
 
 void TMemoStrings::SetTextStr(const AnsiString& text)
 {
-    m_memo->SetText(AdjustLineBreaks(text));
+    const AnsiString adjusted = AdjustLineBreaks(text);
+    if (!m_memo->HandleAllocated()) {
+        m_memo->SetText(adjusted);
+        return;
+    }
+    // Compared with the window's text in UTF-16, the length first, so that a long
+    // text is neither encoded back nor read when its length differs.
+    const std::u16string wide = AnsiToWindowText(adjusted);
+    const LRESULT length = Send(m_memo, platform::WM_GETTEXTLENGTH, 0, 0);
+    if (length == LRESULT(wide.size())) {
+        std::u16string now(wide.size() + 1, u'\0');
+        const LRESULT got =
+            Send(m_memo, platform::WM_GETTEXT, WPARAM(now.size()), reinterpret_cast<LPARAM>(now.data()));
+        now.resize(std::size_t(std::clamp<LRESULT>(got, 0, length)));
+        if (now == wide)
+            return;
+    }
+    Send(m_memo, platform::WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    m_memo->Perform(CM_TEXTCHANGED, 0, 0);
 }
 
 void TMemoStrings::SetUpdateState(bool updating)

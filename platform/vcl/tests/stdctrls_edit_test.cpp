@@ -245,7 +245,10 @@ TEST_F(MemoTest, LinesReadAndWriteTheWindow)
     memo->Lines()->Insert(0, "z");
     EXPECT_EQ(Str(memo->Text()), "z\r\nB\r\nc\r\n");
 
+    memo->OnChange = log_.OnChange();
     memo->Lines()->SetText("x\ny\rz");
+    memo->Lines()->SetText("x\r\ny\r\nz"); // the same text: no change
+    EXPECT_EQ(log_.Take(), (std::vector<std::string>{"Memo1 OnChange"}));
     EXPECT_EQ(memo->Lines()->Count(), 3);
     EXPECT_EQ(Str(memo->Text()), "x\r\ny\r\nz");
     EXPECT_EQ(Str(memo->Lines()->Strings(2)), "z");
