@@ -7,12 +7,13 @@
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
 #include "menus_scene.h"
+#include "stdctrls_scene.h"
 #include "treeview_scene.h"
 
 #include <kelmar/testing/Png.h>
 #include <kelmar/testing/TreePaths.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,7 @@ const Scene kScenes[] = {
     {"treeview.png", &VclTreeViewScene::Expected, VclTreeViewScene::kWidth, VclTreeViewScene::kHeight},
     {"menus.png", &VclMenusScene::Expected, VclMenusScene::kWidth, VclMenusScene::kHeight},
     {"forms.png", &VclFormsScene::Expected, VclFormsScene::kWidth, VclFormsScene::kHeight},
+    {"stdctrls.png", &VclStdScene::Expected, VclStdScene::kWidth, VclStdScene::kHeight},
 };
 
 } // namespace
@@ -50,7 +52,7 @@ int main(int argc, char** argv)
     }
     const std::string folder = argc == 2 ? argv[1] : KelmarTest::TreePath(KELMAR_TEST_DATA);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // Qt's style draws the check and radio boxes
     for (const Scene& scene : kScenes) {
         const std::string path = folder + "/" + scene.file;
         if (!KelmarTest::WritePng(path, scene.expected(), scene.width, scene.height)) {

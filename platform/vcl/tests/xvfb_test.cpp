@@ -5,8 +5,9 @@
 #include "forms_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
-#include "treeview_scene.h"
 #include "menus_scene.h"
+#include "stdctrls_scene.h"
+#include "treeview_scene.h"
 
 #include <kelmar/testing/Png.h>
 #include <kelmar/testing/TreePaths.h>
@@ -119,6 +120,22 @@ TEST(FormsXvfbTest, DISABLED_ARealSizeableFormAndAStayOnTopFormOverItsCornerShow
     ASSERT_EQ(width, VclFormsScene::kWidth);
     VclFormsScene::Forms scene = VclFormsScene::Make();
     EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclFormsScene::kX, VclFormsScene::kY, width, want,
+                                          [] {
+                                              platform::winuser::ProcessEvents(50);
+                                              QApplication::sync();
+                                          }),
+              "");
+}
+
+TEST(StdControlsXvfbTest, ARealFormShowsTheStandardControls)
+{
+    int width = 0, height = 0;
+    const auto want =
+        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/stdctrls.png"), &width, &height);
+    ASSERT_EQ(width, VclStdScene::kWidth);
+    platform::HWND window = nullptr;
+    Vcl::TOwnedPtr<Vcl::TComponent> scene = VclStdScene::Make(&window);
+    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclStdScene::kX, VclStdScene::kY, width, want,
                                           [] {
                                               platform::winuser::ProcessEvents(50);
                                               QApplication::sync();

@@ -87,16 +87,22 @@ HWND MakeControls()
 std::vector<std::uint32_t> ExpectedControls()
 {
     std::vector<std::uint32_t> image(std::size_t(kWidth * kHeight), Px(GetSysColor(COLOR_WINDOW)));
+    PaintExpectedControls(image, kWidth, Px(GetSysColor(COLOR_SCROLLBAR)));
+    return image;
+}
+
+void PaintExpectedControls(std::vector<std::uint32_t>& image, int width, std::uint32_t track)
+{
     const auto box = [&](RECT r, std::uint32_t colour) {
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
-                image[std::size_t(y * kWidth + x)] = colour;
+                image[std::size_t(y * width + x)] = colour;
     };
     // The rows from the list's top at their height, the selected one in its colour.
     for (int i = 0; i < 4; ++i)
         box(RECT{kList.left, kList.top + i * kRowHeight, kList.right, kList.top + (i + 1) * kRowHeight},
             Px(i == kSelected ? kSelectedRow : kRowColours[i]));
-    // The scroll bar: its track in COLOR_SCROLLBAR; a button face inside a
+    // The scroll bar: its track in `track`; a button face inside a
     // COLOR_BTNSHADOW frame for each arrow (a square of SM_CXVSCROLL at each end) and
     // for the thumb, max(8, track x page / range) long, at (track - thumb) x (pos -
     // min) / (range - page) after the first arrow.
@@ -105,11 +111,11 @@ std::vector<std::uint32_t> ExpectedControls()
         box(r, Px(GetSysColor(COLOR_BTNSHADOW)));
         box(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, Px(GetSysColor(COLOR_BTNFACE)));
     };
-    box(kBar, Px(GetSysColor(COLOR_SCROLLBAR)));
+    box(kBar, track);
     const int length = kBar.right - kBar.left, arrow = GetSystemMetrics(SM_CXVSCROLL);
-    const int track = length - 2 * arrow, range = 101, page = 10, pos = 50;
-    const int thumb = std::max(8, track * page / range);
-    const int at = arrow + (track - thumb) * pos / (range - page);
+    const int trackLength = length - 2 * arrow, range = 101, page = 10, pos = 50;
+    const int thumb = std::max(8, trackLength * page / range);
+    const int at = arrow + (trackLength - thumb) * pos / (range - page);
     piece(0, arrow);
     piece(length - arrow, length);
     piece(at, at + thumb);
@@ -140,9 +146,8 @@ std::vector<std::uint32_t> ExpectedControls()
         const int top = b.r.top + (b.r.bottom - b.r.top - side) / 2;
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x)
-                image[std::size_t((top + y) * kWidth + b.r.left + x)] = drawn.pixel(x, y) & 0xFFFFFFu;
+                image[std::size_t((top + y) * width + b.r.left + x)] = drawn.pixel(x, y) & 0xFFFFFFu;
     }
-    return image;
 }
 
 } // namespace Scene

@@ -34,4 +34,10 @@ HWND MakeControls();
 // check box's boxes as Qt's style draws them.
 std::vector<std::uint32_t> ExpectedControls();
 
+// The same controls' pixels painted into an image `width` wide whose client area
+// holds them at the coordinates above: the scroll bar's track in `track`; the rest
+// of the image is left as it is. For other scenes of these controls (the class
+// library's).
+void PaintExpectedControls(std::vector<std::uint32_t>& image, int width, std::uint32_t track);
+
 } // namespace Scene
