@@ -111,6 +111,7 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner)
     SetTabStop(true);
     SetParentColor(false);
     TControl::SetAutoSize(true);
+    m_made = true;
 }
 
 void TCustomEdit::SetAutoSize(bool value)
@@ -129,7 +130,7 @@ void TCustomEdit::AdjustSize()
 
 void TCustomEdit::AdjustHeight_()
 {
-    if (!AutoSize() || ComponentState().Contains(csLoading))
+    if (!m_made || !AutoSize() || ComponentState().Contains(csLoading))
         return;
     platform::HDC dc = platform::GetDC(nullptr);
     const platform::HGDIOBJ old = platform::SelectObject(dc, Font()->Handle());

@@ -81,6 +81,7 @@ TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner)
     SetControlStyle(ControlStyle() + TControlStyle{csOpaque, csReplicatable});
     SetBounds(Left(), Top(), 65, 17);
     TControl::SetAutoSize(true);
+    m_made = true;
 }
 
 void TCustomLabel::SetAlignment(TAlignment value)
@@ -215,7 +216,7 @@ void TCustomLabel::Paint()
 
 void TCustomLabel::AdjustBounds_()
 {
-    if (ComponentState().Contains(csLoading) || !AutoSize())
+    if (!m_made || ComponentState().Contains(csLoading) || !AutoSize())
         return;
     platform::HDC dc = platform::GetDC(nullptr);
     TRect rect = ClientRect();

@@ -89,6 +89,39 @@ T* Find(TComponent* root, const char* name)
     return c;
 }
 
+TEST_F(StdStreamingTest, EachClassIsMadeByNameAtItsOwnSizeAndTabStop)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        bool tabStop;
+    };
+    const Case cases[] = {
+        {"TLabel", 65, 17, false},
+        {"TEdit", 121, 21, true},
+        {"TMemo", 185, 89, true},
+        {"TButton", 75, 25, true},
+        {"TCheckBox", 97, 17, true},
+        {"TRadioButton", 113, 17, false},
+        {"TListBox", 121, 97, true},
+        {"TComboBox", 145, 21, true},
+        {"TScrollBar", 121, platform::GetSystemMetrics(platform::SM_CYHSCROLL), true},
+        {"TGroupBox", 185, 105, false},
+    };
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    for (const Case& c : cases) {
+        TClass cls = GetClass(c.name);
+        ASSERT_NE(cls, nullptr) << c.name;
+        auto* control = dynamic_cast<TControl*>(cls->CreateComponent(owner.get()));
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(control->Width(), c.width) << c.name;
+        EXPECT_EQ(control->Height(), c.height) << c.name;
+        auto* windowed = dynamic_cast<TWinControl*>(control);
+        EXPECT_EQ(windowed && windowed->TabStop(), c.tabStop) << c.name;
+    }
+}
+
 TEST_F(StdStreamingTest, AFormFileReadsEveryValueAndWritesBackByteForByte)
 {
     const std::string text = DataBytes("std_controls.dfm");

@@ -113,6 +113,9 @@ private:
     bool m_modified = false;
     int m_selStart = 0;
     int m_selLength = 0;
+    // Measuring waits for the constructor's end (see TCustomLabel): a new edit is
+    // 121 x 21 until its window or its font says otherwise.
+    bool m_made = false;
 };
 
 class TEdit : public TCustomEdit

@@ -66,6 +66,9 @@ private:
     bool m_wordWrap = false;
     bool m_showAccelChar = true;
     TWinControl* m_focusControl = nullptr;
+    // Measuring waits for the constructor's end: a new label is 65 x 17, and no text
+    // is measured before the program has made its windows' application.
+    bool m_made = false;
 };
 
 class TLabel : public TCustomLabel
