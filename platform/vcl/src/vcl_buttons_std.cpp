@@ -10,15 +10,6 @@ namespace {
 
 const TTypeInfo kTModalResultTypeInfo = IntegerType("TModalResult", otSLong, INT32_MIN, INT32_MAX);
 
-// The form's ModalResult, once forms carry one; before, a button's result has no
-// form to end.
-template <class Form>
-void HandModalResult(Form* form, int result)
-{
-    if constexpr (requires { form->SetModalResult(result); })
-        form->SetModalResult(result);
-}
-
 } // namespace
 
 // ---- TButtonControl --------------------------------------------------------------------------
@@ -150,7 +141,7 @@ void TButton::SetDefault(bool value)
 void TButton::Click()
 {
     if (TCustomForm* form = GetParentForm(this))
-        HandModalResult(form, m_modalResult);
+        form->SetModalResult(m_modalResult);
     TButtonControl::Click();
 }
 

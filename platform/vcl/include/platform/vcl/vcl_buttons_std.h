@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/vcl/vcl_controls.h"
+#include "platform/vcl/vcl_forms.h"
 
 namespace Vcl {
 
@@ -36,9 +37,6 @@ private:
     bool m_clicksDisabled = false;
 };
 
-// The modal results a button hands its form.
-using TButtonModalResult = int;
-
 class TButton : public TButtonControl
 {
 public:
@@ -52,8 +50,8 @@ public:
     void SetDefault(bool value);
     bool Cancel() const noexcept { return m_cancel; }
     void SetCancel(bool value) { m_cancel = value; }
-    TButtonModalResult ModalResult() const noexcept { return m_modalResult; }
-    void SetModalResult(TButtonModalResult value) { m_modalResult = value; }
+    TModalResult ModalResult() const noexcept { return m_modalResult; }
+    void SetModalResult(TModalResult value) { m_modalResult = value; }
     // The parent form's ModalResult := ModalResult, then OnClick.
     void Click() override;
 
@@ -70,7 +68,7 @@ private:
     bool m_default = false;
     bool m_cancel = false;
     bool m_active = false; // the active default
-    TButtonModalResult m_modalResult = 0;
+    TModalResult m_modalResult = 0;
 };
 
 } // namespace Vcl
