@@ -1,6 +1,8 @@
 // TControl and the size constraints: bounds, looks that follow the parent, text,
 // mouse input and clicks.
 #include "platform/vcl/vcl_controls.h"
+
+#include "platform/vcl/vcl_actionlinks.h"
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_forms.h"
@@ -154,11 +156,13 @@ TClass TControl::ClassInfo()
         {"Height", &kIntegerTypeInfo, Read<&TControl::Height>, Write<&TControl::SetHeight>},
         {"Cursor", &kTCursorTypeInfo, Read<&TControl::Cursor>, Write<&TControl::SetCursor>, Default(0)},
         {"HelpContext", &kIntegerTypeInfo, Read<&TControl::HelpContext>, Write<&TControl::SetHelpContext>,
-         Default(0)},
+         Default(0), StoredBy<&TControl::IsHelpContextStored_>},
         {"HelpKeyword", &kAnsiStringTypeInfo, Read<&TControl::HelpKeyword>, Write<&TControl::SetHelpKeyword>},
         {"HelpType", &kTHelpTypeTypeInfo, Read<&TControl::HelpType>, Write<&TControl::SetHelpType>,
          Default(htContext)},
-        {"Hint", &kAnsiStringTypeInfo, Read<&TControl::Hint>, Write<&TControl::SetHint>},
+        {"Hint", &kAnsiStringTypeInfo, Read<&TControl::Hint>, Write<&TControl::SetHint>, NoDefault,
+         StoredBy<&TControl::IsHintStored_>},
+        {"Action", &ClassTypeInfo<TBasicAction>, Read<&TControl::Action>, Write<&TControl::SetAction>},
     };
     static constexpr TMessageEntry kMessages[] = {
         MessageHandler<&TControl::WMLButtonDown>(platform::WM_LBUTTONDOWN),
@@ -226,6 +230,7 @@ void TControl::Destroy()
     Private::ForgetMouseControl(this);
     Private::ForgetRunningControl_(this);
     SetParent(nullptr);
+    m_actionLink.reset();
     TComponent::Destroy();
 }
 
@@ -285,6 +290,8 @@ void TControl::Notification(TComponent* component, TOperation operation)
     TComponent::Notification(component, operation);
     if (operation == opRemove && component == m_popupMenu)
         m_popupMenu = nullptr;
+    if (operation == opRemove && m_actionLink && component == m_actionLink->Action())
+        SetAction(nullptr);
 }
 
 void TControl::SetPopupMenu(TComponent* value)
@@ -870,7 +877,11 @@ void TControl::SetMouseCapture(bool value)
 
 void TControl::Click()
 {
-    if (OnClick)
+    if (OnClick && (!m_actionLink || OnClick != m_actionLink->Action()->OnExecute()))
+        OnClick(this);
+    else if (m_actionLink)
+        m_actionLink->Execute(this);
+    else if (OnClick)
         OnClick(this);
 }
 

@@ -2,6 +2,8 @@
 // its children item by item.
 #include "platform/vcl/vcl_menus.h"
 
+#include "platform/vcl/vcl_actionlinks.h"
+
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_filer.h"
 #include "vcl_resources.h"
@@ -144,8 +146,9 @@ TMenuItem::~TMenuItem() = default;
 TClass TMenuItem::ClassInfo()
 {
     static constexpr TPropInfo kProperties[] = {
+        {"Action", &ClassTypeInfo<TBasicAction>, Read<&TMenuItem::Action>, Write<&TMenuItem::SetAction>},
         {"AutoCheck", &kBooleanTypeInfo, Read<&TMenuItem::AutoCheck>, Write<&TMenuItem::SetAutoCheck>,
-         Vcl::Default(false)},
+         Vcl::Default(false), StoredBy<&TMenuItem::IsAutoCheckStored_>},
         {"AutoHotkeys", &kTMenuAutoFlagTypeInfo, Read<&TMenuItem::AutoHotkeys>,
          Write<&TMenuItem::SetAutoHotkeys>, Vcl::Default(maParent)},
         {"AutoLineReduction", &kTMenuAutoFlagTypeInfo, Read<&TMenuItem::AutoLineReduction>,
@@ -154,27 +157,32 @@ TClass TMenuItem::ClassInfo()
          StoredBy<&TMenuItem::IsBitmapStored_>},
         {"Break", &kTMenuBreakTypeInfo, Read<&TMenuItem::Break>, Write<&TMenuItem::SetBreak>,
          Vcl::Default(mbNone)},
-        {"Caption", &kAnsiStringTypeInfo, Read<&TMenuItem::Caption>, Write<&TMenuItem::SetCaption>},
+        {"Caption", &kAnsiStringTypeInfo, Read<&TMenuItem::Caption>, Write<&TMenuItem::SetCaption>, NoDefault,
+         StoredBy<&TMenuItem::IsCaptionStored_>},
         {"Checked", &kBooleanTypeInfo, Read<&TMenuItem::Checked>, Write<&TMenuItem::SetChecked>,
-         Vcl::Default(false)},
+         Vcl::Default(false), StoredBy<&TMenuItem::IsCheckedStored_>},
         {"Default", &kBooleanTypeInfo, Read<&TMenuItem::Default>, Write<&TMenuItem::SetDefault>,
          Vcl::Default(false)},
         {"Enabled", &kBooleanTypeInfo, Read<&TMenuItem::Enabled>, Write<&TMenuItem::SetEnabled>,
-         Vcl::Default(true)},
+         Vcl::Default(true), StoredBy<&TMenuItem::IsEnabledStored_>},
         {"GroupIndex", &kByteTypeInfo, Read<&TMenuItem::GroupIndex>, Write<&TMenuItem::SetGroupIndex>,
-         Vcl::Default(std::uint8_t(0))},
+         Vcl::Default(std::uint8_t(0)), StoredBy<&TMenuItem::IsGroupIndexStored_>},
         {"HelpContext", &kIntegerTypeInfo, Read<&TMenuItem::HelpContext>, Write<&TMenuItem::SetHelpContext>,
-         Vcl::Default(0)},
-        {"Hint", &kAnsiStringTypeInfo, Read<&TMenuItem::Hint>, Write<&TMenuItem::SetHint>},
+         Vcl::Default(0), StoredBy<&TMenuItem::IsHelpContextStored_>},
+        {"Hint", &kAnsiStringTypeInfo, Read<&TMenuItem::Hint>, Write<&TMenuItem::SetHint>, NoDefault,
+         StoredBy<&TMenuItem::IsHintStored_>},
+        {"ImageIndex", &kIntegerTypeInfo, Read<&TMenuItem::ImageIndex>, Write<&TMenuItem::SetImageIndex>,
+         Vcl::Default(-1), StoredBy<&TMenuItem::IsImageIndexStored_>},
         {"RadioItem", &kBooleanTypeInfo, Read<&TMenuItem::RadioItem>, Write<&TMenuItem::SetRadioItem>,
          Vcl::Default(false)},
         {"ShortCut", &kTShortCutTypeInfo, Read<&TMenuItem::ShortCut>, Write<&TMenuItem::SetShortCut>,
-         Vcl::Default(TShortCut(0))},
+         Vcl::Default(TShortCut(0)), StoredBy<&TMenuItem::IsShortCutStored_>},
         {"Visible", &kBooleanTypeInfo, Read<&TMenuItem::Visible>, Write<&TMenuItem::SetVisible>,
-         Vcl::Default(true)},
+         Vcl::Default(true), StoredBy<&TMenuItem::IsVisibleStored_>},
         {"OnAdvancedDrawItem", &kTAdvancedMenuDrawItemEventTypeInfo, Read<&TMenuItem::OnAdvancedDrawItem>,
          Write<&TMenuItem::OnAdvancedDrawItem>},
-        {"OnClick", &kTNotifyEventTypeInfo, Read<&TMenuItem::OnClick>, Write<&TMenuItem::OnClick>},
+        {"OnClick", &kTNotifyEventTypeInfo, Read<&TMenuItem::OnClick>, Write<&TMenuItem::OnClick>, NoDefault,
+         StoredBy<&TMenuItem::IsOnClickStored_>},
         {"OnDrawItem", &kTMenuDrawItemEventTypeInfo, Read<&TMenuItem::OnDrawItem>,
          Write<&TMenuItem::OnDrawItem>},
         {"OnMeasureItem", &kTMenuMeasureItemEventTypeInfo, Read<&TMenuItem::OnMeasureItem>,
@@ -201,6 +209,7 @@ void TMenuItem::Destroy()
         m_items.back()->Free(); // each leaves the list as it goes
     Commands().Give(std::exchange(m_command, 0));
     m_bitmap.reset();
+    m_actionLink.reset();
     TComponent::Destroy();
 }
 
@@ -294,6 +303,14 @@ void TMenuItem::SetShortCut(TShortCut value)
     if (m_shortCut == value)
         return;
     m_shortCut = value;
+    Changed_(false);
+}
+
+void TMenuItem::SetImageIndex(int value)
+{
+    if (m_imageIndex == value)
+        return;
+    m_imageIndex = value;
     Changed_(false);
 }
 
@@ -489,9 +506,14 @@ void TMenuItem::Click()
 {
     if (!m_enabled)
         return;
-    if (m_autoCheck)
+    // A linked AutoCheck is the action's to apply as it executes.
+    if (m_autoCheck && !(m_actionLink && m_actionLink->IsAutoCheckLinked()))
         SetChecked(m_radioItem ? true : !m_checked);
-    if (OnClick)
+    if (OnClick && (!m_actionLink || OnClick != m_actionLink->Action()->OnExecute()))
+        OnClick(this);
+    else if (m_actionLink)
+        m_actionLink->Execute(this);
+    else if (OnClick)
         OnClick(this);
 }
 

@@ -191,6 +191,9 @@ bool TMenu::DispatchCommand(std::uint16_t command)
     TMenuItem* item = FindItem(command, fkCommand);
     if (!item)
         return false;
+    // A popup menu's own items were brought up to date by Popup.
+    if (item != m_items || IsBar_())
+        item->InitiateActions();
     item->Click();
     return true;
 }
@@ -536,6 +539,7 @@ void TPopupMenu::Popup(int x, int y)
     using namespace platform;
     m_popupPoint = TPoint{x, y};
     DoPopup(this);
+    Items()->InitiateActions();
     const platform::HWND window = PopupListWindow();
     SetWindowHandle(window);
     UINT flags = m_alignment == paRight    ? TPM_RIGHTALIGN

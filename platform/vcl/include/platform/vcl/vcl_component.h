@@ -44,6 +44,7 @@
 
 namespace Vcl {
 
+class TBasicAction;
 class TComponent;
 class TReader;
 class TWriter;
@@ -177,6 +178,13 @@ public:
     virtual void SetParentComponent(TComponent* parent) {}
     // Writes the component (TWriter::WriteData).
     virtual void WriteState(TWriter* writer);
+
+    // ---- actions ----
+    // The dispatch's offer of an action to this component as its target:
+    // HandlesTarget(this), then ExecuteTarget(this) or UpdateTarget(this). True when
+    // the component took it.
+    virtual bool ExecuteAction(TBasicAction* action);
+    virtual bool UpdateAction(TBasicAction* action);
 
     // The design position of a component without a window, which the designer keeps
     // and form files hold as "Left" and "Top": Left in the low 16 bits, Top in the high.

@@ -57,7 +57,9 @@
 
 namespace Vcl {
 
+class TBasicAction;
 class TControl;
+class TControlActionLink;
 class TWinControl;
 class TCustomForm;
 
@@ -657,6 +659,23 @@ public:
     TFont* GetFont_() { return &m_font; }
     TSizeConstraints* GetConstraints_() { return &m_constraints; }
 
+    // ---- actions ----
+    // The action the control is bound to (null: none); a reference cleared by
+    // Notification. Setting it copies the action's values into the control.
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* value);
+    TControlActionLink* ActionLink() const noexcept { return m_actionLink.get(); }
+    // The link's Update: the action's update chain.
+    virtual void InitiateAction();
+    // A property is written while it differs from its default and the action does
+    // not supply it.
+    bool IsCaptionStored_();
+    bool IsEnabledStored_();
+    bool IsHintStored_();
+    bool IsHelpContextStored_();
+    bool IsVisibleStored_();
+    bool IsOnClickStored_();
+
     // ---- the filer's hooks ----
     bool HasParent() override { return true; }
     TComponent* GetParentComponent() override;
@@ -696,8 +715,14 @@ public:
     virtual void MouseWheelHandler(TMessage& message);
 
 protected:
+    // OnClick when it is set and differs from the action's OnExecute, else the
+    // action link's Execute with this control as the ActionComponent.
     virtual void Click();
     virtual void DblClick();
+    // The values of `sender` (a TCustomAction) into the control; with `checkDefaults`
+    // (while loading) only into properties still at their defaults.
+    virtual void ActionChange(TObject* sender, bool checkDefaults);
+    virtual TOwnedPtr<TControlActionLink> CreateActionLink_();
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
@@ -811,6 +836,7 @@ private:
     TCursor m_cursor = crDefault;
     friend LRESULT StandInWndProc_(platform::HWND, UINT, WPARAM, LPARAM);
     TComponent* m_popupMenu = nullptr;
+    TOwnedPtr<TControlActionLink> m_actionLink;
     int m_helpContext = 0;
     AnsiString m_helpKeyword;
     THelpType m_helpType = htContext;
@@ -1027,6 +1053,7 @@ public:
     static TWinControl* FindControl(platform::HWND window);
 
 protected:
+    TOwnedPtr<TControlActionLink> CreateActionLink_() override;
     virtual void CreateParams(TCreateParams& params);
     // A control over a native window class ("Edit", "Button" ...): its class's
     // description under the control's class name, its procedure kept for
@@ -1208,8 +1235,12 @@ inline constexpr TPropInfo BiDiMode{"BiDiMode",
                                     StoredBy<&TControl::IsBiDiModeStored_>};
 inline constexpr TPropInfo BorderWidth{"BorderWidth", &kIntegerTypeInfo, Read<&TWinControl::BorderWidth>,
                                        Write<&TWinControl::SetBorderWidth>, Default(0)};
-inline constexpr TPropInfo Caption{"Caption", &kAnsiStringTypeInfo, Read<&TControl::GetCaption_>,
-                                   Write<&TControl::SetText>};
+inline constexpr TPropInfo Caption{"Caption",
+                                   &kAnsiStringTypeInfo,
+                                   Read<&TControl::GetCaption_>,
+                                   Write<&TControl::SetText>,
+                                   NoDefault,
+                                   StoredBy<&TControl::IsCaptionStored_>};
 inline constexpr TPropInfo Color{"Color",
                                  &kTColorTypeInfo,
                                  Read<&TControl::Color>,
@@ -1235,8 +1266,12 @@ inline constexpr TPropInfo Ctl3D{"Ctl3D",
                                  StoredBy<&TControl::IsCtl3DStored_>};
 inline constexpr TPropInfo DockSite{"DockSite", &kBooleanTypeInfo, Read<&TWinControl::DockSite>,
                                     Write<&TWinControl::SetDockSite>, Default(false)};
-inline constexpr TPropInfo Enabled{"Enabled", &kBooleanTypeInfo, Read<&TControl::Enabled>,
-                                   Write<&TControl::SetEnabled>, Default(true)};
+inline constexpr TPropInfo Enabled{"Enabled",
+                                   &kBooleanTypeInfo,
+                                   Read<&TControl::Enabled>,
+                                   Write<&TControl::SetEnabled>,
+                                   Default(true),
+                                   StoredBy<&TControl::IsEnabledStored_>};
 inline constexpr TPropInfo Font{"Font",
                                 &ClassTypeInfo<TFont>,
                                 Read<&TControl::GetFont_>,
@@ -1245,8 +1280,12 @@ inline constexpr TPropInfo Font{"Font",
                                 StoredBy<&TControl::IsFontStored_>};
 inline constexpr TPropInfo OnCanResize{"OnCanResize", &kTCanResizeEventTypeInfo, Read<&TControl::OnCanResize>,
                                        Write<&TControl::OnCanResize>};
-inline constexpr TPropInfo OnClick{"OnClick", &kTNotifyEventTypeInfo, Read<&TControl::OnClick>,
-                                   Write<&TControl::OnClick>};
+inline constexpr TPropInfo OnClick{"OnClick",
+                                   &kTNotifyEventTypeInfo,
+                                   Read<&TControl::OnClick>,
+                                   Write<&TControl::OnClick>,
+                                   NoDefault,
+                                   StoredBy<&TControl::IsOnClickStored_>};
 inline constexpr TPropInfo OnConstrainedResize{"OnConstrainedResize", &kTConstrainedResizeEventTypeInfo,
                                                Read<&TControl::OnConstrainedResize>,
                                                Write<&TControl::OnConstrainedResize>};
@@ -1333,8 +1372,12 @@ inline constexpr TPropInfo TabStop{"TabStop", &kBooleanTypeInfo, Read<&TWinContr
 inline constexpr TPropInfo UseDockManager{"UseDockManager", &kBooleanTypeInfo,
                                           Read<&TWinControl::UseDockManager>,
                                           Write<&TWinControl::SetUseDockManager>, Default(false)};
-inline constexpr TPropInfo Visible{"Visible", &kBooleanTypeInfo, Read<&TControl::Visible>,
-                                   Write<&TControl::SetVisible>, Default(true)};
+inline constexpr TPropInfo Visible{"Visible",
+                                   &kBooleanTypeInfo,
+                                   Read<&TControl::Visible>,
+                                   Write<&TControl::SetVisible>,
+                                   Default(true),
+                                   StoredBy<&TControl::IsVisibleStored_>};
 } // namespace ControlProps
 
 // The stand-in's windows are of the new style.

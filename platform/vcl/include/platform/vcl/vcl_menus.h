@@ -56,7 +56,9 @@ TShortCut TextToShortCut(const AnsiString& text);
 
 // ---- menu items ----------------------------------------------------------------------
 
+class TBasicAction;
 class TMenu;
+class TMenuActionLink;
 class TMenuItem;
 
 class EMenuError : public Exception
@@ -147,6 +149,20 @@ public:
     TMenuAutoFlag AutoLineReduction() const noexcept { return m_autoLineReduction; }
     void SetAutoLineReduction(TMenuAutoFlag value);
 
+    // The image of the menu's Images (or the parent's SubMenuImages) in the check
+    // column; -1: none.
+    int ImageIndex() const noexcept { return m_imageIndex; }
+    void SetImageIndex(int value);
+    // The action the item is bound to (null: none), a reference cleared by
+    // Notification; setting it copies the action's values into the item.
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* value);
+    TMenuActionLink* ActionLink() const noexcept { return m_actionLink.get(); }
+    // The action link's Update.
+    virtual void InitiateAction();
+    // InitiateAction of every item below this one, at every depth, before it opens.
+    void InitiateActions();
+
     TNotifyEvent OnClick;
     TMenuDrawItemEvent OnDrawItem;
     TAdvancedMenuDrawItemEvent OnAdvancedDrawItem;
@@ -186,8 +202,23 @@ public:
     // a tab.
     AnsiString DisplayText_();
 
-    // The toggle of AutoCheck, then OnClick; nothing while disabled.
+    // The toggle of AutoCheck (unless the action does it), then OnClick when it is
+    // set and differs from the action's OnExecute, else the action link's Execute;
+    // nothing while disabled.
     virtual void Click();
+
+    // ---- the rows of the class record: what is not stored while an action supplies it ----
+    bool IsCaptionStored_();
+    bool IsCheckedStored_();
+    bool IsEnabledStored_();
+    bool IsHintStored_();
+    bool IsHelpContextStored_();
+    bool IsImageIndexStored_();
+    bool IsShortCutStored_();
+    bool IsVisibleStored_();
+    bool IsOnClickStored_();
+    bool IsAutoCheckStored_();
+    bool IsGroupIndexStored_();
 
     // ---- the filer ----
     void GetChildren(TGetChildProc proc, TComponent* root) override;
@@ -202,6 +233,10 @@ public:
 protected:
     void Destroy() override;
     void SetChildOrder(TComponent* child, int order) override;
+    void Notification(TComponent* component, TOperation operation) override;
+    // The values of `sender` (a TCustomAction) into the item; with `checkDefaults`
+    // (while loading) only into properties still at their defaults.
+    virtual void ActionChange(TObject* sender, bool checkDefaults);
 
 private:
     friend class TMenu;
@@ -242,7 +277,9 @@ private:
     TMenuItem* m_parent = nullptr;
     TMenu* m_menu = nullptr; // the menu whose root this is
     TOwnedPtr<TBitmap> m_bitmap;
+    TOwnedPtr<TMenuActionLink> m_actionLink;
     platform::HMENU m_handle = nullptr;
+    int m_imageIndex = -1;
     int m_helpContext = 0;
     TShortCut m_shortCut = 0;
     std::uint16_t m_command = 0;

@@ -1,0 +1,532 @@
+// Actions: the execute chain and its order, the links of controls and menu items,
+// the idle updates of a form and of a popup, DisableIfNoHandler, short-cuts through
+// the form's key path, groups, lifetimes and form files.
+#include "focus_test_classes.h"
+#include "graphics_test_util.h"
+#include "winuser_test_util.h"
+
+#include <platform/vcl/actnlist.h>
+#include <platform/vcl/menus.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vcl;
+using VclFocusTest::NameOf;
+using VclFocusTest::TFocusEdit;
+
+std::vector<std::string>& Log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+std::string Who(TObject* object)
+{
+    auto* component = dynamic_cast<TComponent*>(object);
+    return component ? NameOf(component) : std::string("-");
+}
+
+// A windowed control with a caption whose click the test can run.
+class TActionButton : public TCustomControl
+{
+public:
+    explicit TActionButton(TComponent* owner) : TCustomControl(owner) { SetBounds(0, 0, 60, 20); }
+    static TClass ClassInfo()
+    {
+        static constexpr TPropInfo kProperties[] = {ControlProps::Caption, ControlProps::Enabled,
+                                                    ControlProps::Visible, ControlProps::OnClick};
+        static constexpr TClassInfo kClass = {
+            "TActionButton", &TCustomControl::ClassInfo, &ComponentFactory<TActionButton>, nullptr, {},
+            kProperties};
+        return &kClass;
+    }
+    TClass ClassType() const override { return ClassInfo(); }
+    using TControl::Click;
+};
+
+// Takes every target of `kind` ("edit": the focus edits, "any": anything) and logs
+// the one it was given.
+class TTargetAction : public TCustomAction
+{
+public:
+    explicit TTargetAction(TComponent* owner) : TCustomAction(owner) {}
+    std::string kind = "edit";
+    bool HandlesTarget(TObject* target) override
+    {
+        return kind == "any" || (kind == "edit" && dynamic_cast<TFocusEdit*>(target) != nullptr);
+    }
+    void ExecuteTarget(TObject* target) override { Log().push_back("ExecuteTarget " + Who(target)); }
+    void UpdateTarget(TObject* target) override { Log().push_back("UpdateTarget " + Who(target)); }
+};
+
+// The test form: its handlers log their calls with the sender and the action's
+// ActionComponent; its key path asks the main menu, then its action lists.
+class TActionForm : public TCustomForm
+{
+public:
+    explicit TActionForm(TComponent* owner) : TCustomForm(owner) {}
+
+    static TClass ClassInfo()
+    {
+        static constexpr TMethodInfo kMethods[] = {
+            Method<&TActionForm::SaveExecute>("SaveExecute"),
+            Method<&TActionForm::SaveUpdate>("SaveUpdate"),
+            Method<&TActionForm::ListExecute>("ListExecute"),
+        };
+        static constexpr TClassInfo kClass = {
+            "TActionForm", &TCustomForm::ClassInfo, &ComponentFactory<TActionForm>, nullptr, {}, {}, {},
+            kMethods};
+        return &kClass;
+    }
+    TClass ClassType() const override { return ClassInfo(); }
+
+    void SaveExecute(TObject* sender)
+    {
+        auto* action = static_cast<TBasicAction*>(sender);
+        Log().push_back("execute " + Who(sender) + " " + Who(action->ActionComponent()));
+    }
+    void SaveUpdate(TObject* sender)
+    {
+        Log().push_back("update " + Who(sender));
+        if (auto* action = dynamic_cast<TCustomAction*>(sender))
+            action->SetEnabled(enableInUpdate);
+    }
+    void ListExecute(TBasicAction* action, bool& handled)
+    {
+        Log().push_back("list " + Who(action));
+        handled = listHandles;
+    }
+    void OwnClick(TObject* sender) { Log().push_back("own click " + Who(sender)); }
+    bool listHandles = false;
+    bool enableInUpdate = true;
+    TMainMenu* menu = nullptr;
+
+    void WndProc(TMessage& message) override
+    {
+        if (menu && menu->ProcessMenuMessage(message))
+            return;
+        TCustomForm::WndProc(message);
+    }
+    bool IsShortCut(TWMKey& message) override
+    {
+        return TCustomForm::IsShortCut(message) || (menu && menu->IsShortCut(message)) ||
+               FormActionListsShortCut(this, message);
+    }
+    void GetChildren(TGetChildProc proc, TComponent* root) override
+    {
+        for (int i = 0; i < ComponentCount(); ++i)
+            if (!Components(i)->HasParent())
+                proc(Components(i));
+        TCustomForm::GetChildren(proc, root);
+    }
+};
+
+class ActionFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Log().clear();
+        form_ = CreateOwned<TActionForm>(nullptr);
+        form_->SetName("Form");
+        form_->SetBounds(100, 100, 300, 200);
+        list_ = Create<TActionList>(form_.get());
+        list_->SetName("List");
+        save_ = Create<TAction>(form_.get());
+        save_->SetName("actSave");
+        save_->SetActionList(list_);
+        save_->SetCaption("&Sichern");
+        save_->SetShortCut(TShortCut(scCtrl | 'S'));
+        save_->SetOnExecute(TNotifyEvent(form_.get(), &TActionForm::SaveExecute));
+        button_ = Control<TActionButton>("Button", 10);
+        button_->SetAction(save_);
+        speed_ = Control<TActionButton>("Speed", 40);
+        speed_->SetAction(save_);
+        edit_ = Control<TFocusEdit>("Edit", 70);
+        menu_ = Create<TMainMenu>(form_.get());
+        item_ = Create<TMenuItem>(form_.get());
+        item_->SetName("Item");
+        menu_->Items()->Add(item_);
+        item_->SetAction(save_);
+        form_->menu = menu_;
+        menu_->SetWindowHandle(form_->Handle());
+        ActionDispatcher().ApplicationEvent = [](TBasicAction* action, bool execute) {
+            Log().push_back(std::string(execute ? "app execute " : "app update ") + Who(action));
+            return false;
+        };
+        ActionDispatcher().ActiveForm = [this] { return form_.get(); };
+        platform::ShowWindow(form_->Handle(), platform::SW_SHOW);
+        edit_->SetFocus();
+        WinTest::Pump();
+        Log().clear();
+    }
+    void TearDown() override
+    {
+        ActionDispatcher() = {};
+        form_.reset();
+        WinTest::Pump();
+    }
+    template <class T>
+    T* Control(const char* name, int top)
+    {
+        T* control = Create<T>(form_.get());
+        control->SetName(name);
+        control->SetBounds(10, top, 80, 20);
+        control->SetParent(form_.get());
+        return control;
+    }
+    // Runs the actions' execute chain without the app's and the list's entries.
+    void Quiet()
+    {
+        ActionDispatcher().ApplicationEvent = nullptr;
+        list_->OnExecute = {};
+    }
+    static void Type(int vk, int modifier)
+    {
+        if (modifier)
+            WinTest::Key(modifier, true);
+        WinTest::Tap(vk);
+        if (modifier)
+            WinTest::Key(modifier, false);
+        VclFocusTest::Run();
+    }
+    bool Grayed(TMenuItem* item) const
+    {
+        return (platform::GetMenuState(menu_->Handle(), UINT(item->MenuIndex()), platform::MF_BYPOSITION) &
+                platform::MF_GRAYED) != 0;
+    }
+
+    TOwnedPtr<TActionForm> form_;
+    TActionList* list_ = nullptr;
+    TAction* save_ = nullptr;
+    TActionButton* button_ = nullptr;
+    TActionButton* speed_ = nullptr;
+    TFocusEdit* edit_ = nullptr;
+    TMainMenu* menu_ = nullptr;
+    TMenuItem* item_ = nullptr;
+};
+
+TEST_F(ActionFormTest, AClickRunsTheChainInOrderAndStopsAtTheFirstThatTakesIt)
+{
+    list_->OnExecute = TActionEvent(form_.get(), &TActionForm::ListExecute);
+    // Each Execute updates first; the update chain has no taker but the app's entry.
+    button_->Click();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"app update actSave", "list actSave", "app execute actSave",
+                                               "execute actSave Button"}));
+    EXPECT_EQ(save_->ActionComponent(), nullptr);
+
+    Log().clear();
+    form_->listHandles = true;
+    item_->Click();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"app update actSave", "list actSave"}));
+
+    // The button's own OnClick, different from the action's, is all that runs.
+    Log().clear();
+    button_->OnClick = TNotifyEvent(form_.get(), &TActionForm::OwnClick);
+    button_->Click();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"own click Button"}));
+}
+
+TEST_F(ActionFormTest, WithoutAnyHandlerTheFocusedControlIsTheFirstTarget)
+{
+    Quiet();
+    TTargetAction* target = Create<TTargetAction>(form_.get());
+    target->SetName("actTarget");
+    target->SetActionList(list_);
+    button_->SetAction(target);
+    button_->Click();
+    // The update goes to the focused edit too; then the execute.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"UpdateTarget Edit", "ExecuteTarget Edit"}));
+    // Taking anything, the form's own turn comes before its other controls, but after
+    // the active control.
+    Log().clear();
+    target->kind = "any";
+    EXPECT_TRUE(target->Execute());
+    EXPECT_EQ(Log(), (std::vector<std::string>{"UpdateTarget Edit", "ExecuteTarget Edit"}));
+    form_->SetActiveControl(nullptr);
+    Log().clear();
+    target->Execute();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"UpdateTarget Form", "ExecuteTarget Form"}));
+}
+
+TEST_F(ActionFormTest, LinkedPropertiesFollowTheActionAndUnlinkedOnesStay)
+{
+    save_->SetCaption("&Speichern");
+    EXPECT_EQ(std::string(button_->Caption().c_str()), "&Speichern");
+    EXPECT_EQ(std::string(item_->Caption().c_str()), "&Speichern");
+    speed_->SetCaption("x");
+    save_->SetCaption("S&peichern");
+    EXPECT_EQ(std::string(speed_->Caption().c_str()), "x");
+    EXPECT_EQ(std::string(button_->Caption().c_str()), "S&peichern");
+
+    save_->SetEnabled(false);
+    EXPECT_FALSE(platform::IsWindowEnabled(button_->Handle()));
+    EXPECT_FALSE(speed_->Enabled());
+    EXPECT_TRUE(Grayed(item_));
+    save_->SetEnabled(true);
+    EXPECT_TRUE(platform::IsWindowEnabled(button_->Handle()));
+    EXPECT_FALSE(Grayed(item_));
+
+    // A radio item of an action's group follows its Checked.
+    TAction* view = Create<TAction>(form_.get());
+    view->SetActionList(list_);
+    view->SetGroupIndex(2);
+    TMenuItem* radio = Create<TMenuItem>(form_.get());
+    menu_->Items()->Add(radio);
+    radio->SetAction(view);
+    EXPECT_TRUE(radio->RadioItem());
+    EXPECT_EQ(radio->GroupIndex(), 2);
+    view->SetChecked(true);
+    EXPECT_TRUE(radio->Checked());
+    view->SetChecked(false);
+    EXPECT_FALSE(radio->Checked());
+
+    // The action goes first: its clients stay, unbound.
+    save_->Free();
+    EXPECT_EQ(button_->Action(), nullptr);
+    EXPECT_EQ(item_->Action(), nullptr);
+    EXPECT_EQ(list_->ActionCount(), 1);
+    EXPECT_EQ(std::string(button_->Caption().c_str()), "S&peichern");
+}
+
+TEST_F(ActionFormTest, TheIdleStepUpdatesTheActionsOfVisibleClientsOnly)
+{
+    Quiet();
+    save_->OnUpdate = TNotifyEvent(form_.get(), &TActionForm::SaveUpdate);
+    form_->enableInUpdate = false;
+    UpdateFormActions(form_.get(), menu_);
+    EXPECT_FALSE(platform::IsWindowEnabled(button_->Handle()));
+    EXPECT_TRUE(Grayed(item_));
+    form_->enableInUpdate = true;
+    UpdateFormActions(form_.get(), menu_);
+    EXPECT_TRUE(platform::IsWindowEnabled(button_->Handle()));
+    EXPECT_FALSE(Grayed(item_));
+
+    // An action whose only client is invisible is not updated.
+    TAction* hidden = Create<TAction>(form_.get());
+    hidden->SetName("actHidden");
+    hidden->SetActionList(list_);
+    hidden->OnUpdate = TNotifyEvent(form_.get(), &TActionForm::SaveUpdate);
+    TActionButton* invisible = Control<TActionButton>("Invisible", 100);
+    invisible->SetAction(hidden);
+    invisible->SetVisible(false);
+    Log().clear();
+    UpdateFormActions(form_.get(), menu_);
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "update actHidden"), 0);
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "update actSave"), 3); // two buttons, one item
+
+    // No OnUpdate and a target for anything: UpdateTarget with the focused control.
+    TTargetAction* target = Create<TTargetAction>(form_.get());
+    target->kind = "any";
+    target->SetActionList(list_);
+    speed_->SetAction(target);
+    Log().clear();
+    UpdateFormActions(form_.get(), nullptr);
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "UpdateTarget Edit"), 1);
+
+    // Suspended: nothing is updated nor executed; suspended-enabled enables all.
+    save_->SetEnabled(false);
+    list_->SetState(asSuspended);
+    Log().clear();
+    UpdateFormActions(form_.get(), menu_);
+    EXPECT_FALSE(save_->Execute());
+    EXPECT_TRUE(Log().empty());
+    EXPECT_FALSE(save_->Enabled());
+    list_->SetState(asSuspendedEnabled);
+    EXPECT_TRUE(save_->Enabled());
+    EXPECT_TRUE(hidden->Enabled());
+    form_->enableInUpdate = false;
+    UpdateFormActions(form_.get(), menu_);
+    EXPECT_TRUE(save_->Enabled());
+}
+
+TEST_F(ActionFormTest, APopupUpdatesTheActionsOfItsItemsAtEveryDepthOnceBeforeItShows)
+{
+    Quiet();
+    TPopupMenu* popup = Create<TPopupMenu>(form_.get());
+    TMenuItem* parent = popup->Items();
+    std::vector<TAction*> actions;
+    for (int depth = 0; depth < 3; ++depth) {
+        TAction* action = Create<TAction>(form_.get());
+        action->SetName(AnsiString(("actLevel" + std::to_string(depth)).c_str()));
+        action->SetActionList(list_);
+        action->SetCaption("Ebene");
+        action->OnUpdate = TNotifyEvent(form_.get(), &TActionForm::SaveUpdate);
+        TMenuItem* item = Create<TMenuItem>(form_.get());
+        item->SetAction(action);
+        parent->Add(item);
+        parent = item;
+    }
+    platform::PostMessageW(PopupListWindow(), platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    popup->Popup(200, 200);
+    VclFocusTest::Run();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"update actLevel0", "update actLevel1", "update actLevel2"}));
+}
+
+TEST_F(ActionFormTest, DisableIfNoHandlerOnlyEverDisables)
+{
+    Quiet();
+    struct Case
+    {
+        bool onExecute;
+        bool enabledAfterUpdate;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        TAction* action = Create<TAction>(form_.get());
+        action->SetActionList(list_);
+        if (c.onExecute)
+            action->SetOnExecute(TNotifyEvent(form_.get(), &TActionForm::SaveExecute));
+        TActionButton* client = Control<TActionButton>("", 130);
+        client->SetAction(action);
+        UpdateFormActions(form_.get(), nullptr);
+        EXPECT_EQ(action->Enabled(), c.enabledAfterUpdate) << c.onExecute;
+        if (!c.onExecute) {
+            // A handler given later does not enable it; code does.
+            action->SetOnExecute(TNotifyEvent(form_.get(), &TActionForm::SaveExecute));
+            UpdateFormActions(form_.get(), nullptr);
+            EXPECT_FALSE(action->Enabled());
+            action->SetEnabled(true);
+            UpdateFormActions(form_.get(), nullptr);
+            EXPECT_TRUE(action->Enabled());
+        }
+    }
+    // A TCustomAction does not have the rule by default.
+    TTargetAction* custom = Create<TTargetAction>(form_.get());
+    custom->kind = "none";
+    UpdateFormActions(form_.get(), nullptr);
+    EXPECT_FALSE(custom->Update());
+    EXPECT_TRUE(custom->Enabled());
+}
+
+TEST_F(ActionFormTest, ShortCutsRunTheirActionUnlessTheMenuHasThemOrTheActionIsDisabled)
+{
+    Quiet();
+    item_->SetAction(nullptr);
+    item_->SetShortCut(0);
+    save_->SecondaryShortCuts()->Add("F2");
+    struct Case
+    {
+        int vk;
+        int modifier;
+    };
+    for (const Case c : {Case{'S', platform::VK_CONTROL}, Case{platform::VK_F2, 0}}) {
+        Log().clear();
+        Type(c.vk, c.modifier);
+        EXPECT_EQ(Log(), (std::vector<std::string>{"execute actSave -"})) << c.vk;
+    }
+    // Disabled: nothing runs and the key reaches the focused edit.
+    save_->SetEnabled(false);
+    Log().clear();
+    VclFocusTest::Log().clear();
+    Type('S', platform::VK_CONTROL);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(std::count_if(VclFocusTest::Log().begin(), VclFocusTest::Log().end(),
+                            [](const std::string& line) { return line.rfind("Edit KeyDown 83 ", 0) == 0; }),
+              1);
+    // The main menu's item with the same short-cut wins.
+    save_->SetEnabled(true);
+    item_->SetShortCut(TShortCut(scCtrl | 'S'));
+    item_->OnClick = TNotifyEvent(form_.get(), &TActionForm::OwnClick);
+    Log().clear();
+    Type('S', platform::VK_CONTROL);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"own click Item"}));
+}
+
+TEST_F(ActionFormTest, AutoCheckInAGroupChecksOneAndKeepsItChecked)
+{
+    Quiet();
+    std::vector<TAction*> group;
+    for (int i = 0; i < 3; ++i) {
+        TAction* action = Create<TAction>(form_.get());
+        action->SetActionList(list_);
+        action->SetAutoCheck(true);
+        action->SetGroupIndex(3);
+        action->SetOnExecute(TNotifyEvent(form_.get(), &TActionForm::SaveExecute));
+        group.push_back(action);
+    }
+    group[0]->SetChecked(true);
+    const auto checked = [&] {
+        return std::vector<bool>{group[0]->Checked(), group[1]->Checked(), group[2]->Checked()};
+    };
+    EXPECT_TRUE(group[1]->Execute());
+    EXPECT_EQ(checked(), (std::vector<bool>{false, true, false}));
+    group[1]->Execute();
+    EXPECT_EQ(checked(), (std::vector<bool>{false, true, false}));
+    // Without a group AutoCheck toggles.
+    save_->SetAutoCheck(true);
+    save_->Execute();
+    save_->Execute();
+    EXPECT_FALSE(save_->Checked());
+}
+
+TEST_F(ActionFormTest, AListDestroyedFirstTakesItsActionsFromTheFormAndTheClients)
+{
+    TComponent* holder = Create<TComponent>(form_.get());
+    TActionList* other = Create<TActionList>(holder);
+    TAction* owned = Create<TAction>(form_.get());
+    owned->SetName("actOwned");
+    owned->SetActionList(other);
+    button_->SetAction(owned);
+    const int before = form_->ComponentCount();
+    holder->Free();
+    EXPECT_EQ(form_->ComponentCount(), before - 2); // the holder and the action
+    EXPECT_EQ(form_->FindComponent("actOwned"), nullptr);
+    EXPECT_EQ(button_->Action(), nullptr);
+    EXPECT_THROW(list_->Actions(1), EListError);
+}
+
+TEST(ActionStreamingTest, AFormFileBindsByNameAndStoresNoLinkedProperty)
+{
+    RegisterClasses({TActionForm::ClassInfo(), TActionButton::ClassInfo(), TActionList::ClassInfo(),
+                     TAction::ClassInfo()});
+    const std::string text = "object F: TActionForm\r\n"
+                             "  object List: TActionList\r\n"
+                             "    OnExecute = ListExecute\r\n"
+                             "    object actSave: TAction\r\n"
+                             "      Caption = '&Sichern'\r\n"
+                             "      ShortCut = 16467\r\n"
+                             "      SecondaryShortCuts.Strings = (\r\n"
+                             "        'F2')\r\n"
+                             "      OnExecute = SaveExecute\r\n"
+                             "    end\r\n"
+                             "  end\r\n"
+                             "  object Button: TActionButton\r\n"
+                             "    Action = actSave\r\n"
+                             "  end\r\n"
+                             "  object Other: TActionButton\r\n"
+                             "    Action = actSave\r\n"
+                             "    Caption = 'eigen'\r\n"
+                             "  end\r\n"
+                             "end\r\n";
+    TStringStream input(AnsiString(text.c_str()));
+    TMemoryStream binary;
+    ObjectTextToBinary(&input, &binary);
+    TOwnedPtr<TActionForm> form = CreateOwned<TActionForm>(nullptr);
+    VclGraphicsTest::ReadForm(VclGraphicsTest::Bytes(binary), form.get());
+    auto* list = static_cast<TActionList*>(form->FindComponent("List"));
+    auto* save = static_cast<TAction*>(form->FindComponent("actSave"));
+    auto* button = static_cast<TActionButton*>(form->FindComponent("Button"));
+    auto* other = static_cast<TActionButton*>(form->FindComponent("Other"));
+    ASSERT_TRUE(list && save && button && other);
+    EXPECT_EQ(save->ActionList(), list);
+    EXPECT_EQ(button->Action(), save);
+    EXPECT_EQ(std::string(button->Caption().c_str()), "&Sichern");
+    // While loading, only properties at their defaults take the action's values.
+    EXPECT_EQ(std::string(other->Caption().c_str()), "eigen");
+    EXPECT_EQ(save->SecondaryShortCuts()->Count(), 1);
+
+    std::string written;
+    VclGraphicsTest::ThroughText(VclGraphicsTest::WrittenForm(form.get()), &written);
+    EXPECT_NE(written.find("object actSave: TAction"), std::string::npos) << written;
+    EXPECT_NE(written.find("Caption = 'eigen'"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Caption = '&Sichern'", written.find("object Button")), std::string::npos)
+        << written;
+    EXPECT_EQ(written.find("OnClick"), std::string::npos) << written;
+}
+
+} // namespace
