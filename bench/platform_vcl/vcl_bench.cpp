@@ -18,12 +18,15 @@
 // their native windows: 10,000 items added to a list box through Items.Add inside
 // BeginUpdate and EndUpdate beside the same 10,000 LB_ADDSTRING sent to a "ListBox"
 // directly, and a memo's Lines.Text set to 10,000 lines beside WM_SETTEXT of the same
-// text to the memo's window. The program prints both times of each pair, its ratio and
-// the target ratio.
+// text to the memo's window. The actions: one idle update
+// of a form with 200 linked actions and 400 clients (two controls each) beside calling
+// the 200 OnUpdate handlers directly. The program prints both times of each pair, its
+// ratio and the target ratio.
 #include "forms_test_classes.h"
 
 #include <platform/comctl.h>
 #include <platform/resources.h>
+#include <platform/vcl/actnlist.h>
 #include <platform/vcl/controls.h>
 #include <platform/vcl/forms.h>
 #include <platform/vcl/graphics.h>
@@ -784,6 +787,65 @@ void BM_MemoLinesText__WM_SETTEXT(benchmark::State& state)
 }
 BENCHMARK(BM_MemoLinesText__WM_SETTEXT)->Unit(benchmark::kMillisecond);
 
+// ---- actions ---------------------------------------------------------------------------
+
+constexpr int kActions = 200;
+
+// The handlers' work: a count, and Enabled set to what it is (no client changes).
+struct UpdateCounter : TObject
+{
+    long long count = 0;
+    void OnUpdate(TObject* sender)
+    {
+        ++count;
+        static_cast<TCustomAction*>(sender)->SetEnabled(true);
+    }
+};
+
+struct ActionForm
+{
+    ActionForm()
+    {
+        form = CreateOwned<TCustomForm>(nullptr);
+        counter = CreateOwned<UpdateCounter>();
+        TActionList* list = Create<TActionList>(form.get());
+        for (int i = 0; i < kActions; ++i) {
+            TAction* action = Create<TAction>(form.get());
+            action->SetActionList(list);
+            action->SetCaption("Aktion");
+            action->OnUpdate = TNotifyEvent(counter.get(), &UpdateCounter::OnUpdate);
+            actions.push_back(action);
+            for (int c = 0; c < 2; ++c) {
+                TControl* client = Create<TControl>(form.get());
+                client->SetParent(form.get());
+                client->SetAction(action);
+            }
+        }
+    }
+    TOwnedPtr<TCustomForm> form;
+    TOwnedPtr<UpdateCounter> counter;
+    std::vector<TAction*> actions;
+};
+
+void BM_IdleUpdate200Actions(benchmark::State& state)
+{
+    ActionForm f;
+    for (auto _ : state)
+        UpdateFormActions(f.form.get(), nullptr);
+    benchmark::DoNotOptimize(f.counter->count);
+}
+BENCHMARK(BM_IdleUpdate200Actions)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleUpdate200Actions__handlers(benchmark::State& state)
+{
+    ActionForm f;
+    for (auto _ : state)
+        for (TAction* action : f.actions)
+            action->OnUpdate(action);
+    benchmark::DoNotOptimize(f.counter->count);
+}
+BENCHMARK(BM_IdleUpdate200Actions__handlers)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -800,6 +862,7 @@ int main(int argc, char** argv)
                                             {"BM_IsShortCut500", "plainWalk", 3.0, "us"},
                                             {"BM_PopupCaptionChange", "build", 0.1, "us"},
                                             {"BM_ListBoxAddInUpdate", "LB_ADDSTRING", 1.3, "ms"},
-                                            {"BM_MemoLinesText", "WM_SETTEXT", 1.5, "ms"}};
+                                            {"BM_MemoLinesText", "WM_SETTEXT", 1.5, "ms"},
+                                            {"BM_IdleUpdate200Actions", "handlers", 3.0, "us"}};
     return KelmarBench::RunWithRatios(argc, argv, pairs);
 }

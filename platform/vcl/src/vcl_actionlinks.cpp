@@ -366,6 +366,7 @@ void TMenuItem::InitiateAction()
 
 void TMenuItem::InitiateActions()
 {
+    const TActionUpdateStep step;
     for (TMenuItem* item : std::vector<TMenuItem*>(m_items)) {
         item->InitiateAction();
         item->InitiateActions();

@@ -218,15 +218,17 @@ bool OfferTo(TComponent* target, TBasicAction* action, bool execute)
 // children of showing windowed controls are walked.
 bool OfferToChildren(TWinControl* parent, TBasicAction* action, bool execute)
 {
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-        TControl* control = parent->Controls(i);
+    for (TControl* control : std::vector<TControl*>(parent->GraphicChildren_()))
+        if (control->Visible() && OfferTo(control, action, execute))
+            return true;
+    for (TControl* control : std::vector<TControl*>(parent->WindowedChildren_())) {
         if (!control->Visible())
             continue;
         if (OfferTo(control, action, execute))
             return true;
-        if (auto* win = dynamic_cast<TWinControl*>(control); win && win->Showing())
-            if (OfferToChildren(win, action, execute))
-                return true;
+        if (auto* win = static_cast<TWinControl*>(control);
+            win->Showing() && OfferToChildren(win, action, execute))
+            return true;
     }
     return false;
 }
@@ -261,14 +263,21 @@ bool DispatchAction(bool execute, TBasicAction* action)
 
 namespace {
 
+// A handler may add or remove controls: the walk goes on over what was there, each
+// child looked up again by index so that none removed meanwhile is touched.
 void InitiateChildren(TWinControl* parent)
 {
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-        TControl* control = parent->Controls(i);
-        if (!control->Visible())
+    const auto& graphic = parent->GraphicChildren_();
+    for (std::size_t i = 0; i < graphic.size(); ++i)
+        if (graphic[i]->Visible())
+            graphic[i]->InitiateAction();
+    const auto& windowed = parent->WindowedChildren_();
+    for (std::size_t i = 0; i < windowed.size(); ++i) {
+        auto* win = static_cast<TWinControl*>(windowed[i]);
+        if (!win->Visible())
             continue;
-        control->InitiateAction();
-        if (auto* win = dynamic_cast<TWinControl*>(control))
+        win->InitiateAction();
+        if (i < windowed.size() && windowed[i] == win)
             InitiateChildren(win);
     }
 }
@@ -292,6 +301,7 @@ bool ListsShortCut(TComponent* owner, TWMKey& message)
 
 void UpdateFormActions(TCustomForm* form, TMenu* menu)
 {
+    const TActionUpdateStep step;
     form->InitiateAction();
     if (menu)
         for (int i = 0; i < menu->Items()->Count(); ++i)

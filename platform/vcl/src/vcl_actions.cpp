@@ -84,9 +84,35 @@ bool TBasicActionLink::Execute(TComponent* component)
     }
 }
 
+namespace {
+
+unsigned g_updateStep = 0; // 0: no step open
+unsigned g_stepCount = 0;
+
+} // namespace
+
+TActionUpdateStep::TActionUpdateStep() : m_outer(g_updateStep == 0)
+{
+    if (m_outer)
+        g_updateStep = ++g_stepCount == 0 ? ++g_stepCount : g_stepCount;
+}
+
+TActionUpdateStep::~TActionUpdateStep()
+{
+    if (m_outer)
+        g_updateStep = 0;
+}
+
 bool TBasicActionLink::Update()
 {
-    return m_action && m_action->Update();
+    if (!m_action)
+        return false;
+    if (g_updateStep != 0) {
+        if (m_action->m_updateStep == g_updateStep)
+            return false;
+        m_action->m_updateStep = g_updateStep;
+    }
+    return m_action->Update();
 }
 
 void TBasicActionLink::Change()

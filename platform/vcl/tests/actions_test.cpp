@@ -318,7 +318,13 @@ TEST_F(ActionFormTest, TheIdleStepUpdatesTheActionsOfVisibleClientsOnly)
     Log().clear();
     UpdateFormActions(form_.get(), menu_);
     EXPECT_EQ(std::count(Log().begin(), Log().end(), "update actHidden"), 0);
-    EXPECT_EQ(std::count(Log().begin(), Log().end(), "update actSave"), 3); // two buttons, one item
+    // Three clients, one update per step.
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "update actSave"), 1);
+    // Outside an idle step every client's InitiateAction updates.
+    Log().clear();
+    button_->InitiateAction();
+    item_->InitiateAction();
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "update actSave"), 2);
 
     // No OnUpdate and a target for anything: UpdateTarget with the focused control.
     TTargetAction* target = Create<TTargetAction>(form_.get());

@@ -68,6 +68,8 @@ public:
     virtual void SetAction(TBasicAction* value);
     // The action's Execute with `component` as its ActionComponent; false without one.
     virtual bool Execute(TComponent* component = nullptr);
+    // The action's Update; within one idle step (TActionUpdateStep) only the first
+    // client's link updates it, so OnUpdate runs once per action and step.
     virtual bool Update();
     // Calls OnChange with the action as the sender.
     virtual void Change();
@@ -161,9 +163,11 @@ protected:
     void Destroy() override;
 
 private:
+    friend class TBasicActionLink;
     std::vector<TBasicActionLink*> m_clients;
     TNotifyEvent m_onExecute;
     TComponent* m_actionComponent = nullptr;
+    unsigned m_updateStep = 0; // the idle step that last updated the action
 };
 
 class TContainedAction : public TBasicAction
@@ -361,9 +365,23 @@ bool DispatchAction(bool execute, TBasicAction* action);
 // through ExecuteAction/UpdateAction. True when one took it.
 bool FormDispatchAction(TCustomForm* form, TBasicAction* action, bool execute);
 
-// The idle step of one form: InitiateAction of the form, of the visible top-level
-// items of `menu` (its main menu, may be null) and of every visible control in it at
-// any depth (an invisible control and what it holds are skipped).
+// One idle step's walk of clients, while it lives: an action met again is not updated
+// again. Steps nest (the outer one counts).
+class TActionUpdateStep
+{
+public:
+    TActionUpdateStep();
+    ~TActionUpdateStep();
+    TActionUpdateStep(const TActionUpdateStep&) = delete;
+    TActionUpdateStep& operator=(const TActionUpdateStep&) = delete;
+
+private:
+    bool m_outer;
+};
+
+// The idle step of one form (in a TActionUpdateStep of its own when none is open): InitiateAction of the
+// form, of the visible top-level items of `menu` (its main menu, may be null) and of every visible control in
+// it at any depth (an invisible control and what it holds are skipped).
 void UpdateFormActions(TCustomForm* form, TMenu* menu);
 // A form's short-cut after its OnShortCut and its main menu: the action lists it
 // owns, then those its frames own, depth first.

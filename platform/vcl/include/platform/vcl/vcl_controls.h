@@ -821,6 +821,8 @@ private:
     TAlign m_align = alNone;
     TAnchors m_anchors{akLeft, akTop};
     TSizeConstraints m_constraints{this};
+    // Beside Visible: the idle step reads both of every control.
+    TOwnedPtr<TControlActionLink> m_actionLink;
     bool m_autoSize = false;
     bool m_visible = true;
     bool m_enabled = true;
@@ -836,7 +838,6 @@ private:
     TCursor m_cursor = crDefault;
     friend LRESULT StandInWndProc_(platform::HWND, UINT, WPARAM, LPARAM);
     TComponent* m_popupMenu = nullptr;
-    TOwnedPtr<TControlActionLink> m_actionLink;
     int m_helpContext = 0;
     AnsiString m_helpKeyword;
     THelpType m_helpType = htContext;
@@ -959,6 +960,10 @@ public:
     // The graphic controls first, then the windowed ones, each group in z-order.
     TControl* Controls(int index) const;
     int ControlCount() const noexcept { return int(m_controls.size() + m_winControls.size()); }
+    // The children as Controls lists them: the graphic ones, then the windowed ones
+    // (each a TWinControl), each in z-order; for walks that run at every idle step.
+    const std::vector<TControl*>& GraphicChildren_() const noexcept { return m_controls; }
+    const std::vector<TControl*>& WindowedChildren_() const noexcept { return m_winControls; }
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     bool ContainsControl(TControl* control) const;
