@@ -378,6 +378,8 @@ void TMenuItem::Notification(TComponent* component, TOperation operation)
     TComponent::Notification(component, operation);
     if (operation == opRemove && m_actionLink && component == m_actionLink->Action())
         SetAction(nullptr);
+    if (operation == opRemove && component == m_subMenuImages)
+        SetSubMenuImages(nullptr);
 }
 
 bool TMenuItem::IsCaptionStored_()

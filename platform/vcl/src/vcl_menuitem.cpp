@@ -177,6 +177,8 @@ TClass TMenuItem::ClassInfo()
          Vcl::Default(false)},
         {"ShortCut", &kTShortCutTypeInfo, Read<&TMenuItem::ShortCut>, Write<&TMenuItem::SetShortCut>,
          Vcl::Default(TShortCut(0)), StoredBy<&TMenuItem::IsShortCutStored_>},
+        {"SubMenuImages", &ClassTypeInfo<TCustomImageList>, Read<&TMenuItem::SubMenuImages>,
+         Write<&TMenuItem::SetSubMenuImages>},
         {"Visible", &kBooleanTypeInfo, Read<&TMenuItem::Visible>, Write<&TMenuItem::SetVisible>,
          Vcl::Default(true), StoredBy<&TMenuItem::IsVisibleStored_>},
         {"OnAdvancedDrawItem", &kTAdvancedMenuDrawItemEventTypeInfo, Read<&TMenuItem::OnAdvancedDrawItem>,
@@ -312,6 +314,28 @@ void TMenuItem::SetImageIndex(int value)
         return;
     m_imageIndex = value;
     Changed_(false);
+}
+
+void TMenuItem::SetSubMenuImages(TCustomImageList* value)
+{
+    if (m_subMenuImages == value)
+        return;
+    if (m_subMenuImages)
+        m_subMenuImages->RemoveFreeNotification(this);
+    m_subMenuImages = value;
+    if (m_subMenuImages)
+        m_subMenuImages->FreeNotification(this);
+    if (!ComponentState().Contains(csDestroying))
+        Refresh_(nullptr, true); // the children's drawing may change
+}
+
+TCustomImageList* TMenuItem::GetImageList() const
+{
+    for (const TMenuItem* p = m_parent; p; p = p->m_parent)
+        if (p->m_subMenuImages)
+            return p->m_subMenuImages;
+    const TMenu* menu = GetParentMenu();
+    return menu ? menu->Images() : nullptr;
 }
 
 void TMenuItem::SetBreak(TMenuBreak value)
@@ -682,7 +706,7 @@ void TMenuItem::FillInfo_(TMenuItem* child, std::u16string& text, platform::MENU
     if (child->IsLine())
         info.fType = MFT_SEPARATOR;
     else {
-        if (menu && menu->OwnerDraw())
+        if (menu && (menu->OwnerDraw() || child->GetImageList()))
             info.fType |= MFT_OWNERDRAW;
         if (child->m_radioItem)
             info.fType |= MFT_RADIOCHECK;
@@ -768,6 +792,12 @@ int CheckColumn()
     return platform::GetSystemMetrics(platform::SM_CXMENUCHECK) + 4;
 }
 
+// Wide enough for the list's images and their frame too.
+int CheckColumnFor(TCustomImageList* images)
+{
+    return images ? std::max(CheckColumn(), images->Width() + 4) : CheckColumn();
+}
+
 // The canvas takes the menu font (bold for the default item) and selects it.
 void SelectMenuFont(TCanvas* canvas, bool bold)
 {
@@ -810,9 +840,12 @@ void TMenuItem::MeasureItem_(TCanvas* canvas, int& width, int& height)
         width = kBarRoom + canvas->TextWidth(head) + kBarRoom;
         height = platform::GetSystemMetrics(platform::SM_CYMENU);
     } else {
-        width = CheckColumn() + kTextGap + canvas->TextWidth(head) +
+        TCustomImageList* images = GetImageList();
+        width = CheckColumnFor(images) + kTextGap + canvas->TextWidth(head) +
                 (tail.IsEmpty() ? 0 : kShortRoom + canvas->TextWidth(tail)) + kShortRoom;
         height = std::max(platform::GetSystemMetrics(platform::SM_CYMENU) - 1, int(tm.tmHeight) + 4);
+        if (images)
+            height = std::max(height, images->Height() + 4);
     }
     if (OnMeasureItem)
         OnMeasureItem(this, canvas, width, height);
@@ -850,8 +883,26 @@ void TMenuItem::DrawItem_(TCanvas* canvas, TRect rect, TOwnerDrawState state)
                     DT_SINGLELINE | DT_VCENTER | DT_LEFT, nullptr);
         return;
     }
-    RECT check{r.left, r.top, r.left + CheckColumn(), r.bottom};
-    if (m_bitmap && !m_bitmap->Empty()) {
+    TCustomImageList* images = GetImageList();
+    const bool image = images && m_imageIndex >= 0 && m_imageIndex < images->Count();
+    RECT check{r.left, r.top, r.left + CheckColumnFor(images), r.bottom};
+    if (image) {
+        // The image centred in the column; a checked item frames it sunken, one pixel
+        // outside the image: shadow on the top and left lines, highlight on the bottom
+        // and right ones, in place of the tick.
+        const int x = check.left + (check.right - check.left - images->Width()) / 2;
+        const int y = check.top + (check.bottom - check.top - images->Height()) / 2;
+        if (m_checked) {
+            const RECT frame{x - 1, y - 1, x + images->Width() + 1, y + images->Height() + 1};
+            const RECT lines[] = {{frame.left, frame.top, frame.right - 1, frame.top + 1},
+                                  {frame.left, frame.top, frame.left + 1, frame.bottom - 1},
+                                  {frame.left, frame.bottom - 1, frame.right, frame.bottom},
+                                  {frame.right - 1, frame.top, frame.right, frame.bottom}};
+            for (int i = 0; i < 4; ++i)
+                FillRect(dc, &lines[i], GetSysColorBrush(i < 2 ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+        }
+        images->Draw(canvas, x, y, m_imageIndex, !grey);
+    } else if (m_bitmap && !m_bitmap->Empty()) {
         const int x = check.left + (check.right - check.left - m_bitmap->Width()) / 2;
         const int y = check.top + (check.bottom - check.top - m_bitmap->Height()) / 2;
         canvas->Draw(x, y, m_bitmap.get());

@@ -83,6 +83,8 @@ TMenu::TMenu(TComponent* owner) : TComponent(owner)
 {
     m_items = CreateOwned<TMenuItem>(nullptr).release();
     m_items->m_menu = this;
+    m_imageLink = CreateOwned<TChangeLink>();
+    m_imageLink->OnChange = TNotifyEvent(this, &TMenu::ImageListChange_);
 }
 
 TMenu::~TMenu() = default;
@@ -94,6 +96,7 @@ TClass TMenu::ClassInfo()
          Default(maAutomatic)},
         {"AutoLineReduction", &kTMenuAutoFlagTypeInfo, Read<&TMenu::AutoLineReduction>,
          Write<&TMenu::SetAutoLineReduction>, Default(maAutomatic)},
+        {"Images", &ClassTypeInfo<TCustomImageList>, Read<&TMenu::Images>, Write<&TMenu::SetImages>},
         {"OwnerDraw", &kBooleanTypeInfo, Read<&TMenu::OwnerDraw>, Write<&TMenu::SetOwnerDraw>,
          Default(false)},
     };
@@ -108,8 +111,39 @@ TClass TMenu::ClassType() const
 
 void TMenu::Destroy()
 {
+    SetImages(nullptr);
     FreeAndNil(m_items);
     TComponent::Destroy();
+}
+
+void TMenu::SetImages(TCustomImageList* value)
+{
+    if (m_images == value)
+        return;
+    if (m_images) {
+        m_images->UnRegisterChanges(m_imageLink.get());
+        m_images->RemoveFreeNotification(this);
+    }
+    m_images = value;
+    if (m_images) {
+        m_images->RegisterChanges(m_imageLink.get());
+        m_images->FreeNotification(this);
+    }
+    if (!ComponentState().Contains(csDestroying))
+        RefreshTree_(true); // whether the items are drawn here may change
+}
+
+void TMenu::ImageListChange_(TObject* sender)
+{
+    if (sender == m_images)
+        RefreshTree_(true);
+}
+
+void TMenu::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == m_images)
+        SetImages(nullptr);
 }
 
 void TMenu::RefreshTree_(bool all)

@@ -7,6 +7,7 @@
 #include "winuser_test_util.h"
 
 #include <platform/registry_testing.h>
+#include <platform/vcl/imglist.h>
 #include <platform/vcl/menus.h>
 
 #include <kelmar/testing/Png.h>
@@ -824,6 +825,86 @@ TEST(OwnerDrawTest, HandlersMeasureAndDrawEachItem)
                             [](const std::string& s) { return s.rfind("measure", 0) == 0; }),
               2);
     EXPECT_EQ(shot.pixels[std::size_t(shot.width) * 10 + 10], 0xFF0000u);
+}
+
+// Images in the check column: the item's image from the nearest SubMenuImages up the
+// tree, else the menu's Images; checked, a sunken frame around it; disabled, the
+// image's disabled look; the list's going clears both references.
+TEST(MenuImagesTest, ItemsDrawTheirImageFramedWhenCheckedAndGreyWhenDisabled)
+{
+    using VclGraphicsTest::Filled;
+    using VclGraphicsTest::PixelsOf;
+    using VclGraphicsTest::PxOf;
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    const auto squares = [&](TColor colour) {
+        TCustomImageList* list = Create<TImageList>(owner.get());
+        TOwnedPtr<TBitmap> bitmap = Filled(16, 16, clFuchsia);
+        bitmap->Canvas()->Brush()->SetColor(colour);
+        bitmap->Canvas()->FillRect(Rect(4, 4, 12, 12));
+        list->AddMasked(bitmap.get(), clFuchsia);
+        return list;
+    };
+    TCustomImageList* red = squares(clRed);
+    TCustomImageList* blue = squares(clBlue);
+    TPopupMenu* menu = Create<TPopupMenu>(owner.get());
+    TMenuItem* item = Item(owner.get(), "Bild", "Bild");
+    TMenuItem* parent = Item(owner.get(), "Mehr", "Mehr");
+    TMenuItem* child = Item(owner.get(), "Kind", "Kind");
+    menu->Items()->Add({item, parent});
+    parent->Add(child);
+    item->SetImageIndex(0);
+    child->SetImageIndex(0);
+    menu->SetImages(red);
+    EXPECT_EQ(item->GetImageList(), red);
+    EXPECT_EQ(child->GetImageList(), red);
+    parent->SetSubMenuImages(blue);
+    EXPECT_EQ(child->GetImageList(), blue);
+    // With images the items are the class library's to draw.
+    platform::MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = platform::MIIM_FTYPE;
+    platform::GetMenuItemInfoW(menu->Handle(), 0, 1, &info);
+    EXPECT_NE(info.fType & platform::MFT_OWNERDRAW, 0u);
+
+    struct Case
+    {
+        bool checked;
+        bool enabled;
+        int redPixels;
+        bool framed;
+    };
+    const Case cases[] = {{false, true, 64, false}, {true, true, 64, true}, {false, false, 0, false}};
+    for (const Case& c : cases) {
+        item->SetChecked(c.checked);
+        item->SetEnabled(c.enabled);
+        TOwnedPtr<TBitmap> surface = Filled(120, 22, clMenu);
+        item->DrawItem_(surface->Canvas(), Rect(0, 0, 120, 22),
+                        c.enabled ? TOwnerDrawState{} : TOwnerDrawState{odGrayed});
+        const std::vector<std::uint32_t> pixels = PixelsOf(*surface);
+        int count = 0, left = 120;
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (pixels[std::size_t(y * 120 + x)] == PxOf(clRed)) {
+                    ++count;
+                    left = std::min(left, x);
+                }
+        EXPECT_EQ(count, c.redPixels) << c.checked << c.enabled;
+        if (!c.framed)
+            continue;
+        // The image's top-left corner is 4 pixels before the square's; it is centred
+        // vertically at y 3.
+        const int x = left - 4, y = 3;
+        EXPECT_EQ(pixels[std::size_t((y - 1) * 120 + x - 1)], PxOf(TColor(ColorToRGB(clBtnShadow))));
+        EXPECT_EQ(pixels[std::size_t((y + 16) * 120 + x + 16)], PxOf(TColor(ColorToRGB(clBtnHighlight))));
+        EXPECT_EQ(pixels[std::size_t((y + 16) * 120 + x + 2)], PxOf(TColor(ColorToRGB(clBtnHighlight))));
+        EXPECT_EQ(pixels[std::size_t((y + 2) * 120 + x - 1)], PxOf(TColor(ColorToRGB(clBtnShadow))));
+    }
+    // The lists go first: the references are cleared.
+    red->Free();
+    blue->Free();
+    EXPECT_EQ(menu->Images(), nullptr);
+    EXPECT_EQ(parent->SubMenuImages(), nullptr);
+    EXPECT_EQ(child->GetImageList(), nullptr);
 }
 
 // The menus' screenshot scene: the window with its bar and the open popup over it,

@@ -26,6 +26,7 @@
 #include "platform/vcl/vcl_component.h"
 #include "platform/vcl/vcl_controls.h"
 #include "platform/vcl/vcl_exceptions.h"
+#include "platform/vcl/vcl_imagelist.h"
 #include "platform/vcl/vcl_messages.h"
 
 #include <array>
@@ -153,6 +154,13 @@ public:
     // column; -1: none.
     int ImageIndex() const noexcept { return m_imageIndex; }
     void SetImageIndex(int value);
+    // The images of this item's children, in place of the menu's; a reference cleared
+    // by Notification.
+    TCustomImageList* SubMenuImages() const noexcept { return m_subMenuImages; }
+    void SetSubMenuImages(TCustomImageList* value);
+    // The list this item's image comes from: the SubMenuImages of the nearest parent
+    // that has them, else the menu's Images (null: none).
+    TCustomImageList* GetImageList() const;
     // The action the item is bound to (null: none), a reference cleared by
     // Notification; setting it copies the action's values into the item.
     TBasicAction* Action() const;
@@ -278,6 +286,7 @@ private:
     TMenu* m_menu = nullptr; // the menu whose root this is
     TOwnedPtr<TBitmap> m_bitmap;
     TOwnedPtr<TMenuActionLink> m_actionLink;
+    TCustomImageList* m_subMenuImages = nullptr;
     platform::HMENU m_handle = nullptr;
     int m_imageIndex = -1;
     int m_helpContext = 0;
@@ -312,6 +321,11 @@ public:
     // With it every item is MFT_OWNERDRAW and drawn by the class library.
     bool OwnerDraw() const noexcept { return m_ownerDraw; }
     void SetOwnerDraw(bool value);
+    // The items' images, drawn in the check column; with a list (here or in an item's
+    // SubMenuImages) the items are drawn by the class library too. A reference cleared
+    // by Notification; its changes redraw the menu.
+    TCustomImageList* Images() const noexcept { return m_images; }
+    void SetImages(TCustomImageList* value);
     TMenuAutoFlag AutoHotkeys() const noexcept { return m_autoHotkeys; }
     void SetAutoHotkeys(TMenuAutoFlag value);
     TMenuAutoFlag AutoLineReduction() const noexcept { return m_autoLineReduction; }
@@ -343,6 +357,7 @@ public:
 protected:
     void Destroy() override;
     void SetChildOrder(TComponent* child, int order) override;
+    void Notification(TComponent* component, TOperation operation) override;
     // A change of the items (`rebuild`: of the handle's contents).
     virtual void MenuChanged(TObject* sender, TMenuItem* source, bool rebuild);
     // The handle of the root item.
@@ -360,7 +375,11 @@ private:
     // Every handle of the tree brought in step (every item rebuilt with `all`).
     void RefreshTree_(bool all);
 
+    void ImageListChange_(TObject* sender);
+
     TMenuItem* m_items = nullptr;
+    TCustomImageList* m_images = nullptr;
+    TOwnedPtr<TChangeLink> m_imageLink;
     platform::HWND m_windowHandle = nullptr;
     bool m_ownerDraw = false;
     TMenuAutoFlag m_autoHotkeys = maAutomatic;
