@@ -806,23 +806,25 @@ struct ActionForm
 {
     ActionForm()
     {
-        form = CreateOwned<TCustomForm>(nullptr);
+        owner = CreateOwned<TComponent>(nullptr);
+        form = CreateNew<TCustomForm>(owner.get());
         counter = CreateOwned<UpdateCounter>();
-        TActionList* list = Create<TActionList>(form.get());
+        TActionList* list = Create<TActionList>(form);
         for (int i = 0; i < kActions; ++i) {
-            TAction* action = Create<TAction>(form.get());
+            TAction* action = Create<TAction>(form);
             action->SetActionList(list);
             action->SetCaption("Aktion");
             action->OnUpdate = TNotifyEvent(counter.get(), &UpdateCounter::OnUpdate);
             actions.push_back(action);
             for (int c = 0; c < 2; ++c) {
-                TControl* client = Create<TControl>(form.get());
-                client->SetParent(form.get());
+                TControl* client = Create<TControl>(form);
+                client->SetParent(form);
                 client->SetAction(action);
             }
         }
     }
-    TOwnedPtr<TCustomForm> form;
+    TOwnedPtr<TComponent> owner;
+    TCustomForm* form = nullptr;
     TOwnedPtr<UpdateCounter> counter;
     std::vector<TAction*> actions;
 };
@@ -831,7 +833,7 @@ void BM_IdleUpdate200Actions(benchmark::State& state)
 {
     ActionForm f;
     for (auto _ : state)
-        UpdateFormActions(f.form.get(), nullptr);
+        UpdateFormActions(f.form, nullptr);
     benchmark::DoNotOptimize(f.counter->count);
 }
 BENCHMARK(BM_IdleUpdate200Actions)->Unit(benchmark::kMicrosecond);

@@ -2,10 +2,12 @@
 // updates of a form and the lists' short-cuts.
 #include "platform/vcl/vcl_actions.h"
 
+#include "platform/vcl/vcl_application.h"
 #include "platform/vcl/vcl_controls.h"
 #include "platform/vcl/vcl_forms.h"
 #include "platform/vcl/vcl_frame.h"
 #include "platform/vcl/vcl_menus.h"
+#include "platform/vcl/vcl_screen.h"
 #include "vcl_resources.h"
 
 #include <algorithm>
@@ -249,8 +251,8 @@ bool FormDispatchAction(TCustomForm* form, TBasicAction* action, bool execute)
 bool DispatchAction(bool execute, TBasicAction* action)
 {
     TActionDispatcher& app = ActionDispatcher();
-    TCustomForm* active = app.ActiveForm ? app.ActiveForm() : FocusRecord().ActiveCustomForm;
-    TCustomForm* main = app.MainForm ? app.MainForm() : nullptr;
+    TCustomForm* active = app.ActiveForm ? app.ActiveForm() : Screen->ActiveCustomForm();
+    TCustomForm* main = app.MainForm ? app.MainForm() : Application->MainForm();
     if (FormDispatchAction(active, action, execute))
         return true;
     if (main && main != active && FormDispatchAction(main, action, execute))
@@ -313,6 +315,28 @@ void UpdateFormActions(TCustomForm* form, TMenu* menu)
 bool FormActionListsShortCut(TCustomForm* form, TWMKey& message)
 {
     return ListsShortCut(form, message);
+}
+
+void UpdateVisibleFormsActions()
+{
+    std::vector<TCustomForm*> forms;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        forms.push_back(Screen->CustomForms(i));
+    for (TCustomForm* form : forms) {
+        // A handler may free another form: only forms still listed are walked.
+        bool listed = false;
+        for (int i = 0; i < Screen->CustomFormCount() && !listed; ++i)
+            listed = Screen->CustomForms(i) == form;
+        if (listed && form->HandleAllocated() && platform::IsWindowVisible(form->Handle()) &&
+            platform::IsWindowEnabled(form->Handle()))
+            UpdateFormActions(form, form->Menu());
+    }
+}
+
+void Private::RegisterActionIdleHook_()
+{
+    static const int hook = RegisterIdleHook(&UpdateVisibleFormsActions);
+    (void)hook;
 }
 
 } // namespace Vcl

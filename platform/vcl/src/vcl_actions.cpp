@@ -184,7 +184,11 @@ bool TActionLink::IsOnExecuteLinked()
 
 // ---- TBasicAction --------------------------------------------------------------------
 
-TBasicAction::TBasicAction(TComponent* owner) : TComponent(owner) {}
+TBasicAction::TBasicAction(TComponent* owner) : TComponent(owner)
+{
+    // Actions without a client are not updated at idle, and clients need an action.
+    Private::RegisterActionIdleHook_();
+}
 
 TBasicAction::~TBasicAction() = default;
 

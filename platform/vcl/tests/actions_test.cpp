@@ -6,6 +6,7 @@
 #include "winuser_test_util.h"
 
 #include <platform/vcl/actnlist.h>
+#include <platform/vcl/forms.h>
 #include <platform/vcl/menus.h>
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ public:
 };
 
 // The test form: its handlers log their calls with the sender and the action's
-// ActionComponent; its key path asks the main menu, then its action lists.
+// ActionComponent; its key path asks its action lists after the form's own.
 class TActionForm : public TCustomForm
 {
 public:
@@ -104,25 +105,10 @@ public:
     void OwnClick(TObject* sender) { Log().push_back("own click " + Who(sender)); }
     bool listHandles = false;
     bool enableInUpdate = true;
-    TMainMenu* menu = nullptr;
 
-    void WndProc(TMessage& message) override
-    {
-        if (menu && menu->ProcessMenuMessage(message))
-            return;
-        TCustomForm::WndProc(message);
-    }
     bool IsShortCut(TWMKey& message) override
     {
-        return TCustomForm::IsShortCut(message) || (menu && menu->IsShortCut(message)) ||
-               FormActionListsShortCut(this, message);
-    }
-    void GetChildren(TGetChildProc proc, TComponent* root) override
-    {
-        for (int i = 0; i < ComponentCount(); ++i)
-            if (!Components(i)->HasParent())
-                proc(Components(i));
-        TCustomForm::GetChildren(proc, root);
+        return TCustomForm::IsShortCut(message) || FormActionListsShortCut(this, message);
     }
 };
 
@@ -132,34 +118,34 @@ protected:
     void SetUp() override
     {
         Log().clear();
-        form_ = CreateOwned<TActionForm>(nullptr);
+        owner_ = CreateOwned<TComponent>(nullptr);
+        form_ = CreateNew<TActionForm>(owner_.get());
         form_->SetName("Form");
         form_->SetBounds(100, 100, 300, 200);
-        list_ = Create<TActionList>(form_.get());
+        list_ = Create<TActionList>(form_);
         list_->SetName("List");
-        save_ = Create<TAction>(form_.get());
+        save_ = Create<TAction>(form_);
         save_->SetName("actSave");
         save_->SetActionList(list_);
         save_->SetCaption("&Sichern");
         save_->SetShortCut(TShortCut(scCtrl | 'S'));
-        save_->SetOnExecute(TNotifyEvent(form_.get(), &TActionForm::SaveExecute));
+        save_->SetOnExecute(TNotifyEvent(form_, &TActionForm::SaveExecute));
         button_ = Control<TActionButton>("Button", 10);
         button_->SetAction(save_);
         speed_ = Control<TActionButton>("Speed", 40);
         speed_->SetAction(save_);
         edit_ = Control<TFocusEdit>("Edit", 70);
-        menu_ = Create<TMainMenu>(form_.get());
-        item_ = Create<TMenuItem>(form_.get());
+        menu_ = Create<TMainMenu>(form_);
+        item_ = Create<TMenuItem>(form_);
         item_->SetName("Item");
         menu_->Items()->Add(item_);
         item_->SetAction(save_);
-        form_->menu = menu_;
-        menu_->SetWindowHandle(form_->Handle());
+        form_->SetMenu(menu_);
         ActionDispatcher().ApplicationEvent = [](TBasicAction* action, bool execute) {
             Log().push_back(std::string(execute ? "app execute " : "app update ") + Who(action));
             return false;
         };
-        ActionDispatcher().ActiveForm = [this] { return form_.get(); };
+        ActionDispatcher().ActiveForm = [this] { return form_; };
         platform::ShowWindow(form_->Handle(), platform::SW_SHOW);
         edit_->SetFocus();
         WinTest::Pump();
@@ -168,16 +154,16 @@ protected:
     void TearDown() override
     {
         ActionDispatcher() = {};
-        form_.reset();
+        owner_.reset();
         WinTest::Pump();
     }
     template <class T>
     T* Control(const char* name, int top)
     {
-        T* control = Create<T>(form_.get());
+        T* control = Create<T>(form_);
         control->SetName(name);
         control->SetBounds(10, top, 80, 20);
-        control->SetParent(form_.get());
+        control->SetParent(form_);
         return control;
     }
     // Runs the actions' execute chain without the app's and the list's entries.
@@ -201,7 +187,8 @@ protected:
                 platform::MF_GRAYED) != 0;
     }
 
-    TOwnedPtr<TActionForm> form_;
+    TOwnedPtr<TComponent> owner_;
+    TActionForm* form_ = nullptr;
     TActionList* list_ = nullptr;
     TAction* save_ = nullptr;
     TActionButton* button_ = nullptr;
@@ -213,7 +200,7 @@ protected:
 
 TEST_F(ActionFormTest, AClickRunsTheChainInOrderAndStopsAtTheFirstThatTakesIt)
 {
-    list_->OnExecute = TActionEvent(form_.get(), &TActionForm::ListExecute);
+    list_->OnExecute = TActionEvent(form_, &TActionForm::ListExecute);
     // Each Execute updates first; the update chain has no taker but the app's entry.
     button_->Click();
     EXPECT_EQ(Log(), (std::vector<std::string>{"app update actSave", "list actSave", "app execute actSave",
@@ -227,7 +214,7 @@ TEST_F(ActionFormTest, AClickRunsTheChainInOrderAndStopsAtTheFirstThatTakesIt)
 
     // The button's own OnClick, different from the action's, is all that runs.
     Log().clear();
-    button_->OnClick = TNotifyEvent(form_.get(), &TActionForm::OwnClick);
+    button_->OnClick = TNotifyEvent(form_, &TActionForm::OwnClick);
     button_->Click();
     EXPECT_EQ(Log(), (std::vector<std::string>{"own click Button"}));
 }
@@ -235,7 +222,7 @@ TEST_F(ActionFormTest, AClickRunsTheChainInOrderAndStopsAtTheFirstThatTakesIt)
 TEST_F(ActionFormTest, WithoutAnyHandlerTheFocusedControlIsTheFirstTarget)
 {
     Quiet();
-    TTargetAction* target = Create<TTargetAction>(form_.get());
+    TTargetAction* target = Create<TTargetAction>(form_);
     target->SetName("actTarget");
     target->SetActionList(list_);
     button_->SetAction(target);
@@ -273,10 +260,10 @@ TEST_F(ActionFormTest, LinkedPropertiesFollowTheActionAndUnlinkedOnesStay)
     EXPECT_FALSE(Grayed(item_));
 
     // A radio item of an action's group follows its Checked.
-    TAction* view = Create<TAction>(form_.get());
+    TAction* view = Create<TAction>(form_);
     view->SetActionList(list_);
     view->SetGroupIndex(2);
-    TMenuItem* radio = Create<TMenuItem>(form_.get());
+    TMenuItem* radio = Create<TMenuItem>(form_);
     menu_->Items()->Add(radio);
     radio->SetAction(view);
     EXPECT_TRUE(radio->RadioItem());
@@ -297,26 +284,34 @@ TEST_F(ActionFormTest, LinkedPropertiesFollowTheActionAndUnlinkedOnesStay)
 TEST_F(ActionFormTest, TheIdleStepUpdatesTheActionsOfVisibleClientsOnly)
 {
     Quiet();
-    save_->OnUpdate = TNotifyEvent(form_.get(), &TActionForm::SaveUpdate);
+    save_->OnUpdate = TNotifyEvent(form_, &TActionForm::SaveUpdate);
     form_->enableInUpdate = false;
-    UpdateFormActions(form_.get(), menu_);
+    UpdateFormActions(form_, menu_);
     EXPECT_FALSE(platform::IsWindowEnabled(button_->Handle()));
     EXPECT_TRUE(Grayed(item_));
     form_->enableInUpdate = true;
-    UpdateFormActions(form_.get(), menu_);
+    UpdateFormActions(form_, menu_);
     EXPECT_TRUE(platform::IsWindowEnabled(button_->Handle()));
     EXPECT_FALSE(Grayed(item_));
+    // The application's idle step does the same for every visible form (a message
+    // waits so that its wait returns at once).
+    form_->enableInUpdate = false;
+    platform::PostMessageW(form_->Handle(), platform::WM_NULL, 0, 0);
+    Application->Idle(platform::MSG{});
+    EXPECT_FALSE(platform::IsWindowEnabled(button_->Handle()));
+    form_->enableInUpdate = true;
+    VclFocusTest::Run();
 
     // An action whose only client is invisible is not updated.
-    TAction* hidden = Create<TAction>(form_.get());
+    TAction* hidden = Create<TAction>(form_);
     hidden->SetName("actHidden");
     hidden->SetActionList(list_);
-    hidden->OnUpdate = TNotifyEvent(form_.get(), &TActionForm::SaveUpdate);
+    hidden->OnUpdate = TNotifyEvent(form_, &TActionForm::SaveUpdate);
     TActionButton* invisible = Control<TActionButton>("Invisible", 100);
     invisible->SetAction(hidden);
     invisible->SetVisible(false);
     Log().clear();
-    UpdateFormActions(form_.get(), menu_);
+    UpdateFormActions(form_, menu_);
     EXPECT_EQ(std::count(Log().begin(), Log().end(), "update actHidden"), 0);
     // Three clients, one update per step.
     EXPECT_EQ(std::count(Log().begin(), Log().end(), "update actSave"), 1);
@@ -327,19 +322,19 @@ TEST_F(ActionFormTest, TheIdleStepUpdatesTheActionsOfVisibleClientsOnly)
     EXPECT_EQ(std::count(Log().begin(), Log().end(), "update actSave"), 2);
 
     // No OnUpdate and a target for anything: UpdateTarget with the focused control.
-    TTargetAction* target = Create<TTargetAction>(form_.get());
+    TTargetAction* target = Create<TTargetAction>(form_);
     target->kind = "any";
     target->SetActionList(list_);
     speed_->SetAction(target);
     Log().clear();
-    UpdateFormActions(form_.get(), nullptr);
+    UpdateFormActions(form_, nullptr);
     EXPECT_EQ(std::count(Log().begin(), Log().end(), "UpdateTarget Edit"), 1);
 
     // Suspended: nothing is updated nor executed; suspended-enabled enables all.
     save_->SetEnabled(false);
     list_->SetState(asSuspended);
     Log().clear();
-    UpdateFormActions(form_.get(), menu_);
+    UpdateFormActions(form_, menu_);
     EXPECT_FALSE(save_->Execute());
     EXPECT_TRUE(Log().empty());
     EXPECT_FALSE(save_->Enabled());
@@ -347,23 +342,23 @@ TEST_F(ActionFormTest, TheIdleStepUpdatesTheActionsOfVisibleClientsOnly)
     EXPECT_TRUE(save_->Enabled());
     EXPECT_TRUE(hidden->Enabled());
     form_->enableInUpdate = false;
-    UpdateFormActions(form_.get(), menu_);
+    UpdateFormActions(form_, menu_);
     EXPECT_TRUE(save_->Enabled());
 }
 
 TEST_F(ActionFormTest, APopupUpdatesTheActionsOfItsItemsAtEveryDepthOnceBeforeItShows)
 {
     Quiet();
-    TPopupMenu* popup = Create<TPopupMenu>(form_.get());
+    TPopupMenu* popup = Create<TPopupMenu>(form_);
     TMenuItem* parent = popup->Items();
     std::vector<TAction*> actions;
     for (int depth = 0; depth < 3; ++depth) {
-        TAction* action = Create<TAction>(form_.get());
+        TAction* action = Create<TAction>(form_);
         action->SetName(AnsiString(("actLevel" + std::to_string(depth)).c_str()));
         action->SetActionList(list_);
         action->SetCaption("Ebene");
-        action->OnUpdate = TNotifyEvent(form_.get(), &TActionForm::SaveUpdate);
-        TMenuItem* item = Create<TMenuItem>(form_.get());
+        action->OnUpdate = TNotifyEvent(form_, &TActionForm::SaveUpdate);
+        TMenuItem* item = Create<TMenuItem>(form_);
         item->SetAction(action);
         parent->Add(item);
         parent = item;
@@ -383,28 +378,28 @@ TEST_F(ActionFormTest, DisableIfNoHandlerOnlyEverDisables)
         bool enabledAfterUpdate;
     };
     for (const Case c : {Case{false, false}, Case{true, true}}) {
-        TAction* action = Create<TAction>(form_.get());
+        TAction* action = Create<TAction>(form_);
         action->SetActionList(list_);
         if (c.onExecute)
-            action->SetOnExecute(TNotifyEvent(form_.get(), &TActionForm::SaveExecute));
+            action->SetOnExecute(TNotifyEvent(form_, &TActionForm::SaveExecute));
         TActionButton* client = Control<TActionButton>("", 130);
         client->SetAction(action);
-        UpdateFormActions(form_.get(), nullptr);
+        UpdateFormActions(form_, nullptr);
         EXPECT_EQ(action->Enabled(), c.enabledAfterUpdate) << c.onExecute;
         if (!c.onExecute) {
             // A handler given later does not enable it; code does.
-            action->SetOnExecute(TNotifyEvent(form_.get(), &TActionForm::SaveExecute));
-            UpdateFormActions(form_.get(), nullptr);
+            action->SetOnExecute(TNotifyEvent(form_, &TActionForm::SaveExecute));
+            UpdateFormActions(form_, nullptr);
             EXPECT_FALSE(action->Enabled());
             action->SetEnabled(true);
-            UpdateFormActions(form_.get(), nullptr);
+            UpdateFormActions(form_, nullptr);
             EXPECT_TRUE(action->Enabled());
         }
     }
     // A TCustomAction does not have the rule by default.
-    TTargetAction* custom = Create<TTargetAction>(form_.get());
+    TTargetAction* custom = Create<TTargetAction>(form_);
     custom->kind = "none";
-    UpdateFormActions(form_.get(), nullptr);
+    UpdateFormActions(form_, nullptr);
     EXPECT_FALSE(custom->Update());
     EXPECT_TRUE(custom->Enabled());
 }
@@ -437,7 +432,7 @@ TEST_F(ActionFormTest, ShortCutsRunTheirActionUnlessTheMenuHasThemOrTheActionIsD
     // The main menu's item with the same short-cut wins.
     save_->SetEnabled(true);
     item_->SetShortCut(TShortCut(scCtrl | 'S'));
-    item_->OnClick = TNotifyEvent(form_.get(), &TActionForm::OwnClick);
+    item_->OnClick = TNotifyEvent(form_, &TActionForm::OwnClick);
     Log().clear();
     Type('S', platform::VK_CONTROL);
     EXPECT_EQ(Log(), (std::vector<std::string>{"own click Item"}));
@@ -448,11 +443,11 @@ TEST_F(ActionFormTest, AutoCheckInAGroupChecksOneAndKeepsItChecked)
     Quiet();
     std::vector<TAction*> group;
     for (int i = 0; i < 3; ++i) {
-        TAction* action = Create<TAction>(form_.get());
+        TAction* action = Create<TAction>(form_);
         action->SetActionList(list_);
         action->SetAutoCheck(true);
         action->SetGroupIndex(3);
-        action->SetOnExecute(TNotifyEvent(form_.get(), &TActionForm::SaveExecute));
+        action->SetOnExecute(TNotifyEvent(form_, &TActionForm::SaveExecute));
         group.push_back(action);
     }
     group[0]->SetChecked(true);
@@ -472,9 +467,9 @@ TEST_F(ActionFormTest, AutoCheckInAGroupChecksOneAndKeepsItChecked)
 
 TEST_F(ActionFormTest, AListDestroyedFirstTakesItsActionsFromTheFormAndTheClients)
 {
-    TComponent* holder = Create<TComponent>(form_.get());
+    TComponent* holder = Create<TComponent>(form_);
     TActionList* other = Create<TActionList>(holder);
-    TAction* owned = Create<TAction>(form_.get());
+    TAction* owned = Create<TAction>(form_);
     owned->SetName("actOwned");
     owned->SetActionList(other);
     button_->SetAction(owned);
@@ -512,8 +507,9 @@ TEST(ActionStreamingTest, AFormFileBindsByNameAndStoresNoLinkedProperty)
     TStringStream input(AnsiString(text.c_str()));
     TMemoryStream binary;
     ObjectTextToBinary(&input, &binary);
-    TOwnedPtr<TActionForm> form = CreateOwned<TActionForm>(nullptr);
-    VclGraphicsTest::ReadForm(VclGraphicsTest::Bytes(binary), form.get());
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    TActionForm* form = CreateNew<TActionForm>(owner.get());
+    VclGraphicsTest::ReadForm(VclGraphicsTest::Bytes(binary), form);
     auto* list = static_cast<TActionList*>(form->FindComponent("List"));
     auto* save = static_cast<TAction*>(form->FindComponent("actSave"));
     auto* button = static_cast<TActionButton*>(form->FindComponent("Button"));
@@ -527,11 +523,12 @@ TEST(ActionStreamingTest, AFormFileBindsByNameAndStoresNoLinkedProperty)
     EXPECT_EQ(save->SecondaryShortCuts()->Count(), 1);
 
     std::string written;
-    VclGraphicsTest::ThroughText(VclGraphicsTest::WrittenForm(form.get()), &written);
+    VclGraphicsTest::ThroughText(VclGraphicsTest::WrittenForm(form), &written);
     EXPECT_NE(written.find("object actSave: TAction"), std::string::npos) << written;
     EXPECT_NE(written.find("Caption = 'eigen'"), std::string::npos) << written;
-    EXPECT_EQ(written.find("Caption = '&Sichern'", written.find("object Button")), std::string::npos)
-        << written;
+    const std::size_t at = written.find("object Button");
+    const std::string buttonBlock = written.substr(at, written.find("  end", at) - at);
+    EXPECT_EQ(buttonBlock.find("Caption"), std::string::npos) << written;
     EXPECT_EQ(written.find("OnClick"), std::string::npos) << written;
 }
 

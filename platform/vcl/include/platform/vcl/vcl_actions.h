@@ -17,9 +17,10 @@
 // neither, an enabled TCustomAction with DisableIfNoHandler becomes disabled unless it
 // has an OnExecute: the rule only ever disables.
 //
-// The application's part of that chain is one seam, ActionDispatcher(): the
-// application object sets it; without one the active form of the focus record is the
-// only form asked.
+// The application's part of that chain is one seam, ActionDispatcher(): its
+// ApplicationEvent stands for the application's OnActionExecute/OnActionUpdate; its
+// forms default to the screen's active form and the application's main form. The
+// application's idle hook updates the actions of the visible forms.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -383,6 +384,14 @@ private:
 // form, of the visible top-level items of `menu` (its main menu, may be null) and of every visible control in
 // it at any depth (an invisible control and what it holds are skipped).
 void UpdateFormActions(TCustomForm* form, TMenu* menu);
+// The application's idle step for actions: UpdateFormActions of every form whose
+// window is visible and enabled, with its Menu. Registered as an idle hook when the
+// first action is made.
+void UpdateVisibleFormsActions();
+namespace Private {
+void RegisterActionIdleHook_();
+} // namespace Private
+
 // A form's short-cut after its OnShortCut and its main menu: the action lists it
 // owns, then those its frames own, depth first.
 bool FormActionListsShortCut(TCustomForm* form, TWMKey& message);
