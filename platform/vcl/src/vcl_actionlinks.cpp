@@ -4,7 +4,7 @@
 
 namespace Vcl {
 
-// ---- TControlActionLink --------------------------------------------------------------
+// ---- the links' classes ------------------------------------------------------------
 
 TClass TControlActionLink::ClassInfo()
 {
@@ -17,67 +17,6 @@ TClass TControlActionLink::ClassType() const
     return ClassInfo();
 }
 
-bool TControlActionLink::IsCaptionLinked()
-{
-    TCustomAction* a = CustomAction_();
-    return a && a->Caption() == m_client->Caption();
-}
-bool TControlActionLink::IsEnabledLinked()
-{
-    TCustomAction* a = CustomAction_();
-    return a && a->Enabled() == m_client->Enabled();
-}
-bool TControlActionLink::IsHintLinked()
-{
-    TCustomAction* a = CustomAction_();
-    return a && a->Hint() == m_client->Hint();
-}
-bool TControlActionLink::IsHelpContextLinked()
-{
-    TCustomAction* a = CustomAction_();
-    return a && a->HelpContext() == m_client->HelpContext();
-}
-bool TControlActionLink::IsVisibleLinked()
-{
-    TCustomAction* a = CustomAction_();
-    return a && a->Visible() == m_client->Visible();
-}
-bool TControlActionLink::IsOnExecuteLinked()
-{
-    return Action() && Action()->OnExecute() == m_client->OnClick;
-}
-
-void TControlActionLink::SetCaption(const AnsiString& value)
-{
-    if (IsCaptionLinked())
-        m_client->SetCaption(value);
-}
-void TControlActionLink::SetEnabled(bool value)
-{
-    if (IsEnabledLinked())
-        m_client->SetEnabled(value);
-}
-void TControlActionLink::SetHint(const AnsiString& value)
-{
-    if (IsHintLinked())
-        m_client->SetHint(value);
-}
-void TControlActionLink::SetHelpContext(int value)
-{
-    if (IsHelpContextLinked())
-        m_client->SetHelpContext(value);
-}
-void TControlActionLink::SetVisible(bool value)
-{
-    if (IsVisibleLinked())
-        m_client->SetVisible(value);
-}
-void TControlActionLink::SetOnExecute(const TNotifyEvent& value)
-{
-    if (IsOnExecuteLinked())
-        m_client->OnClick = value;
-}
-
 TClass TWinControlActionLink::ClassInfo()
 {
     static constexpr TClassInfo kClass = {"TWinControlActionLink", &TControlActionLink::ClassInfo};
@@ -88,8 +27,6 @@ TClass TWinControlActionLink::ClassType() const
 {
     return ClassInfo();
 }
-
-// ---- TMenuActionLink -----------------------------------------------------------------
 
 TClass TMenuActionLink::ClassInfo()
 {
@@ -104,57 +41,23 @@ TClass TMenuActionLink::ClassType() const
 
 bool TMenuActionLink::IsAutoCheckLinked()
 {
-    TCustomAction* a = CustomAction_();
-    return a && a->AutoCheck() == m_client->AutoCheck();
-}
-bool TMenuActionLink::IsCaptionLinked()
-{
-    TCustomAction* a = CustomAction_();
-    return a && a->Caption() == m_client->Caption();
+    return Linked_([](auto* a, auto* c) { return a->AutoCheck() == c->AutoCheck(); });
 }
 bool TMenuActionLink::IsCheckedLinked()
 {
-    TCustomAction* a = CustomAction_();
-    return a && a->Checked() == m_client->Checked();
-}
-bool TMenuActionLink::IsEnabledLinked()
-{
-    TCustomAction* a = CustomAction_();
-    return a && a->Enabled() == m_client->Enabled();
+    return Linked_([](auto* a, auto* c) { return a->Checked() == c->Checked(); });
 }
 bool TMenuActionLink::IsGroupIndexLinked()
 {
-    TCustomAction* a = CustomAction_();
-    return a && m_client->RadioItem() && a->GroupIndex() == m_client->GroupIndex();
-}
-bool TMenuActionLink::IsHelpContextLinked()
-{
-    TCustomAction* a = CustomAction_();
-    return a && a->HelpContext() == m_client->HelpContext();
-}
-bool TMenuActionLink::IsHintLinked()
-{
-    TCustomAction* a = CustomAction_();
-    return a && a->Hint() == m_client->Hint();
+    return Linked_([](auto* a, auto* c) { return c->RadioItem() && a->GroupIndex() == c->GroupIndex(); });
 }
 bool TMenuActionLink::IsImageIndexLinked()
 {
-    TCustomAction* a = CustomAction_();
-    return a && a->ImageIndex() == m_client->ImageIndex();
+    return Linked_([](auto* a, auto* c) { return a->ImageIndex() == c->ImageIndex(); });
 }
 bool TMenuActionLink::IsShortCutLinked()
 {
-    TCustomAction* a = CustomAction_();
-    return a && a->ShortCut() == m_client->ShortCut();
-}
-bool TMenuActionLink::IsVisibleLinked()
-{
-    TCustomAction* a = CustomAction_();
-    return a && a->Visible() == m_client->Visible();
-}
-bool TMenuActionLink::IsOnExecuteLinked()
-{
-    return Action() && Action()->OnExecute() == m_client->OnClick;
+    return Linked_([](auto* a, auto* c) { return a->ShortCut() == c->ShortCut(); });
 }
 
 void TMenuActionLink::SetAutoCheck(bool value)
@@ -162,35 +65,15 @@ void TMenuActionLink::SetAutoCheck(bool value)
     if (IsAutoCheckLinked())
         m_client->SetAutoCheck(value);
 }
-void TMenuActionLink::SetCaption(const AnsiString& value)
-{
-    if (IsCaptionLinked())
-        m_client->SetCaption(value);
-}
 void TMenuActionLink::SetChecked(bool value)
 {
     if (IsCheckedLinked())
         m_client->SetChecked(value);
 }
-void TMenuActionLink::SetEnabled(bool value)
-{
-    if (IsEnabledLinked())
-        m_client->SetEnabled(value);
-}
 void TMenuActionLink::SetGroupIndex(int value)
 {
     if (IsGroupIndexLinked())
         m_client->SetGroupIndex(std::uint8_t(value));
-}
-void TMenuActionLink::SetHelpContext(int value)
-{
-    if (IsHelpContextLinked())
-        m_client->SetHelpContext(value);
-}
-void TMenuActionLink::SetHint(const AnsiString& value)
-{
-    if (IsHintLinked())
-        m_client->SetHint(value);
 }
 void TMenuActionLink::SetImageIndex(int value)
 {
@@ -201,16 +84,6 @@ void TMenuActionLink::SetShortCut(TShortCut value)
 {
     if (IsShortCutLinked())
         m_client->SetShortCut(value);
-}
-void TMenuActionLink::SetVisible(bool value)
-{
-    if (IsVisibleLinked())
-        m_client->SetVisible(value);
-}
-void TMenuActionLink::SetOnExecute(const TNotifyEvent& value)
-{
-    if (IsOnExecuteLinked())
-        m_client->OnClick = value;
 }
 
 // ---- the controls' side --------------------------------------------------------------

@@ -54,15 +54,7 @@ void TCustomActionList::SetImages(TCustomImageList* value)
 {
     if (m_images == value)
         return;
-    if (m_images) {
-        m_images->UnRegisterChanges(m_imageLink.get());
-        m_images->RemoveFreeNotification(this);
-    }
-    m_images = value;
-    if (m_images) {
-        m_images->RegisterChanges(m_imageLink.get());
-        m_images->FreeNotification(this);
-    }
+    SetImageListReference(m_images, value, m_imageLink.get(), this);
     Change();
 }
 

@@ -694,4 +694,16 @@ TClass TImageList::ClassType() const
     return ClassInfo();
 }
 
+void SetImageListReference(TCustomImageList*& field, TCustomImageList* value, TChangeLink* link,
+                           TComponent* holder)
+{
+    if (field)
+        field->UnRegisterChanges(link);
+    field = value;
+    if (value) {
+        value->RegisterChanges(link);
+        value->FreeNotification(holder);
+    }
+}
+
 } // namespace Vcl

@@ -120,15 +120,7 @@ void TMenu::SetImages(TCustomImageList* value)
 {
     if (m_images == value)
         return;
-    if (m_images) {
-        m_images->UnRegisterChanges(m_imageLink.get());
-        m_images->RemoveFreeNotification(this);
-    }
-    m_images = value;
-    if (m_images) {
-        m_images->RegisterChanges(m_imageLink.get());
-        m_images->FreeNotification(this);
-    }
+    SetImageListReference(m_images, value, m_imageLink.get(), this);
     if (!ComponentState().Contains(csDestroying))
         RefreshTree_(true); // whether the items are drawn here may change
 }

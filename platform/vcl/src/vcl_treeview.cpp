@@ -438,26 +438,14 @@ void TCustomTreeView::SetIndent(int value)
 
 void TCustomTreeView::SetImages(TCustomImageList* value)
 {
-    if (m_images)
-        m_images->UnRegisterChanges(m_imageLink.get());
-    m_images = value;
-    if (value) {
-        value->RegisterChanges(m_imageLink.get());
-        value->FreeNotification(this);
-    }
+    SetImageListReference(m_images, value, m_imageLink.get(), this);
     if (HandleAllocated())
         Send_(TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(value ? value->Handle() : nullptr));
 }
 
 void TCustomTreeView::SetStateImages(TCustomImageList* value)
 {
-    if (m_stateImages)
-        m_stateImages->UnRegisterChanges(m_stateLink.get());
-    m_stateImages = value;
-    if (value) {
-        value->RegisterChanges(m_stateLink.get());
-        value->FreeNotification(this);
-    }
+    SetImageListReference(m_stateImages, value, m_stateLink.get(), this);
     if (HandleAllocated())
         Send_(TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(value ? value->Handle() : nullptr));
 }

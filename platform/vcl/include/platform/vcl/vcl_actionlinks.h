@@ -9,31 +9,85 @@
 
 namespace Vcl {
 
-// Caption, Enabled, Hint, HelpContext, Visible and OnClick of a control.
-class TControlActionLink : public TActionLink
+// What every client has: Caption, Enabled, Hint, HelpContext, Visible and OnClick.
+template <class Client>
+class TClientActionLinkT : public TActionLink
 {
 public:
-    explicit TControlActionLink(TControl* client) : TActionLink(client), m_client(client) {}
+    explicit TClientActionLinkT(Client* client) : TActionLink(client), m_client(client) {}
+
+    bool IsCaptionLinked() override
+    {
+        return Linked_([](auto* a, auto* c) { return a->Caption() == c->Caption(); });
+    }
+    bool IsEnabledLinked() override
+    {
+        return Linked_([](auto* a, auto* c) { return a->Enabled() == c->Enabled(); });
+    }
+    bool IsHintLinked() override
+    {
+        return Linked_([](auto* a, auto* c) { return a->Hint() == c->Hint(); });
+    }
+    bool IsHelpContextLinked() override
+    {
+        return Linked_([](auto* a, auto* c) { return a->HelpContext() == c->HelpContext(); });
+    }
+    bool IsVisibleLinked() override
+    {
+        return Linked_([](auto* a, auto* c) { return a->Visible() == c->Visible(); });
+    }
+    bool IsOnExecuteLinked() override { return Action() && Action()->OnExecute() == m_client->OnClick; }
+
+    void SetCaption(const AnsiString& value) override
+    {
+        if (IsCaptionLinked())
+            m_client->SetCaption(value);
+    }
+    void SetEnabled(bool value) override
+    {
+        if (IsEnabledLinked())
+            m_client->SetEnabled(value);
+    }
+    void SetHint(const AnsiString& value) override
+    {
+        if (IsHintLinked())
+            m_client->SetHint(value);
+    }
+    void SetHelpContext(int value) override
+    {
+        if (IsHelpContextLinked())
+            m_client->SetHelpContext(value);
+    }
+    void SetVisible(bool value) override
+    {
+        if (IsVisibleLinked())
+            m_client->SetVisible(value);
+    }
+    void SetOnExecute(const TNotifyEvent& value) override
+    {
+        if (IsOnExecuteLinked())
+            m_client->OnClick = value;
+    }
+
+protected:
+    // The action is a TCustomAction and `same` holds of it and the client.
+    template <class Same>
+    bool Linked_(Same same)
+    {
+        TCustomAction* action = CustomAction_();
+        return action && same(action, m_client);
+    }
+
+    Client* m_client;
+};
+
+class TControlActionLink : public TClientActionLinkT<TControl>
+{
+public:
+    using TClientActionLinkT::TClientActionLinkT;
 
     static TClass ClassInfo();
     TClass ClassType() const override;
-
-    bool IsCaptionLinked() override;
-    bool IsEnabledLinked() override;
-    bool IsHintLinked() override;
-    bool IsHelpContextLinked() override;
-    bool IsVisibleLinked() override;
-    bool IsOnExecuteLinked() override;
-
-    void SetCaption(const AnsiString& value) override;
-    void SetEnabled(bool value) override;
-    void SetHint(const AnsiString& value) override;
-    void SetHelpContext(int value) override;
-    void SetVisible(bool value) override;
-    void SetOnExecute(const TNotifyEvent& value) override;
-
-protected:
-    TControl* m_client;
 };
 
 // A windowed control's link: the control's, under its own class.
@@ -48,40 +102,25 @@ public:
 
 // A menu item's link: also Checked, ImageIndex, ShortCut, AutoCheck and, for a radio
 // item, GroupIndex.
-class TMenuActionLink : public TActionLink
+class TMenuActionLink : public TClientActionLinkT<TMenuItem>
 {
 public:
-    explicit TMenuActionLink(TMenuItem* client) : TActionLink(client), m_client(client) {}
+    using TClientActionLinkT::TClientActionLinkT;
 
     static TClass ClassInfo();
     TClass ClassType() const override;
 
     bool IsAutoCheckLinked();
-    bool IsCaptionLinked() override;
     bool IsCheckedLinked() override;
-    bool IsEnabledLinked() override;
     bool IsGroupIndexLinked();
-    bool IsHelpContextLinked() override;
-    bool IsHintLinked() override;
     bool IsImageIndexLinked() override;
     bool IsShortCutLinked() override;
-    bool IsVisibleLinked() override;
-    bool IsOnExecuteLinked() override;
 
     void SetAutoCheck(bool value) override;
-    void SetCaption(const AnsiString& value) override;
     void SetChecked(bool value) override;
-    void SetEnabled(bool value) override;
     void SetGroupIndex(int value) override;
-    void SetHelpContext(int value) override;
-    void SetHint(const AnsiString& value) override;
     void SetImageIndex(int value) override;
     void SetShortCut(TShortCut value) override;
-    void SetVisible(bool value) override;
-    void SetOnExecute(const TNotifyEvent& value) override;
-
-protected:
-    TMenuItem* m_client;
 };
 
 } // namespace Vcl

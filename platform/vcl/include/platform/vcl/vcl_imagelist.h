@@ -249,4 +249,10 @@ public:
     TClass ClassType() const override;
 };
 
+// A user's reference to a list: `field` becomes `value`, `link` leaves the old list
+// and joins the new one, and `holder` hears of the new one's end (a notification of
+// the old one stays: the holder may refer to it elsewhere, and checks its fields).
+void SetImageListReference(TCustomImageList*& field, TCustomImageList* value, TChangeLink* link,
+                           TComponent* holder);
+
 } // namespace Vcl
