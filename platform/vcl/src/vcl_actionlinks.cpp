@@ -4,6 +4,39 @@
 
 namespace Vcl {
 
+namespace {
+
+// Binds `client` to `value` through `link`, made by `create` on first need: the
+// action's values go into the client through `change` (only into defaults while
+// loading), and the client hears of the action's end. Null unbinds.
+template <class Client, class Link, class Create, class Change>
+void SetClientAction(Client* client, TOwnedPtr<Link>& link, TBasicAction* value, Create create, Change change)
+{
+    TBasicAction* old = link ? link->Action() : nullptr;
+    if (old == value)
+        return;
+    if (old)
+        old->RemoveFreeNotification(client);
+    if (!value) {
+        link.reset();
+        return;
+    }
+    if (!link)
+        link = create();
+    link->SetAction(value);
+    change(value, client->ComponentState().Contains(csLoading));
+    value->FreeNotification(client);
+}
+
+// A property is written while it differs from its default and no action supplies it.
+template <class Link, class Linked>
+bool StoredBeside(bool differs, const TOwnedPtr<Link>& link, Linked linked)
+{
+    return differs && (!link || !(link.get()->*linked)());
+}
+
+} // namespace
+
 // ---- the links' classes ------------------------------------------------------------
 
 TClass TControlActionLink::ClassInfo()
@@ -95,20 +128,9 @@ TBasicAction* TControl::Action() const
 
 void TControl::SetAction(TBasicAction* value)
 {
-    TBasicAction* old = Action();
-    if (old == value)
-        return;
-    if (old)
-        old->RemoveFreeNotification(this);
-    if (!value) {
-        m_actionLink.reset();
-        return;
-    }
-    if (!m_actionLink)
-        m_actionLink = CreateActionLink_();
-    m_actionLink->SetAction(value);
-    ActionChange(value, ComponentState().Contains(csLoading));
-    value->FreeNotification(this);
+    SetClientAction(
+        this, m_actionLink, value, [this] { return CreateActionLink_(); },
+        [this](TBasicAction* action, bool loading) { ActionChange(action, loading); });
 }
 
 TOwnedPtr<TControlActionLink> TControl::CreateActionLink_()
@@ -150,27 +172,27 @@ void TControl::InitiateAction()
 // the property's default.
 bool TControl::IsCaptionStored_()
 {
-    return Caption().Length() != 0 && (!m_actionLink || !m_actionLink->IsCaptionLinked());
+    return StoredBeside(Caption().Length() != 0, m_actionLink, &TControlActionLink::IsCaptionLinked);
 }
 bool TControl::IsEnabledStored_()
 {
-    return !Enabled() && (!m_actionLink || !m_actionLink->IsEnabledLinked());
+    return StoredBeside(!Enabled(), m_actionLink, &TControlActionLink::IsEnabledLinked);
 }
 bool TControl::IsHintStored_()
 {
-    return Hint().Length() != 0 && (!m_actionLink || !m_actionLink->IsHintLinked());
+    return StoredBeside(Hint().Length() != 0, m_actionLink, &TControlActionLink::IsHintLinked);
 }
 bool TControl::IsHelpContextStored_()
 {
-    return HelpContext() != 0 && (!m_actionLink || !m_actionLink->IsHelpContextLinked());
+    return StoredBeside(HelpContext() != 0, m_actionLink, &TControlActionLink::IsHelpContextLinked);
 }
 bool TControl::IsVisibleStored_()
 {
-    return !Visible() && (!m_actionLink || !m_actionLink->IsVisibleLinked());
+    return StoredBeside(!Visible(), m_actionLink, &TControlActionLink::IsVisibleLinked);
 }
 bool TControl::IsOnClickStored_()
 {
-    return bool(OnClick) && (!m_actionLink || !m_actionLink->IsOnExecuteLinked());
+    return StoredBeside(bool(OnClick), m_actionLink, &TControlActionLink::IsOnExecuteLinked);
 }
 
 // ---- the menu items' side ------------------------------------------------------------
@@ -182,20 +204,9 @@ TBasicAction* TMenuItem::Action() const
 
 void TMenuItem::SetAction(TBasicAction* value)
 {
-    TBasicAction* old = Action();
-    if (old == value)
-        return;
-    if (old)
-        old->RemoveFreeNotification(this);
-    if (!value) {
-        m_actionLink.reset();
-        return;
-    }
-    if (!m_actionLink)
-        m_actionLink = CreateOwned<TMenuActionLink>(this);
-    m_actionLink->SetAction(value);
-    ActionChange(value, ComponentState().Contains(csLoading));
-    value->FreeNotification(this);
+    SetClientAction(
+        this, m_actionLink, value, [this] { return CreateOwned<TMenuActionLink>(this); },
+        [this](TBasicAction* action, bool loading) { ActionChange(action, loading); });
 }
 
 void TMenuItem::ActionChange(TObject* sender, bool checkDefaults)
@@ -257,47 +268,47 @@ void TMenuItem::Notification(TComponent* component, TOperation operation)
 
 bool TMenuItem::IsCaptionStored_()
 {
-    return m_caption.Length() != 0 && (!m_actionLink || !m_actionLink->IsCaptionLinked());
+    return StoredBeside(m_caption.Length() != 0, m_actionLink, &TMenuActionLink::IsCaptionLinked);
 }
 bool TMenuItem::IsCheckedStored_()
 {
-    return m_checked && (!m_actionLink || !m_actionLink->IsCheckedLinked());
+    return StoredBeside(m_checked, m_actionLink, &TMenuActionLink::IsCheckedLinked);
 }
 bool TMenuItem::IsEnabledStored_()
 {
-    return !m_enabled && (!m_actionLink || !m_actionLink->IsEnabledLinked());
+    return StoredBeside(!m_enabled, m_actionLink, &TMenuActionLink::IsEnabledLinked);
 }
 bool TMenuItem::IsHintStored_()
 {
-    return m_hint.Length() != 0 && (!m_actionLink || !m_actionLink->IsHintLinked());
+    return StoredBeside(m_hint.Length() != 0, m_actionLink, &TMenuActionLink::IsHintLinked);
 }
 bool TMenuItem::IsHelpContextStored_()
 {
-    return m_helpContext != 0 && (!m_actionLink || !m_actionLink->IsHelpContextLinked());
+    return StoredBeside(m_helpContext != 0, m_actionLink, &TMenuActionLink::IsHelpContextLinked);
 }
 bool TMenuItem::IsImageIndexStored_()
 {
-    return m_imageIndex != -1 && (!m_actionLink || !m_actionLink->IsImageIndexLinked());
+    return StoredBeside(m_imageIndex != -1, m_actionLink, &TMenuActionLink::IsImageIndexLinked);
 }
 bool TMenuItem::IsShortCutStored_()
 {
-    return m_shortCut != 0 && (!m_actionLink || !m_actionLink->IsShortCutLinked());
+    return StoredBeside(m_shortCut != 0, m_actionLink, &TMenuActionLink::IsShortCutLinked);
 }
 bool TMenuItem::IsVisibleStored_()
 {
-    return !m_visible && (!m_actionLink || !m_actionLink->IsVisibleLinked());
+    return StoredBeside(!m_visible, m_actionLink, &TMenuActionLink::IsVisibleLinked);
 }
 bool TMenuItem::IsOnClickStored_()
 {
-    return bool(OnClick) && (!m_actionLink || !m_actionLink->IsOnExecuteLinked());
+    return StoredBeside(bool(OnClick), m_actionLink, &TMenuActionLink::IsOnExecuteLinked);
 }
 bool TMenuItem::IsAutoCheckStored_()
 {
-    return m_autoCheck && (!m_actionLink || !m_actionLink->IsAutoCheckLinked());
+    return StoredBeside(m_autoCheck, m_actionLink, &TMenuActionLink::IsAutoCheckLinked);
 }
 bool TMenuItem::IsGroupIndexStored_()
 {
-    return m_groupIndex != 0 && (!m_actionLink || !m_actionLink->IsGroupIndexLinked());
+    return StoredBeside(m_groupIndex != 0, m_actionLink, &TMenuActionLink::IsGroupIndexLinked);
 }
 
 } // namespace Vcl
