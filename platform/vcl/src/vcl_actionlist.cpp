@@ -240,14 +240,30 @@ bool FormDispatchAction(TCustomForm* form, TBasicAction* action, bool execute)
     return form->Showing() && OfferToChildren(form, action, execute);
 }
 
+namespace {
+
+// CM_ACTIONEXECUTE/CM_ACTIONUPDATE through the form's Dispatch first, so that a form
+// class's own handler sees it; answered 1 it was taken, else the form's walk runs.
+bool AskForm(TCustomForm* form, TBasicAction* action, bool execute)
+{
+    if (!form)
+        return false;
+    const UINT msg = execute ? CM_ACTIONEXECUTE : CM_ACTIONUPDATE;
+    if (form->Perform(msg, 0, reinterpret_cast<LPARAM>(action)) == 1)
+        return true;
+    return FormDispatchAction(form, action, execute);
+}
+
+} // namespace
+
 bool DispatchAction(bool execute, TBasicAction* action)
 {
     TActionDispatcher& app = ActionDispatcher();
     TCustomForm* active = app.ActiveForm ? app.ActiveForm() : Screen->ActiveCustomForm();
     TCustomForm* main = app.MainForm ? app.MainForm() : Application->MainForm();
-    if (FormDispatchAction(active, action, execute))
+    if (AskForm(active, action, execute))
         return true;
-    if (main && main != active && FormDispatchAction(main, action, execute))
+    if (main && main != active && AskForm(main, action, execute))
         return true;
     if (auto* custom = dynamic_cast<TCustomAction*>(action))
         if (custom->Enabled() && custom->DisableIfNoHandler())

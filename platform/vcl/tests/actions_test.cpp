@@ -105,6 +105,17 @@ public:
     void OwnClick(TObject* sender) { Log().push_back("own click " + Who(sender)); }
     bool listHandles = false;
     bool enableInUpdate = true;
+    bool takeExecute = false; // the form's Dispatch answers CM_ACTIONEXECUTE
+
+    void Dispatch(TMessage& message) override
+    {
+        if (message.Msg == CM_ACTIONEXECUTE && takeExecute) {
+            Log().push_back("form CM_ACTIONEXECUTE " + Who(reinterpret_cast<TBasicAction*>(message.LParam)));
+            message.Result = 1;
+            return;
+        }
+        TCustomForm::Dispatch(message);
+    }
 
     bool IsShortCut(TWMKey& message) override
     {
@@ -239,6 +250,11 @@ TEST_F(ActionFormTest, WithoutAnyHandlerTheFocusedControlIsTheFirstTarget)
     Log().clear();
     target->Execute();
     EXPECT_EQ(Log(), (std::vector<std::string>{"UpdateTarget Form", "ExecuteTarget Form"}));
+    // The form's own Dispatch sees the message first and, answering it, takes it.
+    form_->takeExecute = true;
+    Log().clear();
+    target->Execute();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"UpdateTarget Form", "form CM_ACTIONEXECUTE actTarget"}));
 }
 
 TEST_F(ActionFormTest, LinkedPropertiesFollowTheActionAndUnlinkedOnesStay)

@@ -359,7 +359,9 @@ struct TActionDispatcher
 TActionDispatcher& ActionDispatcher();
 
 // The application's CM_ACTIONEXECUTE/CM_ACTIONUPDATE: the active form, then the main
-// form, through FormDispatchAction; then the DisableIfNoHandler rule. True when taken.
+// form, each sent the message (LParam the action; a Dispatch that answers 1 took it)
+// and then, unanswered, walked by FormDispatchAction; then the DisableIfNoHandler
+// rule. True when taken.
 bool DispatchAction(bool execute, TBasicAction* action);
 // A form's answer to CM_ACTIONEXECUTE/CM_ACTIONUPDATE: its active control, the form
 // itself, then every visible control of its showing children in order, depth first,
