@@ -1,4 +1,5 @@
 // TCustomForm: the active control and the focus walk.
+#include "platform/vcl/vcl_actions.h"
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
 #include "platform/vcl/vcl_menus.h"
@@ -164,7 +165,7 @@ bool TCustomForm::IsShortCut(TWMKey& message)
     bool handled = false;
     if (OnShortCut)
         OnShortCut(message, handled);
-    return handled || (m_menu && m_menu->IsShortCut(message));
+    return handled || (m_menu && m_menu->IsShortCut(message)) || FormActionListsShortCut(this, message);
 }
 
 void TCustomForm::WMNextDlgCtl(TMessage& message)

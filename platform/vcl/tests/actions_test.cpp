@@ -116,11 +116,6 @@ public:
         }
         TCustomForm::Dispatch(message);
     }
-
-    bool IsShortCut(TWMKey& message) override
-    {
-        return TCustomForm::IsShortCut(message) || FormActionListsShortCut(this, message);
-    }
 };
 
 class ActionFormTest : public ::testing::Test

@@ -202,7 +202,8 @@ public:
     bool KeyPreview() const noexcept { return m_keyPreview; }
     void SetKeyPreview(bool value) { m_keyPreview = value; }
     TShortCutEvent OnShortCut;
-    // OnShortCut; true when it handled the key.
+    // OnShortCut, then the main menu, then the action lists the form and its frames
+    // own; true when one of them took the key.
     virtual bool IsShortCut(TWMKey& message);
 
     // The form's menu bar. Set, the menu becomes its window's bar, now and whenever the
