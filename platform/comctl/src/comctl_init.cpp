@@ -11,18 +11,31 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init)
         SetLastError(87);
         return 0;
     }
-    if (init->dwICC & ICC_TREEVIEW_CLASSES) {
+    struct Group
+    {
+        DWORD icc;
+        const char16_t* name;
+        WNDPROC proc;
+    };
+    static const Group groups[] = {
+        {ICC_TREEVIEW_CLASSES, WC_TREEVIEWW, comctl::TreeViewProc},
+        {ICC_LISTVIEW_CLASSES, WC_LISTVIEWW, comctl::ListViewProc},
+        {ICC_LISTVIEW_CLASSES, WC_HEADERW, comctl::HeaderProc},
+    };
+    for (const Group& g : groups) {
+        if (!(init->dwICC & g.icc))
+            continue;
         WNDCLASSEXW existing{};
         existing.cbSize = sizeof existing;
-        if (!GetClassInfoExW(nullptr, WC_TREEVIEWW, &existing)) {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.style = CS_DBLCLKS;
-            wc.lpfnWndProc = comctl::TreeViewProc;
-            wc.lpszClassName = WC_TREEVIEWW;
-            if (!RegisterClassExW(&wc))
-                return 0;
-        }
+        if (GetClassInfoExW(nullptr, g.name, &existing))
+            continue;
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = g.proc;
+        wc.lpszClassName = g.name;
+        if (!RegisterClassExW(&wc))
+            return 0;
     }
     return 1;
 }

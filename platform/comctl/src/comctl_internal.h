@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform::comctl {
@@ -101,7 +102,22 @@ HIMAGELIST Insert(std::unique_ptr<ImageList> list);
 // Makes a list as ImageList_Create does (null with the last error set).
 std::unique_ptr<ImageList> Make(int cx, int cy, UINT flags, int initial, int grow);
 
-// The procedure of the "SysTreeView32" class (comctl_treeview).
+// The procedures of the window classes.
 LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// What the window classes share (comctl_common).
+// An image list's cell size; 0 x 0 without a list.
+SIZE IconSize(HIMAGELIST list);
+void Fill(HDC dc, const RECT& r, COLORREF colour);
+// The user locale's order ignoring case: < 0, 0 or > 0.
+int CompareTexts(const std::u16string& a, const std::u16string& b);
+// The window's font (null: the system font).
+HFONT FontOr(HFONT font);
+int TextWidth(HWND hwnd, HFONT font, const std::u16string& text);
+TEXTMETRICW Metrics(HFONT font);
+// Sends the notice to the window's parent with its id; 0 without a parent.
+LRESULT NotifyParent(HWND hwnd, UINT code, NMHDR& header);
 
 } // namespace platform::comctl

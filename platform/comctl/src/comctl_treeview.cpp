@@ -130,13 +130,7 @@ UINT FullState(const Tree& t, const Item& item)
 
 LRESULT Notify(Tree& t, UINT code, NMHDR& header)
 {
-    header.hwndFrom = t.hwnd;
-    header.idFrom = ULONG_PTR(GetWindowLongPtrW(t.hwnd, GWLP_ID));
-    header.code = code;
-    const HWND parent = GetParent(t.hwnd);
-    if (!parent)
-        return 0;
-    return SendMessageW(parent, WM_NOTIFY, WPARAM(header.idFrom), reinterpret_cast<LPARAM>(&header));
+    return NotifyParent(t.hwnd, code, header);
 }
 
 TVITEMW Describe(const Tree& t, const Item* item)
@@ -350,13 +344,6 @@ LRESULT DeleteItem(Tree& t, HTREEITEM h)
 }
 
 // --- Items -------------------------------------------------------------------------------
-
-int CompareTexts(const std::u16string& a, const std::u16string& b)
-{
-    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(),
-                          int(b.size())) -
-           CSTR_EQUAL;
-}
 
 std::u16string TextOf(Tree& t, Id id)
 {
@@ -711,29 +698,12 @@ LRESULT SortChildrenCallback(Tree& t, const TVSORTCB* sort, bool recurse)
 
 // --- Geometry ---------------------------------------------------------------------------------
 
-int ImageHeight(HIMAGELIST list)
-{
-    int cx = 0, cy = 0;
-    return list && ImageList_GetIconSize(list, &cx, &cy) ? cy : 0;
-}
-
-int ImageWidth(HIMAGELIST list)
-{
-    int cx = 0, cy = 0;
-    return list && ImageList_GetIconSize(list, &cx, &cy) ? cx : 0;
-}
-
 // The font's height and leading + 2, at least the images' height, rounded down to
 // even unless TVS_NONEVENHEIGHT.
 int DefaultItemHeight(const Tree& t)
 {
-    const HDC dc = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, t.font ? t.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return std::max<int>(int(tm.tmHeight + tm.tmExternalLeading) + 2, ImageHeight(t.normal));
+    const TEXTMETRICW tm = Metrics(t.font);
+    return std::max<int>(int(tm.tmHeight + tm.tmExternalLeading) + 2, IconSize(t.normal).cy);
 }
 
 int ItemHeight(const Tree& t)
@@ -746,7 +716,7 @@ int ItemHeight(const Tree& t)
 
 int MinimumIndent(const Tree& t)
 {
-    return ImageWidth(t.normal) + 3;
+    return IconSize(t.normal).cx + 3;
 }
 
 LRESULT VisibleCount(const Tree& t)

@@ -30,14 +30,6 @@ RECT Client(const Tree& t)
     return r;
 }
 
-SIZE IconSize(HIMAGELIST list)
-{
-    int cx = 0, cy = 0;
-    if (!list || !ImageList_GetIconSize(list, &cx, &cy))
-        return SIZE{0, 0};
-    return SIZE{cx, cy};
-}
-
 int TopIndex(Tree& t, const std::vector<Id>& rows)
 {
     const auto at = std::find(rows.begin(), rows.end(), t.top);
@@ -62,13 +54,7 @@ struct Columns
 
 int TextWidth(Tree& t, const std::u16string& text)
 {
-    const HDC dc = GetDC(t.hwnd);
-    const HGDIOBJ old = SelectObject(dc, t.font ? t.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.data(), int(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(t.hwnd, dc);
-    return size.cx;
+    return comctl::TextWidth(t.hwnd, t.font, text);
 }
 
 Columns Lay(Tree& t, const Item& item, const std::u16string& text)
@@ -125,13 +111,6 @@ void DotLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour)
         for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y)
             if (((x + y) & 1) == 0)
                 SetPixel(dc, x, y, colour);
-}
-
-void Fill(HDC dc, const RECT& r, COLORREF colour)
-{
-    const HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
 }
 
 bool HasButton(Tree& t, const Item& item)

@@ -247,6 +247,8 @@ int GetSystemMetrics(int index)
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
         return 4;
+    case SM_CXICONSPACING:
+        return 75;
     case SM_CYMENU:
         return kMenuHeight + 1;
     case SM_CYCAPTION:

@@ -137,6 +137,7 @@ struct INITCOMMONCONTROLSEX
     DWORD dwSize; // sizeof(INITCOMMONCONTROLSEX), else the call fails with 87
     DWORD dwICC;
 };
+inline constexpr DWORD ICC_LISTVIEW_CLASSES = 0x00000001; // "SysListView32" and "SysHeader32"
 inline constexpr DWORD ICC_TREEVIEW_CLASSES = 0x00000002;
 // Registers the window classes of the groups asked for (once a process; asking again
 // answers TRUE). A group this stand-in does not have is ignored.
@@ -425,5 +426,312 @@ struct NMTVCUSTOMDRAW
     int iLevel;
 };
 static_assert(sizeof(NMTVCUSTOMDRAW) == 96);
+
+// --- The "SysHeader32" window class ---------------------------------------------------
+//
+// A row of items (text, width, format) drawn as raised buttons, side by side from
+// the left. Its parent hears of clicks and of dragging a divider (the 3 pixels
+// either side of an item's right edge) through WM_NOTIFY with an NMHEADERW.
+
+inline constexpr const char16_t* WC_HEADERW = u"SysHeader32";
+
+inline constexpr DWORD HDS_HORZ = 0x0000;
+inline constexpr DWORD HDS_BUTTONS = 0x0002;
+
+inline constexpr UINT HDM_FIRST = 0x1200;
+inline constexpr UINT HDM_GETITEMCOUNT = HDM_FIRST + 0;
+inline constexpr UINT HDM_DELETEITEM = HDM_FIRST + 2;
+inline constexpr UINT HDM_LAYOUT = HDM_FIRST + 5;
+inline constexpr UINT HDM_GETITEMRECT = HDM_FIRST + 7;
+inline constexpr UINT HDM_INSERTITEMW = HDM_FIRST + 10;
+inline constexpr UINT HDM_GETITEMW = HDM_FIRST + 11;
+inline constexpr UINT HDM_SETITEMW = HDM_FIRST + 12;
+
+inline constexpr UINT HDI_WIDTH = 0x0001;
+inline constexpr UINT HDI_HEIGHT = HDI_WIDTH;
+inline constexpr UINT HDI_TEXT = 0x0002;
+inline constexpr UINT HDI_FORMAT = 0x0004;
+inline constexpr UINT HDI_LPARAM = 0x0008;
+
+inline constexpr int HDF_LEFT = 0x0000;
+inline constexpr int HDF_RIGHT = 0x0001;
+inline constexpr int HDF_CENTER = 0x0002;
+inline constexpr int HDF_JUSTIFYMASK = 0x0003;
+inline constexpr int HDF_STRING = 0x4000;
+
+struct HDITEMW
+{
+    UINT mask;
+    int cxy; // the width
+    char16_t* pszText;
+    HBITMAP hbm; // kept, without behaviour
+    int cchTextMax;
+    int fmt;
+    LPARAM lParam;
+    int iImage; // kept, without behaviour
+    int iOrder;
+    UINT type;
+    void* pvFilter;
+    UINT state;
+};
+static_assert(sizeof(HDITEMW) == 72);
+
+// HDM_LAYOUT: prc the rectangle the header is to sit in (its top becomes the
+// header's bottom), pwpos where the header goes.
+struct HDLAYOUT
+{
+    RECT* prc;
+    WINDOWPOS* pwpos;
+};
+
+inline constexpr UINT HDN_FIRST = UINT(-300);
+inline constexpr UINT HDN_ITEMCLICKW = HDN_FIRST - 22;
+inline constexpr UINT HDN_DIVIDERDBLCLICKW = HDN_FIRST - 25;
+inline constexpr UINT HDN_BEGINTRACKW = HDN_FIRST - 26; // non-zero refuses the drag
+inline constexpr UINT HDN_ENDTRACKW = HDN_FIRST - 27;
+inline constexpr UINT HDN_TRACKW = HDN_FIRST - 28;
+
+// pitem carries HDI_WIDTH with the width the drag gives (the tracking notices).
+struct NMHEADERW
+{
+    NMHDR hdr;
+    int iItem;
+    int iButton; // 0 the left button
+    HDITEMW* pitem;
+};
+static_assert(sizeof(NMHEADERW) == 40);
+
+// --- The "SysListView32" window class ------------------------------------------------
+//
+// Items are indexes 0 ... n - 1, each with a text, an image, an lParam, a state and
+// the texts of its sub-items (one per column after the first). In report view the
+// columns are the items of a "SysHeader32" child (LVM_GETHEADER) and follow its
+// widths. Notifications reach the parent as WM_NOTIFY with the window's control id;
+// whatever the parent does in answer (deleting items, destroying the list) is looked
+// at again afterwards. Indexes out of range answer failure (FALSE or -1) with error
+// 87 and change nothing.
+
+inline constexpr const char16_t* WC_LISTVIEWW = u"SysListView32";
+
+inline constexpr DWORD LVS_ICON = 0x0000;
+inline constexpr DWORD LVS_REPORT = 0x0001;
+inline constexpr DWORD LVS_SMALLICON = 0x0002;
+inline constexpr DWORD LVS_LIST = 0x0003;
+inline constexpr DWORD LVS_TYPEMASK = 0x0003;
+inline constexpr DWORD LVS_SINGLESEL = 0x0004;
+inline constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+inline constexpr DWORD LVS_SORTASCENDING = 0x0010;
+inline constexpr DWORD LVS_SORTDESCENDING = 0x0020;
+inline constexpr DWORD LVS_SHAREIMAGELISTS = 0x0040;
+inline constexpr DWORD LVS_AUTOARRANGE = 0x0100;
+inline constexpr DWORD LVS_EDITLABELS = 0x0200;
+inline constexpr DWORD LVS_NOSCROLL = 0x2000;
+inline constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
+inline constexpr DWORD LVS_NOSORTHEADER = 0x8000;
+
+inline constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
+inline constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;
+inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
+
+inline constexpr UINT LVM_FIRST = 0x1000;
+inline constexpr UINT LVM_GETIMAGELIST = LVM_FIRST + 2;
+inline constexpr UINT LVM_SETIMAGELIST = LVM_FIRST + 3;
+inline constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
+inline constexpr UINT LVM_DELETEITEM = LVM_FIRST + 8;
+inline constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
+inline constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
+inline constexpr UINT LVM_GETITEMRECT = LVM_FIRST + 14;
+inline constexpr UINT LVM_HITTEST = LVM_FIRST + 18;
+inline constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
+inline constexpr UINT LVM_SCROLL = LVM_FIRST + 20;
+inline constexpr UINT LVM_REDRAWITEMS = LVM_FIRST + 21;
+inline constexpr UINT LVM_DELETECOLUMN = LVM_FIRST + 28;
+inline constexpr UINT LVM_GETCOLUMNWIDTH = LVM_FIRST + 29;
+inline constexpr UINT LVM_SETCOLUMNWIDTH = LVM_FIRST + 30;
+inline constexpr UINT LVM_GETHEADER = LVM_FIRST + 31;
+inline constexpr UINT LVM_GETTOPINDEX = LVM_FIRST + 39;
+inline constexpr UINT LVM_GETCOUNTPERPAGE = LVM_FIRST + 40;
+inline constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43;
+inline constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44;
+inline constexpr UINT LVM_SORTITEMS = LVM_FIRST + 48;
+inline constexpr UINT LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
+inline constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54; // wParam the bits changed (0: all)
+inline constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+inline constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;
+inline constexpr UINT LVM_SUBITEMHITTEST = LVM_FIRST + 57;
+inline constexpr UINT LVM_GETITEMW = LVM_FIRST + 75;
+inline constexpr UINT LVM_SETITEMW = LVM_FIRST + 76;
+inline constexpr UINT LVM_INSERTITEMW = LVM_FIRST + 77;
+inline constexpr UINT LVM_FINDITEMW = LVM_FIRST + 83;
+inline constexpr UINT LVM_GETSTRINGWIDTHW = LVM_FIRST + 87;
+inline constexpr UINT LVM_GETCOLUMNW = LVM_FIRST + 95;
+inline constexpr UINT LVM_SETCOLUMNW = LVM_FIRST + 96;
+inline constexpr UINT LVM_INSERTCOLUMNW = LVM_FIRST + 97;
+inline constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
+inline constexpr UINT LVM_EDITLABELW = LVM_FIRST + 118;
+
+inline constexpr WPARAM LVSIL_NORMAL = 0;
+inline constexpr WPARAM LVSIL_SMALL = 1;
+inline constexpr WPARAM LVSIL_STATE = 2;
+
+inline constexpr UINT LVIF_TEXT = 0x0001;
+inline constexpr UINT LVIF_IMAGE = 0x0002;
+inline constexpr UINT LVIF_PARAM = 0x0004;
+inline constexpr UINT LVIF_STATE = 0x0008;
+
+inline constexpr UINT LVIS_FOCUSED = 0x0001;
+inline constexpr UINT LVIS_SELECTED = 0x0002;
+inline constexpr UINT LVIS_CUT = 0x0004;
+inline constexpr UINT LVIS_DROPHILITED = 0x0008;
+inline constexpr UINT LVIS_OVERLAYMASK = 0x0F00;
+inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+
+inline constexpr UINT LVNI_ALL = 0x0000;
+inline constexpr UINT LVNI_FOCUSED = 0x0001;
+inline constexpr UINT LVNI_SELECTED = 0x0002;
+
+inline constexpr int LVIR_BOUNDS = 0;
+inline constexpr int LVIR_ICON = 1;
+inline constexpr int LVIR_LABEL = 2;
+inline constexpr int LVIR_SELECTBOUNDS = 3;
+
+inline constexpr int LVSCW_AUTOSIZE = -1;
+inline constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
+
+inline constexpr int LVCFMT_LEFT = 0;
+inline constexpr int LVCFMT_RIGHT = 1;
+inline constexpr int LVCFMT_CENTER = 2;
+inline constexpr int LVCFMT_JUSTIFYMASK = 3;
+inline constexpr UINT LVCF_FMT = 0x0001;
+inline constexpr UINT LVCF_WIDTH = 0x0002;
+inline constexpr UINT LVCF_TEXT = 0x0004;
+inline constexpr UINT LVCF_SUBITEM = 0x0008;
+
+inline constexpr UINT LVFI_PARAM = 0x0001;
+inline constexpr UINT LVFI_STRING = 0x0002;
+inline constexpr UINT LVFI_PARTIAL = 0x0008;
+inline constexpr UINT LVFI_WRAP = 0x0020;
+
+inline constexpr UINT LVHT_NOWHERE = 0x0001;
+inline constexpr UINT LVHT_ONITEMICON = 0x0002;
+inline constexpr UINT LVHT_ONITEMLABEL = 0x0004;
+inline constexpr UINT LVHT_ONITEMSTATEICON = 0x0008;
+inline constexpr UINT LVHT_ONITEM = LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON;
+
+struct LVITEMW
+{
+    UINT mask;
+    int iItem;
+    int iSubItem; // 0 the item, n the text of column n
+    UINT state;
+    UINT stateMask;
+    char16_t* pszText; // LPSTR_TEXTCALLBACKW: asked by LVN_GETDISPINFOW
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+    int iIndent;
+    int iGroupId;
+    UINT cColumns;
+    UINT* puColumns;
+    int* piColFmt;
+    int iGroup;
+};
+static_assert(sizeof(LVITEMW) == 88);
+
+struct LVCOLUMNW
+{
+    UINT mask;
+    int fmt;
+    int cx;
+    char16_t* pszText;
+    int cchTextMax;
+    int iSubItem;
+    int iImage;
+    int iOrder;
+    int cxMin;
+    int cxDefault;
+    int cxIdeal;
+};
+static_assert(sizeof(LVCOLUMNW) == 56);
+
+struct LVFINDINFOW
+{
+    UINT flags;
+    const char16_t* psz;
+    LPARAM lParam;
+    POINT pt;
+    UINT vkDirection;
+};
+static_assert(sizeof(LVFINDINFOW) == 40);
+
+// LVM_HITTEST and LVM_SUBITEMHITTEST: pt in client coordinates in, the rest out
+// (iItem -1 off the items).
+struct LVHITTESTINFO
+{
+    POINT pt;
+    UINT flags;
+    int iItem;
+    int iSubItem;
+    int iGroup;
+};
+static_assert(sizeof(LVHITTESTINFO) == 24);
+
+using PFNLVCOMPARE = int (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+
+inline constexpr UINT LVN_FIRST = UINT(-100);
+inline constexpr UINT LVN_ITEMCHANGING = LVN_FIRST - 0; // non-zero refuses the change
+inline constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
+inline constexpr UINT LVN_INSERTITEM = LVN_FIRST - 2;
+inline constexpr UINT LVN_DELETEITEM = LVN_FIRST - 3;
+inline constexpr UINT LVN_DELETEALLITEMS = LVN_FIRST - 4; // answered non-zero: no LVN_DELETEITEMs
+inline constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
+inline constexpr UINT LVN_BEGINDRAG = LVN_FIRST - 9;
+inline constexpr UINT LVN_KEYDOWN = LVN_FIRST - 55;
+inline constexpr UINT LVN_BEGINLABELEDITW = LVN_FIRST - 75;
+inline constexpr UINT LVN_ENDLABELEDITW = LVN_FIRST - 76;
+inline constexpr UINT LVN_GETDISPINFOW = LVN_FIRST - 77;
+
+struct NMLISTVIEW
+{
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged; // the LVIF_ fields that change
+    POINT ptAction;
+    LPARAM lParam;
+};
+static_assert(sizeof(NMLISTVIEW) == 64);
+
+struct NMLVDISPINFOW
+{
+    NMHDR hdr;
+    LVITEMW item;
+};
+static_assert(sizeof(NMLVDISPINFOW) == 112);
+
+#pragma pack(push, 1)
+struct NMLVKEYDOWN
+{
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+};
+#pragma pack(pop)
+static_assert(sizeof(NMLVKEYDOWN) == 30);
+
+inline constexpr DWORD CDDS_SUBITEM = 0x00020000;
+inline constexpr LRESULT CDRF_NOTIFYSUBITEMDRAW = 0x00000020;
+
+// nmcd.dwItemSpec the item's index, iSubItem its column at the CDDS_SUBITEM stages.
+struct NMLVCUSTOMDRAW
+{
+    NMCUSTOMDRAW nmcd;
+    COLORREF clrText;
+    COLORREF clrTextBk;
+    int iSubItem;
+};
+static_assert(sizeof(NMLVCUSTOMDRAW) == 96);
 
 } // namespace platform

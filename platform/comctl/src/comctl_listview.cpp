@@ -1,0 +1,968 @@
+// The "SysListView32" class: its items and sub-items, its columns (kept by the
+// "SysHeader32" child), states and sorting, and the notifications that go with them.
+//
+// A list's state lives here by window, from WM_NCCREATE to WM_NCDESTROY. Whatever
+// the parent does in answer to a notification may delete items or destroy the list,
+// so every handler looks again after one (Alive, and the index still in range).
+#include "comctl_listview.h"
+
+#include <platform/syserror.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::comctl {
+
+namespace lv {
+
+std::unordered_map<HWND, std::unique_ptr<List>>& Lists()
+{
+    static std::unordered_map<HWND, std::unique_ptr<List>> lists;
+    return lists;
+}
+
+List* StateOf(HWND hwnd)
+{
+    const auto it = Lists().find(hwnd);
+    return it == Lists().end() ? nullptr : it->second.get();
+}
+
+bool Alive(const List& l)
+{
+    return StateOf(l.hwnd) == &l;
+}
+
+DWORD Style(const List& l)
+{
+    return DWORD(GetWindowLongPtrW(l.hwnd, GWL_STYLE));
+}
+
+DWORD View(const List& l)
+{
+    return Style(l) & LVS_TYPEMASK;
+}
+
+RECT Client(const List& l)
+{
+    RECT r{};
+    GetClientRect(l.hwnd, &r);
+    return r;
+}
+
+int Count(const List& l)
+{
+    return int(l.items.size());
+}
+
+bool Valid(const List& l, int i)
+{
+    if (i >= 0 && i < Count(l))
+        return true;
+    SetLastError(87);
+    return false;
+}
+
+LRESULT Notify(List& l, UINT code, NMHDR& header)
+{
+    return NotifyParent(l.hwnd, code, header);
+}
+
+void Repaint(List& l)
+{
+    if (l.redraw)
+        UpdateBars(l);
+    InvalidateRect(l.hwnd, nullptr, 1);
+}
+
+UINT StateImage(const Item& item)
+{
+    return (item.state & LVIS_STATEIMAGEMASK) >> 12;
+}
+
+LRESULT NotifyItem(List& l, UINT code, int i, UINT changed, UINT oldState, UINT newState)
+{
+    NMLISTVIEW nm{};
+    nm.iItem = i;
+    nm.uChanged = changed;
+    nm.uOldState = oldState;
+    nm.uNewState = newState;
+    if (i >= 0 && i < Count(l))
+        nm.lParam = l.items[std::size_t(i)].lParam;
+    return Notify(l, code, nm.hdr);
+}
+
+// --- Texts and images ------------------------------------------------------------------
+
+std::u16string Ask(List& l, int i, int subItem, int* image)
+{
+    std::vector<char16_t> buffer(1024, 0);
+    NMLVDISPINFOW nm{};
+    nm.item.mask = image ? LVIF_IMAGE : LVIF_TEXT;
+    nm.item.iItem = i;
+    nm.item.iSubItem = subItem;
+    nm.item.lParam = l.items[std::size_t(i)].lParam;
+    nm.item.state = l.items[std::size_t(i)].state;
+    nm.item.pszText = buffer.data();
+    nm.item.cchTextMax = int(buffer.size());
+    nm.item.iImage = image ? *image : 0;
+    Notify(l, LVN_GETDISPINFOW, nm.hdr);
+    if (image) {
+        *image = nm.item.iImage;
+        return {};
+    }
+    // The parent may point pszText at its own text instead of filling the buffer.
+    const char16_t* text = nm.item.pszText && nm.item.pszText != LPSTR_TEXTCALLBACKW ? nm.item.pszText : u"";
+    const bool own = text == buffer.data();
+    const char16_t* end = text;
+    while (*end && (!own || end < buffer.data() + buffer.size() - 1))
+        ++end;
+    return std::u16string(text, end);
+}
+
+std::u16string TextOf(List& l, int i, int subItem)
+{
+    if (i < 0 || i >= Count(l))
+        return {};
+    const Item& item = l.items[std::size_t(i)];
+    if (subItem == 0)
+        return item.textCallback ? Ask(l, i, 0, nullptr) : item.text;
+    return std::size_t(subItem) < item.sub.size() ? item.sub[std::size_t(subItem)] : std::u16string();
+}
+
+int ImageOf(List& l, int i)
+{
+    int image = l.items[std::size_t(i)].image;
+    if (image == I_IMAGECALLBACK)
+        Ask(l, i, 0, &image);
+    return image;
+}
+
+// --- Columns -----------------------------------------------------------------------------
+
+int ColumnWidth(const List& l, int i)
+{
+    HDITEMW hd{};
+    hd.mask = HDI_WIDTH;
+    return SendMessageW(l.header, HDM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&hd)) ? hd.cxy : 0;
+}
+
+std::u16string ColumnText(const List& l, int i)
+{
+    char16_t buffer[260] = {};
+    HDITEMW hd{};
+    hd.mask = HDI_TEXT;
+    hd.pszText = buffer;
+    hd.cchTextMax = 260;
+    SendMessageW(l.header, HDM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&hd));
+    return buffer;
+}
+
+bool ValidColumn(const List& l, int i)
+{
+    if (i >= 0 && i < int(l.columns.size()))
+        return true;
+    SetLastError(87);
+    return false;
+}
+
+void SetColumnWidthRaw(List& l, int i, int width)
+{
+    HDITEMW hd{};
+    hd.mask = HDI_WIDTH;
+    hd.cxy = std::max(0, width);
+    SendMessageW(l.header, HDM_SETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&hd));
+}
+
+LRESULT SetColumnWidth(List& l, int i, int width)
+{
+    if (View(l) == LVS_LIST) {
+        // One width for every column of the list view.
+        l.listWidth = width < 0 ? 0 : width;
+        Repaint(l);
+        return 1;
+    }
+    if (!ValidColumn(l, i))
+        return 0;
+    if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER)
+        width = AutoWidth(l, i, width == LVSCW_AUTOSIZE_USEHEADER);
+    SetColumnWidthRaw(l, i, width);
+    LayoutHeader(l);
+    Repaint(l);
+    return 1;
+}
+
+int AutoWidth(List& l, int i, bool useHeader)
+{
+    const int subItem = l.columns[std::size_t(i)].subItem;
+    int widest = 0;
+    for (int k = 0; k < Count(l); ++k) {
+        widest = std::max(widest, TextWidth(l.hwnd, l.font, TextOf(l, k, subItem)));
+        if (!Alive(l))
+            return 0;
+    }
+    widest += 2 * kPadding;
+    if (i == 0) {
+        // The first column holds the images before its label.
+        const bool state = l.stateImages || (l.exStyle & LVS_EX_CHECKBOXES);
+        widest += kPadding + (state ? (l.stateImages ? IconSize(l.stateImages).cx : kCheckBox) : 0) +
+                  IconSize(l.small).cx;
+    }
+    if (!useHeader)
+        return widest;
+    widest = std::max(widest, TextWidth(l.hwnd, l.font, ColumnText(l, i)) + 2 * kHeaderPadding);
+    if (i + 1 == int(l.columns.size())) {
+        // The last column fills what the others leave of the client width.
+        int others = 0;
+        for (int k = 0; k < i; ++k)
+            others += ColumnWidth(l, k);
+        widest = std::max(widest, int(Client(l).right) - others);
+    }
+    return widest;
+}
+
+LRESULT InsertColumn(List& l, int at, const LVCOLUMNW* in)
+{
+    if (!in || at < 0) {
+        SetLastError(87);
+        return -1;
+    }
+    at = std::min(at, int(l.columns.size()));
+    Column c;
+    c.fmt = (in->mask & LVCF_FMT) && at > 0 ? (in->fmt & LVCFMT_JUSTIFYMASK) : LVCFMT_LEFT;
+    c.subItem = (in->mask & LVCF_SUBITEM) ? std::max(0, in->iSubItem) : at;
+    HDITEMW hd{};
+    hd.mask = HDI_FORMAT | HDI_WIDTH | ((in->mask & LVCF_TEXT) ? HDI_TEXT : 0);
+    hd.fmt = HDF_STRING | c.fmt;
+    hd.cxy = (in->mask & LVCF_WIDTH) && in->cx >= 0 ? in->cx : 0;
+    hd.pszText = in->pszText;
+    if (SendMessageW(l.header, HDM_INSERTITEMW, WPARAM(at), reinterpret_cast<LPARAM>(&hd)) < 0)
+        return -1;
+    l.columns.insert(l.columns.begin() + at, c);
+    if ((in->mask & LVCF_WIDTH) && in->cx < 0)
+        SetColumnWidthRaw(l, at, AutoWidth(l, at, in->cx == LVSCW_AUTOSIZE_USEHEADER));
+    LayoutHeader(l);
+    Repaint(l);
+    return at;
+}
+
+LRESULT SetColumn(List& l, int i, const LVCOLUMNW* in)
+{
+    if (!in) {
+        SetLastError(87);
+        return 0;
+    }
+    if (!ValidColumn(l, i))
+        return 0;
+    Column& c = l.columns[std::size_t(i)];
+    HDITEMW hd{};
+    if (in->mask & LVCF_FMT) {
+        c.fmt = i > 0 ? (in->fmt & LVCFMT_JUSTIFYMASK) : LVCFMT_LEFT;
+        hd.mask |= HDI_FORMAT;
+        hd.fmt = HDF_STRING | c.fmt;
+    }
+    if (in->mask & LVCF_SUBITEM)
+        c.subItem = std::max(0, in->iSubItem);
+    if (in->mask & LVCF_TEXT) {
+        hd.mask |= HDI_TEXT;
+        hd.pszText = in->pszText;
+    }
+    SendMessageW(l.header, HDM_SETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&hd));
+    if (in->mask & LVCF_WIDTH)
+        return SetColumnWidth(l, i, in->cx);
+    Repaint(l);
+    return 1;
+}
+
+LRESULT GetColumn(List& l, int i, LVCOLUMNW* out)
+{
+    if (!out) {
+        SetLastError(87);
+        return 0;
+    }
+    if (!ValidColumn(l, i))
+        return 0;
+    const Column& c = l.columns[std::size_t(i)];
+    if (out->mask & LVCF_FMT)
+        out->fmt = c.fmt;
+    if (out->mask & LVCF_WIDTH)
+        out->cx = ColumnWidth(l, i);
+    if (out->mask & LVCF_SUBITEM)
+        out->iSubItem = c.subItem;
+    if ((out->mask & LVCF_TEXT) && out->pszText && out->cchTextMax > 0) {
+        const std::u16string text = ColumnText(l, i);
+        const std::size_t n = std::min(text.size(), std::size_t(out->cchTextMax - 1));
+        std::copy_n(text.data(), n, out->pszText);
+        out->pszText[n] = 0;
+    }
+    return 1;
+}
+
+LRESULT DeleteColumn(List& l, int i)
+{
+    if (!ValidColumn(l, i))
+        return 0;
+    SendMessageW(l.header, HDM_DELETEITEM, WPARAM(i), 0);
+    l.columns.erase(l.columns.begin() + i);
+    LayoutHeader(l);
+    Repaint(l);
+    return 1;
+}
+
+// --- States ------------------------------------------------------------------------------
+
+// One item's change: LVN_ITEMCHANGING (a refusal keeps it), the change,
+// LVN_ITEMCHANGED. Answers false when refused or the list went.
+bool ChangeOne(List& l, int i, UINT state, UINT mask)
+{
+    const UINT oldState = l.items[std::size_t(i)].state;
+    const UINT newState = (oldState & ~mask) | (state & mask);
+    if (newState == oldState)
+        return true;
+    if (NotifyItem(l, LVN_ITEMCHANGING, i, LVIF_STATE, oldState, newState))
+        return false;
+    if (!Alive(l) || i >= Count(l))
+        return false;
+    l.items[std::size_t(i)].state = newState;
+    InvalidateRect(l.hwnd, nullptr, 1);
+    NotifyItem(l, LVN_ITEMCHANGED, i, LVIF_STATE, oldState, newState);
+    return Alive(l);
+}
+
+bool SetState(List& l, int i, UINT state, UINT mask)
+{
+    mask &= kStoredState;
+    if (i == -1) {
+        bool all = true;
+        for (int k = 0; k < Count(l); ++k) {
+            // One focused item at most: setting the focus on all gives it to none.
+            const UINT m = (state & LVIS_FOCUSED) ? mask & ~LVIS_FOCUSED : mask;
+            all = ChangeOne(l, k, state, m) && all;
+            if (!Alive(l))
+                return false;
+        }
+        return all;
+    }
+    if (!Valid(l, i))
+        return false;
+    // What the other items lose: the focus, and with LVS_SINGLESEL the selection; each
+    // such item's one pair comes first, in index order.
+    UINT lose = 0;
+    if ((mask & LVIS_SELECTED) && (state & LVIS_SELECTED) && (Style(l) & LVS_SINGLESEL))
+        lose |= LVIS_SELECTED;
+    if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
+        lose |= LVIS_FOCUSED;
+    for (int k = 0; lose && k < Count(l); ++k)
+        if (k != i && (l.items[std::size_t(k)].state & lose)) {
+            ChangeOne(l, k, 0, lose);
+            if (!Alive(l) || i >= Count(l))
+                return false;
+        }
+    return ChangeOne(l, i, state, mask);
+}
+
+// --- Items -------------------------------------------------------------------------------
+
+// The place of a new item with LVS_SORTASCENDING or LVS_SORTDESCENDING: after the
+// items that compare equal.
+int SortedPlace(List& l, const std::u16string& text, bool descending)
+{
+    int at = 0;
+    while (at < Count(l)) {
+        const int c = CompareTexts(TextOf(l, at, 0), text);
+        if (!Alive(l))
+            return -1;
+        if (descending ? c < 0 : c > 0)
+            break;
+        ++at;
+    }
+    return at;
+}
+
+LRESULT InsertItem(List& l, const LVITEMW* in)
+{
+    if (!in || in->iItem < 0 || in->iSubItem != 0) {
+        SetLastError(87);
+        return -1;
+    }
+    Item item;
+    if (in->mask & LVIF_TEXT) {
+        item.textCallback = in->pszText == LPSTR_TEXTCALLBACKW;
+        item.text = item.textCallback || !in->pszText ? std::u16string() : std::u16string(in->pszText);
+    }
+    if (in->mask & LVIF_IMAGE)
+        item.image = in->iImage;
+    if (in->mask & LVIF_PARAM)
+        item.lParam = in->lParam;
+    if (l.exStyle & LVS_EX_CHECKBOXES)
+        item.state = INDEXTOSTATEIMAGEMASK(1);
+    // Selection and focus come through their notices once the item is in.
+    UINT wanted = 0, wantedMask = 0;
+    if (in->mask & LVIF_STATE) {
+        const UINT mask = in->stateMask & kStoredState;
+        const UINT quiet = mask & ~(LVIS_SELECTED | LVIS_FOCUSED);
+        item.state = (item.state & ~quiet) | (in->state & quiet);
+        wantedMask = mask & (LVIS_SELECTED | LVIS_FOCUSED);
+        wanted = in->state & wantedMask;
+    }
+    int at = std::min(in->iItem, Count(l));
+    const DWORD style = Style(l);
+    if (style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
+        at = SortedPlace(l, item.textCallback ? std::u16string() : item.text,
+                         (style & LVS_SORTDESCENDING) != 0);
+        if (at < 0)
+            return -1;
+    }
+    l.items.insert(l.items.begin() + at, std::move(item));
+    if (l.anchor >= at)
+        ++l.anchor;
+    Repaint(l);
+    NotifyItem(l, LVN_INSERTITEM, at, 0, 0, 0);
+    if (!Alive(l))
+        return -1;
+    if (wantedMask && at < Count(l))
+        SetState(l, at, wanted, wantedMask);
+    return at;
+}
+
+LRESULT SetItem(List& l, const LVITEMW* in)
+{
+    if (!in) {
+        SetLastError(87);
+        return 0;
+    }
+    const int i = in->iItem;
+    if (!Valid(l, i))
+        return 0;
+    if (in->iSubItem != 0) {
+        if (in->iSubItem < 0 || !(in->mask & LVIF_TEXT)) {
+            SetLastError(87);
+            return 0;
+        }
+        Item& item = l.items[std::size_t(i)];
+        if (item.sub.size() <= std::size_t(in->iSubItem))
+            item.sub.resize(std::size_t(in->iSubItem) + 1);
+        item.sub[std::size_t(in->iSubItem)] = in->pszText && in->pszText != LPSTR_TEXTCALLBACKW
+                                                  ? std::u16string(in->pszText)
+                                                  : std::u16string();
+        Repaint(l);
+        return 1;
+    }
+    // Text, image and lParam together: one pair of notices naming what changes.
+    const Item& before = l.items[std::size_t(i)];
+    UINT changed = 0;
+    const bool callback = in->pszText == LPSTR_TEXTCALLBACKW;
+    const std::u16string text = callback || !in->pszText ? std::u16string() : std::u16string(in->pszText);
+    if ((in->mask & LVIF_TEXT) && (callback != before.textCallback || text != before.text))
+        changed |= LVIF_TEXT;
+    if ((in->mask & LVIF_IMAGE) && in->iImage != before.image)
+        changed |= LVIF_IMAGE;
+    if ((in->mask & LVIF_PARAM) && in->lParam != before.lParam)
+        changed |= LVIF_PARAM;
+    if (changed) {
+        if (NotifyItem(l, LVN_ITEMCHANGING, i, changed, before.state, before.state))
+            return 0;
+        if (!Alive(l) || i >= Count(l))
+            return 0;
+        Item& item = l.items[std::size_t(i)];
+        if (changed & LVIF_TEXT) {
+            item.textCallback = callback;
+            item.text = text;
+        }
+        if (changed & LVIF_IMAGE)
+            item.image = in->iImage;
+        if (changed & LVIF_PARAM)
+            item.lParam = in->lParam;
+        Repaint(l);
+        NotifyItem(l, LVN_ITEMCHANGED, i, changed, item.state, item.state);
+        if (!Alive(l) || i >= Count(l))
+            return 0;
+    }
+    if (in->mask & LVIF_STATE)
+        return SetState(l, i, in->state, in->stateMask) ? 1 : 0;
+    return 1;
+}
+
+LRESULT GetItem(List& l, LVITEMW* out)
+{
+    if (!out) {
+        SetLastError(87);
+        return 0;
+    }
+    const int i = out->iItem;
+    if (!Valid(l, i))
+        return 0;
+    if (out->iSubItem < 0) {
+        SetLastError(87);
+        return 0;
+    }
+    if (out->mask & LVIF_TEXT) {
+        const std::u16string text = TextOf(l, i, out->iSubItem);
+        if (!Alive(l) || i >= Count(l))
+            return 0;
+        if (out->pszText && out->cchTextMax > 0) {
+            const std::size_t n = std::min(text.size(), std::size_t(out->cchTextMax - 1));
+            std::copy_n(text.data(), n, out->pszText);
+            out->pszText[n] = 0;
+        }
+    }
+    if (out->mask & LVIF_IMAGE) {
+        out->iImage = ImageOf(l, i);
+        if (!Alive(l) || i >= Count(l))
+            return 0;
+    }
+    const Item& item = l.items[std::size_t(i)];
+    if (out->mask & LVIF_PARAM)
+        out->lParam = item.lParam;
+    if (out->mask & LVIF_STATE)
+        out->state = item.state & out->stateMask;
+    return 1;
+}
+
+void Forget(List& l, int i)
+{
+    if (l.anchor == i)
+        l.anchor = -1;
+    else if (l.anchor > i)
+        --l.anchor;
+    if (l.editItem == i)
+        l.editItem = -1;
+    else if (l.editItem > i)
+        --l.editItem;
+}
+
+LRESULT DeleteItem(List& l, int i)
+{
+    if (!Valid(l, i))
+        return 0;
+    if (l.editItem == i) {
+        EndEdit(l, true);
+        if (!Alive(l) || !Valid(l, i))
+            return 0;
+    }
+    NotifyItem(l, LVN_DELETEITEM, i, 0, 0, 0);
+    if (!Alive(l) || !Valid(l, i))
+        return 0;
+    l.items.erase(l.items.begin() + i);
+    Forget(l, i);
+    l.top = std::clamp(l.top, 0, std::max(0, Count(l) - 1));
+    Repaint(l);
+    return 1;
+}
+
+LRESULT DeleteAllItems(List& l)
+{
+    EndEdit(l, true);
+    if (!Alive(l))
+        return 0;
+    const bool quiet = NotifyItem(l, LVN_DELETEALLITEMS, -1, 0, 0, 0) != 0;
+    if (!Alive(l))
+        return 0;
+    if (!quiet) {
+        // Each item's notice in index order, while every item is still there.
+        for (int i = 0; i < Count(l);) {
+            NotifyItem(l, LVN_DELETEITEM, i, 0, 0, 0);
+            if (!Alive(l))
+                return 0;
+            ++i;
+        }
+    }
+    l.items.clear();
+    l.anchor = -1;
+    l.top = 0;
+    l.scrollX = 0;
+    Repaint(l);
+    return 1;
+}
+
+LRESULT NextItem(const List& l, int start, UINT flags)
+{
+    const UINT want = flags & (LVNI_FOCUSED | LVNI_SELECTED);
+    for (int k = std::max(-1, start) + 1; k < Count(l); ++k)
+        if ((l.items[std::size_t(k)].state & want) == want)
+            return k;
+    return -1;
+}
+
+LRESULT FindItem(List& l, int start, const LVFINDINFOW* info)
+{
+    if (!info) {
+        SetLastError(87);
+        return -1;
+    }
+    const int n = Count(l);
+    if (n == 0)
+        return -1;
+    const std::u16string wanted = (info->flags & (LVFI_STRING | LVFI_PARTIAL)) && info->psz ? info->psz : u"";
+    const int first = std::max(-1, start) + 1;
+    const int steps = (info->flags & LVFI_WRAP) ? n : n - std::min(first, n);
+    for (int s = 0; s < steps; ++s) {
+        const int k = (first + s) % n;
+        if (info->flags & LVFI_PARAM) {
+            if (l.items[std::size_t(k)].lParam == info->lParam)
+                return k;
+            continue;
+        }
+        if (!(info->flags & (LVFI_STRING | LVFI_PARTIAL)))
+            continue;
+        std::u16string text = TextOf(l, k, 0);
+        if (!Alive(l))
+            return -1;
+        if (info->flags & LVFI_PARTIAL) {
+            if (text.size() < wanted.size())
+                continue;
+            text.resize(wanted.size());
+        }
+        if (CompareTexts(text, wanted) == 0)
+            return k;
+    }
+    return -1;
+}
+
+// LVM_SORTITEMS: a stable merge sort that takes an item from the right run only when
+// the callback says it is less than the left one's, so that any answers at all
+// (even a callback that is no order) keep every item once.
+LRESULT SortItems(List& l, LPARAM sortParam, PFNLVCOMPARE compare)
+{
+    if (!compare) {
+        SetLastError(87);
+        return 0;
+    }
+    EndEdit(l, true);
+    if (!Alive(l))
+        return 0;
+    std::vector<Item> items = std::move(l.items);
+    l.items.clear();
+    std::vector<Item> scratch(items.size());
+    for (std::size_t width = 1; width < items.size(); width *= 2) {
+        for (std::size_t lo = 0; lo < items.size(); lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, items.size());
+            const std::size_t hi = std::min(lo + 2 * width, items.size());
+            std::size_t a = lo, b = mid, o = lo;
+            while (a < mid && b < hi)
+                scratch[o++] = std::move(
+                    compare(items[b].lParam, items[a].lParam, sortParam) < 0 ? items[b++] : items[a++]);
+            while (a < mid)
+                scratch[o++] = std::move(items[a++]);
+            while (b < hi)
+                scratch[o++] = std::move(items[b++]);
+        }
+        std::swap(items, scratch);
+    }
+    if (!Alive(l))
+        return 0;
+    l.items = std::move(items);
+    l.anchor = -1;
+    Repaint(l);
+    return 1;
+}
+
+// --- Image lists and styles --------------------------------------------------------------
+
+LRESULT SetImageList(List& l, WPARAM which, HIMAGELIST list)
+{
+    HIMAGELIST* slot = which == LVSIL_NORMAL  ? &l.normal
+                       : which == LVSIL_SMALL ? &l.small
+                       : which == LVSIL_STATE ? &l.stateImages
+                                              : nullptr;
+    if (!slot) {
+        SetLastError(87);
+        return 0;
+    }
+    HIMAGELIST previous = *slot;
+    *slot = list;
+    LayoutHeader(l);
+    Repaint(l);
+    return reinterpret_cast<LRESULT>(previous);
+}
+
+LRESULT SetExtendedStyle(List& l, WPARAM mask, LPARAM bits)
+{
+    const DWORD previous = l.exStyle;
+    const DWORD m = mask ? DWORD(mask) : 0xFFFFFFFF;
+    l.exStyle = (l.exStyle & ~m) | (DWORD(bits) & m);
+    if ((l.exStyle & LVS_EX_CHECKBOXES) && !(previous & LVS_EX_CHECKBOXES)) {
+        // Every item starts unchecked.
+        for (Item& item : l.items)
+            if (StateImage(item) == 0)
+                item.state = (item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(1);
+    }
+    Repaint(l);
+    return LRESULT(previous);
+}
+
+// --- Label editing ---------------------------------------------------------------------
+
+LRESULT EditLabel(List& l, int i)
+{
+    (void)l;
+    (void)i;
+    SetLastError(120);
+    return 0;
+}
+
+void EndEdit(List& l, bool cancel)
+{
+    (void)l;
+    (void)cancel;
+}
+
+// --- The header's notices ------------------------------------------------------------------
+
+LRESULT FromHeader(List& l, const NMHDR& header)
+{
+    const auto& nm = reinterpret_cast<const NMHEADERW&>(header);
+    switch (header.code) {
+    case HDN_ITEMCLICKW:
+        if (!(Style(l) & LVS_NOSORTHEADER)) {
+            NMLISTVIEW click{};
+            click.iItem = -1;
+            click.iSubItem = nm.iItem;
+            Notify(l, LVN_COLUMNCLICK, click.hdr);
+        }
+        return 0;
+    case HDN_TRACKW:
+        if (nm.pitem && nm.iItem >= 0 && nm.iItem < int(l.columns.size())) {
+            SetColumnWidthRaw(l, nm.iItem, nm.pitem->cxy);
+            LayoutHeader(l);
+            Repaint(l);
+        }
+        return 0;
+    case HDN_ENDTRACKW:
+        LayoutHeader(l);
+        Repaint(l);
+        return 0;
+    case HDN_DIVIDERDBLCLICKW:
+        if (nm.iItem >= 0 && nm.iItem < int(l.columns.size()))
+            SetColumnWidth(l, nm.iItem, LVSCW_AUTOSIZE);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// --- The procedure -------------------------------------------------------------------------
+
+LRESULT Message(List& l, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const HWND hwnd = l.hwnd;
+    switch (message) {
+    case WM_PAINT:
+        Paint(l);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // the painting covers the client area
+    case WM_SETREDRAW:
+        DefWindowProcW(hwnd, message, wParam, lParam);
+        l.redraw = wParam != 0;
+        if (wParam)
+            Repaint(l);
+        return 0;
+    case WM_SETFONT:
+        l.font = reinterpret_cast<HFONT>(wParam);
+        SendMessageW(l.header, WM_SETFONT, wParam, lParam);
+        LayoutHeader(l);
+        if (LOWORD(std::uintptr_t(lParam)))
+            Repaint(l);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(l.font);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header && header->hwndFrom == l.header)
+            return FromHeader(l, *header);
+        return 0;
+    }
+    case WM_SIZE:
+        LayoutHeader(l);
+        Repaint(l);
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        l.focused = message == WM_SETFOCUS;
+        Repaint(l);
+        NMHDR nm{};
+        Notify(l, l.focused ? NM_SETFOCUS : NM_KILLFOCUS, nm);
+        return 0;
+    }
+    case WM_ENABLE:
+        Repaint(l);
+        return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        EndEdit(l, false);
+        return Alive(l) ? Scroll(l, message, wParam) : 0;
+    case WM_MOUSEWHEEL:
+        EndEdit(l, false);
+        return Alive(l) ? Wheel(l, wParam) : 0;
+    case LVM_GETIMAGELIST:
+        return reinterpret_cast<LRESULT>(wParam == LVSIL_NORMAL  ? l.normal
+                                         : wParam == LVSIL_SMALL ? l.small
+                                         : wParam == LVSIL_STATE ? l.stateImages
+                                                                 : nullptr);
+    case LVM_SETIMAGELIST:
+        return SetImageList(l, wParam, reinterpret_cast<HIMAGELIST>(lParam));
+    case LVM_GETITEMCOUNT:
+        return Count(l);
+    case LVM_INSERTITEMW:
+        return InsertItem(l, reinterpret_cast<const LVITEMW*>(lParam));
+    case LVM_SETITEMW:
+        return SetItem(l, reinterpret_cast<const LVITEMW*>(lParam));
+    case LVM_GETITEMW:
+        return GetItem(l, reinterpret_cast<LVITEMW*>(lParam));
+    case LVM_SETITEMTEXTW: {
+        const auto* in = reinterpret_cast<const LVITEMW*>(lParam);
+        if (!in) {
+            SetLastError(87);
+            return 0;
+        }
+        LVITEMW item = *in;
+        item.mask = LVIF_TEXT;
+        item.iItem = int(wParam);
+        return SetItem(l, &item);
+    }
+    case LVM_DELETEITEM:
+        return DeleteItem(l, int(wParam));
+    case LVM_DELETEALLITEMS:
+        return DeleteAllItems(l);
+    case LVM_GETNEXTITEM:
+        return NextItem(l, int(wParam), UINT(lParam));
+    case LVM_SETITEMSTATE: {
+        const auto* in = reinterpret_cast<const LVITEMW*>(lParam);
+        if (!in) {
+            SetLastError(87);
+            return 0;
+        }
+        return SetState(l, int(wParam), in->state, in->stateMask) ? 1 : 0;
+    }
+    case LVM_GETITEMSTATE:
+        return Valid(l, int(wParam)) ? LRESULT(l.items[wParam].state & UINT(lParam)) : 0;
+    case LVM_GETSELECTEDCOUNT:
+        return std::count_if(l.items.begin(), l.items.end(),
+                             [](const Item& item) { return (item.state & LVIS_SELECTED) != 0; });
+    case LVM_FINDITEMW:
+        return FindItem(l, int(wParam), reinterpret_cast<const LVFINDINFOW*>(lParam));
+    case LVM_SORTITEMS:
+        return SortItems(l, LPARAM(wParam), reinterpret_cast<PFNLVCOMPARE>(lParam));
+    case LVM_GETSTRINGWIDTHW: {
+        const auto* text = reinterpret_cast<const char16_t*>(lParam);
+        return text ? TextWidth(hwnd, l.font, text) : 0;
+    }
+    case LVM_INSERTCOLUMNW:
+        return InsertColumn(l, int(wParam), reinterpret_cast<const LVCOLUMNW*>(lParam));
+    case LVM_SETCOLUMNW:
+        return SetColumn(l, int(wParam), reinterpret_cast<const LVCOLUMNW*>(lParam));
+    case LVM_GETCOLUMNW:
+        return GetColumn(l, int(wParam), reinterpret_cast<LVCOLUMNW*>(lParam));
+    case LVM_DELETECOLUMN:
+        return DeleteColumn(l, int(wParam));
+    case LVM_GETCOLUMNWIDTH:
+        if (View(l) == LVS_LIST)
+            return CellWidth(l);
+        return ValidColumn(l, int(wParam)) ? ColumnWidth(l, int(wParam)) : 0;
+    case LVM_SETCOLUMNWIDTH:
+        return SetColumnWidth(l, int(wParam), int(std::intptr_t(lParam)));
+    case LVM_GETHEADER:
+        return reinterpret_cast<LRESULT>(l.header);
+    case LVM_SETEXTENDEDLISTVIEWSTYLE:
+        return SetExtendedStyle(l, wParam, lParam);
+    case LVM_GETEXTENDEDLISTVIEWSTYLE:
+        return LRESULT(l.exStyle);
+    case LVM_GETITEMRECT: {
+        // The code comes in the rectangle's left.
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r) {
+            SetLastError(87);
+            return 0;
+        }
+        return Valid(l, int(wParam)) && ItemRect(l, int(wParam), r->left, *r) ? 1 : 0;
+    }
+    case LVM_GETSUBITEMRECT: {
+        // The column comes in the rectangle's top, the code in its left.
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r) {
+            SetLastError(87);
+            return 0;
+        }
+        return Valid(l, int(wParam)) && SubItemRect(l, int(wParam), r->top, r->left, *r) ? 1 : 0;
+    }
+    case LVM_HITTEST:
+        return HitTest(l, reinterpret_cast<LVHITTESTINFO*>(lParam), false);
+    case LVM_SUBITEMHITTEST:
+        return HitTest(l, reinterpret_cast<LVHITTESTINFO*>(lParam), true);
+    case LVM_ENSUREVISIBLE:
+        if (!Valid(l, int(wParam)))
+            return 0;
+        EnsureVisible(l, int(wParam), lParam != 0);
+        return 1;
+    case LVM_SCROLL:
+        return ScrollBy(l, int(std::intptr_t(wParam)), int(lParam));
+    case LVM_REDRAWITEMS:
+        InvalidateRect(hwnd, nullptr, 1);
+        return 1;
+    case LVM_GETTOPINDEX:
+        return TopIndex(l);
+    case LVM_GETCOUNTPERPAGE:
+        return CountPerPage(l);
+    case LVM_EDITLABELW:
+        return EditLabel(l, int(wParam));
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+} // namespace lv
+
+using namespace lv;
+
+LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto list = std::make_unique<List>();
+        list->hwnd = hwnd;
+        Lists()[hwnd] = std::move(list);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_CREATE) {
+        List* l = StateOf(hwnd);
+        if (!l)
+            return -1;
+        l->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | HDS_HORZ | HDS_BUTTONS, 0, 0, 0, 0, hwnd,
+                                    nullptr, nullptr, nullptr);
+        if (!l->header)
+            return -1;
+        LayoutHeader(*l);
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        // The items go with their notices while the parent can still take them.
+        if (List* l = StateOf(hwnd)) {
+            EndEdit(*l, true);
+            if (Alive(*l) && !l->items.empty())
+                DeleteAllItems(*l);
+            if ((l = StateOf(hwnd)) && !(Style(*l) & LVS_SHAREIMAGELISTS)) {
+                // Without LVS_SHAREIMAGELISTS the lists are the window's.
+                for (HIMAGELIST list : {l->normal, l->small, l->stateImages})
+                    if (list)
+                        ImageList_Destroy(list);
+                l->normal = l->small = l->stateImages = nullptr;
+            }
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        Lists().erase(hwnd);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    List* l = StateOf(hwnd);
+    if (!l)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    return Message(*l, message, wParam, lParam);
+}
+
+} // namespace platform::comctl
