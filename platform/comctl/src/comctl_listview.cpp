@@ -6,9 +6,11 @@
 // so every handler looks again after one (Alive, and the index still in range).
 #include "comctl_listview.h"
 
+#include <platform/keyboard.h>
 #include <platform/syserror.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -744,6 +746,259 @@ LRESULT FromHeader(List& l, const NMHDR& header)
     }
 }
 
+// --- Mouse and keys ----------------------------------------------------------------------
+
+constexpr int kDragDistance = 4;     // beyond it a press becomes a drag
+constexpr LONG kTypeAheadGap = 1000; // ms: letters typed closer join one search
+
+bool Single(const List& l)
+{
+    return (Style(l) & LVS_SINGLESEL) != 0;
+}
+
+// Selects exactly the items [from, to] (either order) and focuses `focus`: the items
+// that lose their selection or focus first, in index order, then those that gain.
+void SelectRange(List& l, int from, int to, int focus)
+{
+    const int lo = std::min(from, to), hi = std::max(from, to);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < Count(l); ++k) {
+            const UINT want = (k >= lo && k <= hi ? LVIS_SELECTED : 0) | (k == focus ? LVIS_FOCUSED : 0);
+            const UINT have = l.items[std::size_t(k)].state & (LVIS_SELECTED | LVIS_FOCUSED);
+            const bool losing = (have & ~want) != 0;
+            if (want == have || (pass == 0) != losing)
+                continue;
+            ChangeOne(l, k, want, LVIS_SELECTED | LVIS_FOCUSED);
+            if (!Alive(l))
+                return;
+        }
+}
+
+int FocusedItem(const List& l)
+{
+    return int(NextItem(l, -1, LVNI_FOCUSED));
+}
+
+// Moves the focus to i as a click or a key does: alone, toggled with Ctrl, a range
+// from the anchor with Shift.
+void MoveTo(List& l, int i, bool ctrl, bool shift, bool keyboard)
+{
+    if (i < 0 || i >= Count(l))
+        return;
+    if (shift && !Single(l)) {
+        const int anchor = l.anchor >= 0 && l.anchor < Count(l) ? l.anchor : i;
+        SelectRange(l, anchor, i, i);
+    } else if (ctrl && !Single(l)) {
+        if (keyboard) {
+            SetState(l, i, LVIS_FOCUSED, LVIS_FOCUSED); // Ctrl with a key moves the focus alone
+        } else {
+            const UINT selected = l.items[std::size_t(i)].state & LVIS_SELECTED;
+            SetState(l, i, (selected ^ LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        }
+        l.anchor = i;
+    } else {
+        SelectRange(l, i, i, i);
+        l.anchor = i;
+    }
+    if (Alive(l) && i < Count(l))
+        EnsureVisible(l, i, false);
+}
+
+void ToggleCheck(List& l, int i)
+{
+    if (!(l.exStyle & LVS_EX_CHECKBOXES) || i < 0 || i >= Count(l))
+        return;
+    const UINT now = StateImage(l.items[std::size_t(i)]);
+    SetState(l, i, INDEXTOSTATEIMAGEMASK(now == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
+}
+
+LRESULT NotifyPlain(List& l, UINT code)
+{
+    NMHDR nm{};
+    return Notify(l, code, nm);
+}
+
+void EndPress(List& l)
+{
+    l.pressed = 0;
+    l.pressItem = -1;
+    if (GetCapture() == l.hwnd)
+        ReleaseCapture();
+}
+
+void ButtonDown(List& l, UINT message, WPARAM keys, LPARAM lParam)
+{
+    const HWND hwnd = l.hwnd;
+    if (GetFocus() != hwnd) {
+        SetFocus(hwnd);
+        if (!Alive(l))
+            return;
+    }
+    LVHITTESTINFO info{POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, -1, 0, 0};
+    HitTest(l, &info, false);
+    const int i = info.iItem;
+    if (message == WM_LBUTTONDOWN && i >= 0 && (info.flags & LVHT_ONITEMSTATEICON) &&
+        (l.exStyle & LVS_EX_CHECKBOXES)) {
+        // The check box toggles without selecting.
+        ToggleCheck(l, i);
+        return;
+    }
+    if (i < 0) {
+        // Empty space clears the selection (keeping the focus where it is).
+        if (!(keys & (MK_CONTROL | MK_SHIFT)))
+            SetState(l, -1, 0, LVIS_SELECTED);
+    } else if (message == WM_LBUTTONDOWN || !(l.items[std::size_t(i)].state & LVIS_SELECTED)) {
+        MoveTo(l, i, (keys & MK_CONTROL) != 0, (keys & MK_SHIFT) != 0, false);
+    }
+    if (!Alive(l))
+        return;
+    l.pressed = message;
+    l.pressItem = i;
+    l.pressAt = info.pt;
+    SetCapture(hwnd);
+}
+
+void MouseMove(List& l, LPARAM lParam)
+{
+    if (!l.pressed)
+        return;
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (std::abs(p.x - l.pressAt.x) <= kDragDistance && std::abs(p.y - l.pressAt.y) <= kDragDistance)
+        return;
+    const bool left = l.pressed == WM_LBUTTONDOWN;
+    const int i = l.pressItem;
+    const POINT at = l.pressAt;
+    EndPress(l);
+    if (!left || i < 0 || i >= Count(l))
+        return;
+    NMLISTVIEW nm{};
+    nm.iItem = i;
+    nm.ptAction = at;
+    nm.lParam = l.items[std::size_t(i)].lParam;
+    Notify(l, LVN_BEGINDRAG, nm.hdr);
+}
+
+void ButtonUp(List& l, UINT message, LPARAM lParam)
+{
+    const bool left = message == WM_LBUTTONUP;
+    if (l.pressed != (left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN))
+        return;
+    EndPress(l);
+    if (left) {
+        NotifyPlain(l, NM_CLICK);
+        return;
+    }
+    if (NotifyPlain(l, NM_RCLICK) || !Alive(l))
+        return;
+    POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(l.hwnd, &screen);
+    SendMessageW(l.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(l.hwnd), MAKELPARAM(screen.x, screen.y));
+}
+
+bool Down(int vk)
+{
+    return (GetKeyState(vk) & 0x8000) != 0;
+}
+
+// The item a key moves the focus to from `from` in the view's geometry.
+int Target(List& l, int vk, int from)
+{
+    const int n = Count(l), last = n - 1;
+    if (from < 0)
+        return 0;
+    const DWORD view = View(l);
+    int across = 1, down = 1; // the steps of Left/Right and Up/Down
+    if (view == LVS_LIST) {
+        RECT r{};
+        ItemRect(l, 0, LVIR_BOUNDS, r);
+        across = std::max(1, int(Client(l).bottom) / std::max(1, int(r.bottom - r.top)));
+        down = 1;
+    } else if (view == LVS_ICON || view == LVS_SMALLICON) {
+        RECT a{}, b{};
+        ItemRect(l, 0, LVIR_BOUNDS, a);
+        int per = 1;
+        for (; per < n; ++per) {
+            ItemRect(l, per, LVIR_BOUNDS, b);
+            if (b.top != a.top)
+                break;
+        }
+        down = per;
+    } else {
+        across = 0; // report: Left and Right scroll, they do not move
+    }
+    const int page = std::max(1, view == LVS_REPORT ? CountPerPage(l) - 1 : down);
+    switch (vk) {
+    case VK_UP:
+        return std::max(0, from - down);
+    case VK_DOWN:
+        return std::min(last, from + down);
+    case VK_LEFT:
+        return across ? std::max(0, from - across) : from;
+    case VK_RIGHT:
+        return across ? std::min(last, from + across) : from;
+    case VK_HOME:
+        return 0;
+    case VK_END:
+        return last;
+    case VK_PRIOR:
+        return std::max(0, from - page);
+    case VK_NEXT:
+        return std::min(last, from + page);
+    default:
+        return -1;
+    }
+}
+
+void KeyDown(List& l, int vk)
+{
+    NMLVKEYDOWN nm{};
+    nm.wVKey = WORD(vk);
+    Notify(l, LVN_KEYDOWN, nm.hdr);
+    if (!Alive(l) || Count(l) == 0)
+        return;
+    const bool ctrl = Down(VK_CONTROL), shift = Down(VK_SHIFT);
+    if (vk == VK_SPACE) {
+        ToggleCheck(l, FocusedItem(l));
+        return;
+    }
+    if (vk == 'A' && ctrl) {
+        if (!Single(l))
+            SetState(l, -1, LVIS_SELECTED, LVIS_SELECTED);
+        return;
+    }
+    if (vk == VK_RETURN) {
+        NotifyPlain(l, NM_RETURN);
+        return;
+    }
+    if (View(l) == LVS_REPORT && (vk == VK_LEFT || vk == VK_RIGHT)) {
+        ScrollBy(l, vk == VK_LEFT ? -8 : 8, 0);
+        return;
+    }
+    const int from = FocusedItem(l);
+    const int to = Target(l, vk, from);
+    if (to >= 0)
+        MoveTo(l, to, ctrl, shift, true);
+}
+
+// Letters focus and select the next item whose text begins with what was typed
+// within the gap.
+void TypeAhead(List& l, char16_t c)
+{
+    const LONG now = GetMessageTime();
+    if (l.typed.empty() || now - l.typedAt > kTypeAheadGap)
+        l.typed.clear();
+    l.typedAt = now;
+    l.typed.push_back(c);
+    const std::u16string prefix = l.typed;
+    LVFINDINFOW find{LVFI_PARTIAL | LVFI_WRAP, prefix.c_str(), 0, {}, 0};
+    // One letter looks past the focused item; a longer prefix may keep it.
+    const int focused = FocusedItem(l);
+    const int start = prefix.size() == 1 ? focused : focused - 1;
+    const LRESULT found = FindItem(l, start, &find);
+    if (Alive(l) && found >= 0)
+        MoveTo(l, int(found), false, false, true);
+}
+
 // --- The procedure -------------------------------------------------------------------------
 
 LRESULT Message(List& l, UINT message, WPARAM wParam, LPARAM lParam)
@@ -911,6 +1166,32 @@ LRESULT Message(List& l, UINT message, WPARAM wParam, LPARAM lParam)
         return CountPerPage(l);
     case LVM_EDITLABELW:
         return EditLabel(l, int(wParam));
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        ButtonDown(l, message, wParam, lParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        MouseMove(l, lParam);
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        ButtonUp(l, message, lParam);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+        NotifyPlain(l, message == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_RDBLCLK);
+        return 0;
+    case WM_CAPTURECHANGED:
+        l.pressed = 0;
+        l.pressItem = -1;
+        return 0;
+    case WM_KEYDOWN:
+        KeyDown(l, int(wParam));
+        return 0;
+    case WM_CHAR:
+        if (wParam > 0x20)
+            TypeAhead(l, char16_t(wParam));
+        return 0;
     default:
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }

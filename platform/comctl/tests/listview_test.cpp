@@ -689,4 +689,176 @@ TEST_F(ListTest, PaintsTheSelectionGridLinesAndAsksCustomDraw)
     EXPECT_EQ(at(30, top + 2 * row + row / 2), 0x0A141Eu);
 }
 
+class ListInputTest : public ListTest
+{
+protected:
+    void SetUp() override
+    {
+        ListTest::SetUp();
+        Column(u"Name", 120);
+        for (const char16_t* text : {u"Alpha", u"Beta", u"Gamma", u"Delta", u"Bravo"})
+            Insert(text);
+        Pump(0);
+        notes.clear();
+    }
+    // A point of an item's label on the screen.
+    POINT Label(int i, HWND list = nullptr)
+    {
+        RECT r{LVIR_LABEL, 0, 0, 0};
+        EXPECT_TRUE(
+            SendMessageW(list ? list : list_, LVM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r)));
+        POINT p{r.left + 4, (r.top + r.bottom) / 2};
+        ClientToScreen(list ? list : list_, &p);
+        return p;
+    }
+    // Times apart enough that no two clicks make a double click.
+    DWORD Later()
+    {
+        static DWORD time = 9'000'000;
+        return time += 2000;
+    }
+    void ClickWith(int vk, POINT p)
+    {
+        if (vk)
+            Key(vk, true);
+        Click(p, Later());
+        if (vk)
+            Key(vk, false);
+        Pump();
+    }
+    std::vector<int> Selected()
+    {
+        std::vector<int> out;
+        for (int i = -1; (i = int(Send(LVM_GETNEXTITEM, WPARAM(i), LVNI_SELECTED))) >= 0;)
+            out.push_back(i);
+        return out;
+    }
+};
+
+TEST_F(ListInputTest, AClickSelectsAloneCtrlTogglesShiftExtendsAndEmptySpaceClears)
+{
+    ClickWith(0, Label(0));
+    EXPECT_EQ(Codes(), (std::vector<UINT>{LVN_ITEMCHANGING, LVN_ITEMCHANGED, NM_CLICK}));
+    EXPECT_EQ(GetFocus(), list_);
+    notes.clear();
+    ClickWith(0, Label(2));
+    // The old selection's item first, then the new one, then the click.
+    ASSERT_EQ(Codes(), (std::vector<UINT>{LVN_ITEMCHANGING, LVN_ITEMCHANGED, LVN_ITEMCHANGING,
+                                          LVN_ITEMCHANGED, NM_CLICK}));
+    EXPECT_EQ(notes[1].item, 0);
+    EXPECT_EQ(notes[1].newState, 0u);
+    EXPECT_EQ(notes[3].item, 2);
+    EXPECT_EQ(notes[3].newState, LVIS_SELECTED | LVIS_FOCUSED);
+    ClickWith(VK_CONTROL, Label(4));
+    EXPECT_EQ(Selected(), (std::vector<int>{2, 4}));
+    ClickWith(VK_CONTROL, Label(2));
+    EXPECT_EQ(Selected(), (std::vector<int>{4}));
+    ClickWith(VK_SHIFT, Label(1)); // from the last item clicked with Ctrl
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Send(LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED), 1);
+    POINT empty{100, 150};
+    ClientToScreen(list_, &empty);
+    ClickWith(0, empty);
+    EXPECT_TRUE(Selected().empty());
+    // One selection at most with LVS_SINGLESEL, whatever the keys.
+    SetWindowLongPtrW(list_, GWL_STYLE, GetWindowLongPtrW(list_, GWL_STYLE) | LVS_SINGLESEL);
+    ClickWith(0, Label(0));
+    ClickWith(VK_CONTROL, Label(3));
+    ClickWith(VK_SHIFT, Label(4));
+    EXPECT_EQ(Selected(), (std::vector<int>{4}));
+}
+
+TEST_F(ListInputTest, CheckBoxesToggleByClickWithoutSelectingAndBySpace)
+{
+    SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+    EXPECT_EQ(State(1, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1)); // unchecked
+    RECT icon = ItemRect(1, LVIR_ICON);
+    POINT box{icon.left - 8, (icon.top + icon.bottom) / 2};
+    ClientToScreen(list_, &box);
+    ClickWith(0, box);
+    EXPECT_EQ(State(1, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
+    EXPECT_TRUE(Selected().empty());
+    const auto changed =
+        std::find_if(notes.begin(), notes.end(), [](const Note& n) { return n.code == LVN_ITEMCHANGED; });
+    ASSERT_NE(changed, notes.end());
+    EXPECT_EQ(changed->item, 1);
+    EXPECT_EQ(changed->changed, LVIF_STATE);
+    ClickWith(0, Label(3));
+    notes.clear();
+    Tap(VK_SPACE);
+    Pump();
+    EXPECT_EQ(State(3, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
+    EXPECT_EQ(Selected(), (std::vector<int>{3}));
+}
+
+TEST_F(ListInputTest, KeysMoveByTheViewsGeometry)
+{
+    struct Case
+    {
+        DWORD view;
+        int from, vk, expected;
+    };
+    const HWND main = list_;
+    for (const Case& c : std::vector<Case>{
+             {LVS_REPORT, 1, VK_DOWN, 2},
+             {LVS_REPORT, 1, VK_UP, 0},
+             {LVS_REPORT, 0, VK_UP, 0},
+             {LVS_REPORT, 1, VK_END, 4},
+             {LVS_REPORT, 3, VK_HOME, 0},
+             {LVS_REPORT, 0, VK_NEXT, 4},
+             {LVS_LIST, 0, VK_RIGHT, 2},     // two rows a column in the list below
+             {LVS_SMALLICON, 0, VK_DOWN, 2}, // two cells a row
+             {LVS_SMALLICON, 0, VK_RIGHT, 1},
+         }) {
+        Owned other(Make(c.view, 200, 160));
+        HWND list = c.view == LVS_REPORT ? list_ : other.hwnd;
+        if (c.view != LVS_REPORT) {
+            list_ = list;
+            for (const char16_t* text : {u"Alpha", u"Beta", u"Gamma", u"Delta", u"Bravo"})
+                Insert(text);
+            // A client area of two rows, or of two cells across.
+            RECT cell = ItemRect(0, LVIR_BOUNDS);
+            const int w = c.view == LVS_LIST ? 200 : 2 * (cell.right - cell.left) + 2;
+            const int h = c.view == LVS_LIST ? 2 * (cell.bottom - cell.top) + 1 : 160;
+            SetWindowPos(list, nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOMOVE);
+        }
+        SetState(c.from, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        SetFocus(list);
+        Tap(c.vk);
+        Pump();
+        EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED), c.expected)
+            << c.view << " " << c.from << " " << c.vk;
+        EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 1) << c.view << " " << c.vk;
+        list_ = main;
+    }
+}
+
+TEST_F(ListInputTest, CtrlASelectsAllLettersFindAndDragsBegin)
+{
+    ClickWith(0, Label(0));
+    Key(VK_CONTROL, true);
+    Tap('A');
+    Key(VK_CONTROL, false);
+    Pump();
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2, 3, 4}));
+    SendMessageW(list_, WM_CHAR, 'b', 0);
+    EXPECT_EQ(Send(LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED), 1);
+    EXPECT_EQ(Selected(), (std::vector<int>{1}));
+    notes.clear();
+    const POINT from = Label(2);
+    Button(MOUSEEVENTF_LEFTDOWN, from, Later());
+    MoveTo(POINT{from.x + 10, from.y + 10}, Later());
+    Button(MOUSEEVENTF_LEFTUP, POINT{from.x + 10, from.y + 10}, Later());
+    Pump();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().code, LVN_BEGINDRAG);
+    EXPECT_EQ(notes.back().item, 2);
+    notes.clear();
+    const DWORD t = Later();
+    Click(Label(3), t);
+    Click(Label(3), t + 10);
+    Pump();
+    EXPECT_EQ(Codes().back(), NM_DBLCLK);
+}
+
 } // namespace

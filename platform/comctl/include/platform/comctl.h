@@ -316,6 +316,7 @@ inline constexpr UINT NM_CLICK = UINT(-2);
 inline constexpr UINT NM_DBLCLK = UINT(-3);
 inline constexpr UINT NM_RETURN = UINT(-4);
 inline constexpr UINT NM_RCLICK = UINT(-5);
+inline constexpr UINT NM_RDBLCLK = UINT(-6);
 inline constexpr UINT NM_SETFOCUS = UINT(-7);
 inline constexpr UINT NM_KILLFOCUS = UINT(-8);
 inline constexpr UINT NM_CUSTOMDRAW = UINT(-12);
