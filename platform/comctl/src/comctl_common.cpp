@@ -4,6 +4,9 @@
 #include <platform/collate.h>
 #include <platform/locale.h>
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace platform::comctl {
 
 SIZE IconSize(HIMAGELIST list)
@@ -64,6 +67,97 @@ LRESULT NotifyParent(HWND hwnd, UINT code, NMHDR& header)
     if (!parent)
         return 0;
     return SendMessageW(parent, WM_NOTIFY, WPARAM(header.idFrom), reinterpret_cast<LPARAM>(&header));
+}
+
+namespace {
+
+constexpr int kMinimumBeyond = 16; // the edit reaches at least this far past the label
+
+struct Subclassed
+{
+    WNDPROC original = nullptr;
+    std::function<void(HWND, bool)> end;
+};
+
+// The edits' own procedures by window, until the edit goes (its owner may go first).
+std::unordered_map<HWND, Subclassed>& Edits()
+{
+    static std::unordered_map<HWND, Subclassed> edits;
+    return edits;
+}
+
+LRESULT EditSubclass(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto found = Edits().find(edit);
+    if (found == Edits().end())
+        return DefWindowProcW(edit, message, wParam, lParam);
+    const WNDPROC proc = found->second.original;
+    if (message == WM_NCDESTROY) {
+        Edits().erase(found);
+        return CallWindowProcW(proc, edit, message, wParam, lParam);
+    }
+    // A copy: the call may destroy the edit and with it the entry.
+    const auto end = found->second.end;
+    switch (message) {
+    case WM_GETDLGCODE:
+        return CallWindowProcW(proc, edit, message, wParam, lParam) | DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+        if (wParam == WPARAM(VK_RETURN) || wParam == WPARAM(VK_ESCAPE)) {
+            end(edit, wParam == WPARAM(VK_ESCAPE));
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == 0x0D || wParam == 0x1B)
+            return 0; // the key already ended the editing
+        break;
+    case WM_KILLFOCUS: {
+        const LRESULT result = CallWindowProcW(proc, edit, message, wParam, lParam);
+        if (Edits().count(edit))
+            end(edit, false);
+        return result;
+    }
+    default:
+        break;
+    }
+    return CallWindowProcW(proc, edit, message, wParam, lParam);
+}
+
+} // namespace
+
+HWND BeginLabelEdit(HWND owner, const RECT& label, const std::u16string& text, HFONT font,
+                    std::function<void(HWND edit, bool cancel)> end)
+{
+    font = FontOr(font);
+    const TEXTMETRICW tm = Metrics(font);
+    const int right = std::max<int>(label.left + TextWidth(owner, font, text) + tm.tmAveCharWidth + 4,
+                                    label.right + kMinimumBeyond);
+    const HWND edit = CreateWindowExW(
+        0, u"Edit", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, label.left, label.top,
+        right - label.left, label.bottom - label.top, owner, nullptr, nullptr, nullptr);
+    if (!edit)
+        return nullptr;
+    Edits()[edit] = Subclassed{reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                                   edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSubclass))),
+                               std::move(end)};
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    return edit;
+}
+
+std::u16string LabelEditText(HWND edit)
+{
+    std::u16string text(std::size_t(std::max(0, GetWindowTextLengthW(edit))) + 1, u'\0');
+    text.resize(std::size_t(std::max(0, GetWindowTextW(edit, text.data(), int(text.size())))));
+    return text;
+}
+
+void EndLabelEdit(HWND owner, HWND edit)
+{
+    const bool hadFocus = GetFocus() == edit;
+    DestroyWindow(edit);
+    if (hadFocus && IsWindow(owner))
+        SetFocus(owner);
 }
 
 } // namespace platform::comctl

@@ -4,6 +4,7 @@
 #include "platform/comctl.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,5 +120,16 @@ int TextWidth(HWND hwnd, HFONT font, const std::u16string& text);
 TEXTMETRICW Metrics(HFONT font);
 // Sends the notice to the window's parent with its id; 0 without a parent.
 LRESULT NotifyParent(HWND hwnd, UINT code, NMHDR& header);
+
+// Label editing: an "Edit" child of `owner` over `label`, widened to the text and
+// one average character and at least 16 pixels beyond the label, holding `text`
+// all selected; the caller gives it the focus once it has noted it. Enter, or the edit losing the focus,
+// calls `end` with false, Escape with true; `end` decides whether the editing is still the owner's and ends
+// it with EndLabelEdit. Null when the edit could not be made.
+HWND BeginLabelEdit(HWND owner, const RECT& label, const std::u16string& text, HFONT font,
+                    std::function<void(HWND edit, bool cancel)> end);
+std::u16string LabelEditText(HWND edit);
+// Destroys the edit, giving the focus back to the owner when the edit had it.
+void EndLabelEdit(HWND owner, HWND edit);
 
 } // namespace platform::comctl

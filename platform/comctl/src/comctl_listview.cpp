@@ -421,6 +421,10 @@ LRESULT InsertItem(List& l, const LVITEMW* in)
     l.items.insert(l.items.begin() + at, std::move(item));
     if (l.anchor >= at)
         ++l.anchor;
+    if (l.editItem >= at)
+        ++l.editItem;
+    if (l.armed >= at)
+        ++l.armed;
     Repaint(l);
     NotifyItem(l, LVN_INSERTITEM, at, 0, 0, 0);
     if (!Alive(l))
@@ -534,6 +538,10 @@ void Forget(List& l, int i)
         l.editItem = -1;
     else if (l.editItem > i)
         --l.editItem;
+    if (l.armed == i)
+        l.armed = -1;
+    else if (l.armed > i)
+        --l.armed;
 }
 
 LRESULT DeleteItem(List& l, int i)
@@ -573,7 +581,7 @@ LRESULT DeleteAllItems(List& l)
         }
     }
     l.items.clear();
-    l.anchor = -1;
+    l.anchor = l.armed = -1;
     l.top = 0;
     l.scrollX = 0;
     Repaint(l);
@@ -657,7 +665,7 @@ LRESULT SortItems(List& l, LPARAM sortParam, PFNLVCOMPARE compare)
     if (!Alive(l))
         return 0;
     l.items = std::move(items);
-    l.anchor = -1;
+    l.anchor = l.armed = -1;
     Repaint(l);
     return 1;
 }
@@ -694,22 +702,6 @@ LRESULT SetExtendedStyle(List& l, WPARAM mask, LPARAM bits)
     }
     Repaint(l);
     return LRESULT(previous);
-}
-
-// --- Label editing ---------------------------------------------------------------------
-
-LRESULT EditLabel(List& l, int i)
-{
-    (void)l;
-    (void)i;
-    SetLastError(120);
-    return 0;
-}
-
-void EndEdit(List& l, bool cancel)
-{
-    (void)l;
-    (void)cancel;
 }
 
 // --- The header's notices ------------------------------------------------------------------
@@ -822,6 +814,7 @@ void EndPress(List& l)
 {
     l.pressed = 0;
     l.pressItem = -1;
+    l.pressArms = false;
     if (GetCapture() == l.hwnd)
         ReleaseCapture();
 }
@@ -837,6 +830,10 @@ void ButtonDown(List& l, UINT message, WPARAM keys, LPARAM lParam)
     LVHITTESTINFO info{POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, -1, 0, 0};
     HitTest(l, &info, false);
     const int i = info.iItem;
+    const UINT both = LVIS_SELECTED | LVIS_FOCUSED;
+    const bool arms = message == WM_LBUTTONDOWN && i >= 0 && (info.flags & LVHT_ONITEMLABEL) &&
+                      !(keys & (MK_CONTROL | MK_SHIFT)) && (Style(l) & LVS_EDITLABELS) &&
+                      (l.items[std::size_t(i)].state & both) == both;
     if (message == WM_LBUTTONDOWN && i >= 0 && (info.flags & LVHT_ONITEMSTATEICON) &&
         (l.exStyle & LVS_EX_CHECKBOXES)) {
         // The check box toggles without selecting.
@@ -855,6 +852,7 @@ void ButtonDown(List& l, UINT message, WPARAM keys, LPARAM lParam)
     l.pressed = message;
     l.pressItem = i;
     l.pressAt = info.pt;
+    l.pressArms = arms;
     SetCapture(hwnd);
 }
 
@@ -883,9 +881,18 @@ void ButtonUp(List& l, UINT message, LPARAM lParam)
     const bool left = message == WM_LBUTTONUP;
     if (l.pressed != (left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN))
         return;
+    const int i = l.pressItem;
+    const bool arms = l.pressArms;
     EndPress(l);
     if (left) {
-        NotifyPlain(l, NM_CLICK);
+        if (NotifyPlain(l, NM_CLICK) || !Alive(l))
+            return;
+        // A click on the focused selected label edits it once no second click came
+        // within the double-click time.
+        if (arms && i >= 0 && i < Count(l)) {
+            l.armed = i;
+            SetTimer(l.hwnd, kEditTimer, GetDoubleClickTime());
+        }
         return;
     }
     if (NotifyPlain(l, NM_RCLICK) || !Alive(l))
@@ -1179,11 +1186,26 @@ LRESULT Message(List& l, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
+        if (l.armed >= 0) {
+            l.armed = -1;
+            KillTimer(hwnd, kEditTimer);
+        }
         NotifyPlain(l, message == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_RDBLCLK);
         return 0;
+    case WM_TIMER:
+        if (wParam == kEditTimer) {
+            KillTimer(hwnd, kEditTimer);
+            const int armed = l.armed;
+            l.armed = -1;
+            if (armed >= 0 && armed < Count(l) && (l.items[std::size_t(armed)].state & LVIS_FOCUSED))
+                EditLabel(l, armed);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_CAPTURECHANGED:
         l.pressed = 0;
         l.pressItem = -1;
+        l.pressArms = false;
         return 0;
     case WM_KEYDOWN:
         KeyDown(l, int(wParam));

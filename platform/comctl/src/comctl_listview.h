@@ -5,6 +5,7 @@
 
 #include "comctl_internal.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ constexpr UINT kStoredState =
 constexpr int kPadding = 2;       // each side of a label's text and before a row's first image
 constexpr int kHeaderPadding = 6; // each side of a header item's text
 constexpr int kListGap = 8;       // list and small-icon cells: beyond the widest label and the image
-constexpr int kCheckBox = 16;     // the cell of a check box without a state image list
+constexpr int kCheckBox = 16;
+inline constexpr std::uintptr_t kEditTimer = 0x7EED; // the cell of a check box without a state image list
 
 struct Item
 {
@@ -54,10 +56,13 @@ struct List
     UINT pressed = 0;
     int pressItem = -1;
     POINT pressAt{};
-    // Label editing: the "Edit" child and its item.
+    bool pressArms = false; // on the label of the item focused and selected before it
+    // Label editing: the "Edit" child and its item; `armed` the item a click on the
+    // focused selected label will edit once the double-click time has passed.
     HWND edit = nullptr;
     int editItem = -1;
     bool ending = false;
+    int armed = -1;
     std::u16string typed; // the letters typed so far, and when the last came
     LONG typedAt = 0;
 };
@@ -86,7 +91,7 @@ std::u16string ColumnText(const List& l, int i);
 // Answers FALSE when a notice refused or the list went.
 bool SetState(List& l, int i, UINT state, UINT mask);
 
-// Label editing (comctl_listview_edit is not built yet: answers null).
+// Label editing (comctl_listview_edit): the edit's window, null when refused.
 LRESULT EditLabel(List& l, int i);
 void EndEdit(List& l, bool cancel);
 

@@ -7,61 +7,9 @@
 // edit's destruction takes its focus away.
 #include "comctl_treeview.h"
 
-#include <platform/syserror.h>
-
-#include <algorithm>
-#include <unordered_map>
-
 namespace platform::comctl::tv {
 
 namespace {
-
-constexpr int kMinimumBeyond = 16; // the edit reaches at least this far past the label
-
-// The edits' own procedures by window, until the edit goes (its tree may go first).
-std::unordered_map<HWND, WNDPROC>& Originals()
-{
-    static std::unordered_map<HWND, WNDPROC> originals;
-    return originals;
-}
-
-LRESULT EditSubclass(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const auto found = Originals().find(edit);
-    if (found == Originals().end())
-        return DefWindowProcW(edit, message, wParam, lParam);
-    const WNDPROC proc = found->second;
-    if (message == WM_NCDESTROY) {
-        Originals().erase(found);
-        return CallWindowProcW(proc, edit, message, wParam, lParam);
-    }
-    Tree* t = StateOf(GetParent(edit));
-    if (!t || t->edit != edit)
-        return CallWindowProcW(proc, edit, message, wParam, lParam);
-    switch (message) {
-    case WM_GETDLGCODE:
-        return CallWindowProcW(proc, edit, message, wParam, lParam) | DLGC_WANTALLKEYS;
-    case WM_KEYDOWN:
-        if (wParam == WPARAM(VK_RETURN) || wParam == WPARAM(VK_ESCAPE)) {
-            EndEdit(*t, wParam == WPARAM(VK_ESCAPE));
-            return 0;
-        }
-        break;
-    case WM_CHAR:
-        if (wParam == 0x0D || wParam == 0x1B)
-            return 0; // the key already ended the editing
-        break;
-    case WM_KILLFOCUS: {
-        const LRESULT result = CallWindowProcW(proc, edit, message, wParam, lParam);
-        if (Tree* still = StateOf(GetParent(edit)); still && still->edit == edit)
-            EndEdit(*still, false);
-        return result;
-    }
-    default:
-        break;
-    }
-    return CallWindowProcW(proc, edit, message, wParam, lParam);
-}
 
 NMTVDISPINFOW Describe(Tree& t, const Item& item, char16_t* text)
 {
@@ -102,30 +50,14 @@ LRESULT EditLabel(Tree& t, HTREEITEM h)
     RECT label{};
     if (!ItemRect(t, id, true, label))
         return 0;
-    // The label widened to the text and one average character, at least 16 pixels
-    // beyond it.
-    const HDC dc = GetDC(hwnd);
-    const HFONT font = t.font ? t.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-    const HGDIOBJ old = SelectObject(dc, font);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.data(), int(text.size()), &size);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    const int right =
-        std::max<int>(label.left + size.cx + tm.tmAveCharWidth + 4, label.right + kMinimumBeyond);
-    const HWND edit = CreateWindowExW(
-        0, u"Edit", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, label.left, label.top,
-        right - label.left, label.bottom - label.top, hwnd, nullptr, nullptr, nullptr);
+    const HWND edit = BeginLabelEdit(hwnd, label, text, t.font, [hwnd](HWND from, bool cancel) {
+        if (Tree* still = StateOf(hwnd); still && still->edit == from)
+            EndEdit(*still, cancel);
+    });
     if (!edit || !Alive(t))
         return 0;
     t.edit = edit;
     t.editItem = id;
-    Originals()[edit] = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditSubclass)));
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
-    SendMessageW(edit, EM_SETSEL, 0, -1);
     SetFocus(edit);
     return reinterpret_cast<LRESULT>(edit);
 }
@@ -137,8 +69,7 @@ void EndEdit(Tree& t, bool cancel)
     t.ending = true;
     const HWND edit = t.edit;
     const Id id = t.editItem;
-    std::u16string text(std::size_t(std::max(0, GetWindowTextLengthW(edit))) + 1, u'\0');
-    text.resize(std::size_t(std::max(0, GetWindowTextW(edit, text.data(), int(text.size())))));
+    std::u16string text = LabelEditText(edit);
     if (Item* item = Find(t, id)) {
         NMTVDISPINFOW end = Describe(t, *item, cancel ? nullptr : text.data());
         end.item.cchTextMax = int(text.size()) + 1;
@@ -153,13 +84,9 @@ void EndEdit(Tree& t, bool cancel)
     }
     t.edit = nullptr;
     t.editItem = 0;
-    const bool hadFocus = GetFocus() == edit;
-    DestroyWindow(edit);
-    if (!Alive(t))
-        return;
-    t.ending = false;
-    if (hadFocus)
-        SetFocus(t.hwnd);
+    EndLabelEdit(t.hwnd, edit);
+    if (Alive(t))
+        t.ending = false;
 }
 
 } // namespace platform::comctl::tv

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ protected:
                 return customDraw ? customDraw(*nm) : CDRF_DODEFAULT;
             }
             Note n{header->code, -1, 0, 0, 0, 0, 0};
+            if (header->code == LVN_BEGINLABELEDITW || header->code == LVN_ENDLABELEDITW) {
+                const auto* nm = reinterpret_cast<const NMLVDISPINFOW*>(lParam);
+                n.item = nm->item.iItem;
+                labels.push_back(nm->item.pszText ? std::optional<std::u16string>(nm->item.pszText)
+                                                  : std::nullopt);
+            }
             if (header->code <= LVN_FIRST && header->code >= LVN_BEGINDRAG) {
                 const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lParam);
                 n = Note{header->code,  nm->iItem,    nm->iSubItem, nm->uOldState,
@@ -202,6 +209,8 @@ protected:
     std::function<void(LVITEMW&)> dispInfo;
     std::vector<NMLVCUSTOMDRAW> draws;
     std::function<LRESULT(NMLVCUSTOMDRAW&)> customDraw;
+    // The texts of LVN_BEGINLABELEDITW and LVN_ENDLABELEDITW (none: null).
+    std::vector<std::optional<std::u16string>> labels;
 };
 
 TEST_F(ListTest, RegistersBothClassesAndMakesTheHeaderChild)
@@ -859,6 +868,54 @@ TEST_F(ListInputTest, CtrlASelectsAllLettersFindAndDragsBegin)
     Click(Label(3), t + 10);
     Pump();
     EXPECT_EQ(Codes().back(), NM_DBLCLK);
+}
+
+TEST_F(ListInputTest, EditingALabelTakesTheTextWhenTheParentAgrees)
+{
+    struct Case
+    {
+        int key;
+        LRESULT answer;
+        std::optional<std::u16string> told;
+        std::u16string after;
+    };
+    for (const Case& c : std::vector<Case>{{VK_RETURN, 1, u"Betax", u"Betax"},
+                                           {VK_RETURN, 0, u"Betax", u"Beta"},
+                                           {VK_ESCAPE, 1, std::nullopt, u"Beta"}}) {
+        SetText(1, 0, u"Beta");
+        notes.clear();
+        labels.clear();
+        replies[LVN_ENDLABELEDITW] = [&c](const Note&) { return c.answer; };
+        const HWND edit = reinterpret_cast<HWND>(Send(LVM_EDITLABELW, 1));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(GetFocus(), edit);
+        SendMessageW(edit, WM_KEYDOWN, VK_END, 0);
+        SendMessageW(edit, WM_CHAR, 'x', 0);
+        SendMessageW(edit, WM_KEYDOWN, WPARAM(c.key), 0);
+        EXPECT_FALSE(IsWindow(edit));
+        EXPECT_EQ(GetFocus(), list_);
+        ASSERT_EQ(labels.size(), 2u);
+        EXPECT_EQ(labels[0], std::optional<std::u16string>(u"Beta"));
+        EXPECT_EQ(labels[1], c.told);
+        EXPECT_EQ(Text(1), c.after);
+    }
+    // A refusal of the beginning makes no edit.
+    replies[LVN_BEGINLABELEDITW] = [](const Note&) { return 1; };
+    EXPECT_EQ(Send(LVM_EDITLABELW, 1), 0);
+}
+
+TEST_F(ListInputTest, AClickOnTheFocusedSelectedLabelEditsAfterTheDoubleClickTime)
+{
+    SetWindowLongPtrW(list_, GWL_STYLE, GetWindowLongPtrW(list_, GWL_STYLE) | LVS_EDITLABELS);
+    ClickWith(0, Label(2));
+    labels.clear();
+    ClickWith(0, Label(2));
+    EXPECT_TRUE(labels.empty()); // not before the double-click time
+    Pump(GetDoubleClickTime() + 100);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0], std::optional<std::u16string>(u"Gamma"));
+    Send(LVM_EDITLABELW, WPARAM(-1)); // ends it
+    EXPECT_EQ(labels.size(), 2u);
 }
 
 } // namespace
