@@ -145,17 +145,8 @@ void Paint(Header& h)
         if (r.right <= r.left)
             continue;
         const bool down = buttons && i == h.pressed && h.over;
-        // A raised button; pressed, the shadow on its top and left.
-        const COLORREF light = GetSysColor(down ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
-        const COLORREF dark = GetSysColor(down ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW);
-        Fill(dc, RECT{r.left, r.top, r.right, r.top + 1}, light);
-        Fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, light);
-        Fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, dark);
-        Fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, dark);
-        if (!down) {
-            Fill(dc, RECT{r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, GetSysColor(COLOR_BTNSHADOW));
-            Fill(dc, RECT{r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, GetSysColor(COLOR_BTNSHADOW));
-        }
+        // A raised button, pushed while pressed with HDS_BUTTONS.
+        DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
         RECT text{r.left + kTextPadding, r.top, r.right - kTextPadding, r.bottom};
         if (down)
             OffsetRect(&text, 1, 1);

@@ -538,6 +538,33 @@ TEST_F(ListTest, HeaderClicksBecomeColumnClicksAndDividerDragsSetTheWidth)
     EXPECT_TRUE(notes.empty());
 }
 
+TEST_F(ListTest, HeaderItemsAreRaisedButtonsPushedWhilePressed)
+{
+    Column(u"", 60);
+    Column(u"", 60);
+    const HWND header = Header();
+    UpdateWindow(header);
+    RECT r{};
+    GetClientRect(header, &r);
+    const auto at = [&](int x, int y) {
+        return Pixels(header)[std::size_t(y) * std::size_t(r.right) + std::size_t(x)];
+    };
+    EXPECT_EQ(at(60, 0), WinTest::Px(GetSysColor(COLOR_BTNHIGHLIGHT))); // the second button's top-left
+    EXPECT_EQ(at(59, r.bottom - 1), WinTest::Px(GetSysColor(COLOR_3DDKSHADOW)));
+    EXPECT_EQ(at(30, r.bottom / 2), WinTest::Px(GetSysColor(COLOR_BTNFACE)));
+    POINT p{90, r.bottom / 2};
+    ClientToScreen(header, &p);
+    Button(MOUSEEVENTF_LEFTDOWN, p, 3'000'000);
+    Pump();
+    UpdateWindow(header);
+    EXPECT_EQ(at(60, 0), WinTest::Px(GetSysColor(COLOR_3DDKSHADOW)));
+    EXPECT_EQ(at(0, 0), WinTest::Px(GetSysColor(COLOR_BTNHIGHLIGHT))); // the other stays raised
+    Button(MOUSEEVENTF_LEFTUP, p, 3'000'010);
+    Pump();
+    UpdateWindow(header);
+    EXPECT_EQ(at(60, 0), WinTest::Px(GetSysColor(COLOR_BTNHIGHLIGHT)));
+}
+
 TEST_F(ListTest, EachViewPlacesItemsInItsCells)
 {
     const int fh = FontHeight();

@@ -2,13 +2,6 @@
 
 #include <cstdlib>
 
-// Qt and fontconfig keep caches for the life of the process; LeakSanitizer reports
-// them at exit. Only these outside libraries are named.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libQt6Gui\nleak:libQt6Core\nleak:libfontconfig\nleak:libfreetype\nleak:libglib-2.0\n";
-}
-
 namespace GdiTest {
 
 namespace {

@@ -125,6 +125,9 @@ std::vector<HWND> ThreadTopLevels();
 std::shared_ptr<Class> FindClass(const char16_t* nameOrAtom, HINSTANCE instance);
 std::u16string Widen(const char* text); // Windows-1252
 std::string Narrow(std::u16string_view text);
+// DrawFrameControl's push button frame (winuser_edges).
+BOOL DrawPushFrame(HDC dc, RECT* rect, UINT state);
+
 bool SameName(std::u16string_view a, std::u16string_view b); // ignoring case
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 

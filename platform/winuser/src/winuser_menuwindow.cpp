@@ -477,7 +477,11 @@ namespace platform {
 
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state)
 {
-    if (type != DFC_MENU || !rect)
+    if (!rect)
+        return 0;
+    if (type == DFC_BUTTON)
+        return winuser::DrawPushFrame(dc, rect, state);
+    if (type != DFC_MENU)
         return 0;
     switch (state & 0x00FF) {
     case DFCS_MENUCHECK:

@@ -1274,14 +1274,63 @@ inline constexpr UINT ODS_CHECKED = 0x0008;
 inline constexpr UINT ODS_DEFAULT = 0x0020;
 inline constexpr UINT ODS_NOACCEL = 0x0100;
 
-// The menus' marks, each centred in the rectangle and drawn in the DC's text colour
-// (the other pixels are left as they are): DFCS_MENUCHECK the check mark,
-// DFCS_MENUBULLET the radio item's bullet, DFCS_MENUARROW the submenu arrow. Only
-// DFC_MENU is built; another type answers FALSE.
+// Edges of 3-D rectangles. The outer edge is drawn on the rectangle's outermost
+// pixels, the inner one a pixel inside on the sides that have an edge; an inner edge
+// without an outer one is drawn on the outermost pixels. Each edge draws its top and
+// left lines in its top-left colour first, then its bottom and right lines in its
+// bottom-right colour (so the bottom-left and top-right corners have that one).
+// Colours (top-left / bottom-right): raised outer COLOR_3DLIGHT / COLOR_3DDKSHADOW,
+// raised inner COLOR_BTNHIGHLIGHT / COLOR_BTNSHADOW, sunken outer COLOR_BTNSHADOW /
+// COLOR_BTNHIGHLIGHT, sunken inner COLOR_3DDKSHADOW / COLOR_3DLIGHT. BF_SOFT swaps
+// the two top-left colours of a raised or a sunken pair; BF_FLAT draws the outer edge
+// in COLOR_BTNSHADOW and the inner in COLOR_BTNFACE, BF_MONO in COLOR_WINDOWFRAME and
+// COLOR_WINDOW. BF_MIDDLE fills the inside with COLOR_BTNFACE (COLOR_WINDOW with
+// BF_MONO); BF_ADJUST shrinks the rectangle by the widths drawn. BF_DIAGONAL fails
+// with error 120 and draws nothing; a null rectangle fails with 87.
+inline constexpr UINT BDR_RAISEDOUTER = 0x0001;
+inline constexpr UINT BDR_SUNKENOUTER = 0x0002;
+inline constexpr UINT BDR_RAISEDINNER = 0x0004;
+inline constexpr UINT BDR_SUNKENINNER = 0x0008;
+inline constexpr UINT BDR_OUTER = 0x0003;
+inline constexpr UINT BDR_INNER = 0x000C;
+inline constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+inline constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+inline constexpr UINT BF_LEFT = 0x0001;
+inline constexpr UINT BF_TOP = 0x0002;
+inline constexpr UINT BF_RIGHT = 0x0004;
+inline constexpr UINT BF_BOTTOM = 0x0008;
+inline constexpr UINT BF_TOPLEFT = BF_TOP | BF_LEFT;
+inline constexpr UINT BF_TOPRIGHT = BF_TOP | BF_RIGHT;
+inline constexpr UINT BF_BOTTOMLEFT = BF_BOTTOM | BF_LEFT;
+inline constexpr UINT BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
+inline constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+inline constexpr UINT BF_DIAGONAL = 0x0010;
+inline constexpr UINT BF_MIDDLE = 0x0800;
+inline constexpr UINT BF_SOFT = 0x1000;
+inline constexpr UINT BF_ADJUST = 0x2000;
+inline constexpr UINT BF_FLAT = 0x4000;
+inline constexpr UINT BF_MONO = 0x8000;
+BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
+
+// DFC_MENU: the menus' marks, each centred in the rectangle and drawn in the DC's
+// text colour (the other pixels are left as they are): DFCS_MENUCHECK the check
+// mark, DFCS_MENUBULLET the radio item's bullet, DFCS_MENUARROW the submenu arrow.
+// DFC_BUTTON with DFCS_BUTTONPUSH: the frame DrawEdge(EDGE_RAISED, BF_RECT | BF_SOFT
+// | BF_MIDDLE), pushed (DFCS_PUSHED or DFCS_CHECKED) EDGE_SUNKEN; DFCS_FLAT a
+// one-pixel COLOR_BTNSHADOW frame around COLOR_BTNFACE instead; DFCS_ADJUSTRECT
+// shrinks the rectangle to the inside. Another type or button answers FALSE.
 inline constexpr UINT DFC_MENU = 2;
+inline constexpr UINT DFC_BUTTON = 4;
 inline constexpr UINT DFCS_MENUARROW = 0x0000;
 inline constexpr UINT DFCS_MENUCHECK = 0x0001;
 inline constexpr UINT DFCS_MENUBULLET = 0x0002;
+inline constexpr UINT DFCS_BUTTONPUSH = 0x0010;
+inline constexpr UINT DFCS_PUSHED = 0x0200;
+inline constexpr UINT DFCS_CHECKED = 0x0400;
+inline constexpr UINT DFCS_ADJUSTRECT = 0x2000;
+inline constexpr UINT DFCS_FLAT = 0x4000;
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
 
 inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
