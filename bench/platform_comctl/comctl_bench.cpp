@@ -3,8 +3,10 @@
 // AddChildObject inside one BeginUpdate, with the tree's window, beside appending the
 // same items to a QStandardItemModel; and painting a 40-row view of that tree once
 // (WM_PAINT of the whole client area) beside 40 DrawTextExW calls of the same texts
-// on the same window. The program prints both times of each pair, its ratio and the
-// target ratio.
+// on the same window; and filling a report list window with 5,000 items of two
+// sub-items with its redrawing off (as the class library's BeginUpdate does) beside
+// appending the same rows of three columns to a QStandardItemModel. The program
+// prints both times of each pair, its ratio and the target ratio.
 #include <platform/comctl.h>
 #include <platform/vcl/comctrls.h>
 
@@ -184,12 +186,100 @@ void BM_Paint40Rows__DrawTextExW(benchmark::State& state)
 }
 BENCHMARK(BM_Paint40Rows__DrawTextExW)->Unit(benchmark::kMicrosecond);
 
+constexpr int kListRows = 5000;
+
+struct ListTexts
+{
+    std::vector<std::u16string> wide[3];
+    std::vector<QString> qt[3];
+    ListTexts()
+    {
+        for (int i = 0; i < kListRows; ++i) {
+            const std::string row[3] = {"Akte " + std::to_string(i), "Bestand " + std::to_string(i / 100),
+                                        std::to_string(1900 + i % 120)};
+            for (int c = 0; c < 3; ++c) {
+                wide[c].emplace_back(row[c].begin(), row[c].end());
+                qt[c].push_back(QString::fromStdString(row[c]));
+            }
+        }
+    }
+};
+const ListTexts& AllListTexts()
+{
+    static const ListTexts texts;
+    return texts;
+}
+
+void BM_FillReportList(benchmark::State& state)
+{
+    Scene scene; // its host window is the list's parent
+    const platform::INITCOMMONCONTROLSEX init{sizeof(platform::INITCOMMONCONTROLSEX),
+                                              platform::ICC_LISTVIEW_CLASSES};
+    platform::InitCommonControlsEx(&init);
+    const platform::HWND list = platform::CreateWindowExW(
+        0, platform::WC_LISTVIEWW, u"", platform::WS_CHILD | platform::WS_VISIBLE | platform::LVS_REPORT, 0,
+        0, 300, 400, scene.host->Handle(), nullptr, nullptr, nullptr);
+    for (int c = 0; c < 3; ++c) {
+        platform::LVCOLUMNW column{};
+        column.mask = platform::LVCF_WIDTH;
+        column.cx = 90;
+        platform::SendMessageW(list, platform::LVM_INSERTCOLUMNW, platform::WPARAM(c),
+                               reinterpret_cast<platform::LPARAM>(&column));
+    }
+    const ListTexts& texts = AllListTexts();
+    for (auto _ : state) {
+        platform::SendMessageW(list, platform::WM_SETREDRAW, 0, 0);
+        for (int i = 0; i < kListRows; ++i) {
+            platform::LVITEMW item{};
+            item.mask = platform::LVIF_TEXT | platform::LVIF_PARAM;
+            item.iItem = i;
+            item.pszText = const_cast<char16_t*>(texts.wide[0][std::size_t(i)].c_str());
+            item.lParam = i;
+            const int at = int(platform::SendMessageW(list, platform::LVM_INSERTITEMW, 0,
+                                                      reinterpret_cast<platform::LPARAM>(&item)));
+            for (int c = 1; c < 3; ++c) {
+                platform::LVITEMW sub{};
+                sub.iSubItem = c;
+                sub.pszText = const_cast<char16_t*>(texts.wide[c][std::size_t(i)].c_str());
+                platform::SendMessageW(list, platform::LVM_SETITEMTEXTW, platform::WPARAM(at),
+                                       reinterpret_cast<platform::LPARAM>(&sub));
+            }
+        }
+        platform::SendMessageW(list, platform::WM_SETREDRAW, 1, 0);
+        state.PauseTiming();
+        platform::SendMessageW(list, platform::LVM_DELETEALLITEMS, 0, 0);
+        state.ResumeTiming();
+    }
+    platform::DestroyWindow(list);
+}
+BENCHMARK(BM_FillReportList)->Unit(benchmark::kMillisecond);
+
+void BM_FillReportList__QStandardItemModel(benchmark::State& state)
+{
+    const ListTexts& texts = AllListTexts();
+    QStandardItemModel model;
+    for (auto _ : state) {
+        for (int i = 0; i < kListRows; ++i) {
+            QList<QStandardItem*> row;
+            for (int c = 0; c < 3; ++c)
+                row.append(new QStandardItem(texts.qt[c][std::size_t(i)]));
+            row[0]->setData(i, Qt::UserRole);
+            model.appendRow(row);
+        }
+        state.PauseTiming();
+        model.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FillReportList__QStandardItemModel)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const KelmarBench::RatioPair pairs[] = {{"BM_AddNodes", "QStandardItemModel", 3.0, "ms"},
-                                            {"BM_Paint40Rows", "DrawTextExW", 4.0, "us"}};
+                                            {"BM_Paint40Rows", "DrawTextExW", 4.0, "us"},
+                                            {"BM_FillReportList", "QStandardItemModel", 3.0, "ms"}};
     return KelmarBench::RunWithRatios(argc, argv, pairs);
 }

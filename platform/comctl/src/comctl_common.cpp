@@ -9,6 +9,15 @@
 
 namespace platform::comctl {
 
+void CopyText(const std::u16string& text, char16_t* buffer, int size)
+{
+    if (!buffer || size < 1)
+        return;
+    const std::size_t n = std::min(text.size(), std::size_t(size - 1));
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = 0;
+}
+
 SIZE IconSize(HIMAGELIST list)
 {
     int cx = 0, cy = 0;

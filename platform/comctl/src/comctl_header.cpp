@@ -44,21 +44,15 @@ struct Header
     int trackWidth = 0;
 };
 
-std::unordered_map<HWND, std::unique_ptr<Header>>& Headers()
+WindowStates<Header>& Headers()
 {
-    static std::unordered_map<HWND, std::unique_ptr<Header>> headers;
+    static WindowStates<Header> headers;
     return headers;
-}
-
-Header* StateOf(HWND hwnd)
-{
-    const auto it = Headers().find(hwnd);
-    return it == Headers().end() ? nullptr : it->second.get();
 }
 
 bool Alive(const Header& h)
 {
-    return StateOf(h.hwnd) == &h;
+    return Headers().Alive(h);
 }
 
 RECT ItemRect(const Header& h, int i)
@@ -269,11 +263,8 @@ LRESULT Message(Header& h, UINT message, WPARAM wParam, LPARAM lParam)
         if (!out || !InRange(h, wParam))
             return 0;
         const Column& c = h.items[wParam];
-        if ((out->mask & HDI_TEXT) && out->pszText && out->cchTextMax > 0) {
-            const std::size_t n = std::min(c.text.size(), std::size_t(out->cchTextMax - 1));
-            std::copy_n(c.text.data(), n, out->pszText);
-            out->pszText[n] = 0;
-        }
+        if (out->mask & HDI_TEXT)
+            CopyText(c.text, out->pszText, out->cchTextMax);
         if (out->mask & HDI_WIDTH)
             out->cxy = c.width;
         if (out->mask & HDI_FORMAT)
@@ -343,20 +334,7 @@ LRESULT Message(Header& h, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto h = std::make_unique<Header>();
-        h->hwnd = hwnd;
-        Headers()[hwnd] = std::move(h);
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        Headers().erase(hwnd);
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    Header* h = StateOf(hwnd);
-    if (!h)
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    return Message(*h, message, wParam, lParam);
+    return Headers().Dispatch(hwnd, message, wParam, lParam, Message);
 }
 
 } // namespace platform::comctl

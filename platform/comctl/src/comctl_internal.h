@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::comctl {
@@ -108,7 +109,44 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The state of each window of a class, from WM_NCCREATE to WM_NCDESTROY; T has an
+// `hwnd`. Whatever a window's parent does in answer to a notice may destroy the
+// window, so handlers look again (Alive) after one.
+template <typename T>
+class WindowStates
+{
+public:
+    T* Of(HWND hwnd) const
+    {
+        const auto it = states_.find(hwnd);
+        return it == states_.end() ? nullptr : it->second.get();
+    }
+    bool Alive(const T& t) const { return Of(t.hwnd) == &t; }
+    // The procedure's frame: the state is made at WM_NCCREATE and dropped at
+    // WM_NCDESTROY; every other message of a window with a state goes to `handle`.
+    template <typename Handle>
+    LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Handle&& handle)
+    {
+        if (message == WM_NCCREATE) {
+            auto t = std::make_unique<T>();
+            t->hwnd = hwnd;
+            states_[hwnd] = std::move(t);
+        } else if (message == WM_NCDESTROY) {
+            states_.erase(hwnd);
+        } else if (T* t = Of(hwnd)) {
+            return handle(*t, message, wParam, lParam);
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+private:
+    std::unordered_map<HWND, std::unique_ptr<T>> states_;
+};
+
 // What the window classes share (comctl_common).
+// The text into a caller's buffer of `size` characters with the terminator, cut to
+// fit; nothing without a buffer.
+void CopyText(const std::u16string& text, char16_t* buffer, int size);
 // An image list's cell size; 0 x 0 without a list.
 SIZE IconSize(HIMAGELIST list);
 void Fill(HDC dc, const RECT& r, COLORREF colour);

@@ -21,21 +21,20 @@ namespace platform::comctl {
 
 namespace lv {
 
-std::unordered_map<HWND, std::unique_ptr<List>>& Lists()
+WindowStates<List>& Lists()
 {
-    static std::unordered_map<HWND, std::unique_ptr<List>> lists;
+    static WindowStates<List> lists;
     return lists;
 }
 
 List* StateOf(HWND hwnd)
 {
-    const auto it = Lists().find(hwnd);
-    return it == Lists().end() ? nullptr : it->second.get();
+    return Lists().Of(hwnd);
 }
 
 bool Alive(const List& l)
 {
-    return StateOf(l.hwnd) == &l;
+    return Lists().Alive(l);
 }
 
 DWORD Style(const List& l)
@@ -294,12 +293,8 @@ LRESULT GetColumn(List& l, int i, LVCOLUMNW* out)
         out->cx = ColumnWidth(l, i);
     if (out->mask & LVCF_SUBITEM)
         out->iSubItem = c.subItem;
-    if ((out->mask & LVCF_TEXT) && out->pszText && out->cchTextMax > 0) {
-        const std::u16string text = ColumnText(l, i);
-        const std::size_t n = std::min(text.size(), std::size_t(out->cchTextMax - 1));
-        std::copy_n(text.data(), n, out->pszText);
-        out->pszText[n] = 0;
-    }
+    if (out->mask & LVCF_TEXT)
+        CopyText(ColumnText(l, i), out->pszText, out->cchTextMax);
     return 1;
 }
 
@@ -509,11 +504,7 @@ LRESULT GetItem(List& l, LVITEMW* out)
         const std::u16string text = TextOf(l, i, out->iSubItem);
         if (!Alive(l) || i >= Count(l))
             return 0;
-        if (out->pszText && out->cchTextMax > 0) {
-            const std::size_t n = std::min(text.size(), std::size_t(out->cchTextMax - 1));
-            std::copy_n(text.data(), n, out->pszText);
-            out->pszText[n] = 0;
-        }
+        CopyText(text, out->pszText, out->cchTextMax);
     }
     if (out->mask & LVIF_IMAGE) {
         out->iImage = ImageOf(l, i);
@@ -1225,47 +1216,33 @@ using namespace lv;
 
 LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto list = std::make_unique<List>();
-        list->hwnd = hwnd;
-        Lists()[hwnd] = std::move(list);
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (message == WM_CREATE) {
-        List* l = StateOf(hwnd);
-        if (!l)
-            return -1;
-        l->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | HDS_HORZ | HDS_BUTTONS, 0, 0, 0, 0, hwnd,
-                                    nullptr, nullptr, nullptr);
-        if (!l->header)
-            return -1;
-        LayoutHeader(*l);
-        return 0;
-    }
-    if (message == WM_DESTROY) {
-        // The items go with their notices while the parent can still take them.
-        if (List* l = StateOf(hwnd)) {
-            EndEdit(*l, true);
-            if (Alive(*l) && !l->items.empty())
-                DeleteAllItems(*l);
-            if ((l = StateOf(hwnd)) && !(Style(*l) & LVS_SHAREIMAGELISTS)) {
-                // Without LVS_SHAREIMAGELISTS the lists are the window's.
-                for (HIMAGELIST list : {l->normal, l->small, l->stateImages})
-                    if (list)
-                        ImageList_Destroy(list);
-                l->normal = l->small = l->stateImages = nullptr;
+    return Lists().Dispatch(
+        hwnd, message, wParam, lParam, [](List& l, UINT m, WPARAM w, LPARAM lp) -> LRESULT {
+            const HWND self = l.hwnd;
+            if (m == WM_CREATE) {
+                l.header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | HDS_HORZ | HDS_BUTTONS, 0, 0, 0, 0,
+                                           self, nullptr, nullptr, nullptr);
+                if (!l.header)
+                    return -1;
+                LayoutHeader(l);
+                return 0;
             }
-        }
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        Lists().erase(hwnd);
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    List* l = StateOf(hwnd);
-    if (!l)
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    return Message(*l, message, wParam, lParam);
+            if (m == WM_DESTROY) {
+                // The items go with their notices while the parent can still take them.
+                EndEdit(l, true);
+                if (Alive(l) && !l.items.empty())
+                    DeleteAllItems(l);
+                if (List* still = StateOf(self); still && !(Style(*still) & LVS_SHAREIMAGELISTS)) {
+                    // Without LVS_SHAREIMAGELISTS the lists are the window's.
+                    for (HIMAGELIST list : {still->normal, still->small, still->stateImages})
+                        if (list)
+                            ImageList_Destroy(list);
+                    still->normal = still->small = still->stateImages = nullptr;
+                }
+                return DefWindowProcW(self, m, w, lp);
+            }
+            return Message(l, m, w, lp);
+        });
 }
 
 } // namespace platform::comctl

@@ -26,21 +26,20 @@ namespace platform::comctl {
 
 namespace tv {
 
-std::unordered_map<HWND, std::unique_ptr<Tree>>& Trees()
+WindowStates<Tree>& Trees()
 {
-    static std::unordered_map<HWND, std::unique_ptr<Tree>> trees;
+    static WindowStates<Tree> trees;
     return trees;
 }
 
 Tree* StateOf(HWND hwnd)
 {
-    const auto it = Trees().find(hwnd);
-    return it == Trees().end() ? nullptr : it->second.get();
+    return Trees().Of(hwnd);
 }
 
 bool Alive(const Tree& t)
 {
-    return StateOf(t.hwnd) == &t;
+    return Trees().Alive(t);
 }
 
 Id NextId()
@@ -444,11 +443,7 @@ LRESULT GetItem(Tree& t, TVITEMW* out)
         return 0;
     }
     if (out->mask & TVIF_TEXT) {
-        if (out->pszText && out->cchTextMax > 0) {
-            const std::size_t n = std::min(shown.text.size(), std::size_t(out->cchTextMax - 1));
-            std::copy_n(shown.text.data(), n, out->pszText);
-            out->pszText[n] = 0;
-        }
+        CopyText(shown.text, out->pszText, out->cchTextMax);
     }
     if (out->mask & TVIF_IMAGE)
         out->iImage = shown.image;
@@ -1195,31 +1190,20 @@ using namespace tv;
 
 LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto tree = std::make_unique<Tree>();
-        tree->hwnd = hwnd;
-        Trees()[hwnd] = std::move(tree);
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (message == WM_DESTROY) {
-        // The items go with their notices while the parent can still take them; the
-        // selection goes without any.
-        if (Tree* t = StateOf(hwnd)) {
-            t->caret = 0;
-            EndEdit(*t, false); // when the focus left it, the editing ended already
-            if (!t->roots.empty())
-                DeleteItems(*t, std::vector<Id>(t->roots));
-        }
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        Trees().erase(hwnd);
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    Tree* t = StateOf(hwnd);
-    if (!t)
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    return Message(*t, message, wParam, lParam);
+    return Trees().Dispatch(hwnd, message, wParam, lParam,
+                            [](Tree& t, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                if (m == WM_DESTROY) {
+                                    // The items go with their notices while the parent can still take them;
+                                    // the selection goes without any.
+                                    const HWND hwnd = t.hwnd;
+                                    t.caret = 0;
+                                    EndEdit(t, false); // when the focus left it, the editing ended already
+                                    if (Alive(t) && !t.roots.empty())
+                                        DeleteItems(t, std::vector<Id>(t.roots));
+                                    return DefWindowProcW(hwnd, m, w, l);
+                                }
+                                return Message(t, m, w, l);
+                            });
 }
 
 } // namespace platform::comctl
