@@ -131,7 +131,10 @@ std::u16string TextOf(List& l, int i, int subItem)
     const Item& item = l.items[std::size_t(i)];
     if (subItem == 0)
         return item.textCallback ? Ask(l, i, 0, nullptr) : item.text;
-    return std::size_t(subItem) < item.sub.size() ? item.sub[std::size_t(subItem)] : std::u16string();
+    if (subItem < 0 || std::size_t(subItem) >= item.sub.size())
+        return {};
+    return item.subCallback[std::size_t(subItem)] ? Ask(l, i, subItem, nullptr)
+                                                  : item.sub[std::size_t(subItem)];
 }
 
 int ImageOf(List& l, int i)
@@ -444,11 +447,13 @@ LRESULT SetItem(List& l, const LVITEMW* in)
             return 0;
         }
         Item& item = l.items[std::size_t(i)];
-        if (item.sub.size() <= std::size_t(in->iSubItem))
-            item.sub.resize(std::size_t(in->iSubItem) + 1);
-        item.sub[std::size_t(in->iSubItem)] = in->pszText && in->pszText != LPSTR_TEXTCALLBACKW
-                                                  ? std::u16string(in->pszText)
-                                                  : std::u16string();
+        const std::size_t k = std::size_t(in->iSubItem);
+        if (item.sub.size() <= k) {
+            item.sub.resize(k + 1);
+            item.subCallback.resize(k + 1);
+        }
+        item.subCallback[k] = in->pszText == LPSTR_TEXTCALLBACKW;
+        item.sub[k] = in->pszText && !item.subCallback[k] ? std::u16string(in->pszText) : std::u16string();
         Repaint(l);
         return 1;
     }

@@ -27,6 +27,7 @@ struct Item
     LPARAM lParam = 0;
     UINT state = 0;
     std::vector<std::u16string> sub; // by sub-item number; [0] unused
+    std::vector<bool> subCallback;   // the sub-item's text is asked by LVN_GETDISPINFOW
 };
 
 struct Column
@@ -47,6 +48,9 @@ struct List
     bool focused = false;
     bool redraw = true;
     bool placing = false;
+    // The style the header and bars were last placed for: a change of the view (or of
+    // LVS_NOCOLUMNHEADER) through SetWindowLongPtrW places them again at the next paint.
+    DWORD placedFor = 0;
     int top = 0;       // report: the first row shown; list: the first column's first item
     int scrollX = 0;   // pixels across (report, list columns) or down (icon views)
     int listWidth = 0; // LVM_SETCOLUMNWIDTH's in list view; 0: the widest label's

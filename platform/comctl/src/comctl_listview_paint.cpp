@@ -227,6 +227,7 @@ void LayoutHeader(List& l)
 {
     if (!l.header)
         return;
+    l.placedFor = Style(l) & (LVS_TYPEMASK | LVS_NOCOLUMNHEADER);
     const bool shown = HeaderHeight(l) > 0;
     if (!shown) {
         ShowWindow(l.header, SW_HIDE);
@@ -587,6 +588,18 @@ LRESULT Wheel(List& l, WPARAM wParam)
 void Paint(List& l)
 {
     const HWND hwnd = l.hwnd;
+    if ((Style(l) & (LVS_TYPEMASK | LVS_NOCOLUMNHEADER)) != l.placedFor) {
+        // The view changed under it: the top item stays the first shown.
+        const int first = TopIndex(l);
+        l.scrollX = 0;
+        LayoutHeader(l);
+        l.top = View(l) == LVS_REPORT || View(l) == LVS_LIST ? first : 0;
+        if (View(l) == LVS_LIST)
+            l.top = l.top / PerLine(l) * PerLine(l);
+        UpdateBars(l);
+        if (!Alive(l))
+            return;
+    }
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(hwnd, &ps);
     if (!dc)

@@ -263,6 +263,15 @@ TEST_F(ListTest, ItemsAndSubItemsRoundTripAndCallbacksAskTheParent)
             asked.iImage = 5;
     };
     EXPECT_EQ(Text(2), u"asked");
+    SetText(1, 1, LPSTR_TEXTCALLBACKW);
+    dispInfo = [](LVITEMW& asked) {
+        if (asked.mask & LVIF_TEXT)
+            asked.pszText = const_cast<char16_t*>(asked.iSubItem == 1 ? u"sub asked" : u"asked");
+        if (asked.mask & LVIF_IMAGE)
+            asked.iImage = 5;
+    };
+    EXPECT_EQ(Text(1, 1), u"sub asked");
+    EXPECT_EQ(Text(1), u"b"); // the item's own text stays its own
     LVITEMW image{};
     image.mask = LVIF_IMAGE | LVIF_PARAM;
     image.iItem = 2;
@@ -604,6 +613,28 @@ TEST_F(ListTest, EachViewPlacesItemsInItsCells)
     }
     ImageList_Destroy(small);
     ImageList_Destroy(large);
+}
+
+TEST_F(ListTest, ChangingTheViewStylePlacesTheHeaderAgain)
+{
+    Column(u"Name", 100);
+    Insert(u"item");
+    const int fh = FontHeight();
+    struct Step
+    {
+        DWORD view;
+        bool header;
+        int top; // the first item's top
+    };
+    for (const Step& step :
+         std::vector<Step>{{LVS_LIST, false, 0}, {LVS_REPORT, true, fh + 6}, {LVS_ICON, false, 0}}) {
+        SetWindowLongPtrW(list_, GWL_STYLE,
+                          (GetWindowLongPtrW(list_, GWL_STYLE) & ~LONG_PTR(LVS_TYPEMASK)) | step.view);
+        InvalidateRect(list_, nullptr, 1);
+        UpdateWindow(list_);
+        EXPECT_EQ(IsWindowVisible(Header()) != 0, step.header) << step.view;
+        EXPECT_EQ(ItemRect(0, LVIR_BOUNDS).top, step.top) << step.view;
+    }
 }
 
 TEST_F(ListTest, ReportHitTestsFindLabelsSubItemsAndNothing)
