@@ -74,6 +74,7 @@ LRESULT Notify(List& l, UINT code, NMHDR& header)
 
 void Repaint(List& l)
 {
+    l.widestLabel = -1;
     if (l.redraw)
         UpdateBars(l);
     InvalidateRect(l.hwnd, nullptr, 1);
@@ -1021,6 +1022,7 @@ LRESULT Message(List& l, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFONT:
         l.font = reinterpret_cast<HFONT>(wParam);
+        l.widestLabel = -1;
         SendMessageW(l.header, WM_SETFONT, wParam, lParam);
         LayoutHeader(l);
         if (LOWORD(std::uintptr_t(lParam)))

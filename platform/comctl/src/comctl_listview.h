@@ -51,11 +51,12 @@ struct List
     // The style the header and bars were last placed for: a change of the view (or of
     // LVS_NOCOLUMNHEADER) through SetWindowLongPtrW places them again at the next paint.
     DWORD placedFor = 0;
-    int top = 0;       // report: the first row shown; list: the first column's first item
-    int scrollX = 0;   // pixels across (report, list columns) or down (icon views)
-    int listWidth = 0; // LVM_SETCOLUMNWIDTH's in list view; 0: the widest label's
-    int wheel = 0;     // the wheel's turn not yet scrolled
-    int anchor = -1;   // where Shift extends from
+    int top = 0;          // report: the first row shown; list: the first column's first item
+    int scrollX = 0;      // pixels across (report, list columns) or down (icon views)
+    int listWidth = 0;    // LVM_SETCOLUMNWIDTH's in list view; 0: the widest label's
+    int widestLabel = -1; // the widest label's text width, -1 until measured
+    int wheel = 0;        // the wheel's turn not yet scrolled
+    int anchor = -1;      // where Shift extends from
     // The mouse: the item a button went down on, where, and which button.
     UINT pressed = 0;
     int pressItem = -1;

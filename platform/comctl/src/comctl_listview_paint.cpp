@@ -246,10 +246,14 @@ int CellWidth(List& l)
 {
     if (l.listWidth > 0 && View(l) == LVS_LIST)
         return l.listWidth;
-    int widest = 0;
-    for (int k = 0; k < Count(l); ++k)
-        widest = std::max(widest, TextWidth(l.hwnd, l.font, TextOf(l, k, 0)));
-    return widest + StateWidth(l) + IconSize(l.small).cx + kListGap;
+    if (l.widestLabel < 0) {
+        // Measured once for all the items until a change (Repaint) forgets it.
+        int widest = 0;
+        for (int k = 0; k < Count(l); ++k)
+            widest = std::max(widest, TextWidth(l.hwnd, l.font, TextOf(l, k, 0)));
+        l.widestLabel = widest;
+    }
+    return l.widestLabel + StateWidth(l) + IconSize(l.small).cx + kListGap;
 }
 
 bool ItemRect(List& l, int i, int code, RECT& out)
@@ -619,7 +623,14 @@ void Paint(List& l)
     const bool fullRow = report && (l.exStyle & LVS_EX_FULLROWSELECT);
     const int headerBottom = HeaderHeight(l);
     SetBkMode(dc, TRANSPARENT);
-    for (int i = 0; i < Count(l) && !(whole & CDRF_SKIPDEFAULT); ++i) {
+    // The items that can show: from the top row (report) or column (list) on.
+    int first = 0, end = Count(l);
+    if (report || view == LVS_LIST) {
+        first = std::min(l.top, end);
+        const int shown = report ? CountPerPage(l) + 2 : CountPerPage(l) + 2 * PerLine(l);
+        end = std::min(end, first + shown);
+    }
+    for (int i = first; i < std::min(end, Count(l)) && !(whole & CDRF_SKIPDEFAULT); ++i) {
         const RECT cell = Cell(l, i);
         if (cell.bottom <= headerBottom || cell.top >= client.bottom || cell.right <= 0 ||
             cell.left >= client.right)
