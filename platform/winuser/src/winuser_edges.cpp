@@ -93,8 +93,11 @@ namespace winuser {
 
 BOOL DrawPushFrame(HDC dc, RECT* rect, UINT state)
 {
-    if ((state & 0x00FF) != DFCS_BUTTONPUSH)
-        return 0; // the check boxes and radio buttons are not drawn here
+    if ((state & 0x00FF) != DFCS_BUTTONPUSH) {
+        // The check and radio boxes are the native classes'; nothing draws them here.
+        SetLastError(120);
+        return 0;
+    }
     RECT r = *rect;
     if (state & DFCS_FLAT) {
         DrawEdge(dc, &r, BDR_OUTER, BF_RECT | BF_FLAT | BF_ADJUST);

@@ -115,7 +115,12 @@ TEST(Edges, PushButtonFramesRaisedPushedAndFlat)
     }
     Surface s(10, 10);
     RECT r{0, 0, 10, 10};
-    EXPECT_FALSE(DrawFrameControl(s.dc, &r, DFC_BUTTON, 0)); // a check box: not drawn here
+    for (const UINT button : {DFCS_BUTTONCHECK, DFCS_BUTTONRADIO}) {
+        SetLastError(0);
+        EXPECT_FALSE(DrawFrameControl(s.dc, &r, DFC_BUTTON, button));
+        EXPECT_EQ(GetLastError(), 120u);
+        EXPECT_EQ(s.At(0, 0), 0xFFFFFFu);
+    }
 }
 
 } // namespace

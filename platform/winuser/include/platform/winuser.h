@@ -1320,12 +1320,15 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
 // DFC_BUTTON with DFCS_BUTTONPUSH: the frame DrawEdge(EDGE_RAISED, BF_RECT | BF_SOFT
 // | BF_MIDDLE), pushed (DFCS_PUSHED or DFCS_CHECKED) EDGE_SUNKEN; DFCS_FLAT a
 // one-pixel COLOR_BTNSHADOW frame around COLOR_BTNFACE instead; DFCS_ADJUSTRECT
-// shrinks the rectangle to the inside. Another type or button answers FALSE.
+// shrinks the rectangle to the inside; the other buttons (DFCS_BUTTONCHECK,
+// DFCS_BUTTONRADIO) fail with error 120 and draw nothing. Another type answers FALSE.
 inline constexpr UINT DFC_MENU = 2;
 inline constexpr UINT DFC_BUTTON = 4;
 inline constexpr UINT DFCS_MENUARROW = 0x0000;
 inline constexpr UINT DFCS_MENUCHECK = 0x0001;
 inline constexpr UINT DFCS_MENUBULLET = 0x0002;
+inline constexpr UINT DFCS_BUTTONCHECK = 0x0000;
+inline constexpr UINT DFCS_BUTTONRADIO = 0x0004;
 inline constexpr UINT DFCS_BUTTONPUSH = 0x0010;
 inline constexpr UINT DFCS_PUSHED = 0x0200;
 inline constexpr UINT DFCS_CHECKED = 0x0400;
