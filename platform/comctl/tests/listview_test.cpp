@@ -637,6 +637,43 @@ TEST_F(ListTest, ChangingTheViewStylePlacesTheHeaderAgain)
     }
 }
 
+TEST_F(ListTest, IconLabelsShowTwoLinesAndWholeWhenSelected)
+{
+    const int fh = FontHeight();
+    Owned icons(Make(LVS_ICON | LVS_SHAREIMAGELISTS, 300, 200));
+    list_ = icons;
+    HIMAGELIST large = Plain(32, {0x3366CC});
+    Send(LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large));
+    Insert(u"one two three four five six seven eight nine ten");
+    const RECT icon = ItemRect(0, LVIR_ICON), label = ItemRect(0, LVIR_LABEL);
+    EXPECT_EQ(label.bottom - label.top, 2 * fh);
+    EXPECT_EQ(label.top, icon.bottom + 4);
+    const int centre = (label.left + label.right) / 2;
+    const int third = label.top + 2 * fh + fh / 2; // the middle of a third line
+    UpdateWindow(list_);
+    std::vector<std::uint32_t> px = Pixels(list_);
+    const auto at = [&](int x, int y) { return px[std::size_t(y) * 300 + std::size_t(x)]; };
+    EXPECT_EQ(at((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2), 0x3366CCu);
+    const auto inked = [&](int y) {
+        for (int x = label.left; x < label.right; ++x)
+            if (at(x, y) != WinTest::Px(GetSysColor(COLOR_WINDOW)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(label.top + fh + fh / 2)); // the second line
+    EXPECT_FALSE(inked(third));                  // cut after it
+    SetFocus(list_);
+    SetState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    UpdateWindow(list_);
+    px = Pixels(list_);
+    int highlighted = 0;
+    for (int x = label.left; x < label.right; ++x)
+        highlighted += at(x, third) == WinTest::Px(GetSysColor(COLOR_HIGHLIGHT)) ? 1 : 0;
+    EXPECT_GT(highlighted, 0); // the whole label, on the highlight
+    EXPECT_EQ(at(centre, label.top + 1), WinTest::Px(GetSysColor(COLOR_HIGHLIGHT)));
+    ImageList_Destroy(large);
+}
+
 TEST_F(ListTest, ReportHitTestsFindLabelsSubItemsAndNothing)
 {
     const int fh = FontHeight(), row = fh + 4, top = fh + 6;
