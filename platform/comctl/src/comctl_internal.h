@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::comctl {
@@ -121,7 +122,11 @@ public:
         const auto it = states_.find(hwnd);
         return it == states_.end() ? nullptr : it->second.get();
     }
-    bool Alive(const T& t) const { return Of(t.hwnd) == &t; }
+    // Whether the state is still a window's, by its address alone: a state whose
+    // window went is not read. A gone window's state is kept until no message of the
+    // class is being handled, so that no new window's state takes its address while
+    // a handler may still hold it.
+    bool Alive(const T& t) const { return live_.count(&t) != 0; }
     // The procedure's frame: the state is made at WM_NCCREATE and dropped at
     // WM_NCDESTROY; every other message of a window with a state goes to `handle`.
     template <typename Handle>
@@ -130,17 +135,31 @@ public:
         if (message == WM_NCCREATE) {
             auto t = std::make_unique<T>();
             t->hwnd = hwnd;
+            live_.insert(t.get());
             states_[hwnd] = std::move(t);
         } else if (message == WM_NCDESTROY) {
-            states_.erase(hwnd);
+            if (const auto it = states_.find(hwnd); it != states_.end()) {
+                live_.erase(it->second.get());
+                retired_.push_back(std::move(it->second));
+                states_.erase(it);
+            }
+            if (depth_ == 0)
+                retired_.clear();
         } else if (T* t = Of(hwnd)) {
-            return handle(*t, message, wParam, lParam);
+            ++depth_;
+            const LRESULT result = handle(*t, message, wParam, lParam);
+            if (--depth_ == 0)
+                retired_.clear();
+            return result;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
 private:
     std::unordered_map<HWND, std::unique_ptr<T>> states_;
+    std::unordered_set<const T*> live_;
+    std::vector<std::unique_ptr<T>> retired_;
+    int depth_ = 0;
 };
 
 // What the window classes share (comctl_common).

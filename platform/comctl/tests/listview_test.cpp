@@ -440,6 +440,35 @@ TEST_F(ListTest, DeletionNotifiesEachItemUnlessTheParentDeclines)
     EXPECT_EQ(notes[1].lParam, 7);
 }
 
+TEST_F(ListTest, AParentDestroyingTheListInANoticeStopsTheWorkSafely)
+{
+    struct Case
+    {
+        UINT notice;
+        std::function<void()> act;
+    };
+    for (const Case& c : std::vector<Case>{
+             {LVN_DELETEITEM, [this] { Send(LVM_DELETEALLITEMS); }},
+             {LVN_ITEMCHANGED, [this] { SetState(-1, LVIS_SELECTED, LVIS_SELECTED); }},
+             {LVN_ITEMCHANGING, [this] { SetState(2, LVIS_FOCUSED, LVIS_FOCUSED); }},
+             {LVN_INSERTITEM, [this] { Insert(u"more"); }},
+         }) {
+        list_ = Make(LVS_REPORT);
+        for (int i = 0; i < 3; ++i)
+            Insert(u"x");
+        SetState(0, LVIS_FOCUSED, LVIS_FOCUSED);
+        const HWND victim = list_;
+        replies[c.notice] = [victim](const Note&) {
+            if (IsWindow(victim))
+                DestroyWindow(victim);
+            return 0;
+        };
+        c.act();
+        EXPECT_FALSE(IsWindow(victim)) << c.notice;
+        replies.clear();
+    }
+}
+
 TEST_F(ListTest, FindsByTextPrefixOrParamFromTheStartWithWrap)
 {
     for (const char16_t* text : {u"Alpha", u"Beta", u"Gamma", u"beta two"})
@@ -732,6 +761,28 @@ TEST_F(ListTest, ScrollsInRowsAndKeepsAnItemVisible)
     EXPECT_EQ(si.nPos, 30 - perPage);
     SendMessageW(list_, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
     EXPECT_EQ(Send(LVM_GETTOPINDEX), 30 - perPage - 3);
+}
+
+TEST_F(ListTest, NothingIsDueWhileRedrawingIsOffAndTheDeletionsStillTell)
+{
+    Column(u"A", 100);
+    UpdateWindow(list_);
+    Send(WM_SETREDRAW, 0);
+    for (int i = 0; i < 30; ++i)
+        Insert(u"row", i, i);
+    RECT due{};
+    EXPECT_FALSE(GetUpdateRect(list_, &due, 0));
+    EXPECT_FALSE(GetWindowLongPtrW(list_, GWL_STYLE) & WS_VSCROLL); // the bars wait too
+    notes.clear();
+    ASSERT_TRUE(Send(LVM_DELETEALLITEMS));
+    EXPECT_EQ(Codes().size(), 31u); // LVN_DELETEALLITEMS and each item's LVN_DELETEITEM
+    EXPECT_FALSE(GetUpdateRect(list_, &due, 0));
+    Insert(u"again");
+    for (int i = 0; i < 30; ++i)
+        Insert(u"row");
+    Send(WM_SETREDRAW, 1);
+    EXPECT_TRUE(GetWindowLongPtrW(list_, GWL_STYLE) & WS_VSCROLL);
+    EXPECT_TRUE(GetUpdateRect(list_, &due, 0));
 }
 
 TEST_F(ListTest, PaintsTheSelectionGridLinesAndAsksCustomDraw)
