@@ -45,6 +45,9 @@ enum ResourceId : unsigned
     IDS_INSERT_LINE_ERROR = 2201,
     IDS_SCROLLBAR_RANGE,
 
+    // The common controls' texts (vcl_progressbar.cpp).
+    IDS_PROGRESSBAR_RANGE = 2701,
+
     // The drag cursors' masks, bitmaps (vcl_cursors.cpp).
     IDB_DRAG_CURSOR = 1601,
     IDB_MULTIDRAG_CURSOR,
