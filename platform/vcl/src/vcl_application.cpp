@@ -103,6 +103,7 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner)
 {
     // The menus' item hints become the application's hint.
     SetMenuHintHook([](const AnsiString& hint) { Application->SetHint(hint); });
+    Private::RegisterHintIdleHook_();
 }
 
 TApplication::~TApplication() = default;
@@ -202,6 +203,7 @@ bool TApplication::ProcessMessage(platform::MSG& msg)
         m_terminated = true;
         return true;
     }
+    Private::HintMessage_(msg);
     bool handled = false;
     if (OnMessage)
         OnMessage(msg, handled);
@@ -374,6 +376,8 @@ void TApplication::SetActive_(bool active)
     if (m_active == active)
         return;
     m_active = active;
+    if (!active)
+        HideHint();
     TNotifyEvent& own = active ? OnActivate : OnDeactivate;
     if (own)
         own(this);

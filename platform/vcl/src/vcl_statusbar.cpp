@@ -1,6 +1,8 @@
 // TStatusBar, TStatusPanels and TStatusPanel.
 #include "platform/vcl/vcl_statusbar.h"
 
+#include "platform/vcl/vcl_hintwindow.h"
+
 #include <platform/codepage.h>
 #include <platform/winuser.h>
 
@@ -239,18 +241,25 @@ void TStatusBar::SetUseSystemFont(bool value)
 
 void TStatusBar::TakeSystemFont_()
 {
-    platform::NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!platform::SystemParametersInfoW(platform::SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        return;
-    const platform::LOGFONTW& lf = metrics.lfStatusFont;
     // The font's change notice would clear UseSystemFont: this change is the bar's own.
     m_takingFont = true;
-    Font()->SetName(AnsiString(lf.lfFaceName));
-    Font()->SetHeight(lf.lfHeight);
-    Font()->SetCharset(TFontCharset(lf.lfCharSet));
+    AssignStatusFont(Font());
     m_takingFont = false;
     SetParentFont(false);
+}
+
+bool TStatusBar::ExecuteAction(TBasicAction* action)
+{
+    auto* hint = dynamic_cast<THintAction*>(action);
+    if (!hint || !m_autoHint)
+        return TCustomControl::ExecuteAction(action);
+    if (OnHint)
+        OnHint(this);
+    else if (m_simplePanel || m_panels.Count() == 0)
+        SetSimpleText(hint->Hint());
+    else
+        m_panels.Items(0)->SetText(hint->Hint());
+    return true;
 }
 
 void TStatusBar::CMFontChanged(TMessage& message)

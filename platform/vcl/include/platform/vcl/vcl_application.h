@@ -22,6 +22,7 @@
 
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
+#include "platform/vcl/vcl_hintwindow.h"
 
 #include <platform/messagebox.h>
 
@@ -95,17 +96,37 @@ public:
     void BringToFront();
     void Minimize();
     void Restore();
+    // The hints (vcl_hints.cpp). A change of Hint fires OnHint or, without it,
+    // executes a THintAction carrying the new hint.
     const AnsiString& Hint() const noexcept { return m_hint; }
-    void SetHint(const AnsiString& value) { m_hint = value; }
+    void SetHint(const AnsiString& value);
+    // False hides a showing hint and shows no more.
     bool ShowHint() const noexcept { return m_showHint; }
-    void SetShowHint(bool value) { m_showHint = value; }
+    void SetShowHint(bool value);
     int HintPause() const noexcept { return m_hintPause; }
     void SetHintPause(int value) { m_hintPause = value; }
+    int HintShortPause() const noexcept { return m_hintShortPause; }
+    void SetHintShortPause(int value) { m_hintShortPause = value; }
+    int HintHidePause() const noexcept { return m_hintHidePause; }
+    void SetHintHidePause(int value) { m_hintHidePause = value; }
+    TColor HintColor() const noexcept { return m_hintColor; }
+    void SetHintColor(TColor value) { m_hintColor = value; }
+    bool HintShortCuts() const noexcept { return m_hintShortCuts; }
+    void SetHintShortCuts(bool value) { m_hintShortCuts = value; }
+    // Shows the hint of the control under the mouse now, for the cursor at `cursorPos`
+    // (screen), through CM_HINTSHOW and OnShowHint.
+    void ActivateHint(TPoint cursorPos);
+    // Hides the hint and drops a pending one; none shows again until the mouse comes to
+    // another control.
+    void CancelHint();
+    // Hides a showing hint.
+    void HideHint();
 
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
     TExceptionEvent OnException;
     TNotifyEvent OnHint;
+    TShowHintEvent OnShowHint;
     TIdleEvent OnIdle;
     TMessageEvent OnMessage;
     TNotifyEvent OnModalBegin;
@@ -138,6 +159,10 @@ private:
     AnsiString m_hint;
     bool m_showHint = true;
     int m_hintPause = 500;
+    int m_hintShortPause = 50;
+    int m_hintHidePause = 2500;
+    TColor m_hintColor = clInfoBk;
+    bool m_hintShortCuts = true;
     std::vector<TCustomApplicationEvents*> m_events;
     TCustomApplicationEvents* m_dispatching = nullptr;
     bool m_cancelled = false;
@@ -156,5 +181,12 @@ inline constexpr TApplicationRef Application{};
 // (the hints, the actions of the visible forms). Answers an id for UnregisterIdleHook.
 int RegisterIdleHook(std::function<void()> hook);
 void UnregisterIdleHook(int id);
+
+namespace Private {
+// The hints' idle hook, registered once.
+void RegisterHintIdleHook_();
+// The hints' part of the loop's step: a message a showing hint gives way to cancels it.
+void HintMessage_(const platform::MSG& msg);
+} // namespace Private
 
 } // namespace Vcl

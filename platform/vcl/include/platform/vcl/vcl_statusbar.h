@@ -118,6 +118,10 @@ public:
     // for -1).
     TRect PanelRect(int index);
 
+    // With AutoHint a THintAction's hint goes to OnHint when set, else into SimpleText
+    // (with SimplePanel or no panels) or the first panel.
+    bool ExecuteAction(TBasicAction* action) override;
+
     TNotifyEvent OnHint;
     TDrawPanelEvent OnDrawPanel;
 

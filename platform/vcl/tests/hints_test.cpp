@@ -1,0 +1,269 @@
+// The application's hints on a shown form: the pause before a hint, its window's
+// place, frame and colours, the hide pause, and what cancels or changes a hint; the
+// status bar's automatic hints.
+#include "forms_test_classes.h"
+#include "stdctrls_fixture.h"
+
+#include <platform/msgloop.h>
+#include <platform/vcl/comctrls.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace Vcl;
+using VclFormsTest::TSink;
+using VclStdTest::StdControlsTest;
+using Clock = std::chrono::steady_clock;
+
+// The hint windows the application makes, as the test sees them.
+class TTestHintWindow : public THintWindow
+{
+public:
+    explicit TTestHintWindow(TComponent* owner) : THintWindow(owner) { last = this; }
+    ~TTestHintWindow() override
+    {
+        if (last == this)
+            last = nullptr;
+    }
+    static TClass ClassInfo()
+    {
+        static constexpr TClassInfo kClass = {"TTestHintWindow", &THintWindow::ClassInfo,
+                                              &ComponentFactory<TTestHintWindow>};
+        return &kClass;
+    }
+    TClass ClassType() const override { return ClassInfo(); }
+    bool Shown() { return HandleAllocated() && platform::IsWindowVisible(Handle()); }
+
+    static inline TTestHintWindow* last = nullptr;
+};
+
+bool HintShown()
+{
+    return TTestHintWindow::last && TTestHintWindow::last->Shown();
+}
+
+class HintsTest : public StdControlsTest
+{
+protected:
+    void SetUp() override
+    {
+        StdControlsTest::SetUp();
+        oldClass_ = std::exchange(HintWindowClass, TTestHintWindow::ClassInfo());
+        Application->SetHintPause(50);
+        Application->SetHintHidePause(300);
+        MoveTo(form_, 390, 290); // rest on the form, away from the controls
+        button_ = Make<TButton>("OkButton", form_, 20, 20);
+        button_->SetHint("OK|Best\xE4tigt");
+        button_->SetShowHint(true);
+        // The loop's WaitMessage wakes at least every 20 ms, so that a guard can end it.
+        wake_ = platform::SetTimer(nullptr, 0, 20, {});
+        Loop([] { return false; }, 100);
+    }
+    void TearDown() override
+    {
+        // The tests' handlers are gone by now.
+        Application->OnHint = nullptr;
+        Application->OnShowHint = nullptr;
+        MoveTo(form_, 390, 290);
+        Loop([] { return false; }, 50);
+        Application->CancelHint();
+        Application->SetHintPause(500);
+        Application->SetHintHidePause(2500);
+        platform::KillTimer(nullptr, wake_);
+        HintWindowClass = oldClass_;
+        StdControlsTest::TearDown();
+    }
+    // The cursor onto the client point of the control.
+    static void MoveTo(TWinControl* c, int x, int y)
+    {
+        platform::POINT p{x, y};
+        platform::ClientToScreen(c->Handle(), &p);
+        WinTest::MoveTo(p);
+    }
+    // The application's loop until `done` or the guard's milliseconds; true when done.
+    static bool Loop(const std::function<bool()>& done, int guard = 5000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(guard);
+        while (Clock::now() < end) {
+            Application->HandleMessage();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+    TButton* button_ = nullptr;
+    TClass oldClass_ = nullptr;
+    std::uintptr_t wake_ = 0;
+};
+
+TEST(HintTexts, ShortAndLongParts)
+{
+    struct Case
+    {
+        const char* hint;
+        const char* shortPart;
+        const char* longPart;
+    };
+    const Case cases[] = {
+        {"a|b", "a", "b"}, {"a", "a", "a"}, {"", "", ""},
+        {"|b", "", "b"},   {"a|", "a", ""}, {"a|b|c", "a", "b|c"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetShortHint(c.hint), AnsiString(c.shortPart)) << c.hint;
+        EXPECT_EQ(GetLongHint(c.hint), AnsiString(c.longPart)) << c.hint;
+    }
+}
+
+TEST_F(HintsTest, RestingShowsTheShortHintAfterThePauseAndHidesItAfterTheHidePause)
+{
+    const auto rest = Clock::now();
+    MoveTo(button_, 10, 5);
+    platform::POINT cursor{};
+    platform::GetCursorPos(&cursor);
+    ASSERT_TRUE(Loop(HintShown)) << "no hint within the guard";
+    const auto shown = Clock::now();
+    EXPECT_GE(shown - rest, std::chrono::milliseconds(50));
+    EXPECT_EQ(Application->Hint(), AnsiString("Best\xE4tigt"));
+
+    THintWindow* w = TTestHintWindow::last;
+    EXPECT_EQ(w->Caption(), AnsiString("OK"));
+    platform::RECT r{};
+    platform::GetWindowRect(w->Handle(), &r);
+    EXPECT_EQ(r.left, cursor.x);
+    EXPECT_EQ(r.top, cursor.y + 20);
+    const DWORD ex = DWORD(platform::GetWindowLongPtrW(w->Handle(), platform::GWL_EXSTYLE));
+    EXPECT_TRUE(ex & platform::WS_EX_TOPMOST);
+    EXPECT_TRUE(ex & platform::WS_EX_TOOLWINDOW);
+    EXPECT_NE(platform::GetActiveWindow(), w->Handle());
+
+    // The raised outer edge on the window rectangle, the inside clInfoBk.
+    platform::UpdateWindow(w->Handle());
+    WinTest::Pump();
+    const auto pixels = WinTest::Pixels(w->Handle(), true);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    EXPECT_EQ(pixels[0], 0xE3E3E3u);
+    EXPECT_EQ(pixels[std::size_t((height - 1) * width + width - 1)], 0x696969u);
+    EXPECT_EQ(pixels[std::size_t((height - 2) * width + width - 2)], 0xFFFFE1u);
+
+    ASSERT_TRUE(Loop([] { return !HintShown(); })) << "the hint stayed past the guard";
+    EXPECT_GE(Clock::now() - shown, std::chrono::milliseconds(300));
+}
+
+TEST_F(HintsTest, NoHintWithoutShowHintOrWhenTheControlCancels)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TButton*)> set;
+    };
+    TSink<void(AnsiString&, bool&, THintInfo&)> refuse(
+        [](AnsiString&, bool& canShow, THintInfo&) { canShow = false; });
+    const Case cases[] = {
+        {"ShowHint false, ParentShowHint false",
+         [](TButton* b) {
+             b->SetShowHint(false);
+             b->SetParentShowHint(false);
+         }},
+        {"OnShowHint says no", [&](TButton*) { Application->OnShowHint = refuse.Event(); }},
+        {"an empty short hint", [](TButton* b) { b->SetHint("|only long"); }},
+    };
+    for (const Case& c : cases) {
+        c.set(button_);
+        MoveTo(button_, 10, 5);
+        EXPECT_FALSE(Loop(HintShown, 400)) << c.what;
+        MoveTo(form_, 390, 290);
+        Loop([] { return false; }, 50);
+        button_->SetHint("OK|Best\xE4tigt");
+        button_->SetShowHint(true);
+        Application->OnShowHint = nullptr;
+    }
+}
+
+// Answers CM_HINTSHOW with 1: the hint is refused.
+class TRefusingButton : public TButton
+{
+public:
+    using TButton::TButton;
+    static TClass ClassInfo()
+    {
+        static constexpr TMessageEntry kMessages[] = {
+            MessageHandler<&TRefusingButton::CMHintShow>(CM_HINTSHOW)};
+        static constexpr TClassInfo kClass = {
+            "TRefusingButton", &TButton::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
+        return &kClass;
+    }
+    TClass ClassType() const override { return ClassInfo(); }
+    THintInfo seen;
+    void CMHintShow(TMessage& m)
+    {
+        seen = *reinterpret_cast<THintInfo*>(m.LParam);
+        m.Result = 1;
+    }
+};
+
+TEST_F(HintsTest, HintShowSeesTheInfoAndMayCancel)
+{
+    auto* b = Make<TRefusingButton>("Refusing", form_, 150, 20);
+    b->SetHint("R|long");
+    b->SetShowHint(true);
+    MoveTo(b, 10, 5);
+    EXPECT_FALSE(Loop(HintShown, 400));
+    EXPECT_EQ(b->seen.HintControl, b);
+    EXPECT_EQ(b->seen.HintStr, AnsiString("R"));
+    EXPECT_EQ(b->seen.HideTimeout, 300);
+    EXPECT_EQ(b->seen.CursorRect, b->ClientRect());
+    EXPECT_EQ(b->seen.CursorPos.x, 10);
+    EXPECT_EQ(b->seen.CursorPos.y, 5);
+    EXPECT_EQ(b->seen.HintColor, clInfoBk);
+}
+
+TEST_F(HintsTest, AKeyHidesTheHintAndTheShortCutIsAppended)
+{
+    auto* action = Create<TAction>(owner_.get());
+    TSink<void(TObject*)> execute([](TObject*) {});
+    action->SetOnExecute(execute.Event());        // else the idle update disables the button
+    action->SetShortCut(TShortCut(0x4000 | 'S')); // Ctrl+S
+    button_->SetAction(action);
+    button_->SetHint("OK|Best\xE4tigt");
+    MoveTo(button_, 10, 5);
+    ASSERT_TRUE(Loop(HintShown));
+    EXPECT_EQ(TTestHintWindow::last->Caption(), AnsiString("OK (Ctrl+S)"));
+    WinTest::Tap(platform::VK_SHIFT);
+    EXPECT_TRUE(Loop([] { return !HintShown(); }, 1000));
+    button_->SetAction(nullptr);
+}
+
+TEST_F(HintsTest, TheStatusBarTakesTheLongHintWithoutAnApplicationHandler)
+{
+    auto* bar = Make<TStatusBar>("Status", form_, 0, 0);
+    bar->SetAutoHint(true);
+    bar->SetSimpleText("Bereit");
+    button_->SetHint("Speichern|Speichert das Dokument");
+    MoveTo(button_, 10, 5);
+    EXPECT_TRUE(Loop([&] { return bar->SimpleText() == AnsiString("Speichert das Dokument"); }));
+
+    // With panels the first one takes it.
+    MoveTo(form_, 390, 290);
+    Loop([] { return false; }, 60);
+    bar->Panels()->Add();
+    MoveTo(button_, 12, 6);
+    EXPECT_TRUE(
+        Loop([&] { return bar->Panels()->Items(0)->Text() == AnsiString("Speichert das Dokument"); }));
+
+    // An application handler leaves the bar alone.
+    int heard = 0;
+    TSink<void(TObject*)> onHint([&](TObject*) { ++heard; });
+    Application->OnHint = onHint.Event();
+    bar->Panels()->Items(0)->SetText("Bereit");
+    MoveTo(form_, 390, 290);
+    Loop([] { return false; }, 60);
+    MoveTo(button_, 10, 5);
+    Loop([&] { return heard >= 2; }, 1000);
+    EXPECT_GE(heard, 2);
+    EXPECT_EQ(bar->Panels()->Items(0)->Text(), AnsiString("Bereit"));
+    Application->OnHint = nullptr;
+}
+
+} // namespace
