@@ -1,9 +1,13 @@
 // The class library's common controls unit: the tree view (vcl_treeview.h), the rich
-// edit (vcl_richedit.h), the progress bar (vcl_progressbar.h) and the status bar
-// (vcl_statusbar.h).
+// edit (vcl_richedit.h), the progress bar (vcl_progressbar.h), the status bar
+// (vcl_statusbar.h), the tab and page controls (vcl_tabcontrol.h, vcl_pagecontrol.h)
+// and the hint window (vcl_hintwindow.h).
 #pragma once
 
+#include "platform/vcl/vcl_hintwindow.h"
+#include "platform/vcl/vcl_pagecontrol.h"
 #include "platform/vcl/vcl_progressbar.h"
 #include "platform/vcl/vcl_richedit.h"
 #include "platform/vcl/vcl_statusbar.h"
+#include "platform/vcl/vcl_tabcontrol.h"
 #include "platform/vcl/vcl_treeview.h"

@@ -1,0 +1,149 @@
+// TCustomTabControl and TTabControl: a row of tabs over a display area, a window of
+// the class library's own class painted by the control.
+//
+// Geometry: a tab is as wide as its text + 12 (TabWidth when set) and TabHeight or
+// the font's tmHeight + 6 high; the row starts at x 2 and is 2 + that height high.
+// Unselected tabs span y 2 ... the row's height; the selected tab is 2 pixels larger
+// on the left, right and top and reaches one pixel into the frame. tsTabs: tabs touch,
+// the display area (0, row height, Width, Height) is framed with DrawEdge(EDGE_RAISED,
+// BF_RECT | BF_SOFT) and DisplayRect is that frame less 4 on each side. tsButtons and
+// tsFlatButtons: 3 pixels between tabs, no frame, DisplayRect the client area below
+// the row + 3. Without tabs there is no row. One row only: tabs past the right edge
+// are clipped (no arrows, no further rows).
+//
+// Input: a press on an unselected tab asks CanChange (OnChanging); when it allows,
+// TabIndex changes and Change (OnChange) runs; Left and Right while focused do the
+// same for the neighbouring tab. Setting TabIndex from code fires neither.
+//
+// Threads: the user-interface thread only.
+#pragma once
+
+#include "platform/vcl/vcl_controls.h"
+#include "platform/vcl/vcl_strings.h"
+
+namespace Vcl {
+
+enum class TTabStyle
+{
+    tsTabs,
+    tsButtons,
+    tsFlatButtons
+};
+using enum TTabStyle;
+extern const TTypeInfo kTTabStyleTypeInfo;
+
+enum class TTabPosition
+{
+    tpTop,
+    tpBottom,
+    tpLeft,
+    tpRight
+};
+using enum TTabPosition;
+extern const TTypeInfo kTTabPositionTypeInfo;
+
+using TTabChangingEvent = TEvent<void(TObject* Sender, bool& AllowChange)>;
+extern const TTypeInfo kTTabChangingEventTypeInfo;
+
+class TCustomTabControl : public TCustomControl
+{
+public:
+    // 289 x 193, a tab stop, clBtnFace, accepting controls.
+    explicit TCustomTabControl(TComponent* owner);
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    TTabStyle Style() const noexcept { return m_style; }
+    void SetStyle(TTabStyle value);
+    // tpLeft and tpRight are stored and drawn as tpTop.
+    TTabPosition TabPosition() const noexcept { return m_tabPosition; }
+    void SetTabPosition(TTabPosition value);
+    bool MultiLine() const noexcept { return m_multiLine; } // stored: one row is drawn
+    void SetMultiLine(bool value) { m_multiLine = value; }
+    int TabHeight() const noexcept { return m_tabHeight; }
+    void SetTabHeight(int value);
+    int TabWidth() const noexcept { return m_tabWidth; }
+    void SetTabWidth(int value);
+    bool HotTrack() const noexcept { return m_hotTrack; }
+    void SetHotTrack(bool value) { m_hotTrack = value; }
+    bool RaggedRight() const noexcept { return m_raggedRight; }
+    void SetRaggedRight(bool value) { m_raggedRight = value; }
+    bool ScrollOpposite() const noexcept { return m_scrollOpposite; }
+    void SetScrollOpposite(bool value) { m_scrollOpposite = value; }
+
+    // The area inside the frame (client coordinates) where the pages go.
+    TRect DisplayRect();
+    // Tab `index`'s rectangle as drawn when unselected; empty outside the tabs.
+    TRect TabRect(int index);
+    // The tab at the client point, or -1.
+    int IndexOfTabAt(int x, int y);
+
+    TNotifyEvent OnChange;
+    TTabChangingEvent OnChanging;
+
+protected:
+    // The tabs as the control shows them (none while the base is being made: the
+    // layout asks already then).
+    virtual int TabCount_() { return 0; }
+    virtual AnsiString TabText_(int index) { return {}; }
+    int TabIndex_() const noexcept { return m_tabIndex; }
+    // From code: no events; -1 for none, out of range ignored.
+    void SetTabIndex_(int value);
+    // The user's choice of tab `index`: CanChange, then the change and Change.
+    virtual bool SelectTab_(int index);
+    virtual bool CanChange();
+    virtual void Change();
+    // The tabs changed: repaint and re-lay the display area.
+    void TabsChanged_();
+
+    void AdjustClientRect(TRect& rect) override;
+    void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void KeyDown(std::uint16_t& key, TShiftState shift) override;
+    void DoEnter() override;
+    void DoExit() override;
+    void WMGetDlgCode(TMessage& message);
+    void CMFontChanged(TMessage& message);
+
+private:
+    int TabHeight_();
+    int RowHeight_();
+
+    TTabStyle m_style = tsTabs;
+    TTabPosition m_tabPosition = tpTop;
+    bool m_multiLine = false;
+    int m_tabHeight = 0;
+    int m_tabWidth = 0;
+    bool m_hotTrack = false;
+    bool m_raggedRight = false;
+    bool m_scrollOpposite = false;
+    int m_tabIndex = -1;
+};
+
+class TTabControl : public TCustomTabControl
+{
+public:
+    explicit TTabControl(TComponent* owner);
+    ~TTabControl() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    // The tabs' texts; their objects are the caller's.
+    TStrings* Tabs() noexcept { return &m_tabs; }
+    void SetTabs(TStrings* value) { m_tabs.Assign(value); }
+    int TabIndex() const noexcept { return TabIndex_(); }
+    void SetTabIndex(int value) { SetTabIndex_(value); }
+
+protected:
+    int TabCount_() override { return m_tabs.Count(); }
+    AnsiString TabText_(int index) override { return m_tabs.Strings(index); }
+
+private:
+    void TabsChange_(TObject*);
+
+    TStringList m_tabs;
+};
+
+} // namespace Vcl

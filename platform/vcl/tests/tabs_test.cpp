@@ -1,0 +1,267 @@
+// The tab control and the page control on a shown form: the tabs' geometry, the
+// frame's pixels, the events of clicks and keys, and the page control's sheets.
+#include "stdctrls_fixture.h"
+
+#include <platform/keyboard.h>
+#include <platform/vcl/comctrls.h>
+
+namespace {
+
+using namespace Vcl;
+using VclStdTest::StdControlsTest;
+using Events = std::vector<std::string>;
+
+// Records OnChanging (answering `allow`), OnChange and the sheets' OnShow and OnHide.
+class TTabLog : public TObject
+{
+public:
+    Events lines;
+    bool allow = true;
+    void Changing(TObject* sender, bool& allowChange)
+    {
+        lines.push_back("OnChanging");
+        allowChange = allow;
+    }
+    void Change(TObject* sender) { lines.push_back("OnChange"); }
+    void Show(TObject* sender)
+    {
+        lines.push_back("OnShow " + std::string(static_cast<TComponent*>(sender)->Name().c_str()));
+    }
+    void Hide(TObject* sender)
+    {
+        lines.push_back("OnHide " + std::string(static_cast<TComponent*>(sender)->Name().c_str()));
+    }
+    Events Take() { return std::exchange(lines, {}); }
+};
+
+class TabsTest : public StdControlsTest
+{
+protected:
+    // The font's tmHeight on the screen.
+    static int FontHeight(TFont* font)
+    {
+        platform::HDC dc = platform::GetDC(nullptr);
+        TCanvas canvas;
+        canvas.SetHandle(dc);
+        canvas.SetFont(font);
+        platform::TEXTMETRICW tm{};
+        platform::GetTextMetricsW(canvas.Handle(), &tm);
+        const int width = canvas.TextWidth(AnsiString("Bb"));
+        canvas.SetHandle(nullptr);
+        platform::ReleaseDC(nullptr, dc);
+        textWidth_ = width;
+        return tm.tmHeight;
+    }
+    static std::uint32_t At(TWinControl* c, int x, int y)
+    {
+        platform::UpdateWindow(c->Handle());
+        WinTest::Pump();
+        const auto pixels = WinTest::Pixels(c->Handle());
+        return pixels[std::size_t(y * c->ClientWidth() + x)];
+    }
+    static inline int textWidth_ = 0;
+    TTabLog log_;
+};
+
+TEST_F(TabsTest, TabGeometryAndDisplayArea)
+{
+    auto* tabs = Make<TTabControl>("Tabs", form_, 10, 10);
+    tabs->SetBounds(10, 10, 300, 200);
+    const int h = FontHeight(tabs->Font()) + 6;
+    const int row = 2 + h;
+    // No tabs: no row.
+    EXPECT_EQ(tabs->DisplayRect(), (TRect{4, 4, 296, 196}));
+    tabs->SetStyle(tsButtons);
+    EXPECT_EQ(tabs->DisplayRect(), (TRect{0, 0, 300, 200}));
+    tabs->SetStyle(tsTabs);
+
+    tabs->Tabs()->Add("Bb");
+    tabs->Tabs()->Add("Bb");
+    tabs->Tabs()->Add("Bb");
+    const int w = textWidth_ + 12;
+    struct Case
+    {
+        TTabStyle style;
+        int gap;
+        TRect display;
+    };
+    const Case cases[] = {
+        {tsTabs, 0, TRect{4, row + 4, 296, 196}},
+        {tsButtons, 3, TRect{0, row + 3, 300, 200}},
+        {tsFlatButtons, 3, TRect{0, row + 3, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        tabs->SetStyle(c.style);
+        for (int i = 0; i < 3; ++i) {
+            const int x = 2 + i * (w + c.gap);
+            EXPECT_EQ(tabs->TabRect(i), (TRect{x, 2, x + w, 2 + h})) << int(c.style) << " tab " << i;
+        }
+        EXPECT_EQ(tabs->DisplayRect(), c.display) << int(c.style);
+    }
+    tabs->SetStyle(tsTabs);
+    tabs->SetTabWidth(30);
+    EXPECT_EQ(tabs->TabRect(1), (TRect{32, 2, 62, 2 + h}));
+    tabs->SetTabWidth(0);
+
+    // The selected tab is 2 larger on three sides: its neighbour's edge is its own.
+    tabs->SetTabIndex(1);
+    EXPECT_EQ(tabs->IndexOfTabAt(2 + w + 5, 5), 1);
+    EXPECT_EQ(tabs->IndexOfTabAt(2 + w - 1, 5), 1);
+    EXPECT_EQ(tabs->IndexOfTabAt(2 + w - 3, 5), 0);
+    EXPECT_EQ(tabs->IndexOfTabAt(2 + w + 5, row + 10), -1);
+    EXPECT_EQ(tabs->IndexOfTabAt(280, 5), -1);
+
+    // The frame's corners: EDGE_RAISED with BF_SOFT.
+    EXPECT_EQ(At(tabs, 0, row + 20), 0xFFFFFFu);    // outer top-left: white
+    EXPECT_EQ(At(tabs, 1, row + 20), 0xE3E3E3u);    // inner top-left: light
+    EXPECT_EQ(At(tabs, 299, 199), 0x696969u);       // outer bottom-right: dark shadow
+    EXPECT_EQ(At(tabs, 298, 198), 0xA0A0A0u);       // inner bottom-right: shadow
+    EXPECT_EQ(At(tabs, 250, row), 0xFFFFFFu);       // the frame's top, right of the tabs
+    EXPECT_EQ(At(tabs, 2 + w + 5, row), 0xF0F0F0u); // cleared under the selected tab
+}
+
+TEST_F(TabsTest, TheUserChangesTabsThroughOnChanging)
+{
+    auto* tabs = Make<TTabControl>("Tabs", form_, 10, 10);
+    tabs->SetBounds(10, 10, 300, 200);
+    tabs->SetStyle(tsFlatButtons);
+    TObject frames[3];
+    for (int i = 0; i < 3; ++i)
+        tabs->Tabs()->AddObject(AnsiString("Page") + AnsiString(std::to_string(i).c_str()), &frames[i]);
+    tabs->OnChanging = TTabChangingEvent(&log_, &TTabLog::Changing);
+    tabs->OnChange = TNotifyEvent(&log_, &TTabLog::Change);
+    WinTest::Pump();
+
+    tabs->SetTabIndex(1);
+    EXPECT_EQ(log_.Take(), Events{}) << "from code: no events";
+
+    TRect r = tabs->TabRect(2);
+    ClickAt(tabs->Handle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(log_.Take(), (Events{"OnChanging", "OnChange"}));
+    EXPECT_EQ(tabs->TabIndex(), 2);
+    EXPECT_EQ(tabs->Tabs()->Objects(tabs->TabIndex()), &frames[2]);
+
+    log_.allow = false;
+    r = tabs->TabRect(0);
+    ClickAt(tabs->Handle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(log_.Take(), (Events{"OnChanging"}));
+    EXPECT_EQ(tabs->TabIndex(), 2);
+
+    // Left while focused: the neighbour, through the same events.
+    log_.allow = true;
+    tabs->SetFocus();
+    WinTest::Tap(platform::VK_LEFT);
+    VclFocusTest::Run();
+    EXPECT_EQ(log_.Take(), (Events{"OnChanging", "OnChange"}));
+    EXPECT_EQ(tabs->TabIndex(), 1);
+
+    // Deleting tabs keeps the index inside them.
+    tabs->Tabs()->Delete(2);
+    tabs->Tabs()->Delete(1);
+    EXPECT_EQ(tabs->TabIndex(), 0);
+}
+
+class PagesTest : public TabsTest
+{
+protected:
+    void SetUp() override
+    {
+        TabsTest::SetUp();
+        pages_ = Make<TPageControl>("Pages", form_, 0, 0);
+        pages_->SetAlign(alClient);
+        for (const char* name : {"Sheet1", "Sheet2", "Sheet3"}) {
+            TTabSheet* s = Create<TTabSheet>(owner_.get());
+            s->SetName(name);
+            s->SetPageControl(pages_);
+            s->OnShow = TNotifyEvent(&log_, &TTabLog::Show);
+            s->OnHide = TNotifyEvent(&log_, &TTabLog::Hide);
+            sheets_.push_back(s);
+        }
+        sheets_[2]->SetTabVisible(false);
+        pages_->SetActivePage(sheets_[1]);
+        pages_->OnChanging = TTabChangingEvent(&log_, &TTabLog::Changing);
+        pages_->OnChange = TNotifyEvent(&log_, &TTabLog::Change);
+        log_.Take();
+        WinTest::Pump();
+    }
+    std::vector<bool> Shown() const
+    {
+        std::vector<bool> out;
+        for (TTabSheet* s : sheets_)
+            out.push_back(s->Visible());
+        return out;
+    }
+    TPageControl* pages_ = nullptr;
+    std::vector<TTabSheet*> sheets_;
+};
+
+TEST_F(PagesTest, TheActivePageIsTheOneVisibleSheet)
+{
+    EXPECT_EQ(pages_->PageCount(), 3);
+    EXPECT_EQ(Shown(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(pages_->ActivePageIndex(), 1);
+    EXPECT_EQ(pages_->TabIndex(), 1);
+    EXPECT_EQ(sheets_[2]->TabIndex(), -1);
+    EXPECT_EQ(sheets_[2]->PageIndex(), 2);
+    const TRect d = pages_->DisplayRect();
+    EXPECT_EQ(sheets_[1]->BoundsRect(), d);
+
+    // A click on the first tab: OnChanging, the sheets' change, then OnChange.
+    TRect r = pages_->TabRect(0);
+    ClickAt(pages_->Handle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(log_.Take(), (Events{"OnChanging", "OnHide Sheet2", "OnShow Sheet1", "OnChange"}));
+    EXPECT_EQ(pages_->ActivePage(), sheets_[0]);
+    EXPECT_EQ(Shown(), (std::vector<bool>{true, false, false}));
+
+    // Refused: the first stays.
+    log_.allow = false;
+    r = pages_->TabRect(1);
+    ClickAt(pages_->Handle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(log_.Take(), (Events{"OnChanging"}));
+    EXPECT_EQ(pages_->ActivePage(), sheets_[0]);
+    log_.allow = true;
+
+    // From code: the sheets' events only; a hidden tab's sheet can be active.
+    pages_->SetActivePage(sheets_[2]);
+    EXPECT_EQ(log_.Take(), (Events{"OnHide Sheet1", "OnShow Sheet3"}));
+    EXPECT_EQ(pages_->TabIndex(), -1);
+    EXPECT_EQ(Shown(), (std::vector<bool>{false, false, true}));
+
+    // The next page skips hidden tabs.
+    EXPECT_EQ(pages_->FindNextPage(sheets_[1], true, true), sheets_[0]);
+    EXPECT_EQ(pages_->FindNextPage(sheets_[1], true, false), sheets_[2]);
+    EXPECT_EQ(pages_->FindNextPage(sheets_[0], false, true), sheets_[1]);
+
+    // A page of another control is ignored.
+    auto* other = Make<TPageControl>("Other", form_, 0, 0);
+    TTabSheet* foreign = Create<TTabSheet>(owner_.get());
+    foreign->SetPageControl(other);
+    pages_->SetActivePage(foreign);
+    EXPECT_EQ(pages_->ActivePage(), sheets_[2]);
+}
+
+TEST_F(PagesTest, RemovingTheActiveSheetActivatesTheNextAndHiddenTabsLeaveNoRow)
+{
+    sheets_[2]->SetTabVisible(true);
+    sheets_[1]->SetPageControl(nullptr);
+    EXPECT_EQ(pages_->ActivePage(), sheets_[2]);
+    EXPECT_EQ(pages_->PageCount(), 2);
+    EXPECT_EQ(sheets_[2]->PageIndex(), 1);
+    sheets_[1]->Free();
+    sheets_.erase(sheets_.begin() + 1);
+
+    // Every tab hidden: no row, the sheet fills the framed area.
+    for (TTabSheet* s : sheets_)
+        s->SetTabVisible(false);
+    const TRect expected{4, 4, pages_->Width() - 4, pages_->Height() - 4};
+    EXPECT_EQ(pages_->DisplayRect(), expected);
+    EXPECT_EQ(pages_->ActivePage()->BoundsRect(), expected);
+
+    // The active sheet going activates the next.
+    sheets_[1]->Free();
+    sheets_.pop_back();
+    EXPECT_EQ(pages_->ActivePage(), sheets_[0]);
+    EXPECT_EQ(pages_->PageCount(), 1);
+}
+
+} // namespace
