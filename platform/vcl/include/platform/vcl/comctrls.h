@@ -1,7 +1,7 @@
 // The class library's common controls unit: the tree view (vcl_treeview.h), the rich
 // edit (vcl_richedit.h), the progress bar (vcl_progressbar.h), the status bar
-// (vcl_statusbar.h), the tab and page controls (vcl_tabcontrol.h, vcl_pagecontrol.h)
-// and the hint window (vcl_hintwindow.h).
+// (vcl_statusbar.h), the tab and page controls (vcl_tabcontrol.h, vcl_pagecontrol.h),
+// the tool bar (vcl_toolbar.h) and the hint window (vcl_hintwindow.h).
 #pragma once
 
 #include "platform/vcl/vcl_hintwindow.h"
@@ -10,4 +10,5 @@
 #include "platform/vcl/vcl_richedit.h"
 #include "platform/vcl/vcl_statusbar.h"
 #include "platform/vcl/vcl_tabcontrol.h"
+#include "platform/vcl/vcl_toolbar.h"
 #include "platform/vcl/vcl_treeview.h"
