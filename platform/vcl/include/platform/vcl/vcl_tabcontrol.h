@@ -121,6 +121,33 @@ private:
     int m_tabIndex = -1;
 };
 
+// The published properties both tab controls share, in their places of the tables.
+namespace TabControlProps {
+using C = TCustomTabControl;
+inline constexpr TPropInfo HotTrack{"HotTrack", &kBooleanTypeInfo, Read<&C::HotTrack>, Write<&C::SetHotTrack>,
+                                    Default(false)};
+inline constexpr TPropInfo MultiLine{"MultiLine", &kBooleanTypeInfo, Read<&C::MultiLine>,
+                                     Write<&C::SetMultiLine>, Default(false)};
+inline constexpr TPropInfo RaggedRight{"RaggedRight", &kBooleanTypeInfo, Read<&C::RaggedRight>,
+                                       Write<&C::SetRaggedRight>, Default(false)};
+inline constexpr TPropInfo ScrollOpposite{"ScrollOpposite", &kBooleanTypeInfo, Read<&C::ScrollOpposite>,
+                                          Write<&C::SetScrollOpposite>, Default(false)};
+inline constexpr TPropInfo Style{"Style", &kTTabStyleTypeInfo, Read<&C::Style>, Write<&C::SetStyle>,
+                                 Default(tsTabs)};
+inline constexpr TPropInfo TabHeight{"TabHeight", &kIntegerTypeInfo, Read<&C::TabHeight>,
+                                     Write<&C::SetTabHeight>, Default(0)};
+inline constexpr TPropInfo TabPosition{"TabPosition", &kTTabPositionTypeInfo, Read<&C::TabPosition>,
+                                       Write<&C::SetTabPosition>, Default(tpTop)};
+inline constexpr TPropInfo TabStop{"TabStop", &kBooleanTypeInfo, Read<&TWinControl::TabStop>,
+                                   Write<&TWinControl::SetTabStop>, Default(true)};
+inline constexpr TPropInfo TabWidth{"TabWidth", &kIntegerTypeInfo, Read<&C::TabWidth>, Write<&C::SetTabWidth>,
+                                    Default(0)};
+inline constexpr TPropInfo OnChange{"OnChange", &kTNotifyEventTypeInfo, Read<&C::OnChange>,
+                                    Write<&C::OnChange>};
+inline constexpr TPropInfo OnChanging{"OnChanging", &kTTabChangingEventTypeInfo, Read<&C::OnChanging>,
+                                      Write<&C::OnChanging>};
+} // namespace TabControlProps
+
 class TTabControl : public TCustomTabControl
 {
 public:
