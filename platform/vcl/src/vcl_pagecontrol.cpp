@@ -289,10 +289,11 @@ bool TPageControl::SelectTab_(int index)
 void TPageControl::AlignControls(TControl* control, TRect& rect)
 {
     TCustomTabControl::AlignControls(control, rect);
+    // Every sheet on the display area, the hidden ones too: a sheet shows without
+    // moving, and the form file holds the same bounds for all.
     const TRect r = DisplayRect();
     for (TTabSheet* page : m_pages)
-        if (page == m_activePage)
-            page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 void TPageControl::Loaded()
@@ -341,10 +342,11 @@ void TPageControl::PagesChanged_()
 {
     TabsChanged_();
     SetTabIndex_(TabIndex());
-    // TabsChanged_ re-laid the display area; the active sheet follows it.
-    if (m_activePage && !ComponentState().Contains(csLoading)) {
+    // TabsChanged_ re-laid the display area; the sheets follow it.
+    if (!ComponentState().Contains(csLoading)) {
         const TRect r = DisplayRect();
-        m_activePage->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        for (TTabSheet* page : m_pages)
+            page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
 }
 

@@ -1,5 +1,6 @@
 // The tab control and the page control on a shown form: the tabs' geometry, the
 // frame's pixels, the events of clicks and keys, and the page control's sheets.
+#include "graphics_test_util.h"
 #include "stdctrls_fixture.h"
 
 #include <platform/keyboard.h>
@@ -262,6 +263,90 @@ TEST_F(PagesTest, RemovingTheActiveSheetActivatesTheNextAndHiddenTabsLeaveNoRow)
     sheets_.pop_back();
     EXPECT_EQ(pages_->ActivePage(), sheets_[0]);
     EXPECT_EQ(pages_->PageCount(), 1);
+}
+
+// The main window's layout in a form file: the sheets are the page control's
+// children and ActivePage a reference resolved after loading.
+constexpr const char kPagesForm[] = "object PagesForm: TForm\r\n"
+                                    "  Left = 0\r\n"
+                                    "  Top = 0\r\n"
+                                    "  ClientHeight = 170\r\n"
+                                    "  ClientWidth = 292\r\n"
+                                    "  Color = clBtnFace\r\n"
+                                    "  ParentFont = False\r\n"
+                                    "  Font.Charset = DEFAULT_CHARSET\r\n"
+                                    "  Font.Color = clWindowText\r\n"
+                                    "  Font.Height = -11\r\n"
+                                    "  Font.Name = 'MS Sans Serif'\r\n"
+                                    "  Font.Style = []\r\n"
+                                    "  OldCreateOrder = False\r\n"
+                                    "  PixelsPerInch = 96\r\n"
+                                    "  TextHeight = 13\r\n"
+                                    "  object Pages: TPageControl\r\n"
+                                    "    Left = 0\r\n"
+                                    "    Top = 0\r\n"
+                                    "    Width = 292\r\n"
+                                    "    Height = 170\r\n"
+                                    "    ActivePage = Second\r\n"
+                                    "    Align = alClient\r\n"
+                                    "    TabOrder = 0\r\n"
+                                    "    object First: TTabSheet\r\n"
+                                    "      Left = 4\r\n"
+                                    "      Top = 25\r\n"
+                                    "      Width = 284\r\n"
+                                    "      Height = 141\r\n"
+                                    "      Caption = 'Eins'\r\n"
+                                    "    end\r\n"
+                                    "    object Second: TTabSheet\r\n"
+                                    "      Left = 4\r\n"
+                                    "      Top = 25\r\n"
+                                    "      Width = 284\r\n"
+                                    "      Height = 141\r\n"
+                                    "      Caption = 'Zwei'\r\n"
+                                    "    end\r\n"
+                                    "    object Third: TTabSheet\r\n"
+                                    "      Left = 4\r\n"
+                                    "      Top = 25\r\n"
+                                    "      Width = 284\r\n"
+                                    "      Height = 141\r\n"
+                                    "      Caption = 'Drei'\r\n"
+                                    "      TabVisible = False\r\n"
+                                    "    end\r\n"
+                                    "  end\r\n"
+                                    "end\r\n";
+
+TEST(PageControlStreaming, ReadsTheActivePageAndWritesBackTheSameText)
+{
+    RegisterClass(TPageControl::ClassInfo());
+    RegisterClass(TTabSheet::ClassInfo());
+    {
+        TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+        TForm* form = CreateNew<TForm>(owner.get());
+        TStringStream input{AnsiString(kPagesForm)};
+        TMemoryStream binary;
+        ObjectTextToBinary(&input, &binary);
+        binary.SetPosition(0);
+        binary.ReadComponent(form);
+
+        auto* pages = dynamic_cast<TPageControl*>(form->FindComponent("Pages"));
+        ASSERT_NE(pages, nullptr);
+        ASSERT_EQ(pages->PageCount(), 3);
+        EXPECT_EQ(pages->ActivePage(), pages->Pages(1));
+        EXPECT_FALSE(pages->Pages(0)->Visible());
+        EXPECT_TRUE(pages->Pages(1)->Visible());
+        EXPECT_FALSE(pages->Pages(2)->Visible());
+        EXPECT_EQ(pages->Pages(2)->TabIndex(), -1);
+        EXPECT_EQ(pages->TabIndex(), 1);
+
+        TMemoryStream written;
+        written.WriteComponent(form);
+        written.SetPosition(0);
+        TMemoryStream text;
+        ObjectBinaryToText(&written, &text);
+        EXPECT_EQ(VclGraphicsTest::Bytes(text), std::string(kPagesForm));
+    }
+    UnRegisterClass(TTabSheet::ClassInfo());
+    UnRegisterClass(TPageControl::ClassInfo());
 }
 
 } // namespace
