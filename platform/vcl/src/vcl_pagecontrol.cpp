@@ -1,6 +1,9 @@
 // TPageControl and TTabSheet.
 #include "platform/vcl/vcl_pagecontrol.h"
 
+#include <platform/keyboard.h>
+#include <platform/winuser.h>
+
 #include <algorithm>
 
 namespace Vcl {
@@ -171,9 +174,18 @@ TClass TPageControl::ClassInfo()
         P::OnResize,
         P::OnStartDrag,
     };
-    static constexpr TClassInfo kClass = {
-        "TPageControl", &TCustomTabControl::ClassInfo, &ComponentFactory<TPageControl>, nullptr, {},
-        kProperties};
+    static constexpr TMessageEntry kMessages[] = {
+        MessageHandler<&TPageControl::CMDialogKey>(CM_DIALOGKEY),
+    };
+    static constexpr TClassInfo kClass = {"TPageControl",
+                                          &TCustomTabControl::ClassInfo,
+                                          &ComponentFactory<TPageControl>,
+                                          nullptr,
+                                          {},
+                                          kProperties,
+                                          {},
+                                          {},
+                                          kMessages};
     return &kClass;
 }
 
@@ -302,6 +314,18 @@ void TPageControl::Loaded()
     for (TTabSheet* page : m_pages)
         page->SetVisible(page == m_activePage);
     PagesChanged_();
+}
+
+void TPageControl::CMDialogKey(TMessage& message)
+{
+    const bool ctrlTab =
+        message.WParam == platform::VK_TAB && platform::GetKeyState(platform::VK_CONTROL) < 0;
+    if (ctrlTab && HandleAllocated() && (Focused() || platform::IsChild(Handle(), platform::GetFocus()))) {
+        SelectNextPage(platform::GetKeyState(platform::VK_SHIFT) >= 0);
+        message.Result = 1;
+        return;
+    }
+    TCustomTabControl::CMDialogKey(message);
 }
 
 void TPageControl::InsertPage_(TTabSheet* page)

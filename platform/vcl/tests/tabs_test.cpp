@@ -241,6 +241,31 @@ TEST_F(PagesTest, TheActivePageIsTheOneVisibleSheet)
     EXPECT_EQ(pages_->ActivePage(), sheets_[2]);
 }
 
+TEST_F(PagesTest, CtrlTabFromInsideTheSheetSkipsHiddenTabs)
+{
+    auto* edit = Make<TEdit>("Edit", sheets_[1], 10, 10);
+    WinTest::Pump();
+    edit->SetFocus();
+    WinTest::Pump();
+    ASSERT_TRUE(edit->Focused());
+    WinTest::Key(platform::VK_CONTROL, true);
+    WinTest::Tap(platform::VK_TAB);
+    WinTest::Key(platform::VK_CONTROL, false);
+    VclFocusTest::Run();
+    EXPECT_EQ(pages_->ActivePage(), sheets_[0]) << "the third's tab is hidden";
+    EXPECT_EQ(log_.Take(), (Events{"OnChanging", "OnHide Sheet2", "OnShow Sheet1", "OnChange"}));
+
+    pages_->SetFocus();
+    WinTest::Pump();
+    WinTest::Key(platform::VK_CONTROL, true);
+    WinTest::Key(platform::VK_SHIFT, true);
+    WinTest::Tap(platform::VK_TAB);
+    WinTest::Key(platform::VK_SHIFT, false);
+    WinTest::Key(platform::VK_CONTROL, false);
+    VclFocusTest::Run();
+    EXPECT_EQ(pages_->ActivePage(), sheets_[1]);
+}
+
 TEST_F(PagesTest, RemovingTheActiveSheetActivatesTheNextAndHiddenTabsLeaveNoRow)
 {
     sheets_[2]->SetTabVisible(true);

@@ -3,7 +3,7 @@
 // The active page is the one visible sheet, with the bounds of DisplayRect. Setting
 // ActivePage from code shows the new sheet and hides the old one (their OnShow and
 // OnHide) and fires neither OnChanging nor OnChange; a change by the user (a tab, Left
-// and Right) asks OnChanging first and fires OnChange after the sheet changed. A
+// and Right, Ctrl+Tab) asks OnChanging first and fires OnChange after the sheet changed. A
 // sheet whose TabVisible is false stays a page and can be the active one, shown
 // without a tab. Removing the active sheet activates the next one.
 //
@@ -89,6 +89,9 @@ protected:
     bool SelectTab_(int index) override;
     void AlignControls(TControl* control, TRect& rect) override;
     void Loaded() override;
+    // Ctrl+Tab and Ctrl+Shift+Tab while the focus is on the control or inside it: the
+    // next or previous page with a visible tab, as the user's change.
+    void CMDialogKey(TMessage& message);
 
 private:
     friend class TTabSheet;
