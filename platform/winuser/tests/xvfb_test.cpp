@@ -1,5 +1,6 @@
 // The screenshot scene as a real window on Qt's X11 platform under the private X
-// server of scripts/xvfb-fixture, captured from the server itself with xwd.
+// server of scripts/xvfb-fixture, captured from the server itself: the window with
+// xwd, the screen with one read of the root window.
 #include "scene.h"
 #include "scene_controls.h"
 #include "scene_image.h"
@@ -21,11 +22,13 @@ namespace {
 // or where it lies in the root window.
 std::string CaptureUntil(const std::string& target, const std::vector<std::uint32_t>& want, bool cutRoot)
 {
-    return KelmarTest::CaptureXwdUntil(target, cutRoot ? Scene::kX : 0, cutRoot ? Scene::kY : 0,
-                                       Scene::kWidth, want, [] {
-                                           WinTest::Pump(50);
-                                           QApplication::sync();
-                                       });
+    const auto pump = [] {
+        WinTest::Pump(50);
+        QApplication::sync();
+    };
+    if (cutRoot)
+        return KelmarTest::CaptureRootUntil(Scene::kX, Scene::kY, Scene::kWidth, want, pump);
+    return KelmarTest::CaptureXwdUntil(target, 0, 0, Scene::kWidth, want, pump);
 }
 
 TEST(XvfbTest, ARealWindowShowsTheSceneAndLeavesBlackWhenHidden)
