@@ -43,6 +43,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include "platform/vcl/vcl_bitmap.h"
 #include "platform/vcl/vcl_controls.h"
 #include "platform/vcl/vcl_icon.h"
 #include "platform/vcl/vcl_scrolling.h"
@@ -211,6 +212,11 @@ public:
     // the form. The form hears the menu's end and forgets it.
     TMainMenu* Menu() const noexcept { return m_menu; }
     void SetMenu(TMainMenu* value);
+
+    // The client area as it shows: the form's own surface with its child windows'
+    // drawn over it, the bottom of each z-order first. The form's window is made when
+    // it has none, and pending painting is done first.
+    TOwnedPtr<TBitmap> GetFormImage();
 
     // The menu's messages first, then the form's own.
     void WndProc(TMessage& message) override;
