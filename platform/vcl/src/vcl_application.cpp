@@ -243,6 +243,12 @@ void TApplication::DoIdle_(bool& done)
 
 void TApplication::Idle(const platform::MSG&)
 {
+    if (IdleStep_())
+        platform::WaitMessage();
+}
+
+bool TApplication::IdleStep_()
+{
     UpdateMouseControl();
     bool done = true;
     try {
@@ -258,8 +264,7 @@ void TApplication::Idle(const platform::MSG&)
     } catch (...) {
         HandleException(this);
     }
-    if (done)
-        platform::WaitMessage();
+    return done;
 }
 
 void TApplication::EachEvents_(const std::function<void(TCustomApplicationEvents*)>& f)

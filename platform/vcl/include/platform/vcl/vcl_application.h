@@ -74,6 +74,9 @@ public:
     // The loop's step for one message; false when the queue was empty.
     bool ProcessMessage(platform::MSG& msg);
     void Idle(const platform::MSG& msg);
+    // For test drivers, which must not wait: Idle's work without its WaitMessage;
+    // answers whether the idle work said done.
+    bool IdleStep_();
 
     void HandleException(TObject* sender);
     void ShowException(Exception& e);
