@@ -138,6 +138,25 @@ TEST_F(DriverTest, ClicksThatWouldMissFail)
                             "cannot click frmMain.btnLogin: (200, 5) lies outside its 75 × 25 client area");
 }
 
+TEST_F(DriverTest, AClickIntoAFormAboveFails)
+{
+    TOwnedPtr<TForm> progress = CreateOwned<TForm>(nullptr);
+    progress->SetName("frmProgress");
+    progress->SetFormStyle(fsStayOnTop);
+    const TPoint at = main_->btnLogin->ClientToScreen(Point(0, 0));
+    progress->SetBounds(at.x, at.y, 200, 100);
+    progress->Show();
+    driver_->RunUntilIdle();
+    EXPECT_NONFATAL_FAILURE(driver_->Click("frmMain.btnLogin"), "frmMain.btnLogin is covered at (37, 12) by frmProgress");
+}
+
+TEST_F(DriverTest, ADragReachesItsTargetAndDrops)
+{
+    main_->pnlFace->SetDragMode(dmAutomatic);
+    driver_->Drag("frmMain.pnlFace", std::nullopt, "frmMain.pnlTarget", std::nullopt);
+    EXPECT_EQ((std::vector<std::string>{"enter", "move", "leave", "drop from pnlFace"}), main_->pnlTarget->drags);
+}
+
 TEST_F(DriverTest, TwoClicksAreNoDoubleClickButADoubleClickIs)
 {
     FormDriver& d = *driver_;

@@ -91,6 +91,21 @@ void TTestPanel::WndProc(TMessage& message)
     TCustomControl::WndProc(message);
 }
 
+void TTestPanel::DragOver(TObject*, int, int, TDragState state, bool& accept)
+{
+    const char* const names[] = {"enter", "leave", "move"};
+    const std::string name = names[int(state)];
+    if (name != "move" || drags.empty() || drags.back() != "move")
+        drags.push_back(name);
+    accept = true;
+}
+
+void TTestPanel::DragDrop(TObject* source, int, int)
+{
+    auto* component = dynamic_cast<TComponent*>(source);
+    drags.push_back("drop from " + (component ? std::string(component->Name().c_str()) : std::string("?")));
+}
+
 void TTestPanel::Paint()
 {
     Canvas()->Brush()->SetColor(Color());

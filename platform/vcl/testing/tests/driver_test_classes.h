@@ -53,7 +53,12 @@ public:
     static TClass ClassInfo();
     TClass ClassType() const override;
     void WndProc(TMessage& message) override;
+    void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+    void DragDrop(TObject* source, int x, int y) override;
     std::vector<unsigned> mouse;
+    // "enter", "move", "leave" and "drop from pnlFace", in order; moves only once
+    // in a row.
+    std::vector<std::string> drags;
 
 protected:
     void Paint() override;
