@@ -1,6 +1,7 @@
 // Input as a person's, through SendInput, with the driver's clock for its times.
 #include "vcl_testing_internal.h"
 
+#include <kelmar/testing/WindowPixels.h>
 #include <platform/gdi.h>
 #include <platform/keyboard.h>
 #include <platform/vcl/forms.h>
@@ -119,17 +120,9 @@ bool FormDriver::Aim_(const std::string& path, std::optional<TPoint> point, cons
 
 void FormDriver::Mouse_(DWORD flags, platform::POINT screen, DWORD data, std::uint32_t step)
 {
-    using namespace platform;
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    // The absolute form: 0..65535 over the screen.
-    in.mi.dx = LONG((std::int64_t(screen.x) * 65536 + w / 2) / w);
-    in.mi.dy = LONG((std::int64_t(screen.y) * 65536 + h / 2) / h);
-    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    platform::INPUT in = KelmarTest::AbsoluteMouseInput(flags, screen, Tick_(step));
     in.mi.mouseData = data;
-    in.mi.time = Tick_(step);
-    SendInput(1, &in, sizeof in);
+    platform::SendInput(1, &in, sizeof in);
 }
 
 void FormDriver::Key_(int vk, bool down, char16_t unicode)

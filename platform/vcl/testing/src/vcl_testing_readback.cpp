@@ -2,12 +2,14 @@
 // and the dump of a form that ends every failure text.
 #include "vcl_testing_internal.h"
 
+#include <kelmar/testing/WindowPixels.h>
 #include <platform/gdi.h>
 #include <platform/vcl/forms.h>
 #include <platform/vcl/typinfo.h>
 #include <platform/vcl/vcl_filer.h>
 #include <platform/winuser.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Vcl::Testing {
@@ -154,27 +156,16 @@ std::vector<std::uint32_t> FormDriver::PixelsOf(const std::string& path)
     if (!control)
         return {};
     RunUntilIdle();
-    auto* windowed = dynamic_cast<TWinControl*>(control);
-    const platform::HWND hwnd = windowed ? windowed->Handle() : control->Parent()->Handle();
-    const TRect client = windowed ? control->ClientRect() : control->BoundsRect();
-    const int w = client.right - client.left, h = client.bottom - client.top;
-    std::vector<std::uint32_t> out(std::size_t(w) * std::size_t(h));
-    if (w <= 0 || h <= 0)
-        return out;
-    const platform::HDC dc = platform::GetDC(hwnd);
-    const platform::HDC memory = platform::CreateCompatibleDC(dc);
-    const platform::HBITMAP bitmap = platform::CreateCompatibleBitmap(dc, w, h);
-    const platform::HGDIOBJ old = platform::SelectObject(memory, bitmap);
-    platform::BitBlt(memory, 0, 0, w, h, dc, client.left, client.top, platform::SRCCOPY);
-    platform::SelectObject(memory, old);
-    platform::BITMAPINFO info{};
-    info.bmiHeader = {sizeof(platform::BITMAPINFOHEADER), w, -h, 1, 32, platform::BI_RGB, 0, 0, 0, 0, 0};
-    platform::GetDIBits(memory, bitmap, 0, std::uint32_t(h), out.data(), &info, platform::DIB_RGB_COLORS);
-    platform::DeleteObject(bitmap);
-    platform::DeleteDC(memory);
-    platform::ReleaseDC(hwnd, dc);
-    for (std::uint32_t& px : out)
-        px &= 0x00FFFFFF;
+    if (auto* windowed = dynamic_cast<TWinControl*>(control))
+        return KelmarTest::WindowPixels(windowed->Handle());
+    // A graphic control's own rectangle, cut from its parent's client area.
+    const std::vector<std::uint32_t> parent = KelmarTest::WindowPixels(control->Parent()->Handle());
+    const int pw = control->Parent()->ClientWidth(), ph = control->Parent()->ClientHeight();
+    const TRect r = control->BoundsRect();
+    std::vector<std::uint32_t> out;
+    for (int y = std::max(r.top, 0); y < std::min(r.bottom, ph); ++y)
+        for (int x = std::max(r.left, 0); x < std::min(r.right, pw); ++x)
+            out.push_back(parent[std::size_t(y) * std::size_t(pw) + std::size_t(x)]);
     return out;
 }
 

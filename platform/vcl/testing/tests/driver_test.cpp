@@ -1,12 +1,19 @@
 // The forms' test driver on small test forms: a scripted login, finding, the answers'
 // failures, input and reading back.
+#include "driver_scene.h"
+#include "driver_scene_forms.h"
 #include "driver_test_classes.h"
+
+#include <kelmar/testing/Png.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/vcl/testing.h>
 #include <platform/winuser.h>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -147,14 +154,16 @@ TEST_F(DriverTest, AClickIntoAFormAboveFails)
     progress->SetBounds(at.x, at.y, 200, 100);
     progress->Show();
     driver_->RunUntilIdle();
-    EXPECT_NONFATAL_FAILURE(driver_->Click("frmMain.btnLogin"), "frmMain.btnLogin is covered at (37, 12) by frmProgress");
+    EXPECT_NONFATAL_FAILURE(driver_->Click("frmMain.btnLogin"),
+                            "frmMain.btnLogin is covered at (37, 12) by frmProgress");
 }
 
 TEST_F(DriverTest, ADragReachesItsTargetAndDrops)
 {
     main_->pnlFace->SetDragMode(dmAutomatic);
     driver_->Drag("frmMain.pnlFace", std::nullopt, "frmMain.pnlTarget", std::nullopt);
-    EXPECT_EQ((std::vector<std::string>{"enter", "move", "leave", "drop from pnlFace"}), main_->pnlTarget->drags);
+    EXPECT_EQ((std::vector<std::string>{"enter", "move", "leave", "drop from pnlFace"}),
+              main_->pnlTarget->drags);
 }
 
 TEST_F(DriverTest, TwoClicksAreNoDoubleClickButADoubleClickIs)
@@ -269,6 +278,33 @@ TEST_F(DriverTest, TheDumpListsTheControlsInZOrder)
               "  frmLogin.edtUser: TTestEdit (10, 10, 160 x 22) tab 0 ''\n",
               driver_->DumpForm(login.get()));
     EXPECT_EQ("[akRight,akBottom]", driver_->PropertyOf("frmLogin.btnOk", "Anchors"));
+}
+
+TEST_F(DriverTest, TheOffscreenSceneEqualsTheGeneratedPictureAndADifferenceIsShown)
+{
+    TOwnedPtr<TForm> form = VclDriverScene::Make();
+    driver_->RunUntilIdle();
+    const Testing::Picture picture = Testing::OffscreenPicture(form->Handle());
+    EXPECT_TRUE(Testing::ComparePicture(picture, KelmarTest::TreePath(KELMAR_TEST_DATA "/scene.png")));
+
+    std::vector<std::uint32_t> changed = VclDriverScene::Expected();
+    changed[4 * VclDriverScene::kWidth + 17] = 0;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kelmar-driver-scene";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "scene_changed.png").string();
+    ASSERT_TRUE(KelmarTest::WritePng(path, changed, VclDriverScene::kWidth, VclDriverScene::kHeight));
+    EXPECT_NONFATAL_FAILURE(
+        Testing::ComparePicture(picture, path),
+        "scene differs at (17, 4): expected (0, 0, 0), got (240, 240, 240); 1 of 9600 pixels differ");
+    for (const char* written : {"scene_changed.actual.png", "scene_changed.diff.png"}) {
+        EXPECT_TRUE(std::filesystem::exists(written)) << written;
+        std::filesystem::remove(written);
+    }
+    std::filesystem::remove_all(folder);
+
+    Testing::Private::SetSceneFixture("/nowhere/xvfb", false);
+    EXPECT_NONFATAL_FAILURE(Testing::CaptureScene(*driver_, *form),
+                            "the xvfb fixture is not running: no display in /nowhere/xvfb");
 }
 
 } // namespace

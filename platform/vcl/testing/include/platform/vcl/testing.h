@@ -206,4 +206,35 @@ private:
     TOwnedPtr<TComponent> placeholder_;
 };
 
+// ---- scenes ----
+
+// A picture of a scene: 0x00RRGGBB, top row first.
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// The window (or form) as the X server of the window stand-in's fixture shows it:
+// the loop run until idle, then the server's root captured with xwd and cut to the
+// window's rectangle until two captures in a row are equal (at most 2 s, then the
+// last one). Only in a program of kelmar_xvfb_test; without the fixture it fails the
+// test ("the xvfb fixture is not running: …").
+Picture CaptureScene(FormDriver& driver, platform::HWND window);
+Picture CaptureScene(FormDriver& driver, TCustomForm& form);
+// The same scene composed without X: the window and its visible descendants, each
+// through GetWindowDC and GetDIBits.
+Picture OffscreenPicture(platform::HWND window);
+// Pixel for pixel; on a difference fails the test with the first differing pixel and
+// the count, and writes <name>.actual.png and <name>.diff.png (differing pixels red)
+// into the working folder. True when equal.
+bool ComparePicture(const Picture& actual, const std::string& expectedPng);
+
+namespace Private {
+// Set by the scene programs' main: the fixture's folder and whether its display was
+// found.
+void SetSceneFixture(const std::string& folder, bool running);
+} // namespace Private
+
 } // namespace Vcl::Testing
