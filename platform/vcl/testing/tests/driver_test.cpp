@@ -78,16 +78,32 @@ TEST_F(DriverTest, AScriptedLoginAnswersTheBoxAndTheForm)
 TEST_F(DriverTest, FindingFailsWithWhatThereIs)
 {
     FormDriver& d = *driver_;
-    EXPECT_EQ(main_->pnlFace, &d.Find("frmMAIN.pnlface"));
+    TOwnedPtr<TfrmLogin> login = CreateOwned<TfrmLogin>(nullptr);
+    login->Show();
+    d.RunUntilIdle();
+    EXPECT_EQ(login->edtPassword, &d.Find("frmLogin.edtpassword"));
+    EXPECT_EQ(login->btnOk, &d.Find<TTestButton>("FRMLOGIN.btnOk"));
     EXPECT_TRUE(d.Exists("frmMain.blkRed"));
     EXPECT_FALSE(d.Exists("frmMain.blkBlue"));
-    EXPECT_NONFATAL_FAILURE(
-        d.Find("frmMain.btnLogn"),
-        "no component frmMain.btnLogn: frmMain holds blkRed, btnLogin, edtCity, pnlFace, pnlTarget");
-    EXPECT_NONFATAL_FAILURE(d.Find("frmMan.btnLogin"), "no form frmMan: the forms are frmMain");
-    EXPECT_NONFATAL_FAILURE(d.Find<TTestButton>("frmMain.pnlFace"),
-                            "frmMain.pnlFace is a TTestPanel, not a TTestButton");
-    EXPECT_NONFATAL_FAILURE(d.Find("frmMain.nothing"), "frmMain (class TfrmMain)");
+    EXPECT_FALSE(d.Exists("frmMain..blkRed"));
+    const struct
+    {
+        std::function<void()> find;
+        const char* failure;
+    } cases[] = {
+        {[&] { d.Find("frmLogin.edtPasswort"); },
+         "no component frmLogin.edtPasswort: frmLogin holds btnCancel, btnOk, edtPassword, edtUser\n"},
+        {[&] { d.Find("frmLogn.edtUser"); }, "no form frmLogn: the forms are frmLogin, frmMain\n"},
+        {[&] { d.Find<TTestButton>("frmLogin.edtUser"); },
+         "frmLogin.edtUser is a TTestEdit, not a TTestButton\n"},
+        {[&] { d.Find("frmLogin.edtUser.nothing"); },
+         "no component frmLogin.edtUser.nothing: frmLogin.edtUser holds nothing\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        // Each text is followed by the dump of the active form.
+        EXPECT_NONFATAL_FAILURE(c.find(), std::string(c.failure) + "frmLogin (class TfrmLogin)");
+    }
 }
 
 TEST_F(DriverTest, AnswersThatDoNotFitFailAndCloseTheForm)
