@@ -120,7 +120,11 @@ bool FormDriver::Aim_(const std::string& path, std::optional<TPoint> point, cons
 
 void FormDriver::Mouse_(DWORD flags, platform::POINT screen, DWORD data, std::uint32_t step)
 {
-    platform::INPUT in = KelmarTest::AbsoluteMouseInput(flags, screen, Tick_(step));
+    const std::uint32_t time = Tick_(step);
+    if (flags &
+        (platform::MOUSEEVENTF_LEFTDOWN | platform::MOUSEEVENTF_RIGHTDOWN | platform::MOUSEEVENTF_MIDDLEDOWN))
+        lastDown_ = time;
+    platform::INPUT in = KelmarTest::AbsoluteMouseInput(flags, screen, time);
     in.mi.mouseData = data;
     platform::SendInput(1, &in, sizeof in);
 }
@@ -138,7 +142,12 @@ void FormDriver::Key_(int vk, bool down, char16_t unicode)
         in.ki.wVk = WORD(-vk);
     in.ki.time = Tick_();
     SendInput(1, &in, sizeof in);
-    lastWasClick_ = false;
+}
+
+void FormDriver::ClickGap_()
+{
+    if (lastDown_ && clock_ < *lastDown_ + kClickGap)
+        clock_ = *lastDown_ + kClickGap;
 }
 
 void FormDriver::Click(const std::string& path, std::optional<TPoint> point, TMouseButton button,
@@ -147,8 +156,7 @@ void FormDriver::Click(const std::string& path, std::optional<TPoint> point, TMo
     platform::POINT screen;
     if (!Aim_(path, point, "click", screen))
         return;
-    if (lastWasClick_)
-        clock_ += kClickGap;
+    ClickGap_();
     const std::pair<TShiftStateFlag, int> modifiers[] = {
         {ssCtrl, platform::VK_CONTROL}, {ssShift, platform::VK_SHIFT}, {ssAlt, platform::VK_MENU}};
     for (const auto& [flag, vk] : modifiers)
@@ -159,7 +167,6 @@ void FormDriver::Click(const std::string& path, std::optional<TPoint> point, TMo
     for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
         if (shift.Contains(it->first))
             Key_(it->second, false);
-    lastWasClick_ = true;
     RunUntilIdle();
 }
 
@@ -168,13 +175,11 @@ void FormDriver::DoubleClick(const std::string& path, std::optional<TPoint> poin
     platform::POINT screen;
     if (!Aim_(path, point, "double-click", screen))
         return;
-    if (lastWasClick_)
-        clock_ += kClickGap;
+    ClickGap_();
     Mouse_(platform::MOUSEEVENTF_LEFTDOWN, screen, 0, 1);
     Mouse_(platform::MOUSEEVENTF_LEFTUP, screen, 0, kDoubleClickGap - 1);
     Mouse_(platform::MOUSEEVENTF_LEFTDOWN, screen, 0, 1);
     Mouse_(platform::MOUSEEVENTF_LEFTUP, screen);
-    lastWasClick_ = true;
     RunUntilIdle();
 }
 
@@ -197,10 +202,8 @@ void FormDriver::Press(const std::string& path, std::optional<TPoint> point, TMo
     platform::POINT screen;
     if (!Aim_(path, point, "press", screen))
         return;
-    if (lastWasClick_)
-        clock_ += kClickGap;
+    ClickGap_();
     Mouse_(DownFlag(button), screen);
-    lastWasClick_ = true;
     RunUntilIdle();
 }
 
@@ -214,7 +217,6 @@ void FormDriver::Release(const std::string& path, std::optional<TPoint> point, T
     const TRect client = Rect(0, 0, control->Width(), control->Height());
     const TPoint s = control->ClientToScreen(point.value_or(Point(client.right / 2, client.bottom / 2)));
     Mouse_(UpFlag(button), platform::POINT{s.x, s.y});
-    lastWasClick_ = true;
     RunUntilIdle();
 }
 
@@ -224,8 +226,7 @@ void FormDriver::Drag(const std::string& fromPath, std::optional<TPoint> fromPoi
     platform::POINT from, to;
     if (!Aim_(fromPath, fromPoint, "drag from", from) || !Aim_(toPath, toPoint, "drag to", to))
         return;
-    if (lastWasClick_)
-        clock_ += kClickGap;
+    ClickGap_();
     Mouse_(platform::MOUSEEVENTF_LEFTDOWN, from);
     RunUntilIdle();
     steps = std::max(steps, 1);
@@ -235,7 +236,6 @@ void FormDriver::Drag(const std::string& fromPath, std::optional<TPoint> fromPoi
         RunUntilIdle();
     }
     Mouse_(platform::MOUSEEVENTF_LEFTUP, to);
-    lastWasClick_ = true;
     RunUntilIdle();
 }
 

@@ -186,6 +186,8 @@ TEST_F(DriverTest, TwoClicksAreNoDoubleClickButADoubleClickIs)
 {
     FormDriver& d = *driver_;
     d.Click("frmMain.pnlFace", Point(5, 5));
+    // A key between does not bring the second click nearer.
+    d.PressKeys("Shift");
     d.Click("frmMain.pnlFace", Point(5, 5));
     EXPECT_EQ((std::vector<unsigned>{platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP,
                                      platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP}),

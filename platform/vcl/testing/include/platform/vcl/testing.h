@@ -191,10 +191,13 @@ private:
     void Mouse_(::DWORD flags, platform::POINT screen, ::DWORD data = 0, std::uint32_t step = 50);
     void Key_(int vk, bool down, char16_t unicode = 0);
     std::uint32_t Tick_(std::uint32_t step = 50);
+    void ClickGap_();
 
     platform::TemporaryRegistry registry_;
     std::uint32_t clock_ = 1000000;
-    bool lastWasClick_ = false;
+    // The time of the last button press: a new press comes no sooner than 600 ms
+    // after it, so that no two clicks count as a double click by accident.
+    std::optional<std::uint32_t> lastDown_;
     std::vector<TComponent*> roots_;
     std::deque<Answer> answers_;
     std::vector<RecordedBox> boxes_;
