@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 
 #include <cstdio>
 
@@ -73,6 +75,9 @@ std::string Described(TComponent* component)
 FormDriver::FormDriver()
     : placeholders_(CreateOwned<TComponent>(nullptr)), placeholder_(CreateOwned<TComponent>(nullptr))
 {
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        ADD_FAILURE()
+            << "the form driver must be made on the user-interface thread, once the Qt application runs";
     KelmarTest::SetResourceLanguage(u"ENU");
     platform::SetCursorPos(platform::GetSystemMetrics(platform::SM_CXSCREEN) - 1,
                            platform::GetSystemMetrics(platform::SM_CYSCREEN) - 1);

@@ -209,6 +209,10 @@ std::string FormDriver::DumpForm(TCustomForm* form)
     };
     out += Described(form) + " " + Bounds(form->BoundsRect()) + " '" + Str(form->Text()) + "'\n";
     walk(form, "  ");
+    // The components that are no controls (menus, timers, dialogs), in creation order.
+    for (int i = 0; i < form->ComponentCount(); ++i)
+        if (TComponent* c = form->Components(i); !dynamic_cast<TControl*>(c))
+            out += "  " + PathOf_(c) + ": " + ClassNameOf(c) + "\n";
     return out;
 }
 

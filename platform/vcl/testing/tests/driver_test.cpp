@@ -295,6 +295,9 @@ TEST_F(DriverTest, TheDumpListsTheControlsInZOrder)
               "  frmLogin.edtPassword: TTestEdit (10, 40, 160 x 22) tab 1 ''\n"
               "  frmLogin.edtUser: TTestEdit (10, 10, 160 x 22) tab 0 ''\n",
               driver_->DumpForm(login.get()));
+    // A component that is no control follows the controls.
+    Create<TComponent>(login.get())->SetName("tmrIdle");
+    EXPECT_NE(std::string::npos, driver_->DumpForm(login.get()).find("\n  frmLogin.tmrIdle: TComponent\n"));
     EXPECT_EQ("[akRight,akBottom]", driver_->PropertyOf("frmLogin.btnOk", "Anchors"));
 }
 
