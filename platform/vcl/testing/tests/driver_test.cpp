@@ -199,6 +199,42 @@ TEST_F(DriverTest, TwoClicksAreNoDoubleClickButADoubleClickIs)
               main_->pnlFace->mouse);
 }
 
+TEST_F(DriverTest, ThePointersOtherInputReachesTheControl)
+{
+    FormDriver& d = *driver_;
+    using namespace platform;
+    const std::string panel = "frmMain.pnlFace";
+    const struct
+    {
+        const char* what;
+        std::function<void()> input;
+        std::vector<unsigned> messages;
+    } cases[] = {
+        {"press and release",
+         [&] {
+             d.Press(panel, Point(3, 3));
+             d.Release(panel, Point(3, 3));
+         },
+         {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {"right click", [&] { d.RightClick(panel); }, {WM_RBUTTONDOWN, WM_RBUTTONUP}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main_->pnlFace->mouse.clear();
+        c.input();
+        EXPECT_EQ(c.messages, main_->pnlFace->mouse);
+    }
+    // The wheel turns over the panel, and its message goes to the focus, as on Windows.
+    d.Focus("frmMain.edtCity");
+    main_->edtCity->keys.clear();
+    main_->pnlFace->mouse.clear();
+    d.Wheel(panel, -120);
+    ASSERT_FALSE(main_->edtCity->keys.empty());
+    EXPECT_EQ(WM_MOUSEWHEEL, main_->edtCity->keys[0].Msg);
+    EXPECT_EQ(-120, short(HIWORD(main_->edtCity->keys[0].WParam)));
+    EXPECT_TRUE(main_->pnlFace->mouse.empty());
+}
+
 TEST_F(DriverTest, TheLoopSettlesOrSaysWhatKeptItBusy)
 {
     FormDriver& d = *driver_;

@@ -41,7 +41,7 @@ void TTestEdit::CreateParams(TCreateParams& params)
 void TTestEdit::WndProc(TMessage& message)
 {
     if (message.Msg == platform::WM_KEYDOWN || message.Msg == platform::WM_CHAR ||
-        message.Msg == platform::WM_KEYUP)
+        message.Msg == platform::WM_KEYUP || message.Msg == platform::WM_MOUSEWHEEL)
         keys.push_back(message);
     TWinControl::WndProc(message);
 }
@@ -85,9 +85,11 @@ KELMAR_CLASS_TYPE(TTestPanel)
 
 void TTestPanel::WndProc(TMessage& message)
 {
-    if (message.Msg == platform::WM_LBUTTONDOWN || message.Msg == platform::WM_LBUTTONDBLCLK ||
-        message.Msg == platform::WM_LBUTTONUP)
-        mouse.push_back(message.Msg);
+    using namespace platform;
+    for (UINT m :
+         {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEWHEEL})
+        if (message.Msg == m)
+            mouse.push_back(message.Msg);
     TCustomControl::WndProc(message);
 }
 

@@ -13,7 +13,7 @@ namespace VclDriverTest {
 
 using namespace Vcl;
 
-// An edit over "Edit" (ES_PASSWORD when PasswordChar is set); records the key
+// An edit over "Edit" (ES_PASSWORD when PasswordChar is set); records the key and wheel
 // messages its window receives.
 class TTestEdit : public TWinControl
 {
