@@ -122,6 +122,23 @@ TEST_F(DriverTest, AnswersThatDoNotFitFailAndCloseTheForm)
     EXPECT_EQ(mrOk, main_->loginResult);
 }
 
+TEST_F(DriverTest, AnAnswersActionsAnswerTheFormsTheirFormShows)
+{
+    FormDriver& d = *driver_;
+    int nested = -1;
+    d.AnswerNextModal("frmLogin", [&](FormDriver& in) {
+        in.AnswerModalResult("frmConfirm", mrOk);
+        TOwnedPtr<TfrmLogin> confirm = CreateOwned<TfrmLogin>(nullptr);
+        confirm->SetName("frmConfirm");
+        nested = confirm->ShowModal();
+        EXPECT_EQ("frmLogin", in.ActiveFormName());
+        in.Click("frmLogin.btnCancel");
+    });
+    d.Click("frmMain.btnLogin");
+    EXPECT_EQ(mrOk, nested);
+    EXPECT_EQ(mrCancel, main_->loginResult);
+}
+
 TEST_F(DriverTest, MessageBoxesWithoutAFittingAnswerFail)
 {
     FormDriver& d = *driver_;
