@@ -3,6 +3,7 @@
 #include "vcl_testing_internal.h"
 
 #include <kelmar/testing/Png.h>
+#include <kelmar/testing/RootCapture.h>
 #include <kelmar/testing/WindowPixels.h>
 #include <kelmar/testing/Xwd.h>
 #include <platform/winuser.h>
@@ -59,7 +60,7 @@ Picture CaptureScene(FormDriver& driver, platform::HWND window)
     // The server shows what was drawn a moment after it was flushed: two equal
     // captures in a row count as settled.
     for (;;) {
-        const KelmarTest::XwdCapture capture = KelmarTest::CaptureXwd("-root");
+        const KelmarTest::XwdCapture capture = KelmarTest::CaptureRoot();
         if (!capture.error.empty()) {
             ADD_FAILURE() << "cannot capture the scene: " << capture.error;
             return {};

@@ -220,7 +220,7 @@ struct Picture
 };
 
 // The window (or form) as the X server of the window stand-in's fixture shows it:
-// the loop run until idle, then the server's root captured with xwd and cut to the
+// the loop run until idle, then the server's root read (one GetImage) and cut to the
 // window's rectangle until two captures in a row are equal (at most 2 s, then the
 // last one). Only in a program of kelmar_xvfb_test; without the fixture it fails the
 // test ("the xvfb fixture is not running: …").
