@@ -1,0 +1,116 @@
+// The class library's extended controls: the panel, the bevel, and the free function
+// Frame3D they draw their bevels with.
+#pragma once
+
+#include "platform/vcl/vcl_canvas.h"
+#include "platform/vcl/vcl_controls.h"
+#include "platform/vcl/vcl_scrolling.h" // TBorderStyle
+
+namespace Vcl {
+
+// `width` rings, each on the rectangle with its right and bottom one pixel in: a line
+// from the bottom-left up to the top-left and on to the top-right in `top`, then from
+// the top-right down to the bottom-right and on to the bottom-left in `bottom` (each
+// segment without its last pixel, so the top-right and bottom-left corners are
+// `bottom`'s); the rectangle shrunk by one after each ring, by `width` in the end.
+void Frame3D(TCanvas* canvas, TRect& rect, TColor top, TColor bottom, int width);
+
+// A container with its own bevels drawn in the client area: the outer bevel, a border
+// of BorderWidth in Color, the inner bevel, then the face and the caption. The client
+// rectangle its children align in is shrunk by the bevels and BorderWidth.
+class TCustomPanel : public TCustomControl
+{
+public:
+    explicit TCustomPanel(TComponent* owner);
+    ~TCustomPanel() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    TAlignment Alignment() const noexcept { return m_alignment; }
+    void SetAlignment(TAlignment value);
+    // The panel's own bevels (drawn by Paint, not in the window's frame).
+    TBevelCut BevelInner() const noexcept { return m_bevelInner; }
+    void SetBevelInner(TBevelCut value);
+    TBevelCut BevelOuter() const noexcept { return m_bevelOuter; }
+    void SetBevelOuter(TBevelCut value);
+    int BevelWidth() const noexcept { return m_bevelWidth; }
+    void SetBevelWidth(int value);
+    TBorderStyle BorderStyle() const noexcept { return m_borderStyle; }
+    void SetBorderStyle(TBorderStyle value);
+    bool FullRepaint() const noexcept { return m_fullRepaint; }
+    void SetFullRepaint(bool value) { m_fullRepaint = value; }
+    bool Locked() const noexcept { return m_locked; }
+    void SetLocked(bool value) { m_locked = value; }
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void AdjustClientRect(TRect& rect) override;
+    void Paint() override;
+
+private:
+    void Changed_();
+
+    TAlignment m_alignment = taCenter;
+    TBevelCut m_bevelInner = bvNone;
+    TBevelCut m_bevelOuter = bvRaised;
+    int m_bevelWidth = 1;
+    TBorderStyle m_borderStyle = bsNone;
+    bool m_fullRepaint = true;
+    bool m_locked = false;
+};
+
+class TPanel : public TCustomPanel
+{
+public:
+    using TCustomPanel::TCustomPanel;
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+};
+
+enum class TBevelShape
+{
+    bsBox,
+    bsFrame,
+    bsTopLine,
+    bsBottomLine,
+    bsLeftLine,
+    bsRightLine,
+    bsSpacer
+};
+using enum TBevelShape;
+extern const TTypeInfo kTBevelShapeTypeInfo;
+
+enum class TBevelStyle
+{
+    bsLowered,
+    bsRaised
+};
+using enum TBevelStyle;
+extern const TTypeInfo kTBevelStyleTypeInfo;
+
+// A line or frame in two colours: lowered the shadow first and the highlight second,
+// raised the reverse.
+class TBevel : public TGraphicControl
+{
+public:
+    explicit TBevel(TComponent* owner);
+    ~TBevel() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    TBevelShape Shape() const noexcept { return m_shape; }
+    void SetShape(TBevelShape value);
+    TBevelStyle Style() const noexcept { return m_style; }
+    void SetStyle(TBevelStyle value);
+
+protected:
+    void Paint() override;
+
+private:
+    TBevelShape m_shape = bsBox;
+    TBevelStyle m_style = bsLowered;
+};
+
+} // namespace Vcl
