@@ -87,6 +87,9 @@ enum ResourceId : unsigned
     IDS_SC_INS,
     IDS_SC_DEL,
 
+    // The extended controls' texts (vcl_timer.cpp).
+    IDS_NO_TIMERS = 2501,
+
     // The menus' texts (vcl_menuitem.cpp).
     IDS_MENU_REINSERTED = 1951,
     IDS_MENU_INDEX_ERROR,

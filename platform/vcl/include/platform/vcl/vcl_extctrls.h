@@ -114,3 +114,43 @@ private:
 };
 
 } // namespace Vcl
+
+namespace Vcl {
+
+// Calls OnTimer every Interval milliseconds while the loop runs, Enabled is true,
+// Interval is above 0 and OnTimer is set; each change of the three starts it anew. Its
+// ticks come from a hidden message-only window, so a handler that runs longer than
+// the interval gets one tick afterwards, never a queue of them. A handler's exception
+// goes to the application's HandleException and the timer goes on.
+class TTimer : public TComponent
+{
+public:
+    explicit TTimer(TComponent* owner);
+    ~TTimer() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    bool Enabled() const noexcept { return m_enabled; }
+    void SetEnabled(bool value);
+    unsigned Interval() const noexcept { return m_interval; }
+    void SetInterval(unsigned value);
+    TNotifyEvent OnTimer() const noexcept { return m_onTimer; }
+    void SetOnTimer(TNotifyEvent value);
+
+protected:
+    void Destroy() override;
+    virtual void Timer();
+
+private:
+    void UpdateTimer_();
+    void WndProc_(TMessage& message);
+
+    bool m_enabled = true;
+    unsigned m_interval = 1000;
+    TNotifyEvent m_onTimer;
+    platform::HWND m_window = nullptr;
+    bool m_running = false;
+};
+
+} // namespace Vcl
