@@ -46,7 +46,7 @@ TEST(Bevels, ClientAreaAndFramePixels)
          true,
          98,
          48,
-         {{0, 0, 0xE3E3E3}, {99, 49, 0xA0A0A0}}},
+         {{0, 0, 0xFFFFFF}, {99, 49, 0xA0A0A0}}}, // a single edge is not softened
         {bkFlat,
          bvRaised,
          bvNone,
