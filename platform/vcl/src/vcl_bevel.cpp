@@ -1,5 +1,6 @@
 // The bevel: lines and frames in the shadow and highlight colours.
 #include "platform/vcl/vcl_extctrls.h"
+#include "vcl_change.h"
 
 #include <array>
 
@@ -51,18 +52,14 @@ TBevel::~TBevel() = default;
 
 void TBevel::SetShape(TBevelShape value)
 {
-    if (value != m_shape) {
-        m_shape = value;
+    if (Private::Change(m_shape, value))
         Invalidate();
-    }
 }
 
 void TBevel::SetStyle(TBevelStyle value)
 {
-    if (value != m_style) {
-        m_style = value;
+    if (Private::Change(m_style, value))
         Invalidate();
-    }
 }
 
 void TBevel::Paint()

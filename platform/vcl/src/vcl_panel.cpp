@@ -1,5 +1,6 @@
 // The panel: its bevels, border and caption painted in the client area.
 #include "platform/vcl/vcl_extctrls.h"
+#include "vcl_change.h"
 
 #include <platform/winuser.h>
 
@@ -114,44 +115,34 @@ void TCustomPanel::Changed_()
 
 void TCustomPanel::SetAlignment(TAlignment value)
 {
-    if (value != m_alignment) {
-        m_alignment = value;
+    if (Private::Change(m_alignment, value))
         Invalidate();
-    }
 }
 
 void TCustomPanel::SetBevelInner(TBevelCut value)
 {
-    if (value != m_bevelInner) {
-        m_bevelInner = value;
+    if (Private::Change(m_bevelInner, value))
         Changed_();
-    }
 }
 
 void TCustomPanel::SetBevelOuter(TBevelCut value)
 {
-    if (value != m_bevelOuter) {
-        m_bevelOuter = value;
+    if (Private::Change(m_bevelOuter, value))
         Changed_();
-    }
 }
 
 void TCustomPanel::SetBevelWidth(int value)
 {
     if (value < 1)
         value = 1;
-    if (value != m_bevelWidth) {
-        m_bevelWidth = value;
+    if (Private::Change(m_bevelWidth, value))
         Changed_();
-    }
 }
 
 void TCustomPanel::SetBorderStyle(TBorderStyle value)
 {
-    if (value != m_borderStyle) {
-        m_borderStyle = value;
+    if (Private::Change(m_borderStyle, value))
         RecreateWnd();
-    }
 }
 
 void TCustomPanel::CreateParams(TCreateParams& params)

@@ -2,6 +2,7 @@
 #include "platform/vcl/vcl_speedbutton.h"
 #include "platform/vcl/vcl_canvas.h"
 #include "platform/vcl/vcl_messages.h"
+#include "vcl_change.h"
 
 #include <platform/winuser.h>
 
@@ -87,18 +88,14 @@ void TSpeedButton::SetGlyph(TBitmap* value)
 void TSpeedButton::SetNumGlyphs(int value)
 {
     value = std::clamp(value, 1, 4);
-    if (value != m_numGlyphs) {
-        m_numGlyphs = value;
+    if (Private::Change(m_numGlyphs, value))
         Invalidate();
-    }
 }
 
 void TSpeedButton::SetGroupIndex(int value)
 {
-    if (value != m_groupIndex) {
-        m_groupIndex = value;
+    if (Private::Change(m_groupIndex, value))
         UpdateExclusive_();
-    }
 }
 
 void TSpeedButton::SetDown(bool value)
@@ -118,42 +115,32 @@ void TSpeedButton::SetDown(bool value)
 
 void TSpeedButton::SetFlat(bool value)
 {
-    if (value != m_flat) {
-        m_flat = value;
+    if (Private::Change(m_flat, value))
         Invalidate();
-    }
 }
 
 void TSpeedButton::SetLayout(TButtonLayout value)
 {
-    if (value != m_layout) {
-        m_layout = value;
+    if (Private::Change(m_layout, value))
         Invalidate();
-    }
 }
 
 void TSpeedButton::SetMargin(int value)
 {
-    if (value != m_margin && value >= -1) {
-        m_margin = value;
+    if (value >= -1 && Private::Change(m_margin, value))
         Invalidate();
-    }
 }
 
 void TSpeedButton::SetSpacing(int value)
 {
-    if (value != m_spacing && value >= -1) {
-        m_spacing = value;
+    if (value >= -1 && Private::Change(m_spacing, value))
         Invalidate();
-    }
 }
 
 void TSpeedButton::SetTransparent(bool value)
 {
-    if (value != m_transparent) {
-        m_transparent = value;
+    if (Private::Change(m_transparent, value))
         Invalidate();
-    }
 }
 
 // The group's other buttons go up (without a click).
