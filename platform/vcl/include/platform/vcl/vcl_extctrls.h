@@ -154,3 +154,69 @@ private:
 };
 
 } // namespace Vcl
+
+#include "platform/vcl/vcl_groupbox.h"
+#include "platform/vcl/vcl_radiobutton.h"
+#include "platform/vcl/vcl_strings.h"
+
+#include <vector>
+
+namespace Vcl {
+
+// A group box of radio buttons, one for each of Items: the buttons are the group's
+// own (owned by no component, never stored). With b = ceil(count / Columns) buttons
+// a column and t the font's tmHeight, each button is (Width - 10) / Columns wide and
+// (Height - t - 5) / b high, button i at x = (i / b) * width + 8 and y = (i mod b) *
+// height + t + 1 + ((Height - t - 5) mod b) / 2. OnClick fires once when a click or a
+// key on a button changes ItemIndex.
+class TCustomRadioGroup : public TCustomGroupBox
+{
+public:
+    explicit TCustomRadioGroup(TComponent* owner);
+    ~TCustomRadioGroup() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    TStrings* Items() noexcept { return m_items.get(); }
+    void SetItems(TStrings* value);
+    // Set values are clamped to -1 ... Items.Count - 1.
+    int ItemIndex() const noexcept { return m_itemIndex; }
+    void SetItemIndex(int value);
+    // Set values are clamped to 1 ... 16.
+    int Columns() const noexcept { return m_columns; }
+    void SetColumns(int value);
+    int ButtonCount() const noexcept { return int(m_buttons.size()); }
+    TRadioButton* Buttons(int index) const { return m_buttons.at(std::size_t(index)).get(); }
+
+    void SetBounds(int left, int top, int width, int height) override;
+
+protected:
+    void Loaded() override;
+    // The buttons go first: the group's window takes its children's with it.
+    void Destroy() override;
+    void CMFontChanged(TMessage& message);
+
+private:
+    void ItemsChanged_(TObject* sender);
+    void ButtonClick_(TObject* sender);
+    void Rebuild_();
+    void Arrange_();
+    void CheckItem_();
+
+    TOwnedPtr<TStringList> m_items;
+    std::vector<TOwnedPtr<TRadioButton>> m_buttons;
+    int m_itemIndex = -1;
+    int m_columns = 1;
+    bool m_updating = false;
+};
+
+class TRadioGroup : public TCustomRadioGroup
+{
+public:
+    using TCustomRadioGroup::TCustomRadioGroup;
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+};
+
+} // namespace Vcl
