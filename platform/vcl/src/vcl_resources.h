@@ -87,8 +87,9 @@ enum ResourceId : unsigned
     IDS_SC_INS,
     IDS_SC_DEL,
 
-    // The extended controls' texts (vcl_timer.cpp).
+    // The extended controls' texts (vcl_extctrlstexts.cpp).
     IDS_NO_TIMERS = 2501,
+    IDS_IMAGE_NOT_BITMAP,
 
     // The menus' texts (vcl_menuitem.cpp).
     IDS_MENU_REINSERTED = 1951,

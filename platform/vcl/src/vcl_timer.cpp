@@ -7,19 +7,9 @@
 #include "vcl_resources.h"
 
 #include <platform/msgloop.h>
-#include <platform/resources.h>
 #include <platform/winuser.h>
 
 namespace Vcl {
-
-namespace Private {
-namespace {
-constexpr platform::ResourceString kStrings[] = {
-    {IDS_NO_TIMERS, u"Nicht gen\u00FCgend Timer verf\u00FCgbar", u"Not enough timers available"},
-};
-const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
-} // namespace
-} // namespace Private
 
 namespace {
 constexpr std::uintptr_t kTimerId = 1;

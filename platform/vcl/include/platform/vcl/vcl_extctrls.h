@@ -220,3 +220,54 @@ public:
 };
 
 } // namespace Vcl
+
+#include "platform/vcl/vcl_picture.h"
+
+namespace Vcl {
+
+// A picture shown in the control's rectangle: as it is, centred, stretched or scaled
+// with its proportions kept; with AutoSize the control takes the picture's size on
+// every change of it. Transparent passes on to the graphic.
+class TImage : public TGraphicControl
+{
+public:
+    explicit TImage(TComponent* owner);
+    ~TImage() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    TPicture* Picture() noexcept { return m_picture.get(); }
+    void SetPicture(TPicture* value) { m_picture->Assign(value); }
+    bool Center() const noexcept { return m_center; }
+    void SetCenter(bool value);
+    bool Stretch() const noexcept { return m_stretch; }
+    void SetStretch(bool value);
+    bool Proportional() const noexcept { return m_proportional; }
+    void SetProportional(bool value);
+    bool Transparent() const noexcept { return m_transparent; }
+    void SetTransparent(bool value);
+    bool IncrementalDisplay() const noexcept { return m_incrementalDisplay; }
+    void SetIncrementalDisplay(bool value) { m_incrementalDisplay = value; }
+    // The bitmap's canvas: an empty picture first gets a bitmap of the control's size;
+    // a picture of another kind raises EInvalidOperation "Can only modify an image if
+    // it contains a bitmap".
+    TCanvas* Canvas();
+
+protected:
+    void Paint() override;
+    bool CanAutoSize(int& newWidth, int& newHeight) override;
+
+private:
+    void PictureChanged_(TObject* sender);
+    TRect DestRect_();
+
+    TOwnedPtr<TPicture> m_picture;
+    bool m_center = false;
+    bool m_stretch = false;
+    bool m_proportional = false;
+    bool m_transparent = false;
+    bool m_incrementalDisplay = false;
+};
+
+} // namespace Vcl
