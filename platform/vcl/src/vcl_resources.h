@@ -62,6 +62,17 @@ enum ResourceId : unsigned
     IDS_READ_ONLY_FILE,
     IDS_OVERWRITE_PROMPT,
     IDS_NAME_NOT_NARROW,
+    // The message-box form's buttons and caption (vcl_msgform.cpp).
+    IDS_MSG_OK = 2121,
+    IDS_MSG_CANCEL,
+    IDS_MSG_ABORT,
+    IDS_MSG_RETRY,
+    IDS_MSG_IGNORE,
+    IDS_MSG_YES,
+    IDS_MSG_NO,
+    IDS_MSG_TRY_AGAIN,
+    IDS_MSG_CONTINUE,
+    IDS_MSG_ERROR_CAPTION,
 
     // The tree view's texts (vcl_treeview_nodes.cpp).
     IDS_INVALID_TREE_INDEX = 2001,
