@@ -134,23 +134,6 @@ TRect OwnerRect(HWND owner)
     return Screen->WorkAreaRect();
 }
 
-int MessageFormHook(void* owner, const char16_t* text, const char16_t* caption, std::uint32_t style)
-{
-    // The application owns it while it is shown, so that it goes with the application
-    // should the program end meanwhile.
-    TMessageForm* form = CreateNew<TMessageForm>(Application);
-    try {
-        form->SetName("MessageForm");
-        form->Prepare(static_cast<HWND>(owner), text ? text : u"", caption ? caption : u"", style);
-        const int answer = form->Answer(form->ShowModal());
-        form->Free();
-        return answer;
-    } catch (...) {
-        form->Free();
-        throw;
-    }
-}
-
 } // namespace
 
 // ---- TMessageForm ------------------------------------------------------------------------------
@@ -341,6 +324,23 @@ void TMessageForm::CMDialogKey(TMessage& message)
 }
 
 // ---- the functions ------------------------------------------------------------------------------
+
+int MessageFormHook(void* owner, const char16_t* text, const char16_t* caption, std::uint32_t style)
+{
+    // The application owns it while it is shown, so that it goes with the application
+    // should the program end meanwhile.
+    TMessageForm* form = CreateNew<TMessageForm>(Application);
+    try {
+        form->SetName("MessageForm");
+        form->Prepare(static_cast<HWND>(owner), text ? text : u"", caption ? caption : u"", style);
+        const int answer = form->Answer(form->ShowModal());
+        form->Free();
+        return answer;
+    } catch (...) {
+        form->Free();
+        throw;
+    }
+}
 
 MessageBoxHook InstallMessageForm()
 {

@@ -11,6 +11,9 @@
 #include <platform/clipboard_testing.h>
 #include <platform/registry_testing.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -265,6 +268,30 @@ TEST_F(MessageFormTest, CtrlCCopiesTheBoxAsText)
                                                           "---------------------------\r\n"
                                                           "OK   Cancel   \r\n"
                                                           "---------------------------\r\n");
+}
+
+TEST(ApplicationInitialize, InstallsTheBoxFormAndTheDesktopClipboardUntilRunEnds)
+{
+    const bool typing = winuser::SetTranslateCharacters(false);
+    const MessageBoxHook before = SetMessageBoxHook(nullptr);
+    Application->ClearTerminated_();
+    Application->Initialize();
+    Application->Initialize(); // once is enough: the second changes nothing
+    EXPECT_EQ(SetMessageBoxHook(&MessageFormHook), &MessageFormHook);
+    Clipboard()->SetTextBuf("Z\xfc"
+                            "rich");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Z\u00fcrich"))
+        << "the desktop's clipboard";
+
+    PostQuitMessage(0);
+    Application->Run();
+    EXPECT_EQ(SetMessageBoxHook(nullptr), nullptr) << "the default box again";
+    Clipboard()->SetTextBuf("gone");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Z\u00fcrich"))
+        << "no longer the desktop's";
+    Application->ClearTerminated_();
+    SetMessageBoxHook(before);
+    winuser::SetTranslateCharacters(typing);
 }
 
 } // namespace

@@ -23,9 +23,11 @@
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
 
+#include <platform/clipboard.h>
 #include <platform/messagebox.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Vcl {
@@ -48,8 +50,10 @@ public:
     static TClass ClassInfo();
     TClass ClassType() const override;
 
-    // Activates the user's keyboard layout and lets the loop's TranslateMessage type
-    // the characters.
+    // Activates the user's keyboard layout, lets the loop's TranslateMessage type the
+    // characters, makes every message box the message-box form (InstallMessageForm) and
+    // the clipboard the desktop's (platform/winuser's backend). Once per application;
+    // the end of Run puts the box hook and the clipboard's backend before back.
     void Initialize();
     // Makes a form of the class, owned by the application; the first becomes MainForm.
     template <class T>
@@ -131,8 +135,14 @@ private:
     // Calls `f` for each application-events component, the most recent first, until
     // one cancels the round.
     void EachEvents_(const std::function<void(TCustomApplicationEvents*)>& f);
+    // Undoes what Initialize installed.
+    void Uninitialize_();
 
     platform::HWND m_handle = nullptr;
+    bool m_initialized = false;
+    platform::MessageBoxHook m_previousBoxHook = nullptr;
+    std::shared_ptr<platform::IClipboardBackend> m_desktopClipboard;
+    std::shared_ptr<platform::IClipboardBackend> m_previousClipboard;
     AnsiString m_title;
     TCustomForm* m_mainForm = nullptr;
     bool m_showMainForm = true;
@@ -154,6 +164,12 @@ struct TApplicationRef
     operator TApplication*() const;
 };
 inline constexpr TApplicationRef Application{};
+
+namespace Private {
+// The application's hidden window once the application is made, else null (without
+// making it).
+platform::HWND ApplicationWindow_();
+} // namespace Private
 
 // Work that runs at every idle moment once OnIdle said done, in registration order
 // (the hints, the actions of the visible forms). Answers an id for UnregisterIdleHook.

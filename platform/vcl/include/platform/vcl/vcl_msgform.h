@@ -84,6 +84,8 @@ private:
     int m_escapeAnswer = 0; // 0: Escape and Close do nothing
 };
 
+// The form's message-box hook: shows the box and answers the button chosen.
+int MessageFormHook(void* owner, const char16_t* text, const char16_t* caption, std::uint32_t style);
 // Makes the message-box form answer platform::MessageBox; answers the hook before.
 platform::MessageBoxHook InstallMessageForm();
 
