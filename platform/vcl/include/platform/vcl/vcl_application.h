@@ -102,6 +102,23 @@ public:
     void BringToFront();
     void Minimize();
     void Restore();
+    // ---- help (vcl_help) ----
+    // The help file (a help folder's name, see platform/help.h); the active form's own
+    // HelpFile takes its place while it is set.
+    const AnsiString& HelpFile() const noexcept { return m_helpFile; }
+    void SetHelpFile(const AnsiString& value) { m_helpFile = value; }
+    // The WinHelp commands: HELP_CONTEXT (data the number), HELP_KEY (data a
+    // zero-terminated Windows-1252 keyword, several separated by ";"; one that is not
+    // found opens the start page), HELP_CONTENTS and HELP_FINDER (the start page),
+    // HELP_QUIT. The active form's OnHelp hears it first, else the application's:
+    // answering true, or setting CallHelp false, keeps the help shut. Answers whether
+    // the help showed the page (or a handler answered true); false without a help
+    // file or for another command.
+    bool HelpCommand(int command, std::intptr_t data);
+    bool HelpContext(int context);
+    bool HelpKeyword(const AnsiString& keyword);
+    THelpEvent OnHelp;
+
     const AnsiString& Hint() const noexcept { return m_hint; }
     void SetHint(const AnsiString& value) { m_hint = value; }
     bool ShowHint() const noexcept { return m_showHint; }
@@ -144,6 +161,7 @@ private:
     std::shared_ptr<platform::IClipboardBackend> m_desktopClipboard;
     std::shared_ptr<platform::IClipboardBackend> m_previousClipboard;
     AnsiString m_title;
+    AnsiString m_helpFile;
     TCustomForm* m_mainForm = nullptr;
     bool m_showMainForm = true;
     bool m_terminated = false;
@@ -164,6 +182,13 @@ struct TApplicationRef
     operator TApplication*() const;
 };
 inline constexpr TApplicationRef Application{};
+
+// The WinHelp commands HelpCommand takes.
+inline constexpr int HELP_CONTEXT = 0x0001;
+inline constexpr int HELP_QUIT = 0x0002;
+inline constexpr int HELP_CONTENTS = 0x0003;
+inline constexpr int HELP_FINDER = 0x000B;
+inline constexpr int HELP_KEY = 0x0101;
 
 namespace Private {
 // The application's hidden window once the application is made, else null (without

@@ -365,6 +365,10 @@ public:
     TNotifyEvent OnPaint;
     TNotifyEvent OnShow;
     THelpEvent OnHelp;
+    // F1's help for `control` (a control of the form): the first of it and its parents
+    // up to the form with a HelpKeyword (htKeyword) or a HelpContext (htContext),
+    // else the start page, through the application's help.
+    void ShowHelpFor(TControl* control);
 
     void AfterConstruction() override;
     void BeforeDestruction() override;
