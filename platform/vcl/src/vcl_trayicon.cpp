@@ -68,13 +68,7 @@ void TTrayIcon::Notification(TComponent* component, TOperation operation)
 
 void TTrayIcon::SetPopupMenu(TPopupMenu* value)
 {
-    if (m_popupMenu == value)
-        return;
-    if (m_popupMenu)
-        m_popupMenu->RemoveFreeNotification(this);
-    m_popupMenu = value;
-    if (value)
-        value->FreeNotification(this);
+    SetComponentReference(this, m_popupMenu, value);
 }
 
 void TTrayIcon::Destroy()

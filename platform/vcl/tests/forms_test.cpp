@@ -593,6 +593,9 @@ TEST_F(FormsTest, InitializeLetsTheLoopTypeTheCharacters)
     const bool before = platform::winuser::SetTranslateCharacters(false);
     Application->Initialize();
     EXPECT_TRUE(platform::winuser::SetTranslateCharacters(before));
+    // The end of Run puts back what Initialize installed.
+    platform::PostQuitMessage(0);
+    Application->Run();
 }
 
 TEST_F(FormsTest, ClosingTheMainFormEndsRun)
