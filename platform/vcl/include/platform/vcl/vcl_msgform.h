@@ -25,7 +25,7 @@
 // has the focus first; Enter presses the focused button. Escape and the window's
 // Close answer IDCANCEL where a Cancel button exists, IDOK for MB_OK, and nothing
 // otherwise. Ctrl+C puts the caption, the text and the buttons on the clipboard as
-// text, in Windows' layout. An application that ends while a box is shown answers the
+// text, in Windows' layout (through the clipboard object, so as Windows-1252). An application that ends while a box is shown answers the
 // style's default button.
 //
 // Threads: the user-interface thread only.
