@@ -382,3 +382,37 @@ TEST_F(ListViewTest, BadIndexesRaiseAndTheClassRecordPublishesTheDefaults)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListViewTest, TheFormFileKeepsTheColumnsAndTheProperties)
+{
+    list_->SetName("List1");
+    list_->SetViewStyle(vsReport);
+    list_->SetRowSelect(true);
+    list_->SetColumnClick(false);
+    TListColumn* error = list_->Columns()->Add();
+    error->SetCaption("Error");
+    error->SetAutoSize(true);
+    TListColumn* document = list_->Columns()->Add();
+    document->SetCaption("Document");
+    document->SetAlignment(taRightJustify);
+    document->SetWidth(-2);
+    RegisterClass(TListView::ClassInfo());
+    auto stream = CreateOwned<TMemoryStream>();
+    stream->WriteComponent(list_);
+    stream->SetPosition(0);
+    auto copy = CreateOwned<TListView>(nullptr);
+    stream->ReadComponent(copy.get());
+    EXPECT_EQ(copy->ViewStyle(), vsReport);
+    EXPECT_TRUE(copy->RowSelect());
+    EXPECT_FALSE(copy->ColumnClick());
+    ASSERT_EQ(copy->Columns()->Count(), 2);
+    EXPECT_EQ(Str(copy->Columns()->Items(0)->Caption()), "Error");
+    EXPECT_TRUE(copy->Columns()->Items(0)->AutoSize());
+    EXPECT_EQ(copy->Columns()->Items(1)->Alignment(), taRightJustify);
+    EXPECT_EQ(copy->Columns()->Items(1)->StoredWidth_(), -2);
+    UnRegisterClass(TListView::ClassInfo());
+}
+
+} // namespace
