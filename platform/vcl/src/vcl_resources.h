@@ -74,6 +74,10 @@ enum ResourceId : unsigned
     IDS_MSG_CONTINUE,
     IDS_MSG_ERROR_CAPTION,
 
+    // The grids' texts (vcl_grids.cpp).
+    IDS_FIXED_COL_TOO_BIG = 2601,
+    IDS_FIXED_ROW_TOO_BIG,
+
     // The tree view's texts (vcl_treeview_nodes.cpp).
     IDS_INVALID_TREE_INDEX = 2001,
     IDS_INVALID_TREE_DATA,
