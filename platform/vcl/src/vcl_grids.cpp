@@ -283,28 +283,28 @@ void TCustomGrid::SetRowCount(int value)
     SetCount_(Axis::Rows, value);
 }
 
-void TCustomGrid::SetFixedCols(int value)
+void TCustomGrid::SetFixed_(Axis axis, int value)
 {
-    if (value < 0 || value >= m_colCount)
-        Private::ErrRes<EInvalidGridOperation>(Private::IDS_FIXED_COL_TOO_BIG);
-    m_fixedCols = value;
-    m_current.X = std::max(m_current.X, value);
-    m_anchor.X = std::max(m_anchor.X, value);
-    m_topLeft.X = std::max(m_topLeft.X, value);
+    const bool cols = axis == Axis::Cols;
+    if (value < 0 || value >= (cols ? m_colCount : m_rowCount))
+        Private::ErrRes<EInvalidGridOperation>(cols ? Private::IDS_FIXED_COL_TOO_BIG
+                                                    : Private::IDS_FIXED_ROW_TOO_BIG);
+    (cols ? m_fixedCols : m_fixedRows) = value;
+    // The current cell, the anchor and the top left stay out of the fixed ones.
+    for (TGridCoord* c : {&m_current, &m_anchor, &m_topLeft})
+        (cols ? c->X : c->Y) = std::max(cols ? c->X : c->Y, value);
     UpdateScrollBars_();
     InvalidateGrid();
 }
 
+void TCustomGrid::SetFixedCols(int value)
+{
+    SetFixed_(Axis::Cols, value);
+}
+
 void TCustomGrid::SetFixedRows(int value)
 {
-    if (value < 0 || value >= m_rowCount)
-        Private::ErrRes<EInvalidGridOperation>(Private::IDS_FIXED_ROW_TOO_BIG);
-    m_fixedRows = value;
-    m_current.Y = std::max(m_current.Y, value);
-    m_anchor.Y = std::max(m_anchor.Y, value);
-    m_topLeft.Y = std::max(m_topLeft.Y, value);
-    UpdateScrollBars_();
-    InvalidateGrid();
+    SetFixed_(Axis::Rows, value);
 }
 
 void TCustomGrid::SetDefaultColWidth(int value)

@@ -8,6 +8,7 @@
 #include <platform/codepage.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace Vcl {
 
@@ -26,6 +27,75 @@ std::u16string Wide(const AnsiString& s)
 {
     return Decode(kCp1252, std::string_view(s.c_str() ? s.c_str() : "", std::size_t(s.Length())));
 }
+
+} // namespace
+
+// The sub-items: a string list that tells its item the first line a change touched, so
+// that only the columns from there on are sent to the window.
+class TListItem::TSubItems : public TStringList
+{
+public:
+    explicit TSubItems(TListItem* item) : m_item(item) {}
+
+    void Clear() override
+    {
+        Touch_(0);
+        TStringList::Clear();
+    }
+    void Delete(int index) override
+    {
+        Touch_(index);
+        TStringList::Delete(index);
+    }
+    void Exchange(int index1, int index2) override
+    {
+        Touch_(std::min(index1, index2));
+        TStringList::Exchange(index1, index2);
+    }
+    void Sort() override
+    {
+        Touch_(0);
+        TStringList::Sort();
+    }
+    void CustomSort(TStringListSortCompare compare) override
+    {
+        Touch_(0);
+        TStringList::CustomSort(compare);
+    }
+
+protected:
+    void Put(int index, const AnsiString& s) override
+    {
+        Touch_(index);
+        TStringList::Put(index, s);
+    }
+    void InsertItem(int index, const AnsiString& s, TObject* object) override
+    {
+        Touch_(index);
+        TStringList::InsertItem(index, s, object);
+    }
+    // Outside the list's own updates only: inside one the lines changed add up.
+    void Changed() override
+    {
+        if (UpdateCount() == 0 && m_from >= 0) {
+            const int from = m_from;
+            m_from = -1;
+            m_item->SubItemsChanged_(from);
+        }
+        TStringList::Changed();
+    }
+
+private:
+    void Touch_(int index)
+    {
+        m_from = m_from < 0 ? std::max(index, 0) : std::min(m_from, std::max(index, 0));
+    }
+
+    TListItem* m_item;
+    int m_from = -1; // the first line changed since the last Changed
+};
+
+namespace {
 
 TListItem* ItemOf(LPARAM lParam)
 {
@@ -62,8 +132,7 @@ TClass TListItem::ClassType() const
 
 TListItem::TListItem(TListItems* owner) : m_owner(owner)
 {
-    m_subItems = CreateOwned<TStringList>();
-    m_subItems->OnChange = TNotifyEvent(this, &TListItem::SubItemsChanged_);
+    m_subItems.reset(CreateOwned<TSubItems>(this).release());
 }
 
 TListItem::~TListItem() = default;
@@ -221,9 +290,9 @@ void TListItem::Update()
         lv->Send_(LVM_REDRAWITEMS, WPARAM(Index()), LPARAM(Index()));
 }
 
-void TListItem::SubItemsChanged_(TObject*)
+void TListItem::SubItemsChanged_(int from)
 {
-    UpdateItem_(0);
+    UpdateSubItems_(from);
 }
 
 void TListItem::UpdateItem_(UINT mask)
@@ -242,17 +311,28 @@ void TListItem::UpdateItem_(UINT mask)
         it.pszText = const_cast<char16_t*>(text.c_str());
         it.iImage = m_imageIndex;
         lv->Send_(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&it));
-        return;
     }
-    // The sub-items: every column's text, an emptied one too.
-    const int columns = std::max(lv->Columns()->Count(), m_subItems->Count() + 1);
-    for (int c = 1; c < columns; ++c) {
-        const std::u16string text = c - 1 < m_subItems->Count() ? Wide(m_subItems->Strings(c - 1)) : u"";
+}
+
+void TListItem::UpdateSubItems_(int from)
+{
+    TCustomListView* lv = ListView();
+    if (!lv || !lv->HasItems_() || m_deleting)
+        return;
+    const int index = Index();
+    if (index < 0)
+        return;
+    // Column c + 1 shows line c; the columns of lines gone are emptied.
+    const int count = m_subItems->Count();
+    const int to = std::max(count, m_shownSubItems);
+    for (int c = from; c < to; ++c) {
+        const std::u16string text = c < count ? Wide(m_subItems->Strings(c)) : u"";
         LVITEMW it{};
-        it.iSubItem = c;
+        it.iSubItem = c + 1;
         it.pszText = const_cast<char16_t*>(text.c_str());
         lv->Send_(LVM_SETITEMTEXTW, WPARAM(index), reinterpret_cast<LPARAM>(&it));
     }
+    m_shownSubItems = count;
 }
 
 // ---- TListItems ----------------------------------------------------------------------------
@@ -309,8 +389,18 @@ TListItem* TListItems::Item(int index) const
 
 int TListItems::IndexOf(const TListItem* item) const
 {
+    // The item's last known place first, so that filling and walking stay linear.
+    if (item && item->m_owner == this) {
+        const int hint = item->m_indexHint;
+        if (hint >= 0 && hint < Count() && m_items[std::size_t(hint)] == item)
+            return hint;
+    }
     const auto at = std::find(m_items.begin(), m_items.end(), item);
-    return at == m_items.end() ? -1 : int(at - m_items.begin());
+    if (at == m_items.end())
+        return -1;
+    const int index = int(at - m_items.begin());
+    item->m_indexHint = index;
+    return index;
 }
 
 TListItem* TListItems::Add()
@@ -342,6 +432,7 @@ TListItem* TListItems::Place_(TListItem* item, int index)
     if (m_owner->m_sortType == stText || m_owner->m_sortType == stBoth)
         index = m_owner->SortedIndex_(item);
     m_items.insert(m_items.begin() + index, item);
+    item->m_indexHint = index;
     if (m_owner->HasItems_())
         m_owner->InsertWindowItem_(index);
     m_owner->InsertItem(item);
@@ -795,8 +886,9 @@ void TCustomListView::InsertWindowItem_(int index)
         throw;
     }
     --m_filling;
+    item->m_shownSubItems = 0;
     if (item->m_subItems->Count())
-        item->UpdateItem_(0);
+        item->UpdateSubItems_(0);
 }
 
 void TCustomListView::FillColumns_()
@@ -821,7 +913,7 @@ void TCustomListView::FillColumns_()
     // Sub-item texts of columns made again.
     for (TListItem* item : m_items->m_items)
         if (item->m_subItems->Count())
-            item->UpdateItem_(0);
+            item->UpdateSubItems_(0);
 }
 
 void TCustomListView::ApplyWidths_()
@@ -927,25 +1019,20 @@ void TCustomListView::SetRowSelect(bool value)
 
 // ---- image lists ---------------------------------------------------------------------------
 
-void TCustomListView::SetLargeImages(TCustomImageList* value)
+void TCustomListView::SetImageList_(int which, TCustomImageList* value)
 {
-    SetImageListReference(m_largeImages, value, m_largeLink.get(), this);
+    TCustomImageList*& field = *ImageListField_(which);
+    TChangeLink* link = which == LVSIL_NORMAL  ? m_largeLink.get()
+                        : which == LVSIL_SMALL ? m_smallLink.get()
+                                               : m_stateLink.get();
+    SetImageListReference(field, value, link, this);
     if (HandleAllocated())
-        Send_(LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(value ? value->Handle() : nullptr));
+        Send_(LVM_SETIMAGELIST, WPARAM(which), reinterpret_cast<LPARAM>(value ? value->Handle() : nullptr));
 }
 
-void TCustomListView::SetSmallImages(TCustomImageList* value)
+TCustomImageList** TCustomListView::ImageListField_(int which)
 {
-    SetImageListReference(m_smallImages, value, m_smallLink.get(), this);
-    if (HandleAllocated())
-        Send_(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(value ? value->Handle() : nullptr));
-}
-
-void TCustomListView::SetStateImages(TCustomImageList* value)
-{
-    SetImageListReference(m_stateImages, value, m_stateLink.get(), this);
-    if (HandleAllocated())
-        Send_(LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(value ? value->Handle() : nullptr));
+    return which == LVSIL_NORMAL ? &m_largeImages : which == LVSIL_SMALL ? &m_smallImages : &m_stateImages;
 }
 
 void TCustomListView::ImageListChange_(TObject* sender)
@@ -953,12 +1040,9 @@ void TCustomListView::ImageListChange_(TObject* sender)
     if (!HandleAllocated())
         return;
     // A list changed (its handle may be new): the window gets it again.
-    if (sender == m_largeImages)
-        Send_(LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(m_largeImages->Handle()));
-    if (sender == m_smallImages)
-        Send_(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_smallImages->Handle()));
-    if (sender == m_stateImages)
-        Send_(LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(m_stateImages->Handle()));
+    for (int which : {LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE})
+        if (TCustomImageList* list = *ImageListField_(which); list && sender == list)
+            Send_(LVM_SETIMAGELIST, WPARAM(which), reinterpret_cast<LPARAM>(list->Handle()));
 }
 
 void TCustomListView::Notification(TComponent* component, TOperation operation)
@@ -966,26 +1050,28 @@ void TCustomListView::Notification(TComponent* component, TOperation operation)
     TWinControl::Notification(component, operation);
     if (operation != opRemove)
         return;
-    if (component == m_largeImages)
-        SetLargeImages(nullptr);
-    if (component == m_smallImages)
-        SetSmallImages(nullptr);
-    if (component == m_stateImages)
-        SetStateImages(nullptr);
+    for (int which : {LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE})
+        if (component == *ImageListField_(which))
+            SetImageList_(which, nullptr);
 }
 
 // ---- selection and finding -----------------------------------------------------------------
 
-TListItem* TCustomListView::Selected() const
+TListItem* TCustomListView::FirstWithState_(UINT bit) const
 {
     if (HasItems_()) {
-        const auto i = int(Send_(LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+        const auto i = int(Send_(LVM_GETNEXTITEM, WPARAM(-1), LPARAM(bit)));
         return i >= 0 ? m_items->m_items[std::size_t(i)] : nullptr;
     }
     for (TListItem* item : m_items->m_items)
-        if (item->m_state & LVIS_SELECTED)
+        if (item->m_state & bit)
             return item;
     return nullptr;
+}
+
+TListItem* TCustomListView::Selected() const
+{
+    return FirstWithState_(LVNI_SELECTED);
 }
 
 void TCustomListView::SetSelected(TListItem* value)
@@ -999,14 +1085,7 @@ void TCustomListView::SetSelected(TListItem* value)
 
 TListItem* TCustomListView::ItemFocused() const
 {
-    if (HasItems_()) {
-        const auto i = int(Send_(LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
-        return i >= 0 ? m_items->m_items[std::size_t(i)] : nullptr;
-    }
-    for (TListItem* item : m_items->m_items)
-        if (item->m_state & LVIS_FOCUSED)
-            return item;
-    return nullptr;
+    return FirstWithState_(LVNI_FOCUSED);
 }
 
 void TCustomListView::SetItemFocused(TListItem* value)
@@ -1085,20 +1164,10 @@ THitTests TCustomListView::GetHitTestInfoAt(int x, int y)
     return out;
 }
 
-TListItem* TCustomListView::FindCaption(int startIndex, const AnsiString& value, bool partial, bool inclusive,
-                                        bool wrap) const
+TListItem* TCustomListView::Find_(int startIndex, bool inclusive, bool wrap,
+                                  const std::function<bool(const TListItem*)>& matches) const
 {
     const int count = m_items->Count();
-    const int length = value.Length();
-    const char* text = value.c_str() ? value.c_str() : "";
-    auto matches = [&](TListItem* item) {
-        const AnsiString& c = item->m_caption;
-        if (!partial)
-            return AnsiCompareText(c, value) == 0;
-        if (c.Length() < length)
-            return false;
-        return AnsiCompareText(AnsiString(c.c_str(), length), AnsiString(text, length)) == 0;
-    };
     const int first = inclusive ? startIndex : startIndex + 1;
     for (int n = 0; n < count; ++n) {
         int i = first + n;
@@ -1113,21 +1182,21 @@ TListItem* TCustomListView::FindCaption(int startIndex, const AnsiString& value,
     return nullptr;
 }
 
+TListItem* TCustomListView::FindCaption(int startIndex, const AnsiString& value, bool partial, bool inclusive,
+                                        bool wrap) const
+{
+    const int length = value.Length();
+    return Find_(startIndex, inclusive, wrap, [&](const TListItem* item) {
+        const AnsiString& c = item->m_caption;
+        if (!partial)
+            return AnsiCompareText(c, value) == 0;
+        return c.Length() >= length && AnsiCompareText(AnsiString(c.c_str(), length), value) == 0;
+    });
+}
+
 TListItem* TCustomListView::FindData(int startIndex, void* value, bool inclusive, bool wrap) const
 {
-    const int count = m_items->Count();
-    const int first = inclusive ? startIndex : startIndex + 1;
-    for (int n = 0; n < count; ++n) {
-        int i = first + n;
-        if (i >= count) {
-            if (!wrap)
-                break;
-            i -= count;
-        }
-        if (i >= 0 && m_items->m_items[std::size_t(i)]->m_data == value)
-            return m_items->m_items[std::size_t(i)];
-    }
-    return nullptr;
+    return Find_(startIndex, inclusive, wrap, [&](const TListItem* item) { return item->m_data == value; });
 }
 
 void TCustomListView::Scroll(int dx, int dy)

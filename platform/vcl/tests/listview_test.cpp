@@ -137,6 +137,23 @@ protected:
         const TRect r = item->DisplayRect(code);
         return Screen((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
+    // The error list of the forms: an auto-sized "Error" and a right-aligned
+    // "Document" of width -2 filling the rest, whole-row selection, read-only, no
+    // column clicks.
+    void ErrorList()
+    {
+        list_->SetViewStyle(vsReport);
+        list_->SetRowSelect(true);
+        list_->SetReadOnly(true);
+        list_->SetColumnClick(false);
+        TListColumn* error = list_->Columns()->Add();
+        error->SetCaption("Error");
+        error->SetAutoSize(true);
+        TListColumn* document = list_->Columns()->Add();
+        document->SetCaption("Document");
+        document->SetAlignment(taRightJustify);
+        document->SetWidth(-2);
+    }
     static ::DWORD Later()
     {
         static ::DWORD time = 9'000'000;
@@ -149,21 +166,11 @@ protected:
     TOwnedPtr<Recorder> rec_;
 };
 
-// The error list of the forms: an auto-sized "Error" and a right-aligned "Document" of
-// width -2 filling the rest, whole-row selection, read-only.
 TEST_F(ListViewTest, AReportListFillsItsLastColumnDoubleClicksAndClicksItsHeader)
 {
-    list_->SetViewStyle(vsReport);
-    list_->SetRowSelect(true);
-    list_->SetReadOnly(true);
-    list_->SetColumnClick(false);
-    TListColumn* error = list_->Columns()->Add();
-    error->SetCaption("Error");
-    error->SetAutoSize(true);
-    TListColumn* document = list_->Columns()->Add();
-    document->SetCaption("Document");
-    document->SetAlignment(taRightJustify);
-    document->SetWidth(-2);
+    ErrorList();
+    TListColumn* error = list_->Columns()->Items(0);
+    TListColumn* document = list_->Columns()->Items(1);
     for (const char* row : {"one", "two"}) {
         TListItem* item = list_->Items()->Add();
         item->SetCaption(row);
@@ -388,16 +395,7 @@ namespace {
 TEST_F(ListViewTest, TheFormFileKeepsTheColumnsAndTheProperties)
 {
     list_->SetName("List1");
-    list_->SetViewStyle(vsReport);
-    list_->SetRowSelect(true);
-    list_->SetColumnClick(false);
-    TListColumn* error = list_->Columns()->Add();
-    error->SetCaption("Error");
-    error->SetAutoSize(true);
-    TListColumn* document = list_->Columns()->Add();
-    document->SetCaption("Document");
-    document->SetAlignment(taRightJustify);
-    document->SetWidth(-2);
+    ErrorList();
     RegisterClass(TListView::ClassInfo());
     auto stream = CreateOwned<TMemoryStream>();
     stream->WriteComponent(list_);

@@ -197,6 +197,7 @@ private:
     void UpdateScrollBars_();
     void Scroll_(Axis axis, int code, int thumb);
     void SetCount_(Axis axis, int value);
+    void SetFixed_(Axis axis, int value);
     void SetSize_(Axis axis, int index, int value);
     bool InSelection_(int col, int row) const;
     void InvalidateRange_(const TGridRect& cells);

@@ -26,6 +26,7 @@
 
 #include <platform/comctl.h>
 
+#include <functional>
 #include <vector>
 
 namespace Vcl {
@@ -135,9 +136,12 @@ private:
 
     bool GetState_(UINT bit) const;
     void SetState_(UINT bit, bool on);
-    void SubItemsChanged_(TObject* sender);
-    // The window's item of this one (texts, image, state image).
+    class TSubItems;
+    void SubItemsChanged_(int from);
+    // The window's item of this one: its caption (LVIF_TEXT) or image (LVIF_IMAGE).
     void UpdateItem_(UINT mask);
+    // The window's sub-item texts from line `from` of SubItems on.
+    void UpdateSubItems_(int from);
 
     TListItems* m_owner;
     AnsiString m_caption;
@@ -148,6 +152,8 @@ private:
     // Kept while there is no window (LVIS_ bits and the check's state image).
     UINT m_state = 0;
     bool m_deleting = false;
+    mutable int m_indexHint = -1; // where the item was last found in its list
+    int m_shownSubItems = 0;      // the lines of SubItems the window has
 };
 
 // ---- TListItems ----------------------------------------------------------------------------
@@ -304,11 +310,11 @@ public:
     int AllocBy() const noexcept { return m_allocBy; }
     void SetAllocBy(int value) { m_allocBy = value; }
     TCustomImageList* LargeImages() const noexcept { return m_largeImages; }
-    void SetLargeImages(TCustomImageList* value);
+    void SetLargeImages(TCustomImageList* value) { SetImageList_(platform::LVSIL_NORMAL, value); }
     TCustomImageList* SmallImages() const noexcept { return m_smallImages; }
-    void SetSmallImages(TCustomImageList* value);
+    void SetSmallImages(TCustomImageList* value) { SetImageList_(platform::LVSIL_SMALL, value); }
     TCustomImageList* StateImages() const noexcept { return m_stateImages; }
-    void SetStateImages(TCustomImageList* value);
+    void SetStateImages(TCustomImageList* value) { SetImageList_(platform::LVSIL_STATE, value); }
 
     // The first selected item; set, it is selected alone and focused.
     TListItem* Selected() const;
@@ -370,6 +376,13 @@ private:
 
     void SetFlag_(bool& flag, bool value);
     void ImageListChange_(TObject* sender);
+    // LVSIL_NORMAL (LargeImages), LVSIL_SMALL or LVSIL_STATE.
+    void SetImageList_(int which, TCustomImageList* value);
+    TCustomImageList** ImageListField_(int which);
+    // The first item with the LVIS_ bit (LVNI_ for the window).
+    TListItem* FirstWithState_(UINT bit) const;
+    TListItem* Find_(int startIndex, bool inclusive, bool wrap,
+                     const std::function<bool(const TListItem*)>& matches) const;
     void SetExStyle_();
     void InsertWindowItem_(int index);
     void FillColumns_();
