@@ -1275,21 +1275,21 @@ bool TCustomListView::CustomSort(TLVCompare compare, std::intptr_t data)
 
 void TCustomListView::ReorderWindow_()
 {
+    // Each object's place, so that the window's comparison is a lookup.
+    for (int i = 0; i < m_items->Count(); ++i)
+        m_items->m_items[std::size_t(i)]->m_indexHint = i;
     if (!HasItems_())
         return;
-    // The window sorts by the objects' order: each lParam's place in m_items.
-    struct Order
-    {
-        const std::vector<TListItem*>* items;
-    } order{&m_items->m_items};
     ++m_filling;
-    Send_(LVM_SORTITEMS, reinterpret_cast<WPARAM>(&order),
-          reinterpret_cast<LPARAM>(+[](LPARAM a, LPARAM b, LPARAM sort) -> int {
-              const auto& items = *reinterpret_cast<Order*>(sort)->items;
-              const auto ia = std::find(items.begin(), items.end(), ItemOf(a)) - items.begin();
-              const auto ib = std::find(items.begin(), items.end(), ItemOf(b)) - items.begin();
-              return ia < ib ? -1 : ia > ib ? 1 : 0;
-          }));
+    try {
+        Send_(LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(+[](LPARAM a, LPARAM b, LPARAM) -> int {
+                  const int ia = ItemOf(a)->m_indexHint, ib = ItemOf(b)->m_indexHint;
+                  return ia < ib ? -1 : ia > ib ? 1 : 0;
+              }));
+    } catch (...) {
+        --m_filling;
+        throw;
+    }
     --m_filling;
 }
 
