@@ -295,12 +295,16 @@ void TListItem::SubItemsChanged_(int from)
     UpdateSubItems_(from);
 }
 
+int TListItem::WindowIndex_() const
+{
+    TCustomListView* lv = ListView();
+    return lv && lv->HasItems_() && !m_deleting ? Index() : -1;
+}
+
 void TListItem::UpdateItem_(UINT mask)
 {
     TCustomListView* lv = ListView();
-    if (!lv || !lv->HasItems_() || m_deleting)
-        return;
-    const int index = Index();
+    const int index = WindowIndex_();
     if (index < 0)
         return;
     if (mask & (LVIF_TEXT | LVIF_IMAGE)) {
@@ -317,9 +321,7 @@ void TListItem::UpdateItem_(UINT mask)
 void TListItem::UpdateSubItems_(int from)
 {
     TCustomListView* lv = ListView();
-    if (!lv || !lv->HasItems_() || m_deleting)
-        return;
-    const int index = Index();
+    const int index = WindowIndex_();
     if (index < 0)
         return;
     // Column c + 1 shows line c; the columns of lines gone are emptied.

@@ -142,6 +142,8 @@ private:
     void UpdateItem_(UINT mask);
     // The window's sub-item texts from line `from` of SubItems on.
     void UpdateSubItems_(int from);
+    // The item's place in the window; -1 without one, or while the item goes.
+    int WindowIndex_() const;
 
     TListItems* m_owner;
     AnsiString m_caption;
