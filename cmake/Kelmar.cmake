@@ -368,6 +368,25 @@ function(kelmar_tests target)
         PROPERTIES LABELS ${label}.concurrency)
 endfunction()
 
+# kelmar_xvfb_test(<name> SOURCES <files...> [LIBS <more targets...>]): a program of
+# scene tests on a real X server, the window stand-in's private one (scripts/xvfb-fixture,
+# started by platform/winuser's xvfb_start test), registered with ctest under the label
+# xvfb. Its main (the forms' test driver's) reads the display from the fixture's folder
+# and sets DISPLAY, QT_QPA_PLATFORM=xcb and QT_XCB_GL_INTEGRATION=none before Qt starts.
+function(kelmar_xvfb_test name)
+    if(NOT KELMAR_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE platform_vcl_testing_scene_main platform_vcl_testing ${ARG_LIBS}
+                          kelmar_testing Qt6::Widgets Qt6::Gui GTest::gtest)
+    kelmar_tree_paths(${name} KELMAR_TEST_DATA ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+    add_test(NAME ${name} COMMAND ${name})
+    # The programs share the one screen: a window of one would cover the scene of another.
+    set_tests_properties(${name} PROPERTIES LABELS xvfb FIXTURES_REQUIRED xvfb RESOURCE_LOCK xvfb_screen)
+endfunction()
+
 # kelmar_bench(<name> SOURCES <files...> LIBS <targets...>): a Google Benchmark program.
 function(kelmar_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

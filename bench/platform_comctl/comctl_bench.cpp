@@ -3,9 +3,9 @@
 // AddChildObject inside one BeginUpdate, with the tree's window, beside appending the
 // same items to a QStandardItemModel; and painting a 40-row view of that tree once
 // (WM_PAINT of the whole client area) beside 40 DrawTextExW calls of the same texts
-// on the same window; and filling a report list window with 5,000 items of two
-// sub-items with its redrawing off (as the class library's BeginUpdate does) beside
-// appending the same rows of three columns to a QStandardItemModel. The program
+// on the same window; and filling a report TListView with 5,000 items of two
+// sub-items inside Items.BeginUpdate and EndUpdate beside appending the same rows of
+// three columns to a QStandardItemModel. The program
 // prints both times of each pair, its ratio and the target ratio.
 #include <platform/comctl.h>
 #include <platform/vcl/comctrls.h>
@@ -190,7 +190,7 @@ constexpr int kListRows = 5000;
 
 struct ListTexts
 {
-    std::vector<std::u16string> wide[3];
+    std::vector<AnsiString> narrow[3];
     std::vector<QString> qt[3];
     ListTexts()
     {
@@ -198,7 +198,7 @@ struct ListTexts
             const std::string row[3] = {"Akte " + std::to_string(i), "Bestand " + std::to_string(i / 100),
                                         std::to_string(1900 + i % 120)};
             for (int c = 0; c < 3; ++c) {
-                wide[c].emplace_back(row[c].begin(), row[c].end());
+                narrow[c].emplace_back(row[c].c_str());
                 qt[c].push_back(QString::fromStdString(row[c]));
             }
         }
@@ -213,44 +213,29 @@ const ListTexts& AllListTexts()
 void BM_FillReportList(benchmark::State& state)
 {
     Scene scene; // its host window is the list's parent
-    const platform::INITCOMMONCONTROLSEX init{sizeof(platform::INITCOMMONCONTROLSEX),
-                                              platform::ICC_LISTVIEW_CLASSES};
-    platform::InitCommonControlsEx(&init);
-    const platform::HWND list = platform::CreateWindowExW(
-        0, platform::WC_LISTVIEWW, u"", platform::WS_CHILD | platform::WS_VISIBLE | platform::LVS_REPORT, 0,
-        0, 300, 400, scene.host->Handle(), nullptr, nullptr, nullptr);
-    for (int c = 0; c < 3; ++c) {
-        platform::LVCOLUMNW column{};
-        column.mask = platform::LVCF_WIDTH;
-        column.cx = 90;
-        platform::SendMessageW(list, platform::LVM_INSERTCOLUMNW, platform::WPARAM(c),
-                               reinterpret_cast<platform::LPARAM>(&column));
-    }
+    auto* list = Create<TListView>(scene.owner.get());
+    list->SetViewStyle(vsReport);
+    list->SetParent(scene.host);
+    list->SetBounds(0, 0, 300, 400);
+    for (int c = 0; c < 3; ++c)
+        list->Columns()->Add()->SetWidth(90);
+    list->HandleNeeded();
     const ListTexts& texts = AllListTexts();
+    TListItems* items = list->Items();
     for (auto _ : state) {
-        platform::SendMessageW(list, platform::WM_SETREDRAW, 0, 0);
+        items->BeginUpdate();
         for (int i = 0; i < kListRows; ++i) {
-            platform::LVITEMW item{};
-            item.mask = platform::LVIF_TEXT | platform::LVIF_PARAM;
-            item.iItem = i;
-            item.pszText = const_cast<char16_t*>(texts.wide[0][std::size_t(i)].c_str());
-            item.lParam = i;
-            const int at = int(platform::SendMessageW(list, platform::LVM_INSERTITEMW, 0,
-                                                      reinterpret_cast<platform::LPARAM>(&item)));
-            for (int c = 1; c < 3; ++c) {
-                platform::LVITEMW sub{};
-                sub.iSubItem = c;
-                sub.pszText = const_cast<char16_t*>(texts.wide[c][std::size_t(i)].c_str());
-                platform::SendMessageW(list, platform::LVM_SETITEMTEXTW, platform::WPARAM(at),
-                                       reinterpret_cast<platform::LPARAM>(&sub));
-            }
+            TListItem* item = items->Add();
+            item->SetCaption(texts.narrow[0][std::size_t(i)]);
+            item->SetData(reinterpret_cast<void*>(std::intptr_t(i)));
+            for (int c = 1; c < 3; ++c)
+                item->SubItems()->Add(texts.narrow[c][std::size_t(i)]);
         }
-        platform::SendMessageW(list, platform::WM_SETREDRAW, 1, 0);
+        items->EndUpdate();
         state.PauseTiming();
-        platform::SendMessageW(list, platform::LVM_DELETEALLITEMS, 0, 0);
+        items->Clear();
         state.ResumeTiming();
     }
-    platform::DestroyWindow(list);
 }
 BENCHMARK(BM_FillReportList)->Unit(benchmark::kMillisecond);
 

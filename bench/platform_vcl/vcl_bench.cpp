@@ -20,7 +20,9 @@
 // directly, and a memo's Lines.Text set to 10,000 lines beside WM_SETTEXT of the same
 // text to the memo's window. The actions: one idle update
 // of a form with 200 linked actions and 400 clients (two controls each) beside calling
-// the 200 OnUpdate handlers directly. The program prints both times of each pair, its
+// the 200 OnUpdate handlers directly. The grid: repainting a TCustomGrid subclass of
+// 30 x 40 visible cells whose DrawCell fills each cell beside 1,200 FillRect calls of
+// the same rectangles on the same window. The program prints both times of each pair, its
 // ratio and the target ratio.
 #include "forms_test_classes.h"
 
@@ -30,6 +32,7 @@
 #include <platform/vcl/controls.h>
 #include <platform/vcl/forms.h>
 #include <platform/vcl/graphics.h>
+#include <platform/vcl/grids.h>
 #include <platform/vcl/menus.h>
 #include <platform/vcl/stdctrls.h>
 
@@ -850,6 +853,83 @@ BENCHMARK(BM_IdleUpdate200Actions__handlers)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
+// ---- the grid ------------------------------------------------------------------------------
+
+constexpr int kGridCols = 30;
+constexpr int kGridRows = 40;
+
+// Cells of 20 x 10 with no lines and nothing fixed, so that the cells are all it draws.
+class TFillGrid : public TCustomGrid
+{
+public:
+    explicit TFillGrid(TComponent* owner) : TCustomGrid(owner)
+    {
+        SetBorderStyle(bsNone);
+        SetScrollBars(TScrollStyle::ssNone);
+        SetColCount(kGridCols);
+        SetRowCount(kGridRows);
+        SetFixedCols(0);
+        SetFixedRows(0);
+        SetDefaultColWidth(20);
+        SetDefaultRowHeight(10);
+        SetGridLineWidth(0);
+        SetOptions({});
+        SetDefaultDrawing(false);
+    }
+
+protected:
+    void DrawCell(int col, int row, const TRect& rect, TGridDrawState) override
+    {
+        Canvas()->Brush()->SetColor(ColourOf(col + row * kGridCols));
+        Canvas()->FillRect(rect);
+    }
+};
+
+TFillGrid* GridForm()
+{
+    static TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    static TFillGrid* grid = [] {
+        TForm* f = CreateNew<TForm>(owner.get());
+        f->SetBorderStyle(bsNone);
+        f->SetBounds(0, 0, kGridCols * 20, kGridRows * 10);
+        auto* g = Create<TFillGrid>(owner.get());
+        g->SetParent(f);
+        g->SetBounds(0, 0, kGridCols * 20, kGridRows * 10);
+        f->Show();
+        platform::UpdateWindow(f->Handle());
+        return g;
+    }();
+    return grid;
+}
+
+void BM_GridRepaint(benchmark::State& state)
+{
+    TFillGrid* grid = GridForm();
+    for (auto _ : state) {
+        platform::InvalidateRect(grid->Handle(), nullptr, false);
+        platform::UpdateWindow(grid->Handle());
+    }
+}
+BENCHMARK(BM_GridRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_GridRepaint__FillRect(benchmark::State& state)
+{
+    const platform::HWND hwnd = GridForm()->Handle();
+    for (auto _ : state) {
+        const platform::HDC dc = platform::GetDC(hwnd);
+        for (int row = 0; row < kGridRows; ++row)
+            for (int col = 0; col < kGridCols; ++col) {
+                const platform::HBRUSH brush =
+                    platform::CreateSolidBrush(platform::COLORREF(ColourOf(col + row * kGridCols)));
+                const platform::RECT r{col * 20, row * 10, col * 20 + 20, row * 10 + 10};
+                platform::FillRect(dc, &r, brush);
+                platform::DeleteObject(brush);
+            }
+        platform::ReleaseDC(hwnd, dc);
+    }
+}
+BENCHMARK(BM_GridRepaint__FillRect)->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -865,6 +945,7 @@ int main(int argc, char** argv)
                                             {"BM_PopupCaptionChange", "build", 0.1, "us"},
                                             {"BM_ListBoxAddInUpdate", "LB_ADDSTRING", 1.3, "ms"},
                                             {"BM_MemoLinesText", "WM_SETTEXT", 1.5, "ms"},
-                                            {"BM_IdleUpdate200Actions", "handlers", 3.0, "us"}};
+                                            {"BM_IdleUpdate200Actions", "handlers", 3.0, "us"},
+                                            {"BM_GridRepaint", "FillRect", 2.0, "us"}};
     return KelmarBench::RunWithRatios(argc, argv, pairs);
 }

@@ -246,6 +246,8 @@ int GetSystemMetrics(int index)
         return 16;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
+    case SM_CXDRAG:
+    case SM_CYDRAG:
         return 4;
     case SM_CXICONSPACING:
         return 75;
@@ -253,6 +255,10 @@ int GetSystemMetrics(int index)
         return kMenuHeight + 1;
     case SM_CYCAPTION:
     case SM_CYSMCAPTION:
+    case SM_CXSIZE:
+    case SM_CYSIZE:
+    case SM_CXSMSIZE:
+    case SM_CYSMSIZE:
         return kCaptionHeight;
     case SM_CXMENUCHECK:
     case SM_CYMENUCHECK:

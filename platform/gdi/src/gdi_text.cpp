@@ -393,6 +393,42 @@ void Ellipsize(FontObj& f, TextLine& line, int width, int tabWidth)
         line.underline = -1;
 }
 
+void PathEllipsize(FontObj& f, TextLine& line, int width, int tabWidth)
+{
+    const std::u16string& s = line.text;
+    if (Measure(f, s, tabWidth) <= width)
+        return;
+    const std::size_t slash = s.rfind(u'\\');
+    std::u16string result;
+    if (slash != std::u16string::npos) {
+        const std::u16string tail = s.substr(slash);
+        for (std::size_t n = slash + 1; n-- > 0;) {
+            std::u16string candidate = s.substr(0, n) + u"..." + tail;
+            if (Measure(f, candidate, tabWidth) <= width) {
+                result = std::move(candidate);
+                break;
+            }
+        }
+        if (result.empty()) {
+            // Not even "..." and the last part fit: that part is cut at its end.
+            line.text = tail;
+            line.underline = -1;
+            Ellipsize(f, line, width, tabWidth);
+            return;
+        }
+    } else {
+        for (std::size_t n = 0; n <= s.size(); ++n) {
+            std::u16string candidate = u"..." + s.substr(n);
+            if (Measure(f, candidate, tabWidth) <= width) {
+                result = std::move(candidate);
+                break;
+            }
+        }
+    }
+    line.text = std::move(result);
+    line.underline = -1; // the underlined letter may have gone; a shortened label shows none
+}
+
 } // namespace
 
 int DrawTextExW(HDC hdc, const char16_t* text, int count, RECT* r, UINT format, DRAWTEXTPARAMS* params)
@@ -448,6 +484,8 @@ int DrawTextExW(HDC hdc, const char16_t* text, int count, RECT* r, UINT format, 
     std::vector<TextLine> lines;
     for (const std::u16string& s : raw) {
         TextLine line = (format & DT_NOPREFIX) ? TextLine{s, -1} : StripPrefix(s);
+        if (format & DT_HIDEPREFIX)
+            line.underline = -1;
         if ((format & DT_WORDBREAK) && !single) {
             for (TextLine& l : WordBreak(*f, line, width, tabWidth))
                 lines.push_back(std::move(l));
@@ -455,6 +493,9 @@ int DrawTextExW(HDC hdc, const char16_t* text, int count, RECT* r, UINT format, 
             lines.push_back(std::move(line));
         }
     }
+    if (format & DT_PATH_ELLIPSIS)
+        for (TextLine& l : lines)
+            PathEllipsize(*f, l, width, tabWidth);
     if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))
         for (TextLine& l : lines)
             Ellipsize(*f, l, width, tabWidth);

@@ -189,6 +189,47 @@ TEST(GdiText, PrefixUnderlinesOrIsDrawn)
     EXPECT_EQ(amp.right, without.Extent(u"a&b").cx);
 }
 
+// The path ellipsis: a text too wide is drawn as the shortened text it names would be
+// drawn without the flag; a text that fits is drawn as it is.
+TEST(GdiText, PathEllipsisKeepsTheLastPart)
+{
+    const char16_t* path = u"C:\\Daten\\Bilder\\Archiv\\scan0001.tif";
+    TextSurface probe(400, 20);
+    const struct
+    {
+        const char16_t* text;     // drawn with DT_PATH_ELLIPSIS
+        const char16_t* widthOf;  // the rectangle is as wide as this text
+        const char16_t* expected; // and the same pixels as this text without the flag
+    } cases[] = {
+        {path, u"C:\\Daten\\...\\scan0001.tif", u"C:\\Daten\\...\\scan0001.tif"},
+        {path, u"...\\scan0001.tif", u"...\\scan0001.tif"},
+        {path, path, path},
+        {u"Bestandsbeschreibung", u"...schreibung", u"...schreibung"},
+        {path, u"\\scan0...", u"\\scan0..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.expected, c.expected + std::char_traits<char16_t>::length(c.expected)));
+        TextSurface drawn(400, 20), expected(400, 20);
+        RECT calc{0, 0, 1000, 20};
+        DrawTextExW(probe.dc, c.widthOf, -1, &calc, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX, nullptr);
+        RECT r{0, 0, calc.right, 20};
+        DrawTextExW(drawn.dc, c.text, -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS, nullptr);
+        DrawTextExW(expected.dc, c.expected, -1, &r, DT_SINGLELINE | DT_NOPREFIX, nullptr);
+        EXPECT_EQ(drawn.Pixels(), expected.Pixels());
+        EXPECT_GT(drawn.Ink(), 0);
+    }
+}
+
+// DT_HIDEPREFIX takes the "&" away as the prefix rule does, without the underline.
+TEST(GdiText, HidePrefixDrawsNoUnderline)
+{
+    TextSurface hidden, plain;
+    RECT r{0, 0, 120, 40};
+    DrawTextExW(hidden.dc, u"a&b", -1, &r, DT_SINGLELINE | DT_HIDEPREFIX, nullptr);
+    DrawTextExW(plain.dc, u"ab", -1, &r, DT_SINGLELINE, nullptr);
+    EXPECT_EQ(hidden.Pixels(), plain.Pixels());
+}
+
 TEST(GdiText, PlacementAndClipping)
 {
     TextSurface s(100, 40);

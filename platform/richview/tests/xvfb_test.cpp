@@ -1,5 +1,5 @@
 // The editor's scene as a real window on Qt's X11 platform under the private X server
-// of scripts/xvfb-fixture, captured from the server itself with xwd.
+// of scripts/xvfb-fixture, captured from the server itself.
 #include "editor_scene.h"
 
 #include <kelmar/testing/Png.h>
@@ -21,11 +21,11 @@ TEST(RichViewXvfbTest, ARealEditorWindowShowsItsBreaks)
     ASSERT_EQ(width, RichViewScene::kWidth);
     RichView::TCustomRichViewEdit* editor = nullptr;
     auto scene = RichViewScene::Make(&editor);
-    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", RichViewScene::kX, RichViewScene::kY, width, want,
-                                          [] {
-                                              platform::winuser::ProcessEvents(50);
-                                              QApplication::sync();
-                                          }),
+    EXPECT_EQ(KelmarTest::CaptureRootUntil(RichViewScene::kX, RichViewScene::kY, width, want,
+                                           [] {
+                                               platform::winuser::ProcessEvents(50);
+                                               QApplication::sync();
+                                           }),
               "");
 }
 

@@ -3,6 +3,7 @@
 #include "platform/vcl/vcl_application.h"
 #include "platform/vcl/vcl_appevents.h"
 #include "platform/vcl/vcl_menus.h"
+#include "platform/vcl/vcl_msgform.h"
 #include "platform/vcl/vcl_screen.h"
 
 #include <Faulter_Errors.h>
@@ -34,6 +35,9 @@ struct IdleHook
     int id;
     std::function<void()> run;
 };
+
+// The application once made (it is never freed before the process ends).
+TApplication* g_application = nullptr;
 
 std::vector<IdleHook>& IdleHooks()
 {
@@ -77,6 +81,11 @@ std::vector<TControl*>& RunningControls_()
     return running;
 }
 
+platform::HWND ApplicationWindow_()
+{
+    return g_application ? g_application->Handle() : nullptr;
+}
+
 void ForgetRunningControl_(TControl* control)
 {
     for (TControl*& c : RunningControls_())
@@ -103,13 +112,19 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner)
 {
     // The menus' item hints become the application's hint.
     SetMenuHintHook([](const AnsiString& hint) { Application->SetHint(hint); });
+    g_application = this;
     Private::RegisterHintIdleHook_();
 }
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication()
+{
+    if (g_application == this)
+        g_application = nullptr;
+}
 
 void TApplication::Destroy()
 {
+    Uninitialize_();
     if (m_handle)
         platform::DestroyWindow(std::exchange(m_handle, nullptr));
     TComponent::Destroy();
@@ -119,6 +134,35 @@ void TApplication::Initialize()
 {
     platform::keyboard::LoadPreloadedKeyboardLayout();
     platform::winuser::SetTranslateCharacters(true);
+    if (m_initialized)
+        return;
+    // The clipboard refuses a new backend while it is open: nothing changes then.
+    auto desktop = platform::winuser::CreateDesktopClipboardBackend();
+    auto previous = platform::SetClipboardBackend(desktop);
+    if (previous) {
+        m_desktopClipboard = std::move(desktop);
+        m_previousClipboard = std::move(previous);
+    }
+    m_previousBoxHook = InstallMessageForm();
+    m_initialized = true;
+}
+
+void TApplication::Uninitialize_()
+{
+    if (!std::exchange(m_initialized, false))
+        return;
+    // Only a hook and a backend that are still ours are put back.
+    if (const platform::MessageBoxHook current = platform::SetMessageBoxHook(m_previousBoxHook);
+        current != &MessageFormHook)
+        platform::SetMessageBoxHook(current);
+    if (m_desktopClipboard) {
+        std::shared_ptr<platform::IClipboardBackend> current =
+            platform::SetClipboardBackend(m_previousClipboard);
+        if (current && current != m_desktopClipboard)
+            platform::SetClipboardBackend(current);
+    }
+    m_desktopClipboard.reset();
+    m_previousClipboard.reset();
 }
 
 platform::HWND TApplication::Handle()
@@ -188,6 +232,7 @@ void TApplication::Run()
             HandleException(this);
         }
     }
+    Uninitialize_();
 }
 
 void TApplication::Terminate()
@@ -245,6 +290,12 @@ void TApplication::DoIdle_(bool& done)
 
 void TApplication::Idle(const platform::MSG&)
 {
+    if (IdleStep_())
+        platform::WaitMessage();
+}
+
+bool TApplication::IdleStep_()
+{
     UpdateMouseControl();
     bool done = true;
     try {
@@ -260,8 +311,7 @@ void TApplication::Idle(const platform::MSG&)
     } catch (...) {
         HandleException(this);
     }
-    if (done)
-        platform::WaitMessage();
+    return done;
 }
 
 void TApplication::EachEvents_(const std::function<void(TCustomApplicationEvents*)>& f)

@@ -1,6 +1,7 @@
 // The clipboard object: nested opens over platform/clipboard, text in both forms,
 // blocks, and bitmaps as packed DIBs.
 #include "platform/vcl/vcl_clipbrd.h"
+#include "platform/vcl/vcl_application.h"
 
 #include "platform/vcl/vcl_bitmap.h"
 #include "platform/vcl/vcl_utilwindow.h"
@@ -137,9 +138,15 @@ void TClipboard::WndProc_(TMessage& message)
 void TClipboard::Open()
 {
     if (m_openCount == 0) {
-        if (!m_window)
-            m_window = AllocateHWnd(TWndMethod(this, &TClipboard::WndProc_));
-        if (!platform::OpenClipboard(m_window))
+        // The application's hidden window once there is an application, else one of
+        // the object's own.
+        platform::HWND window = Private::ApplicationWindow_();
+        if (!window) {
+            if (!m_window)
+                m_window = AllocateHWnd(TWndMethod(this, &TClipboard::WndProc_));
+            window = m_window;
+        }
+        if (!platform::OpenClipboard(window))
             Private::ErrRes<Exception>(Private::IDS_CANNOT_OPEN_CLIPBOARD);
         m_emptied = false;
     }

@@ -4,8 +4,8 @@
 
 #include "platform/vcl/vcl_actionlinks.h"
 #include "platform/vcl/vcl_exceptions.h"
-#include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_forms.h"
+#include "platform/vcl/vcl_menus.h"
 #include "vcl_resources.h"
 
 #include <platform/codepage.h>
@@ -296,13 +296,7 @@ void TControl::Notification(TComponent* component, TOperation operation)
 
 void TControl::SetPopupMenu(TComponent* value)
 {
-    if (m_popupMenu == value)
-        return;
-    if (m_popupMenu)
-        m_popupMenu->RemoveFreeNotification(this);
-    m_popupMenu = value;
-    if (value)
-        value->FreeNotification(this);
+    SetComponentReference(this, m_popupMenu, value);
 }
 
 void TControl::SetName(const AnsiString& name)

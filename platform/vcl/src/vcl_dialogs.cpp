@@ -2,6 +2,7 @@
 // choice, and the modal loop on the one pump.
 #include "platform/vcl/vcl_dialogs.h"
 
+#include "vcl_modal.h"
 #include "vcl_resources.h"
 
 #include <platform/codepage.h>
@@ -129,36 +130,6 @@ std::u16string BoxText(Private::ResourceId id, const std::u16string& path)
     return text;
 }
 
-// The thread's enabled top-level windows, disabled while a dialog is shown.
-class DisabledWindows
-{
-public:
-    DisabledWindows()
-    {
-        platform::EnumWindows(
-            [](platform::HWND window, platform::LPARAM data) -> platform::BOOL {
-                if (platform::GetWindowThreadProcessId(window, nullptr) == platform::GetCurrentThreadId() &&
-                    platform::IsWindowVisible(window) && platform::IsWindowEnabled(window))
-                    reinterpret_cast<std::vector<platform::HWND>*>(data)->push_back(window);
-                return 1;
-            },
-            reinterpret_cast<platform::LPARAM>(&m_windows));
-        for (platform::HWND window : m_windows)
-            platform::EnableWindow(window, 0);
-    }
-    ~DisabledWindows()
-    {
-        for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it)
-            if (platform::IsWindow(*it))
-                platform::EnableWindow(*it, 1);
-    }
-    DisabledWindows(const DisabledWindows&) = delete;
-    DisabledWindows& operator=(const DisabledWindows&) = delete;
-
-private:
-    std::vector<platform::HWND> m_windows;
-};
-
 class Dialog final : public platform::FileDialog
 {
 public:
@@ -199,7 +170,7 @@ public:
     // Shows the dialog and pumps until it ends; false for a cancel.
     bool Run(platform::IFileDialogProvider& provider)
     {
-        DisabledWindows disabled;
+        Private::TDisabledWindows disabled;
         if (!provider.Show(*this))
             return false;
         struct Closing

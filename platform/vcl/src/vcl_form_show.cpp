@@ -1,10 +1,12 @@
 // TCustomForm's showing: the first show's position, the window state, OnShow and
 // OnHide, and activation.
 #include "platform/vcl/vcl_application.h"
+#include "platform/vcl/vcl_bitmap.h"
 #include "platform/vcl/vcl_forms.h"
 #include "platform/vcl/vcl_screen.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Vcl {
 
@@ -182,6 +184,51 @@ void TCustomForm::Deactivate()
 {
     if (OnDeactivate)
         OnDeactivate(this);
+}
+
+// ---- the form's image ---------------------------------------------------------------------------
+
+namespace {
+
+// Each child window has a surface of its own: copies every visible child of `parent`
+// (the bottom of the z-order first, so that the top one ends up in front) and then its
+// own children onto `dc`, whose origin is `form`'s client origin.
+void CopyChildWindows(platform::HWND form, platform::HWND parent, platform::HDC dc)
+{
+    std::vector<platform::HWND> children;
+    for (platform::HWND c = platform::GetWindow(parent, platform::GW_CHILD); c;
+         c = platform::GetWindow(c, platform::GW_HWNDNEXT))
+        children.push_back(c);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (!platform::IsWindowVisible(*it))
+            continue;
+        platform::RECT r;
+        platform::GetWindowRect(*it, &r);
+        platform::POINT at{r.left, r.top};
+        platform::MapWindowPoints(nullptr, form, &at, 1);
+        platform::HDC source = platform::GetWindowDC(*it);
+        platform::BitBlt(dc, at.x, at.y, r.right - r.left, r.bottom - r.top, source, 0, 0, platform::SRCCOPY);
+        platform::ReleaseDC(*it, source);
+        CopyChildWindows(form, *it, dc);
+    }
+}
+
+} // namespace
+
+TOwnedPtr<TBitmap> TCustomForm::GetFormImage()
+{
+    const platform::HWND window = Handle();
+    platform::RedrawWindow(window, nullptr, nullptr, platform::RDW_UPDATENOW | platform::RDW_ALLCHILDREN);
+    const TRect client = ClientRect();
+    TOwnedPtr<TBitmap> image = CreateOwned<TBitmap>();
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    image->SetSize(width, height);
+    platform::HDC dc = image->Canvas()->Handle();
+    platform::HDC own = platform::GetDC(window);
+    platform::BitBlt(dc, 0, 0, width, height, own, 0, 0, platform::SRCCOPY);
+    platform::ReleaseDC(window, own);
+    CopyChildWindows(window, window, dc);
+    return image;
 }
 
 } // namespace Vcl

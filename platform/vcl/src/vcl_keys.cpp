@@ -203,8 +203,17 @@ void TWinControl::KeyPress(char& key)
 void TWinControl::WMKeyDown(TMessage& message)
 {
     TWMKey key(message);
-    if (!DoKeyDown(key))
-        DefaultHandler(message);
+    if (DoKeyDown(key))
+        return;
+    // F1 alone that no short-cut took and no OnKeyDown handled (as the window's own
+    // handling would send WM_HELP): the help of this control.
+    if (key.CharCode() == platform::VK_F1 &&
+        KeyDataToShiftState(std::int32_t(message.LParam)) == TShiftState{})
+        if (TCustomForm* form = GetParentForm(this)) {
+            form->ShowHelpFor(this);
+            return;
+        }
+    DefaultHandler(message);
 }
 
 void TWinControl::WMKeyUp(TMessage& message)

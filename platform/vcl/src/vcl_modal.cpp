@@ -1,5 +1,6 @@
 // Modal showing: ShowModal's loop over the application's one HandleMessage, in the
 // class library's order.
+#include "vcl_modal.h"
 #include "platform/vcl/vcl_application.h"
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
@@ -22,6 +23,40 @@ constexpr platform::ResourceString kStrings[] = {
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
 } // namespace
+
+TDisabledWindows::TDisabledWindows(platform::HWND except)
+{
+    struct Walk
+    {
+        platform::HWND except;
+        std::vector<platform::HWND>& windows;
+    } walk{except, m_windows};
+    platform::EnumThreadWindows(
+        platform::GetCurrentThreadId(),
+        [](platform::HWND hwnd, platform::LPARAM lParam) -> platform::BOOL {
+            auto* w = reinterpret_cast<Walk*>(lParam);
+            if (hwnd != w->except && platform::IsWindowVisible(hwnd) && platform::IsWindowEnabled(hwnd))
+                w->windows.push_back(hwnd);
+            return 1;
+        },
+        platform::LPARAM(&walk));
+    for (platform::HWND hwnd : m_windows)
+        platform::EnableWindow(hwnd, 0);
+}
+
+TDisabledWindows::~TDisabledWindows()
+{
+    Restore();
+}
+
+void TDisabledWindows::Restore()
+{
+    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it)
+        if (platform::IsWindow(*it))
+            platform::EnableWindow(*it, 1);
+    m_windows.clear();
+}
+
 } // namespace Private
 
 namespace {
@@ -30,22 +65,6 @@ TModalLoopHook& ModalLoopHook()
 {
     static TModalLoopHook hook;
     return hook;
-}
-
-struct Disabled
-{
-    platform::HWND except;
-    std::vector<platform::HWND> windows;
-};
-
-platform::BOOL DisableOne(platform::HWND hwnd, platform::LPARAM lParam)
-{
-    auto* d = reinterpret_cast<Disabled*>(lParam);
-    if (hwnd != d->except && platform::IsWindowVisible(hwnd) && platform::IsWindowEnabled(hwnd)) {
-        d->windows.push_back(hwnd);
-        platform::EnableWindow(hwnd, 0);
-    }
-    return 1;
 }
 
 } // namespace
@@ -74,13 +93,10 @@ int TCustomForm::ShowModal()
     record.FocusedForm = this;
     const TCursor savedCursor = Screen->Cursor();
     Screen->SetCursor(crDefault);
-    Disabled disabled{Handle(), {}};
-    EnumThreadWindows(GetCurrentThreadId(), &DisableOne, LPARAM(&disabled));
+    Private::TDisabledWindows disabled(Handle());
     // Whatever happens, the state before comes back.
     const auto restore = [&] {
-        for (HWND hwnd : disabled.windows)
-            if (IsWindow(hwnd))
-                EnableWindow(hwnd, 1);
+        disabled.Restore();
         if (FocusRecord().FocusedForm == this || !FocusRecord().FocusedForm)
             FocusRecord().FocusedForm = savedFocusedForm;
         Screen->SetCursor(savedCursor);

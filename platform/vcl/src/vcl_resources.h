@@ -65,6 +65,21 @@ enum ResourceId : unsigned
     IDS_READ_ONLY_FILE,
     IDS_OVERWRITE_PROMPT,
     IDS_NAME_NOT_NARROW,
+    // The message-box form's buttons and caption (vcl_msgform.cpp).
+    IDS_MSG_OK = 2121,
+    IDS_MSG_CANCEL,
+    IDS_MSG_ABORT,
+    IDS_MSG_RETRY,
+    IDS_MSG_IGNORE,
+    IDS_MSG_YES,
+    IDS_MSG_NO,
+    IDS_MSG_TRY_AGAIN,
+    IDS_MSG_CONTINUE,
+    IDS_MSG_ERROR_CAPTION,
+
+    // The grids' texts (vcl_grids.cpp).
+    IDS_FIXED_COL_TOO_BIG = 2601,
+    IDS_FIXED_ROW_TOO_BIG,
 
     // The tree view's texts (vcl_treeview_nodes.cpp).
     IDS_INVALID_TREE_INDEX = 2001,
@@ -89,6 +104,10 @@ enum ResourceId : unsigned
     IDS_SC_DOWN,
     IDS_SC_INS,
     IDS_SC_DEL,
+
+    // The extended controls' texts (vcl_extctrlstexts.cpp).
+    IDS_NO_TIMERS = 2501,
+    IDS_IMAGE_NOT_BITMAP,
 
     // The menus' texts (vcl_menuitem.cpp).
     IDS_MENU_REINSERTED = 1951,

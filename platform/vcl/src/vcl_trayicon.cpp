@@ -2,6 +2,7 @@
 // the callback message made into mouse events.
 #include "platform/vcl/vcl_trayicon.h"
 
+#include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_utilwindow.h"
 
 #include <platform/gdi.h>
@@ -15,6 +16,32 @@ namespace {
 constexpr const char* kTrayIconMessageNames[] = {"imClick",        "imDoubleClick",      "imMouseDown",
                                                  "imMouseUp",      "imLeftClickUp",      "imLeftDoubleClick",
                                                  "imRightClickUp", "imRightDoubleClick", "imNone"};
+
+// Whether the activation `mouse` shows the popup menu under `on`.
+bool PopsUp(TTrayIconMessage on, UINT mouse)
+{
+    using namespace platform;
+    const bool up = mouse == WM_LBUTTONUP || mouse == WM_RBUTTONUP || mouse == WM_MBUTTONUP;
+    const bool down = mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN;
+    switch (on) {
+    case imClick:
+    case imLeftClickUp:
+        return mouse == WM_LBUTTONUP;
+    case imRightClickUp:
+        return mouse == WM_RBUTTONUP;
+    case imMouseUp:
+        return up;
+    case imMouseDown:
+        return down;
+    case imDoubleClick:
+    case imLeftDoubleClick:
+        return mouse == WM_LBUTTONDBLCLK;
+    case imRightDoubleClick:
+        return mouse == WM_RBUTTONDBLCLK;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -31,6 +58,18 @@ TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner), m_icon(CreateOwned<
 }
 
 TTrayIcon::~TTrayIcon() = default;
+
+void TTrayIcon::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == m_popupMenu)
+        m_popupMenu = nullptr;
+}
+
+void TTrayIcon::SetPopupMenu(TPopupMenu* value)
+{
+    SetComponentReference(this, m_popupMenu, value);
+}
 
 void TTrayIcon::Destroy()
 {
@@ -53,6 +92,8 @@ TClass TTrayIcon::ClassInfo()
         {"OnMouseMove", &kTMouseMoveEventTypeInfo, Read<&TTrayIcon::OnMouseMove>,
          Write<&TTrayIcon::OnMouseMove>},
         {"OnMouseUp", &kTMouseEventTypeInfo, Read<&TTrayIcon::OnMouseUp>, Write<&TTrayIcon::OnMouseUp>},
+        {"PopupMenu", &ClassTypeInfo<TPopupMenu>, Read<&TTrayIcon::PopupMenu>,
+         Write<&TTrayIcon::SetPopupMenu>},
         {"PopupMenuOn", &kTTrayIconMessageTypeInfo, Read<&TTrayIcon::PopupMenuOn>,
          Write<&TTrayIcon::SetPopupMenuOn>, Default(imRightClickUp)},
         {"Visible", &kBooleanTypeInfo, Read<&TTrayIcon::Visible>, Write<&TTrayIcon::SetVisible>,
@@ -183,6 +224,10 @@ void TTrayIcon::DoMessage(TMessage& message)
         break;
     }
     message.Result = 0;
+    if (m_popupMenu && PopsUp(m_popupMenuOn, UINT(message.LParam))) {
+        m_popupMenu->SetPopupComponent(this);
+        m_popupMenu->Popup(point.x, point.y);
+    }
 }
 
 } // namespace Vcl

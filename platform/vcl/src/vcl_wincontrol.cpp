@@ -144,6 +144,8 @@ TClass TWinControl::ClassInfo()
     static constexpr TMessageEntry kMessages[] = {
         MessageHandler<&TWinControl::WMPaint>(platform::WM_PAINT),
         MessageHandler<&TWinControl::WMEraseBkgnd>(platform::WM_ERASEBKGND),
+        MessageHandler<&TWinControl::WMNCCalcSize>(platform::WM_NCCALCSIZE),
+        MessageHandler<&TWinControl::WMNCPaint>(platform::WM_NCPAINT),
         MessageHandler<&TWinControl::WMWindowPosChanging>(platform::WM_WINDOWPOSCHANGING),
         MessageHandler<&TWinControl::WMWindowPosChanged>(platform::WM_WINDOWPOSCHANGED),
         MessageHandler<&TWinControl::WMSize>(platform::WM_SIZE),

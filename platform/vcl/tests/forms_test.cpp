@@ -593,6 +593,9 @@ TEST_F(FormsTest, InitializeLetsTheLoopTypeTheCharacters)
     const bool before = platform::winuser::SetTranslateCharacters(false);
     Application->Initialize();
     EXPECT_TRUE(platform::winuser::SetTranslateCharacters(before));
+    // The end of Run puts back what Initialize installed.
+    platform::PostQuitMessage(0);
+    Application->Run();
 }
 
 TEST_F(FormsTest, ClosingTheMainFormEndsRun)
@@ -868,6 +871,33 @@ TEST(FormsSceneTest, BothFormsReadBackEqualTheExpectedPicture)
             composed[std::size_t((VclFormsScene::kSmallY + y) * width + VclFormsScene::kSmallX + x)] =
                 small[std::size_t(y * VclFormsScene::kSmallWidth + x)];
     EXPECT_EQ(KelmarTest::PixelDifferences(composed, want, width), "");
+}
+
+// GetFormImage: the client area with the panels' own windows drawn over the form's.
+TEST(FormsSceneTest, TheFormsImageIsItsClientAreaWithItsChildWindows)
+{
+    VclFormsScene::Forms scene = VclFormsScene::Make();
+    WinTest::Pump();
+    const std::vector<std::uint32_t> whole = WinTest::Composed(scene.big->Handle());
+    platform::RECT window;
+    platform::GetWindowRect(scene.big->Handle(), &window);
+    platform::POINT origin{0, 0};
+    platform::ClientToScreen(scene.big->Handle(), &origin);
+    const int wholeWidth = window.right - window.left;
+    const TOwnedPtr<TBitmap> image = scene.big->GetFormImage();
+    ASSERT_EQ(image->Width(), scene.big->ClientWidth());
+    ASSERT_EQ(image->Height(), scene.big->ClientHeight());
+    std::vector<std::uint32_t> want, got;
+    for (int y = 0; y < image->Height(); ++y) {
+        const auto* row = static_cast<const std::uint32_t*>(image->ScanLine(y));
+        for (int x = 0; x < image->Width(); ++x) {
+            got.push_back(row[x] & 0xFFFFFFu);
+            want.push_back(
+                whole[std::size_t((origin.y - window.top + y) * wholeWidth + origin.x - window.left + x)] &
+                0xFFFFFFu);
+        }
+    }
+    EXPECT_EQ(KelmarTest::PixelDifferences(got, want, image->Width()), "");
 }
 
 } // namespace

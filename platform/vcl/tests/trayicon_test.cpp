@@ -1,5 +1,6 @@
 // The tray icon component over a recording notification-icon provider.
 #include "graphics_test_util.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/trayicon.h"
 
 #include <platform/gdi.h>
@@ -158,6 +159,68 @@ TEST(TrayIcon, TheCallbackMessageBecomesTheMouseEvents)
         provider.Activate(c.mouse);
         EXPECT_EQ(c.log, events.log);
     }
+}
+
+// Records each popup of its menu and closes the menu at once (Escape to its loop).
+class TPopped : public TObject
+{
+public:
+    void OnPopup(TObject* sender)
+    {
+        component = static_cast<TPopupMenu*>(sender)->PopupComponent();
+        ++count;
+        platform::PostMessageW(PopupListWindow(), platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    }
+    TComponent* component = nullptr;
+    int count = 0;
+};
+
+TEST(TrayIcon, ThePopupMenuShowsAtTheActivationPopupMenuOnNames)
+{
+    RecordingProvider provider;
+    TOwnedPtr<TTrayIcon> tray = CreateOwned<TTrayIcon>(nullptr);
+    TOwnedPtr<TPopupMenu> menu = CreateOwned<TPopupMenu>(nullptr);
+    menu->Items()->Add(NewItem("&Open", 0, false, true, nullptr, 0, "miOpen", menu.get()));
+    TPopped popped;
+    menu->OnPopup = TNotifyEvent(&popped, &TPopped::OnPopup);
+    tray->SetPopupMenu(menu.get());
+    tray->SetVisible(true);
+    EXPECT_EQ(tray->PopupMenuOn(), imRightClickUp);
+
+    const struct
+    {
+        TTrayIconMessage on;
+        UINT mouse;
+        bool pops;
+    } cases[] = {
+        {imRightClickUp, platform::WM_RBUTTONUP, true},
+        {imRightClickUp, platform::WM_LBUTTONUP, false},
+        {imRightClickUp, platform::WM_RBUTTONDOWN, false},
+        {imLeftClickUp, platform::WM_LBUTTONUP, true},
+        {imClick, platform::WM_LBUTTONUP, true},
+        {imMouseUp, platform::WM_MBUTTONUP, true},
+        {imMouseDown, platform::WM_RBUTTONDOWN, true},
+        {imMouseDown, platform::WM_RBUTTONUP, false},
+        {imLeftDoubleClick, platform::WM_LBUTTONDBLCLK, true},
+        {imRightDoubleClick, platform::WM_RBUTTONDBLCLK, true},
+        {imRightDoubleClick, platform::WM_LBUTTONDBLCLK, false},
+        {imNone, platform::WM_RBUTTONUP, false},
+        {imNone, platform::WM_MOUSEMOVE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.on) << " " << c.mouse);
+        tray->SetPopupMenuOn(c.on);
+        popped.count = 0;
+        provider.Activate(c.mouse);
+        EXPECT_EQ(popped.count, c.pops ? 1 : 0);
+    }
+    EXPECT_EQ(popped.component, tray.get());
+
+    // The menu's end leaves the component without one.
+    menu.reset();
+    EXPECT_EQ(tray->PopupMenu(), nullptr);
+    tray->SetPopupMenuOn(imRightClickUp);
+    provider.Activate(platform::WM_RBUTTONUP);
 }
 
 TEST(TrayIcon, TheSessionsEndReachesAnOverridingDoMessageFirst)

@@ -1,6 +1,5 @@
 // The graphics, image-list, controls', menus' and forms' scenes as real windows on Qt's X11 platform
-// under the private X server of scripts/xvfb-fixture, captured from the server itself
-// with xwd.
+// under the private X server of scripts/xvfb-fixture, captured from the server itself.
 #include "controls_scene.h"
 #include "forms_scene.h"
 #include "graphics_scene.h"
@@ -30,11 +29,11 @@ void ExpectScene(const char* picture, int x, int y, int sceneWidth, platform::HW
                                           &width, &height);
     ASSERT_EQ(width, sceneWidth);
     const platform::HWND scene = make();
-    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", x, y, width, want,
-                                          [] {
-                                              platform::winuser::ProcessEvents(50);
-                                              QApplication::sync();
-                                          }),
+    EXPECT_EQ(KelmarTest::CaptureRootUntil(x, y, width, want,
+                                           [] {
+                                               platform::winuser::ProcessEvents(50);
+                                               QApplication::sync();
+                                           }),
               "");
     platform::DestroyWindow(scene);
 }
@@ -60,11 +59,11 @@ void ExpectControls(const char* picture, int x, int y, int sceneWidth,
     ASSERT_EQ(width, sceneWidth);
     platform::HWND window = nullptr;
     Vcl::TOwnedPtr<Vcl::TComponent> scene = make(&window);
-    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", x, y, width, want,
-                                          [] {
-                                              platform::winuser::ProcessEvents(50);
-                                              QApplication::sync();
-                                          }),
+    EXPECT_EQ(KelmarTest::CaptureRootUntil(x, y, width, want,
+                                           [] {
+                                               platform::winuser::ProcessEvents(50);
+                                               QApplication::sync();
+                                           }),
               "");
 }
 
@@ -80,11 +79,7 @@ TEST(TreeViewXvfbTest, ARealTopLevelControlShowsItsFocusedTree)
                    VclTreeViewScene::Make);
 }
 
-// Disabled: on the xcb platform the open popup's window (class "#32768") shows black
-// on the screen, though its surface holds the drawing (the offscreen scene test reads
-// it exactly) and the window with its owner-drawn bar shows exactly; to be mended in
-// the window stand-in, then enabled.
-TEST(MenusXvfbTest, DISABLED_ARealWindowShowsItsOwnerDrawnBarAndOpenPopup)
+TEST(MenusXvfbTest, ARealWindowShowsItsOwnerDrawnBarAndOpenPopup)
 {
     int width = 0, height = 0;
     const auto want =
@@ -97,7 +92,7 @@ TEST(MenusXvfbTest, DISABLED_ARealWindowShowsItsOwnerDrawnBarAndOpenPopup)
     // them, until the screen shows the scene.
     VclMenusScene::WhileOpen(scene.get(), [&](platform::HWND) {
         QApplication::sync();
-        const KelmarTest::XwdCapture c = KelmarTest::CaptureXwd("-root");
+        const KelmarTest::XwdCapture c = KelmarTest::CaptureRoot();
         differences =
             c.error.empty()
                 ? KelmarTest::PixelDifferences(KelmarTest::CutXwd(c, VclMenusScene::kX, VclMenusScene::kY,
@@ -109,21 +104,19 @@ TEST(MenusXvfbTest, DISABLED_ARealWindowShowsItsOwnerDrawnBarAndOpenPopup)
     EXPECT_EQ(differences, "");
 }
 
-// The two forms as real windows. Disabled for the same fault as the menus' scene: on
-// the xcb platform the stay-on-top form shows black where it lies over the other form,
-// though its surface holds its colour and Qt paints it (alone it shows exactly; the
-// offscreen scene test reads both forms exactly); to be enabled with that mend.
-TEST(FormsXvfbTest, DISABLED_ARealSizeableFormAndAStayOnTopFormOverItsCornerShowTheScene)
+// The two forms as real windows, the stay-on-top one over the other's corner.
+TEST(FormsXvfbTest, ARealSizeableFormAndAStayOnTopFormOverItsCornerShowTheScene)
 {
     int width = 0, height = 0;
-    const auto want = KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/forms.png"), &width, &height);
+    const auto want =
+        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/forms.png"), &width, &height);
     ASSERT_EQ(width, VclFormsScene::kWidth);
     VclFormsScene::Forms scene = VclFormsScene::Make();
-    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclFormsScene::kX, VclFormsScene::kY, width, want,
-                                          [] {
-                                              platform::winuser::ProcessEvents(50);
-                                              QApplication::sync();
-                                          }),
+    EXPECT_EQ(KelmarTest::CaptureRootUntil(VclFormsScene::kX, VclFormsScene::kY, width, want,
+                                           [] {
+                                               platform::winuser::ProcessEvents(50);
+                                               QApplication::sync();
+                                           }),
               "");
 }
 
@@ -135,11 +128,11 @@ TEST(StdControlsXvfbTest, ARealFormShowsTheStandardControls)
     ASSERT_EQ(width, VclStdScene::kWidth);
     platform::HWND window = nullptr;
     Vcl::TOwnedPtr<Vcl::TComponent> scene = VclStdScene::Make(&window);
-    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-root", VclStdScene::kX, VclStdScene::kY, width, want,
-                                          [] {
-                                              platform::winuser::ProcessEvents(50);
-                                              QApplication::sync();
-                                          }),
+    EXPECT_EQ(KelmarTest::CaptureRootUntil(VclStdScene::kX, VclStdScene::kY, width, want,
+                                           [] {
+                                               platform::winuser::ProcessEvents(50);
+                                               QApplication::sync();
+                                           }),
               "");
 }
 

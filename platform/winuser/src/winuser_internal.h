@@ -125,8 +125,6 @@ std::vector<HWND> ThreadTopLevels();
 std::shared_ptr<Class> FindClass(const char16_t* nameOrAtom, HINSTANCE instance);
 std::u16string Widen(const char* text); // Windows-1252
 std::string Narrow(std::u16string_view text);
-// DrawFrameControl's push button frame (winuser_edges).
-BOOL DrawPushFrame(HDC dc, RECT* rect, UINT state);
 
 bool SameName(std::u16string_view a, std::u16string_view b); // ignoring case
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -326,5 +324,9 @@ void RaiseKept();
 // Delivers a mouse or key event through Qt (SendInput).
 void DeliverMouse(HWND topLevel, const MouseEvent& event, UINT qtType, int qtButton);
 void DeliverKey(HWND topLevel, const KeyEvent& event);
+
+// DrawFrameControl's caption buttons and push buttons (the menus' marks are drawn
+// with the menus).
+BOOL DrawFrameButton(HDC dc, RECT& rect, UINT type, UINT state);
 
 } // namespace platform::winuser

@@ -21,6 +21,7 @@ constexpr int kBarRoom = 6;   // left and right of a bar item's text
 constexpr const char* kTick[] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
 constexpr const char* kBullet[] = {".####.", "######", "######", "######", "######", ".####."};
 constexpr const char* kArrowMark[] = {"#...", "##..", "###.", "####", "###.", "##..", "#..."};
+constexpr const char* kArrowMarkLeft[] = {"...#", "..##", ".###", "####", ".###", "..##", "...#"};
 
 template <std::size_t Rows>
 void DrawMark(HDC dc, const char* const (&mask)[Rows], const RECT& box)
@@ -477,12 +478,16 @@ namespace platform {
 
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state)
 {
-    if (!rect)
+    if (!rect) {
+        SetLastError(87);
         return 0;
-    if (type == DFC_BUTTON)
-        return winuser::DrawPushFrame(dc, rect, state);
-    if (type != DFC_MENU)
+    }
+    if (type == DFC_CAPTION || type == DFC_BUTTON)
+        return winuser::DrawFrameButton(dc, *rect, type, state);
+    if (type != DFC_MENU) {
+        SetLastError(120);
         return 0;
+    }
     switch (state & 0x00FF) {
     case DFCS_MENUCHECK:
         winuser::DrawMark(dc, winuser::kTick, *rect);
@@ -493,7 +498,11 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state)
     case DFCS_MENUARROW:
         winuser::DrawMark(dc, winuser::kArrowMark, *rect);
         return 1;
+    case DFCS_MENUARROWRIGHT:
+        winuser::DrawMark(dc, winuser::kArrowMarkLeft, *rect);
+        return 1;
     default:
+        SetLastError(87);
         return 0;
     }
 }

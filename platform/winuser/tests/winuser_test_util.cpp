@@ -1,5 +1,7 @@
 #include "winuser_test_util.h"
 
+#include <kelmar/testing/WindowPixels.h>
+
 #include <algorithm>
 #include <string>
 
@@ -61,92 +63,20 @@ HWND Popup(const char16_t* cls, int x, int y, int w, int h, bool show, DWORD exS
                            nullptr, nullptr, nullptr);
 }
 
-namespace {
-std::vector<std::uint32_t> Read(HDC source, int width, int height)
-{
-    std::vector<std::uint32_t> out(std::size_t(width) * std::size_t(height));
-    BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HDC memory = CreateCompatibleDC(source);
-    HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, section);
-    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    GetDIBits(memory, section, 0, UINT(height), out.data(), &info, DIB_RGB_COLORS);
-    for (auto& p : out)
-        p &= 0xFFFFFF;
-    DeleteObject(section);
-    DeleteDC(memory);
-    return out;
-}
-
-void Compose(HWND hwnd, POINT at, int width, int height, std::vector<std::uint32_t>& out)
-{
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    const auto own = Pixels(hwnd, true);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int ox = at.x + x, oy = at.y + y;
-            if (ox >= 0 && oy >= 0 && ox < width && oy < height)
-                out[std::size_t(oy * width + ox)] = own[std::size_t(y * w + x)];
-        }
-    }
-    // Children bottom of the z-order first, so that the top one ends up in front.
-    std::vector<HWND> children;
-    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        children.push_back(c);
-    RECT top;
-    GetWindowRect(hwnd, &top);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (!IsWindowVisible(*it))
-            continue;
-        RECT cr;
-        GetWindowRect(*it, &cr);
-        Compose(*it, POINT{at.x + cr.left - top.left, at.y + cr.top - top.top}, width, height, out);
-    }
-}
-} // namespace
-
 std::vector<std::uint32_t> Pixels(HWND hwnd, bool whole)
 {
-    RECT r;
-    if (whole) {
-        GetWindowRect(hwnd, &r);
-        OffsetRect(&r, -r.left, -r.top);
-    } else {
-        GetClientRect(hwnd, &r);
-    }
-    HDC dc = whole ? GetWindowDC(hwnd) : GetDC(hwnd);
-    auto out = Read(dc, r.right, r.bottom);
-    ReleaseDC(hwnd, dc);
-    return out;
+    return KelmarTest::WindowPixels(hwnd, whole);
 }
 
 std::vector<std::uint32_t> Composed(HWND hwnd)
 {
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    std::vector<std::uint32_t> out(std::size_t(w) * std::size_t(h));
-    Compose(hwnd, POINT{0, 0}, w, h, out);
-    return out;
+    return KelmarTest::ComposedWindow(hwnd);
 }
 
 namespace {
 INPUT MouseInput(DWORD flags, POINT screen, DWORD time)
 {
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    // The absolute form: 0..65535 over the screen.
-    in.mi.dx = LONG((std::int64_t(screen.x) * 65536 + w / 2) / w);
-    in.mi.dy = LONG((std::int64_t(screen.y) * 65536 + h / 2) / h);
-    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in.mi.time = time;
-    return in;
+    return KelmarTest::AbsoluteMouseInput(flags, screen, time);
 }
 } // namespace
 

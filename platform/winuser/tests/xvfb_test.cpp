@@ -1,5 +1,6 @@
 // The screenshot scene as a real window on Qt's X11 platform under the private X
-// server of scripts/xvfb-fixture, captured from the server itself with xwd.
+// server of scripts/xvfb-fixture, captured from the server itself: the window with
+// xwd, the screen with one read of the root window.
 #include "scene.h"
 #include "scene_controls.h"
 #include "scene_image.h"
@@ -21,11 +22,13 @@ namespace {
 // or where it lies in the root window.
 std::string CaptureUntil(const std::string& target, const std::vector<std::uint32_t>& want, bool cutRoot)
 {
-    return KelmarTest::CaptureXwdUntil(target, cutRoot ? Scene::kX : 0, cutRoot ? Scene::kY : 0,
-                                       Scene::kWidth, want, [] {
-                                           WinTest::Pump(50);
-                                           QApplication::sync();
-                                       });
+    const auto pump = [] {
+        WinTest::Pump(50);
+        QApplication::sync();
+    };
+    if (cutRoot)
+        return KelmarTest::CaptureRootUntil(Scene::kX, Scene::kY, Scene::kWidth, want, pump);
+    return KelmarTest::CaptureXwdUntil(target, 0, 0, Scene::kWidth, want, pump);
 }
 
 TEST(XvfbTest, ARealWindowShowsTheSceneAndLeavesBlackWhenHidden)
@@ -58,6 +61,36 @@ TEST(XvfbTest, ARealWindowShowsTheControlsScene)
     ASSERT_NE(id, 0u);
     EXPECT_EQ(CaptureUntil("-id " + std::to_string(id), want, false), "");
     EXPECT_EQ(CaptureUntil("-root", want, true), "");
+}
+
+// A plain WS_POPUP window of one colour, shown without activation over the scene at
+// (x, y) on the screen: the root window shows its pixels there.
+std::string ExpectPopupOverScene(int x, int y)
+{
+    constexpr int kWidth = 106;
+    constexpr int kHeight = 79;
+    const platform::COLORREF colour = platform::RGB(0, 160, 80);
+    WinTest::Owned scene(Scene::Make());
+    WinTest::Pump(50);
+    static const platform::ATOM cls =
+        WinTest::TestClass(u"XvfbPlainPopup", 0, platform::CreateSolidBrush(colour));
+    (void)cls;
+    WinTest::Owned popup(WinTest::Popup(u"XvfbPlainPopup", x, y, kWidth, kHeight, false));
+    platform::ShowWindow(popup, platform::SW_SHOWNOACTIVATE);
+    const std::vector<std::uint32_t> want(std::size_t(kWidth * kHeight), WinTest::Px(colour));
+    return KelmarTest::CaptureRootUntil(x, y, kWidth, want, [] {
+        WinTest::Pump(50);
+        QApplication::sync();
+    });
+}
+
+TEST(XvfbTest, APopupOverAnotherWindowShowsItsPixels)
+{
+    // Wholly inside the scene (which xwd's picture of the screen showed black), then
+    // past its right edge by one pixel, then past its bottom by one.
+    EXPECT_EQ(ExpectPopupOverScene(Scene::kX + 20, Scene::kY + 40), "");
+    EXPECT_EQ(ExpectPopupOverScene(Scene::kX + Scene::kWidth - 105, Scene::kY + 20), "");
+    EXPECT_EQ(ExpectPopupOverScene(Scene::kX + 20, Scene::kY + Scene::kHeight - 78), "");
 }
 
 } // namespace

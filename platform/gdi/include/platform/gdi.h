@@ -688,8 +688,14 @@ inline constexpr UINT DT_NOCLIP = 0x00000100;
 inline constexpr UINT DT_CALCRECT = 0x00000400;
 inline constexpr UINT DT_NOPREFIX = 0x00000800;
 inline constexpr UINT DT_EDITCONTROL = 0x00002000;
+// A line too wide keeps its part from the last backslash on and puts "..." in place
+// of as much of the part before it as needed (the longest head that fits); without a
+// backslash "..." goes before the longest tail that fits; where even "..." and the
+// last part do not fit, that part is cut at its end with "...".
+inline constexpr UINT DT_PATH_ELLIPSIS = 0x00004000;
 inline constexpr UINT DT_END_ELLIPSIS = 0x00008000;
 inline constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
+inline constexpr UINT DT_HIDEPREFIX = 0x00100000; // "&" letters lose the "&" but get no underline
 struct DRAWTEXTPARAMS
 {
     UINT cbSize;
@@ -776,6 +782,13 @@ inline constexpr int SM_CYEDGE = 46;
 inline constexpr int SM_CXSMICON = 49;
 inline constexpr int SM_CYSMICON = 50;
 inline constexpr int SM_CYSMCAPTION = 51;
+// A caption button's cell, normal and small: the caption band's height (22).
+inline constexpr int SM_CXSIZE = 30;
+inline constexpr int SM_CYSIZE = 31;
+inline constexpr int SM_CXSMSIZE = 52;
+inline constexpr int SM_CYSMSIZE = 53;
+inline constexpr int SM_CXDRAG = 68; // how far the mouse moves before a drag starts
+inline constexpr int SM_CYDRAG = 69;
 inline constexpr int SM_CYMENU = 15;      // a menu bar's row: the non-client menu height + 1
 inline constexpr int SM_CXMENUCHECK = 71; // a menu's check mark
 inline constexpr int SM_CYMENUCHECK = 72;

@@ -1274,19 +1274,19 @@ inline constexpr UINT ODS_CHECKED = 0x0008;
 inline constexpr UINT ODS_DEFAULT = 0x0020;
 inline constexpr UINT ODS_NOACCEL = 0x0100;
 
-// Edges of 3-D rectangles. The outer edge is drawn on the rectangle's outermost
-// pixels, the inner one a pixel inside on the sides that have an edge; an inner edge
-// without an outer one is drawn on the outermost pixels. Each edge draws its top and
-// left lines in its top-left colour first, then its bottom and right lines in its
-// bottom-right colour (so the bottom-left and top-right corners have that one).
-// Colours (top-left / bottom-right): raised outer COLOR_3DLIGHT / COLOR_3DDKSHADOW,
-// raised inner COLOR_BTNHIGHLIGHT / COLOR_BTNSHADOW, sunken outer COLOR_BTNSHADOW /
-// COLOR_BTNHIGHLIGHT, sunken inner COLOR_3DDKSHADOW / COLOR_3DLIGHT. BF_SOFT swaps
-// the two top-left colours of a raised or a sunken pair; BF_FLAT draws the outer edge
-// in COLOR_BTNSHADOW and the inner in COLOR_BTNFACE, BF_MONO in COLOR_WINDOWFRAME and
-// COLOR_WINDOW. BF_MIDDLE fills the inside with COLOR_BTNFACE (COLOR_WINDOW with
-// BF_MONO); BF_ADJUST shrinks the rectangle by the widths drawn. BF_DIAGONAL fails
-// with error 120 and draws nothing; a null rectangle fails with 87.
+// --- Drawing helpers (the colours are the system colours at the time of the call) ---
+
+// The edges of a rectangle. The outer edge takes the rectangle's outermost pixels and
+// the inner one the ring inside it on the sides drawn; an inner edge alone takes the
+// outermost pixels in its own colours. Each edge draws its top and left lines first
+// and its bottom and right lines after them, so the bottom-left and top-right corners
+// have the bottom-right colour. Raised outer COLOR_3DLIGHT / COLOR_3DDKSHADOW, raised
+// inner COLOR_BTNHIGHLIGHT / COLOR_BTNSHADOW, sunken outer COLOR_BTNSHADOW /
+// COLOR_BTNHIGHLIGHT, sunken inner COLOR_3DDKSHADOW / COLOR_3DLIGHT; BF_SOFT swaps the
+// two top-left colours of a raised or a sunken pair; BF_FLAT draws the outer edge in
+// COLOR_BTNSHADOW and the inner in COLOR_BTNFACE, BF_MONO in COLOR_WINDOWFRAME and
+// COLOR_WINDOW. BF_DIAGONAL is not drawn (FALSE, error 120); a null rectangle is
+// error 87.
 inline constexpr UINT BDR_RAISEDOUTER = 0x0001;
 inline constexpr UINT BDR_SUNKENOUTER = 0x0002;
 inline constexpr UINT BDR_RAISEDINNER = 0x0004;
@@ -1305,36 +1305,90 @@ inline constexpr UINT BF_TOPLEFT = BF_TOP | BF_LEFT;
 inline constexpr UINT BF_TOPRIGHT = BF_TOP | BF_RIGHT;
 inline constexpr UINT BF_BOTTOMLEFT = BF_BOTTOM | BF_LEFT;
 inline constexpr UINT BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
-inline constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+inline constexpr UINT BF_RECT = 0x000F;
 inline constexpr UINT BF_DIAGONAL = 0x0010;
-inline constexpr UINT BF_MIDDLE = 0x0800;
+inline constexpr UINT BF_MIDDLE = 0x0800; // the inside filled with COLOR_BTNFACE (COLOR_WINDOW with BF_MONO)
 inline constexpr UINT BF_SOFT = 0x1000;
-inline constexpr UINT BF_ADJUST = 0x2000;
+inline constexpr UINT BF_ADJUST = 0x2000; // the rectangle shrunk by the widths drawn
 inline constexpr UINT BF_FLAT = 0x4000;
 inline constexpr UINT BF_MONO = 0x8000;
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
 
-// DFC_MENU: the menus' marks, each centred in the rectangle and drawn in the DC's
-// text colour (the other pixels are left as they are): DFCS_MENUCHECK the check
-// mark, DFCS_MENUBULLET the radio item's bullet, DFCS_MENUARROW the submenu arrow.
-// DFC_BUTTON with DFCS_BUTTONPUSH: the frame DrawEdge(EDGE_RAISED, BF_RECT | BF_SOFT
-// | BF_MIDDLE), pushed (DFCS_PUSHED or DFCS_CHECKED) EDGE_SUNKEN; DFCS_FLAT a
-// one-pixel COLOR_BTNSHADOW frame around COLOR_BTNFACE instead; DFCS_ADJUSTRECT
-// shrinks the rectangle to the inside; the other buttons (DFCS_BUTTONCHECK,
-// DFCS_BUTTONRADIO) fail with error 120 and draw nothing. Another type answers FALSE.
+// Caption buttons and push buttons (DFC_CAPTION, DFC_BUTTON with DFCS_BUTTONPUSH): a
+// soft raised frame with the face inside, sunken when pushed or checked, and the
+// caption buttons' glyphs drawn in a square box of side min(width, height) - 8 (at
+// least 4, even) in the middle, moved by (1, 1) when pushed. The menus' marks
+// (DFC_MENU) are each centred in the rectangle and drawn in the DC's text colour (the
+// other pixels are left as they are): DFCS_MENUCHECK the check mark, DFCS_MENUBULLET
+// the radio item's bullet, DFCS_MENUARROW the submenu arrow, DFCS_MENUARROWRIGHT the
+// arrow mirrored. Scroll-bar parts, popup-menu parts and check and radio boxes are not
+// drawn (FALSE, error 120): the scroll bars and those buttons are the window classes'.
+inline constexpr UINT DFC_CAPTION = 1;
 inline constexpr UINT DFC_MENU = 2;
+inline constexpr UINT DFC_SCROLL = 3;
 inline constexpr UINT DFC_BUTTON = 4;
+inline constexpr UINT DFC_POPUPMENU = 5;
+inline constexpr UINT DFCS_CAPTIONCLOSE = 0x0000;
+inline constexpr UINT DFCS_CAPTIONMIN = 0x0001;
+inline constexpr UINT DFCS_CAPTIONMAX = 0x0002;
+inline constexpr UINT DFCS_CAPTIONRESTORE = 0x0003;
+inline constexpr UINT DFCS_CAPTIONHELP = 0x0004;
 inline constexpr UINT DFCS_MENUARROW = 0x0000;
 inline constexpr UINT DFCS_MENUCHECK = 0x0001;
 inline constexpr UINT DFCS_MENUBULLET = 0x0002;
+inline constexpr UINT DFCS_MENUARROWRIGHT = 0x0004;
 inline constexpr UINT DFCS_BUTTONCHECK = 0x0000;
 inline constexpr UINT DFCS_BUTTONRADIO = 0x0004;
 inline constexpr UINT DFCS_BUTTONPUSH = 0x0010;
+inline constexpr UINT DFCS_INACTIVE = 0x0100; // the glyph embossed: highlight under shadow
 inline constexpr UINT DFCS_PUSHED = 0x0200;
 inline constexpr UINT DFCS_CHECKED = 0x0400;
-inline constexpr UINT DFCS_ADJUSTRECT = 0x2000;
-inline constexpr UINT DFCS_FLAT = 0x4000;
+inline constexpr UINT DFCS_TRANSPARENT = 0x0800; // the inside is left as it is
+inline constexpr UINT DFCS_HOT = 0x1000;
+inline constexpr UINT DFCS_ADJUSTRECT = 0x2000; // the rectangle shrunk to the inside
+inline constexpr UINT DFCS_FLAT = 0x4000;       // a one-pixel COLOR_BTNSHADOW frame
+inline constexpr UINT DFCS_MONO = 0x8000;
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
+
+// A caption bar: the rectangle filled with the caption colour (a gradient to the
+// gradient colour with DC_GRADIENT) and, with DC_TEXT, the window's text in the bold
+// caption font, vertically centred from 2 pixels right of the left edge, cut with an
+// ellipsis. DC_ICON and DC_BUTTONS draw nothing (the windows here have no icons);
+// DC_INBUTTON changes nothing.
+inline constexpr UINT DC_ACTIVE = 0x0001;
+inline constexpr UINT DC_SMALLCAP = 0x0002;
+inline constexpr UINT DC_ICON = 0x0004;
+inline constexpr UINT DC_TEXT = 0x0008;
+inline constexpr UINT DC_INBUTTON = 0x0010;
+inline constexpr UINT DC_GRADIENT = 0x0020;
+inline constexpr UINT DC_BUTTONS = 0x1000;
+BOOL DrawCaption(HWND hwnd, HDC dc, const RECT* rect, UINT flags);
+
+// An image drawn in a state. The image is made first in a white work bitmap; its
+// shape is every pixel that is not white there. DSS_DISABLED paints the shape at
+// (x + 1, y + 1) in COLOR_BTNHIGHLIGHT, then at (x, y) in COLOR_BTNSHADOW; DSS_MONO
+// paints it with the brush (the DC's text colour without one); DSS_UNION draws the
+// image and then every second pixel of the shape (x + y even) in COLOR_HIGHLIGHT;
+// DSS_NORMAL draws the image. A zero cx or cy takes the image's own size. DST_TEXT
+// and DST_PREFIXTEXT: lParam the text, wParam its length (0: up to the terminator),
+// drawn in the DC's font; DST_ICON: lParam the icon; DST_BITMAP: lParam the bitmap;
+// DST_COMPLEX: the callback draws at (0, 0) of the DC it is given.
+using DRAWSTATEPROC = BOOL (*)(HDC dc, LPARAM lParam, WPARAM wParam, int cx, int cy);
+inline constexpr UINT DST_COMPLEX = 0x0000;
+inline constexpr UINT DST_TEXT = 0x0001;
+inline constexpr UINT DST_PREFIXTEXT = 0x0002;
+inline constexpr UINT DST_ICON = 0x0003;
+inline constexpr UINT DST_BITMAP = 0x0004;
+inline constexpr UINT DSS_NORMAL = 0x0000;
+inline constexpr UINT DSS_UNION = 0x0010;
+inline constexpr UINT DSS_DISABLED = 0x0020;
+inline constexpr UINT DSS_MONO = 0x0080;
+inline constexpr UINT DSS_HIDEPREFIX = 0x0200;
+inline constexpr UINT DSS_RIGHT = 0x8000; // the text right-aligned in cx
+BOOL DrawStateW(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM lParam, WPARAM wParam, int x, int y, int cx,
+                int cy, UINT flags);
+BOOL DrawStateA(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM lParam, WPARAM wParam, int x, int y, int cx,
+                int cy, UINT flags); // text in Windows-1252
 
 inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
 inline constexpr UINT TPM_RECURSE = 0x0001;

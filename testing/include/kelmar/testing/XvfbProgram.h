@@ -4,7 +4,13 @@
 // defines the sanitizer hooks); the program links Qt6::Widgets and GoogleTest.
 #pragma once
 
+#include <kelmar/testing/RootCapture.h>
+#include <kelmar/testing/Xwd.h>
+
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 

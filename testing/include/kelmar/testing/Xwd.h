@@ -103,7 +103,8 @@ inline XwdCapture ReadXwd(const std::string& data)
     return c;
 }
 
-// Runs "xwd -silent <target>" ("-root", "-id <window>") on the DISPLAY and reads the dump.
+// Runs "xwd -silent <target>" ("-id <window>") on the DISPLAY and reads the dump. Not
+// for the screen as a whole ("-root") where Qt's windows overlap: see CaptureRoot.
 inline XwdCapture CaptureXwd(const std::string& target)
 {
     const std::string command = "xwd -silent " + target;
@@ -160,18 +161,18 @@ inline std::vector<std::uint32_t> CutXwd(const XwdCapture& capture, int x, int y
     return out;
 }
 
-// Captures the target until its area at (x, y) is the wanted picture (width pixels
+// Captures with `capture` until the area at (x, y) is the wanted picture (width pixels
 // wide) or 50 attempts have passed, calling `pump` before each (the X server shows
 // what a program flushed a moment after it drew it). "" when it was; else the last
 // differences.
-inline std::string CaptureXwdUntil(const std::string& target, int x, int y, int width,
-                                   const std::vector<std::uint32_t>& want, const std::function<void()>& pump)
+inline std::string CaptureUntil(const std::function<XwdCapture()>& capture, int x, int y, int width,
+                                const std::vector<std::uint32_t>& want, const std::function<void()>& pump)
 {
     std::string differences = "nothing captured";
     const int height = width > 0 ? int(want.size()) / width : 0;
     for (int attempt = 0; attempt < 50; ++attempt) {
         pump();
-        const XwdCapture c = CaptureXwd(target);
+        const XwdCapture c = capture();
         if (!c.error.empty()) {
             differences = c.error;
             continue;
@@ -181,6 +182,13 @@ inline std::string CaptureXwdUntil(const std::string& target, int x, int y, int 
             return "";
     }
     return differences;
+}
+
+// The same with xwd's capture of the target.
+inline std::string CaptureXwdUntil(const std::string& target, int x, int y, int width,
+                                   const std::vector<std::uint32_t>& want, const std::function<void()>& pump)
+{
+    return CaptureUntil([&target] { return CaptureXwd(target); }, x, y, width, want, pump);
 }
 
 } // namespace KelmarTest

@@ -24,9 +24,11 @@
 #include "platform/vcl/vcl_forms.h"
 #include "platform/vcl/vcl_hintwindow.h"
 
+#include <platform/clipboard.h>
 #include <platform/messagebox.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Vcl {
@@ -49,8 +51,10 @@ public:
     static TClass ClassInfo();
     TClass ClassType() const override;
 
-    // Activates the user's keyboard layout and lets the loop's TranslateMessage type
-    // the characters.
+    // Activates the user's keyboard layout, lets the loop's TranslateMessage type the
+    // characters, makes every message box the message-box form (InstallMessageForm) and
+    // the clipboard the desktop's (platform/winuser's backend). Once per application;
+    // the end of Run puts the box hook and the clipboard's backend before back.
     void Initialize();
     // Makes a form of the class, owned by the application; the first becomes MainForm.
     template <class T>
@@ -75,6 +79,9 @@ public:
     // The loop's step for one message; false when the queue was empty.
     bool ProcessMessage(platform::MSG& msg);
     void Idle(const platform::MSG& msg);
+    // For test drivers, which must not wait: Idle's work without its WaitMessage;
+    // answers whether the idle work said done.
+    bool IdleStep_();
 
     void HandleException(TObject* sender);
     void ShowException(Exception& e);
@@ -96,6 +103,23 @@ public:
     void BringToFront();
     void Minimize();
     void Restore();
+    // ---- help (vcl_help) ----
+    // The help file (a help folder's name, see platform/help.h); the active form's own
+    // HelpFile takes its place while it is set.
+    const AnsiString& HelpFile() const noexcept { return m_helpFile; }
+    void SetHelpFile(const AnsiString& value) { m_helpFile = value; }
+    // The WinHelp commands: HELP_CONTEXT (data the number), HELP_KEY (data a
+    // zero-terminated Windows-1252 keyword, several separated by ";"; one that is not
+    // found opens the start page), HELP_CONTENTS and HELP_FINDER (the start page),
+    // HELP_QUIT. The active form's OnHelp hears it first, else the application's:
+    // answering true, or setting CallHelp false, keeps the help shut. Answers whether
+    // the help showed the page (or a handler answered true); false without a help
+    // file or for another command.
+    bool HelpCommand(int command, std::intptr_t data);
+    bool HelpContext(int context);
+    bool HelpKeyword(const AnsiString& keyword);
+    THelpEvent OnHelp;
+
     // The hints (vcl_hints.cpp). A change of Hint fires OnHint or, without it,
     // executes a THintAction carrying the new hint.
     const AnsiString& Hint() const noexcept { return m_hint; }
@@ -149,9 +173,16 @@ private:
     // Calls `f` for each application-events component, the most recent first, until
     // one cancels the round.
     void EachEvents_(const std::function<void(TCustomApplicationEvents*)>& f);
+    // Undoes what Initialize installed.
+    void Uninitialize_();
 
     platform::HWND m_handle = nullptr;
+    bool m_initialized = false;
+    platform::MessageBoxHook m_previousBoxHook = nullptr;
+    std::shared_ptr<platform::IClipboardBackend> m_desktopClipboard;
+    std::shared_ptr<platform::IClipboardBackend> m_previousClipboard;
     AnsiString m_title;
+    AnsiString m_helpFile;
     TCustomForm* m_mainForm = nullptr;
     bool m_showMainForm = true;
     bool m_terminated = false;
@@ -176,6 +207,19 @@ struct TApplicationRef
     operator TApplication*() const;
 };
 inline constexpr TApplicationRef Application{};
+
+// The WinHelp commands HelpCommand takes.
+inline constexpr int HELP_CONTEXT = 0x0001;
+inline constexpr int HELP_QUIT = 0x0002;
+inline constexpr int HELP_CONTENTS = 0x0003;
+inline constexpr int HELP_FINDER = 0x000B;
+inline constexpr int HELP_KEY = 0x0101;
+
+namespace Private {
+// The application's hidden window once the application is made, else null (without
+// making it).
+platform::HWND ApplicationWindow_();
+} // namespace Private
 
 // Work that runs at every idle moment once OnIdle said done, in registration order
 // (the hints, the actions of the visible forms). Answers an id for UnregisterIdleHook.

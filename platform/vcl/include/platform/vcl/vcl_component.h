@@ -258,4 +258,18 @@ private:
     bool m_tracked = false;  // the reader's lists may hold it (vcl_loading.h)
 };
 
+// Points `field` (a reference `holder` keeps to another component) at `value`:
+// `holder` hears of the new component's end and no longer of the old one's.
+template <class T>
+void SetComponentReference(TComponent* holder, T*& field, T* value)
+{
+    if (field == value)
+        return;
+    if (field)
+        field->RemoveFreeNotification(holder);
+    field = value;
+    if (value)
+        value->FreeNotification(holder);
+}
+
 } // namespace Vcl

@@ -1013,16 +1013,20 @@ public:
     // ---- looks ----
     int BorderWidth() const noexcept { return m_borderWidth; }
     void SetBorderWidth(int value);
+    // The bevel in the non-client area: with a BevelKind other than bkNone each edge of
+    // BevelEdges takes BevelWidth for an outer and again for an inner cut that is not
+    // bvNone, drawn with DrawEdge after the window's own frame; a change re-frames the
+    // window.
     TBevelEdges BevelEdges() const noexcept { return m_bevelEdges; }
-    void SetBevelEdges(TBevelEdges value) { m_bevelEdges = value; }
+    void SetBevelEdges(TBevelEdges value);
     TBevelCut BevelInner() const noexcept { return m_bevelInner; }
-    void SetBevelInner(TBevelCut value) { m_bevelInner = value; }
+    void SetBevelInner(TBevelCut value);
     TBevelCut BevelOuter() const noexcept { return m_bevelOuter; }
-    void SetBevelOuter(TBevelCut value) { m_bevelOuter = value; }
+    void SetBevelOuter(TBevelCut value);
     TBevelKind BevelKind() const noexcept { return m_bevelKind; }
-    void SetBevelKind(TBevelKind value) { m_bevelKind = value; }
+    void SetBevelKind(TBevelKind value);
     int BevelWidth() const noexcept { return m_bevelWidth; }
-    void SetBevelWidth(int value) { m_bevelWidth = value; }
+    void SetBevelWidth(int value);
     bool DockSite() const noexcept { return m_dockSite; }
     void SetDockSite(bool value) { m_dockSite = value; }
     bool UseDockManager() const noexcept { return m_useDockManager; }
@@ -1095,6 +1099,8 @@ protected:
     // ---- message handlers (the class's table) ----
     void WMPaint(TMessage& message);
     void WMEraseBkgnd(TMessage& message);
+    void WMNCCalcSize(TMessage& message);
+    void WMNCPaint(TMessage& message);
     void WMWindowPosChanging(TMessage& message);
     void WMWindowPosChanged(TMessage& message);
     void WMSize(TMessage& message);

@@ -3,8 +3,9 @@
 // Execute shows the dialog of the file-dialog provider (SetFileDialogProvider; by
 // default the shell's Qt file dialog) and runs a modal loop on the one pump until the
 // user chooses or cancels: while it runs, the thread's other enabled top-level
-// windows are disabled and the messages are pumped (GetMessageW) with no other loop;
-// a WM_QUIT ends the dialog as a cancel and is posted again for the outer loop.
+// windows are disabled as for a modal form (the same code) and the messages are
+// pumped (GetMessageW) with no other loop; a WM_QUIT ends the dialog as a cancel and
+// is posted again for the outer loop.
 //
 // The choice is checked before it is taken, each failed check shown in a message box
 // (platform::MessageBox, captioned with the dialog's title, owned by the window that

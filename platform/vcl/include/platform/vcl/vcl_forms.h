@@ -43,6 +43,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include "platform/vcl/vcl_bitmap.h"
 #include "platform/vcl/vcl_controls.h"
 #include "platform/vcl/vcl_icon.h"
 #include "platform/vcl/vcl_scrolling.h"
@@ -212,6 +213,11 @@ public:
     TMainMenu* Menu() const noexcept { return m_menu; }
     void SetMenu(TMainMenu* value);
 
+    // The client area as it shows: the form's own surface with its child windows'
+    // drawn over it, the bottom of each z-order first. The form's window is made when
+    // it has none, and pending painting is done first.
+    TOwnedPtr<TBitmap> GetFormImage();
+
     // The menu's messages first, then the form's own.
     void WndProc(TMessage& message) override;
     // The controls, then (for the form as root) the components it owns that have no
@@ -359,6 +365,10 @@ public:
     TNotifyEvent OnPaint;
     TNotifyEvent OnShow;
     THelpEvent OnHelp;
+    // F1's help for `control` (a control of the form): the first of it and its parents
+    // up to the form with a HelpKeyword (htKeyword) or a HelpContext (htContext),
+    // else the start page, through the application's help.
+    void ShowHelpFor(TControl* control);
 
     void AfterConstruction() override;
     void BeforeDestruction() override;

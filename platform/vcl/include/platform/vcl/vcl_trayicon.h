@@ -14,6 +14,12 @@
 //   WM_MBUTTONUP        OnMouseUp (mbMiddle)
 //   WM_LBUTTONDBLCLK    OnDblClick
 //
+// After its events, the activation that PopupMenuOn names shows PopupMenu at the
+// cursor (its PopupComponent the tray icon): imClick and imLeftClickUp the left
+// button's release, imRightClickUp the right one's, imMouseUp any release,
+// imMouseDown any press, imDoubleClick and imLeftDoubleClick the left double click,
+// imRightDoubleClick the right one, imNone none.
+//
 // Every other message gets the default handling (DefWindowProcW).
 //
 // IconData is what the shell gets. Becoming visible sets its flags to NIF_MESSAGE |
@@ -36,6 +42,8 @@
 #include <platform/shell.h>
 
 namespace Vcl {
+
+class TPopupMenu;
 
 inline constexpr UINT WM_SYSTEM_TRAY_NOTIFY = platform::WM_USER + 1;
 
@@ -72,6 +80,9 @@ public:
     // The icon is the component's; setting assigns a copy.
     TIcon* Icon() const noexcept { return m_icon.get(); }
     void SetIcon(TIcon* value);
+    // The component hears the menu's end and forgets it.
+    TPopupMenu* PopupMenu() const noexcept { return m_popupMenu; }
+    void SetPopupMenu(TPopupMenu* value);
     TTrayIconMessage PopupMenuOn() const noexcept { return m_popupMenuOn; }
     void SetPopupMenuOn(TTrayIconMessage value) { m_popupMenuOn = value; }
     TNotifyEvent OnClick;
@@ -89,6 +100,7 @@ public:
 protected:
     void Loaded() override;
     void Destroy() override;
+    void Notification(TComponent* component, TOperation operation) override;
     // Every message of the hidden window (see the header comment).
     virtual void DoMessage(TMessage& message);
 
@@ -106,6 +118,7 @@ private:
     AnsiString m_hint;
     TOwnedPtr<TIcon> m_icon;
     TTrayIconMessage m_popupMenuOn = imRightClickUp;
+    TPopupMenu* m_popupMenu = nullptr;
 };
 
 } // namespace Vcl
