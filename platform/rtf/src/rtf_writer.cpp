@@ -22,6 +22,7 @@ struct RtfDocumentWriter::Impl
     std::string body;
     bool firstParagraph = true;
     bool inLink = false;
+    FieldForm fieldForm = FieldForm::Grouped;
     std::vector<std::u16string> faces;
     std::vector<int> charsets;
     std::map<std::pair<std::u16string, int>, int> faceIndex;
@@ -160,8 +161,9 @@ struct RtfDocumentWriter::Impl
     }
 };
 
-RtfDocumentWriter::RtfDocumentWriter(std::u16string_view firstFace) : m_impl(new Impl)
+RtfDocumentWriter::RtfDocumentWriter(std::u16string_view firstFace, FieldForm fieldForm) : m_impl(new Impl)
 {
+    m_impl->fieldForm = fieldForm;
     m_impl->Face(std::u16string(firstFace), 0);
 }
 
@@ -256,14 +258,15 @@ void RtfDocumentWriter::BeginHyperlink(std::u16string_view target, std::u16strin
     if (m_impl->inLink)
         EndHyperlink();
     std::string& out = m_impl->body;
-    out += "{\\field{\\*\\fldinst{HYPERLINK \"";
+    const bool grouped = m_impl->fieldForm == FieldForm::Grouped;
+    out += grouped ? "{\\field{\\*\\fldinst{HYPERLINK \"" : "{\\field{\\*\\fldinst HYPERLINK \"";
     m_impl->Text(target, out, kCp1252, Impl::Kind::FieldInst);
     out += '"';
     if (!extras.empty()) {
         out += ' ';
         m_impl->Text(extras, out, kCp1252, Impl::Kind::Body);
     }
-    out += "}}{\\fldrslt{";
+    out += grouped ? "}}{\\fldrslt{" : "}{\\fldrslt{";
     m_impl->inLink = true;
 }
 

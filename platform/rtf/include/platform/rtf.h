@@ -154,10 +154,19 @@ struct WriteRun
 // paragraphs with \par between them and none after the last. A character above 127
 // is \'hh where the code page of its font's character set holds it in one byte and
 // \uN? otherwise (always \uN? in a hyperlink's target).
+// How a hyperlink field's instruction is written: as a group of its own
+// ({\*\fldinst{HYPERLINK "t"}}, the rich edit's form) or as the destination's plain
+// text ({\*\fldinst HYPERLINK "t"}, which more readers take the result from).
+enum class FieldForm
+{
+    Grouped,
+    Flat,
+};
+
 class RtfDocumentWriter
 {
 public:
-    explicit RtfDocumentWriter(std::u16string_view firstFace);
+    explicit RtfDocumentWriter(std::u16string_view firstFace, FieldForm fieldForm = FieldForm::Grouped);
     ~RtfDocumentWriter();
     RtfDocumentWriter(const RtfDocumentWriter&) = delete;
     RtfDocumentWriter& operator=(const RtfDocumentWriter&) = delete;

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "platform/richview/rverror.h"
+#include "platform/richview/rvformats.h"
 #include "platform/richview/rvitem.h"
 #include "platform/richview/rvstyle.h"
 
@@ -105,6 +106,9 @@ struct TRVRTFReaderProperties
     TRVReaderUnicode UnicodeMode = rvruMixed;
     TRVReaderStyleMode TextStyleMode = rvrsUseClosest;
     TRVReaderStyleMode ParaStyleMode = rvrsUseClosest;
+    // The styles of rvrsUseSpecified.
+    int TextStyleNo = 0;
+    int ParaStyleNo = 0;
 };
 
 struct TRVDocumentData;
@@ -285,6 +289,20 @@ public:
     void PaintTo(platform::HDC dc, int x, int y);
     TJumpEvent OnJump;
     TRVItemHintEvent OnItemHint;
+
+    // ---- RTF ----
+    //
+    // Reading appends at the end of the document, without undo, mapping runs,
+    // paragraphs and lists onto the sheet as RTFReadProperties says. A text that does
+    // not start with "{\rtf" answers false and changes nothing; one refused for nesting
+    // keeps what was read before and answers false. A stream that fails raises
+    // EReadError / EWriteError.
+    bool LoadRTFFromStream(Vcl::TStream* stream);
+    bool LoadRTF(const AnsiString& fileName);
+    bool SaveRTFToStream(Vcl::TStream* stream, bool selectionOnly);
+    bool SaveRTF(const AnsiString& fileName, bool selectionOnly);
+    TRVReadHyperlinkEvent OnReadHyperlink;
+    TRVWriteHyperlinkEvent OnWriteHyperlink;
 
     // ---- for the kit's units ----
     // The position's caret rectangle in document coordinates; false before Format.
