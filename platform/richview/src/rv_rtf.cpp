@@ -9,6 +9,7 @@
 // Writing: per paragraph its style's properties (a marker's list level, a break's
 // line as a bottom border), per text item a run of its style, and consecutive jump
 // items with equal tags as one hyperlink field.
+#include "rv_edit_internal.h"
 #include "rv_items.h"
 
 #include "platform/codepage.h"
@@ -384,21 +385,116 @@ std::optional<rtf::Colour> RgbOf(TColor colour, TColor none)
     return rtf::Colour(Vcl::ColorToRGB(colour)) & 0xFFFFFF;
 }
 
-} // namespace
-
-bool TCustomRichView::LoadRTFFromStream(Vcl::TStream* stream)
+// The text from its "{\rtf" on; empty when it is no RTF.
+std::string_view RtfPart(const std::string& text)
 {
-    const std::string text = ReadAll(stream);
     std::size_t lead = 0;
     while (lead < text.size() &&
            (text[lead] == ' ' || text[lead] == '\r' || text[lead] == '\n' || text[lead] == '\t'))
         ++lead;
     if (text.compare(lead, 5, "{\\rtf") != 0)
+        return {};
+    return std::string_view(text).substr(lead);
+}
+
+} // namespace
+
+bool TCustomRichView::LoadRTFFromStream(Vcl::TStream* stream)
+{
+    const std::string text = ReadAll(stream);
+    const std::string_view rtf = RtfPart(text);
+    if (rtf.empty())
         return false;
     KitSink sink(*this);
-    const bool whole = platform::rtf::ReadRtf(std::string_view(text).substr(lead), sink);
+    const bool whole = platform::rtf::ReadRtf(rtf, sink);
     ClampSelection_();
     return whole;
+}
+
+bool TCustomRichViewEdit::InsertRTFFromStreamEd(Vcl::TStream* stream)
+{
+    const std::string text = ReadAll(stream);
+    const std::string_view rtf = RtfPart(text);
+    if (rtf.empty())
+        return false;
+    // Read whole into a document of its own on the same sheet first: a refused text
+    // inserts nothing.
+    auto scratch = Vcl::CreateOwned<TCustomRichView>(nullptr);
+    scratch->SetStyle(Style());
+    scratch->SetOptions(Options());
+    scratch->RTFReadProperties() = RTFReadProperties();
+    scratch->OnReadHyperlink = OnReadHyperlink;
+    {
+        KitSink sink(*scratch);
+        if (!platform::rtf::ReadRtf(rtf, sink))
+            return false;
+    }
+    auto& read = scratch->_Data().Items;
+    if (read.empty())
+        return false;
+    return Change_(rvutInsert, [&] {
+        if (SelectionExists()) {
+            if (!CanDelete())
+                return false;
+            int s0, o0, s1, o1;
+            GetSelectionBounds(s0, o0, s1, o1, true);
+            DeleteRange_(s0, o0, s1, o1);
+        }
+        auto& items = _Data().Items;
+        const int ci = GetCurItemNo();
+        const int caretPara = items[ci].ParaNo;
+        const int co = GetOffsetInCurItem();
+        // Before the first item of the caret's paragraph: what is read goes in front.
+        bool atParaStart = items[ci].ParaStart && co <= GetOffsBeforeItem(ci);
+        int place;
+        bool restInParagraph;
+        if (items[ci].IsText() && items[ci].TextLength() == 0 && !items[ci].Checkpoint) {
+            // An empty line's empty item gives way to what is read.
+            atParaStart = items[ci].ParaStart;
+            items.erase(items.begin() + ci);
+            place = ci;
+            restInParagraph = place < int(items.size()) && !items[place].FromNewLine();
+        } else {
+            place = SplitAt_(ci, co);
+            restInParagraph = atParaStart || (place < int(items.size()) && !items[place].ParaStart);
+        }
+        // A marker begins its paragraph: joining a paragraph in its middle, it goes.
+        if (!atParaStart && read.front().StyleNo == rvsListMarker)
+            read.erase(read.begin());
+        if (read.empty())
+            return false;
+        // The first paragraph read joins the caret's (a break stays a paragraph of its own).
+        const bool firstOwnParagraph = read.front().StyleNo == rvsBreak;
+        int paragraph = 0;
+        for (std::size_t k = 0; k < read.size(); ++k) {
+            if (k > 0 && read[k].ParaStart)
+                ++paragraph;
+            if (paragraph == 0 && !firstOwnParagraph)
+                read[k].ParaNo = caretPara;
+        }
+        read.front().ParaStart = atParaStart || firstOwnParagraph;
+        read.front().LineBreak = false;
+        const bool lastIsBreak = read.back().StyleNo == rvsBreak;
+        const int lastParaNo = read.back().ParaNo;
+        const int count = int(read.size());
+        items.insert(items.begin() + place, std::make_move_iterator(read.begin()),
+                     std::make_move_iterator(read.end()));
+        read.clear();
+        // The rest of the caret's paragraph continues the last paragraph read, unless
+        // that is a break or the rest begins with a marker.
+        int rest = place + count;
+        if (rest < int(items.size()) && restInParagraph &&
+            (lastIsBreak || items[rest].StyleNo == rvsListMarker)) {
+            items[rest].ParaStart = true;
+        } else if (rest < int(items.size()) && restInParagraph) {
+            items[rest].ParaStart = false;
+            for (; rest < int(items.size()) && !items[rest].ParaStart; ++rest)
+                items[rest].ParaNo = lastParaNo;
+        }
+        const int lastItem = place + count - 1;
+        SetCaret_(lastItem, GetOffsAfterItem(lastItem), false);
+        return true;
+    });
 }
 
 bool TCustomRichView::LoadRTF(const AnsiString& fileName)

@@ -105,6 +105,13 @@ public:
     // The first item of startItem's paragraph and the last of endItem's.
     void ExpandToPara(int startItem, int endItem, int& firstItem, int& lastItem) const;
 
+    // ---- RTF ----
+    // At the caret, replacing the selection, as one undo step "Insert": the first
+    // paragraph read joins the caret's paragraph and the last one continues with the
+    // rest of it. A text that is not RTF, or that is refused for nesting, inserts
+    // nothing and answers false.
+    bool InsertRTFFromStreamEd(Vcl::TStream* stream);
+
     // ---- clipboard (Unicode text) ----
     virtual void Copy();
     virtual void CutDef();
