@@ -31,6 +31,7 @@
 #include "platform/vcl/vcl_scrolling.h"
 
 #include <memory>
+#include <string>
 
 namespace RichView {
 
@@ -304,6 +305,21 @@ public:
     TRVReadHyperlinkEvent OnReadHyperlink;
     TRVWriteHyperlinkEvent OnWriteHyperlink;
 
+    // ---- plain text ----
+    //
+    // Paragraphs and line breaks end with CR LF (none after the last), a list marker
+    // is its text and a tab, a break `lineWidth` hyphens on a line of its own (left out
+    // with `textOnly`). SaveTextToStream writes Windows-1252, SaveTextToStreamW UTF-16
+    // little-endian without a byte-order mark. `path` is where pictures would go
+    // (none are written). Loading appends: CR LF, CR and LF end paragraphs of paraNo
+    // (line breaks with `asSingleParagraph`).
+    bool SaveTextToStream(const AnsiString& path, Vcl::TStream* stream, int lineWidth, bool selectionOnly,
+                          bool textOnly);
+    bool SaveTextToStreamW(const AnsiString& path, Vcl::TStream* stream, int lineWidth, bool selectionOnly,
+                           bool textOnly);
+    bool LoadText(const AnsiString& fileName, int styleNo, int paraNo, bool asSingleParagraph);
+    bool LoadTextFromStreamW(Vcl::TStream* stream, int styleNo, int paraNo, bool asSingleParagraph);
+
     // ---- for the kit's units ----
     // The position's caret rectangle in document coordinates; false before Format.
     bool _CaretRect(int itemNo, int offset, int& x, int& top, int& height) const;
@@ -357,6 +373,11 @@ protected:
     void Destroy() override;
 
 private:
+    // GetRangeTextW with a break as `breakWidth` hyphens, or left out with its line end.
+    WideString RangeText_(int startItemNo, int startOffs, int endItemNo, int endOffs, int breakWidth,
+                          bool skipBreaks) const;
+    std::u16string PlainText_(int lineWidth, bool selectionOnly, bool textOnly) const;
+    void AddLines_(const std::u16string& text, int styleNo, int paraNo, bool asSingleParagraph);
     TRVStyle& Sheet_() const;
     void CheckItem_(int itemNo) const;
     void CheckTextStyle_(int styleNo) const;
