@@ -581,6 +581,7 @@ bool TCustomRichView::SaveRTFToStream(Vcl::TStream* stream, bool selectionOnly)
                             at == std::u16string::npos ? u"" : format.substr(at + counter.size());
                         para.numberStart = item.UseStartFrom ? item.StartFrom : level->StartFrom();
                     }
+                    para.markerText = Utf16(GetListMarkerText(i));
                 }
             }
             if (item.StyleNo == rvsBreak) {

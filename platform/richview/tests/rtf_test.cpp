@@ -110,6 +110,7 @@ TEST_F(RtfTest, RoundTripKeepsStylesTagsListsAndBreaks)
     const std::size_t field = rtf.find("HYPERLINK \"http://a.example/x\"");
     EXPECT_NE(field, std::string::npos) << rtf;
     EXPECT_EQ(rtf.find("HYPERLINK", field + 1), std::string::npos) << "one field for both items";
+    EXPECT_NE(rtf.find("{\\pntext 4.\\tab}"), std::string::npos) << "the marker as written";
 
     target_->RTFReadProperties().UnicodeMode = rvruOnlyUnicode;
     ASSERT_TRUE(Load(target_, rtf));

@@ -158,6 +158,11 @@ struct RtfDocumentWriter::Impl
             out += '}';
         }
         out += '}';
+        if (!pf.markerText.empty()) {
+            out += "{\\pntext ";
+            Text(pf.markerText, out, kCp1252, Kind::Body);
+            out += "\\tab}";
+        }
     }
 };
 

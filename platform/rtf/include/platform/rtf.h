@@ -105,6 +105,8 @@ struct ParaProps
     std::u16string textBefore; // the marker's text before and after the number
     std::u16string textAfter;
     BottomBorder bottomBorder;
+    // Written only: the marker as a reader without numbering shows it (\pntext).
+    std::u16string markerText;
     bool operator==(const ParaProps&) const = default;
 };
 
