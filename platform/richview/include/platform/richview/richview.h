@@ -320,6 +320,21 @@ public:
     bool LoadText(const AnsiString& fileName, int styleNo, int paraNo, bool asSingleParagraph);
     bool LoadTextFromStreamW(Vcl::TStream* stream, int styleNo, int paraNo, bool asSingleParagraph);
 
+    // ---- HTML ----
+    //
+    // Paragraphs as <div>, lists as <ul>/<ol> of <li>, breaks as <hr>, runs in <font>
+    // with the attributes that differ from text style 0 and <b>, <i>, <u>, <s>, <sub>,
+    // <sup>, links as <a href>; each block ends with CR LF. The markup is fixed: the
+    // system turns it into other markup by plain replacements. Without rvsoUTF8 the
+    // text is 7-bit, every character above 127 a numeric reference. The sheet's CSS
+    // is in the head of a full page.
+    bool SaveHTMLToStreamEx(Vcl::TStream* stream, const AnsiString& path, const AnsiString& title,
+                            const AnsiString& imagesPrefix, const AnsiString& extraStyles,
+                            const AnsiString& externalCSS, const AnsiString& cpPrefix,
+                            TRVSaveOptions options);
+    bool SaveHTMLToStream(Vcl::TStream* stream, const AnsiString& path, const AnsiString& title,
+                          const AnsiString& imagesPrefix, TRVSaveOptions options);
+
     // ---- for the kit's units ----
     // The position's caret rectangle in document coordinates; false before Format.
     bool _CaretRect(int itemNo, int offset, int& x, int& top, int& height) const;

@@ -30,6 +30,29 @@ enum class TRVSaveFormat
 };
 using enum TRVSaveFormat;
 
+// HTML saving options; their order is part of the interface (callers pass bits).
+enum class TRVSaveOption
+{
+    rvsoOverrideImages,
+    rvsoFirstOnly,  // what comes before the body content
+    rvsoMiddleOnly, // the body content alone
+    rvsoLastOnly,   // what comes after it
+    rvsoDefault0Style,
+    rvsoNoHypertextImageBorders,
+    rvsoImageSizes,
+    rvsoForceNonTextCSS,
+    rvsoUseCheckpointsNames,
+    rvsoMarkersAsText,
+    rvsoInlineCSS,
+    rvsoNoDefCSSStyle,
+    rvsoUseItemImageFileNames,
+    rvsoXHTML,
+    rvsoUTF8,
+    rvsoUTF8Strict
+};
+using enum TRVSaveOption;
+using TRVSaveOptions = Vcl::Set<TRVSaveOption>;
+
 // Raised once per hyperlink read. StyleNo (the jump style the reader chose), ItemTag
 // (a StrNew copy of the target with rvoTagsArePChars, else 0) and ItemName may be
 // changed: a replaced owned tag is freed by the kit, and what the handler leaves is
