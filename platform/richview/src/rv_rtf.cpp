@@ -365,19 +365,6 @@ private:
     std::size_t m_linkFirst = 0;
 };
 
-std::string ReadAll(Vcl::TStream* stream)
-{
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const std::int32_t n = stream->Read(buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        bytes.append(buffer, std::size_t(n));
-    }
-    return bytes;
-}
-
 std::optional<rtf::Colour> RgbOf(TColor colour, TColor none)
 {
     if (colour == none || colour == Vcl::clNone)
@@ -401,7 +388,7 @@ std::string_view RtfPart(const std::string& text)
 
 bool TCustomRichView::LoadRTFFromStream(Vcl::TStream* stream)
 {
-    const std::string text = ReadAll(stream);
+    const std::string text = RVReadAll(stream);
     const std::string_view rtf = RtfPart(text);
     if (rtf.empty())
         return false;
@@ -413,7 +400,7 @@ bool TCustomRichView::LoadRTFFromStream(Vcl::TStream* stream)
 
 bool TCustomRichViewEdit::InsertRTFFromStreamEd(Vcl::TStream* stream)
 {
-    const std::string text = ReadAll(stream);
+    const std::string text = RVReadAll(stream);
     const std::string_view rtf = RtfPart(text);
     if (rtf.empty())
         return false;

@@ -3,14 +3,13 @@
 
 #include "platform/codepage.h"
 #include "platform/vcl/vcl_filestreams.h"
+#include "platform/vcl/vcl_streams.h"
 
 #include <algorithm>
 
 namespace RichView {
 
-namespace {
-
-std::string ReadAllBytes(Vcl::TStream* stream)
+std::string RVReadAll(Vcl::TStream* stream)
 {
     std::string bytes;
     char buffer[65536];
@@ -18,8 +17,6 @@ std::string ReadAllBytes(Vcl::TStream* stream)
         bytes.append(buffer, std::size_t(n));
     return bytes;
 }
-
-} // namespace
 
 std::u16string TCustomRichView::PlainText_(int lineWidth, bool selectionOnly, bool textOnly) const
 {
@@ -84,14 +81,14 @@ void TCustomRichView::AddLines_(const std::u16string& text, int styleNo, int par
 bool TCustomRichView::LoadText(const AnsiString& fileName, int styleNo, int paraNo, bool asSingleParagraph)
 {
     Vcl::TFileStream stream(fileName, Vcl::fmOpenRead);
-    AddLines_(platform::Decode(platform::kCp1252, ReadAllBytes(&stream)), styleNo, paraNo, asSingleParagraph);
+    AddLines_(platform::Decode(platform::kCp1252, RVReadAll(&stream)), styleNo, paraNo, asSingleParagraph);
     return true;
 }
 
 bool TCustomRichView::LoadTextFromStreamW(Vcl::TStream* stream, int styleNo, int paraNo,
                                           bool asSingleParagraph)
 {
-    const std::string bytes = ReadAllBytes(stream);
+    const std::string bytes = RVReadAll(stream);
     std::u16string text;
     text.reserve(bytes.size() / 2);
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
