@@ -478,8 +478,41 @@ bool TCustomRichViewEdit::InsertRTFFromStreamEd(Vcl::TStream* stream)
             for (; rest < int(items.size()) && !items[rest].ParaStart; ++rest)
                 items[rest].ParaNo = lastParaNo;
         }
-        const int lastItem = place + count - 1;
-        SetCaret_(lastItem, GetOffsAfterItem(lastItem), false);
+        // Text of the same style as its neighbour on the line runs on in one item, as
+        // typed text does; the caret stays after what was read.
+        int lastItem = place + count - 1;
+        int caretOffset = GetOffsAfterItem(lastItem);
+        const auto joinable = [&](int a) {
+            const int b = a + 1;
+            if (a < 0 || b >= int(items.size()))
+                return false;
+            const TRVItem& x = items[a];
+            const TRVItem& y = items[b];
+            return x.IsText() && y.IsText() && x.StyleNo == y.StyleNo && x.Wide == y.Wide &&
+                   !y.FromNewLine() && !x.Tag.Value() && !y.Tag.Value() && !y.Checkpoint &&
+                   x.Name == y.Name && !x.DeleteProtect && !y.DeleteProtect;
+        };
+        const auto join = [&](int a) {
+            TRVItem& x = items[a];
+            const TRVItem& y = items[a + 1];
+            if (x.Wide)
+                x.TextW = x.TextW + y.TextW;
+            else
+                x.Text = x.Text + y.Text;
+            items.erase(items.begin() + a + 1);
+        };
+        // One item read joins one neighbour, the one before first, as typed text does.
+        const bool joinLeft = joinable(place - 1);
+        if (joinable(lastItem) && (count > 1 || !joinLeft))
+            join(lastItem);
+        if (joinLeft) {
+            const int before = items[place - 1].TextLength();
+            join(place - 1);
+            if (lastItem == place)
+                caretOffset += before;
+            --lastItem;
+        }
+        SetCaret_(lastItem, caretOffset, false);
         return true;
     });
 }

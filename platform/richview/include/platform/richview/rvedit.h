@@ -112,11 +112,21 @@ public:
     // nothing and answers false.
     bool InsertRTFFromStreamEd(Vcl::TStream* stream);
 
-    // ---- clipboard (Unicode text) ----
+    // ---- clipboard ----
+    // Copy puts the selection as "Rich Text Format" (rvoAutoCopyRTF), CF_UNICODETEXT
+    // (rvoAutoCopyUnicodeText) and CF_TEXT (rvoAutoCopyText), in that order, each
+    // ending with a NUL; CutDef copies and deletes as one step "Cut". Paste inserts the
+    // first of those the clipboard holds; PasteRTF and PasteText take only theirs.
+    // The kit has no clipboard format of its own: CanPasteRVF is false.
     virtual void Copy();
+    void CopyDef() { Copy(); }
     virtual void CutDef();
     virtual void Paste();
+    void PasteRTF();
+    void PasteText();
     virtual bool CanPaste();
+    bool CanPasteRTF();
+    bool CanPasteRVF() { return false; }
 
     // ---- update brackets ----
     void BeginUpdate();
