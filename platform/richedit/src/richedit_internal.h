@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/richedit.h"
+#include "platform/rtf.h"
 
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -73,7 +74,7 @@ void SetNumbering(QTextBlock block, WORD numbering);
 WORD NumberingOf(const QTextBlock& block);
 // A paragraph's indents, spaces and line spacing stay within 22 inches either way,
 // whatever a peer or a caller asks: Qt lays out in 26.6 fixed point.
-inline constexpr int kMaxParaMeasure = 31680; // twips
+using rtf::kMaxParaMeasure;
 inline int ClampParaMeasure(long long twips)
 {
     return int(std::clamp<long long>(twips, -kMaxParaMeasure, kMaxParaMeasure));
@@ -109,7 +110,7 @@ void InsertPlain(QTextCursor& cursor, std::u16string_view text, const QTextCharF
 bool ReadRtf(QTextCursor& cursor, std::string_view rtf, const QTextCharFormat& base);
 // The code page of a font's character set (\fcharset, CHARFORMAT's bCharSet); `ansi`
 // for the ANSI and default sets and those without a code page of their own.
-std::uint32_t CodePageOfCharset(int charset, std::uint32_t ansi);
+using rtf::CodePageOfCharset;
 // Writes [from, to) of the document as RTF, 7-bit text.
 std::string WriteRtf(const QTextDocument& doc, int from, int to);
 

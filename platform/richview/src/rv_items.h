@@ -4,6 +4,7 @@
 #include "platform/richview/richview.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct TRVItem
     bool FromNewLine() const noexcept { return ParaStart || LineBreak; }
     int TextLength() const noexcept { return Wide ? TextW.Length() : Text.Length(); }
 };
+
+// Every byte a stream has from its position on (the kit's loads take whole texts).
+std::string RVReadAll(Vcl::TStream* stream);
 
 struct TRVDocumentData
 {

@@ -403,36 +403,6 @@ void TCustomRichViewEdit::DblClick()
 
 // ---- clipboard -----------------------------------------------------------------------
 
-void TCustomRichViewEdit::Copy()
-{
-    if (!SelectionExists())
-        return;
-    const WideString text = GetSelTextW();
-    platform::PutClipboardText(HandleAllocated() ? Handle() : nullptr,
-                               std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())));
-}
-
-void TCustomRichViewEdit::CutDef()
-{
-    if (!SelectionExists() || !BeforeChange(false) || !CanDelete())
-        return;
-    Copy();
-    DeleteSelection();
-}
-
-bool TCustomRichViewEdit::CanPaste()
-{
-    return platform::IsClipboardFormatAvailable(platform::CF_UNICODETEXT);
-}
-
-void TCustomRichViewEdit::Paste()
-{
-    std::u16string text;
-    if (!platform::GetClipboardText(HandleAllocated() ? Handle() : nullptr, text))
-        return;
-    InsertTextAny_(WideString(text.c_str(), static_cast<int>(text.size())), false, false);
-}
-
 // ---- messages ------------------------------------------------------------------------
 
 void TCustomRichViewEdit::WndProc(TMessage& message)

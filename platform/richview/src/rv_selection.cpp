@@ -97,15 +97,29 @@ void TCustomRichView::SelectAll()
 
 WideString TCustomRichView::GetRangeTextW(int startItemNo, int startOffs, int endItemNo, int endOffs) const
 {
+    return RangeText_(startItemNo, startOffs, endItemNo, endOffs, 0, false);
+}
+
+WideString TCustomRichView::RangeText_(int startItemNo, int startOffs, int endItemNo, int endOffs,
+                                       int breakWidth, bool skipBreaks) const
+{
     if (ItemCount() == 0 || startItemNo < 0)
         return {};
     CheckItem_(startItemNo);
     CheckItem_(endItemNo);
     WideString text;
+    bool any = false;
     for (int i = startItemNo; i <= endItemNo; ++i) {
         const TRVItem& item = m_data->Items[i];
-        if (i > startItemNo && item.FromNewLine())
+        if (skipBreaks && item.StyleNo == rvsBreak)
+            continue;
+        if (any && item.FromNewLine())
             text += u"\r\n";
+        any = true;
+        if (item.StyleNo == rvsBreak) {
+            for (int k = 0; k < breakWidth; ++k)
+                text += u'-';
+        }
         const int from = i == startItemNo ? startOffs : GetOffsBeforeItem(i);
         const int to = i == endItemNo ? endOffs : GetOffsAfterItem(i);
         if (item.IsText()) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "platform/richview/rverror.h"
+#include "platform/richview/rvformats.h"
 #include "platform/richview/rvitem.h"
 #include "platform/richview/rvstyle.h"
 
@@ -30,6 +31,7 @@
 #include "platform/vcl/vcl_scrolling.h"
 
 #include <memory>
+#include <string>
 
 namespace RichView {
 
@@ -105,6 +107,9 @@ struct TRVRTFReaderProperties
     TRVReaderUnicode UnicodeMode = rvruMixed;
     TRVReaderStyleMode TextStyleMode = rvrsUseClosest;
     TRVReaderStyleMode ParaStyleMode = rvrsUseClosest;
+    // The styles of rvrsUseSpecified.
+    int TextStyleNo = 0;
+    int ParaStyleNo = 0;
 };
 
 struct TRVDocumentData;
@@ -286,6 +291,50 @@ public:
     TJumpEvent OnJump;
     TRVItemHintEvent OnItemHint;
 
+    // ---- RTF ----
+    //
+    // Reading appends at the end of the document, without undo, mapping runs,
+    // paragraphs and lists onto the sheet as RTFReadProperties says. A text that does
+    // not start with "{\rtf" answers false and changes nothing; one refused for nesting
+    // keeps what was read before and answers false. A stream that fails raises
+    // EReadError / EWriteError.
+    bool LoadRTFFromStream(Vcl::TStream* stream);
+    bool LoadRTF(const AnsiString& fileName);
+    bool SaveRTFToStream(Vcl::TStream* stream, bool selectionOnly);
+    bool SaveRTF(const AnsiString& fileName, bool selectionOnly);
+    TRVReadHyperlinkEvent OnReadHyperlink;
+    TRVWriteHyperlinkEvent OnWriteHyperlink;
+
+    // ---- plain text ----
+    //
+    // Paragraphs and line breaks end with CR LF (none after the last), a list marker
+    // is its text and a tab, a break `lineWidth` hyphens on a line of its own (left out
+    // with `textOnly`). SaveTextToStream writes Windows-1252, SaveTextToStreamW UTF-16
+    // little-endian without a byte-order mark. `path` is where pictures would go
+    // (none are written). Loading appends: CR LF, CR and LF end paragraphs of paraNo
+    // (line breaks with `asSingleParagraph`).
+    bool SaveTextToStream(const AnsiString& path, Vcl::TStream* stream, int lineWidth, bool selectionOnly,
+                          bool textOnly);
+    bool SaveTextToStreamW(const AnsiString& path, Vcl::TStream* stream, int lineWidth, bool selectionOnly,
+                           bool textOnly);
+    bool LoadText(const AnsiString& fileName, int styleNo, int paraNo, bool asSingleParagraph);
+    bool LoadTextFromStreamW(Vcl::TStream* stream, int styleNo, int paraNo, bool asSingleParagraph);
+
+    // ---- HTML ----
+    //
+    // Paragraphs as <div>, lists as <ul>/<ol> of <li>, breaks as <hr>, runs in <font>
+    // with the attributes that differ from text style 0 and <b>, <i>, <u>, <s>, <sub>,
+    // <sup>, links as <a href>; each block ends with CR LF. The markup is fixed: the
+    // system turns it into other markup by plain replacements. Without rvsoUTF8 the
+    // text is 7-bit, every character above 127 a numeric reference. The sheet's CSS
+    // is in the head of a full page.
+    bool SaveHTMLToStreamEx(Vcl::TStream* stream, const AnsiString& path, const AnsiString& title,
+                            const AnsiString& imagesPrefix, const AnsiString& extraStyles,
+                            const AnsiString& externalCSS, const AnsiString& cpPrefix,
+                            TRVSaveOptions options);
+    bool SaveHTMLToStream(Vcl::TStream* stream, const AnsiString& path, const AnsiString& title,
+                          const AnsiString& imagesPrefix, TRVSaveOptions options);
+
     // ---- for the kit's units ----
     // The position's caret rectangle in document coordinates; false before Format.
     bool _CaretRect(int itemNo, int offset, int& x, int& top, int& height) const;
@@ -339,6 +388,11 @@ protected:
     void Destroy() override;
 
 private:
+    // GetRangeTextW with a break as `breakWidth` hyphens, or left out with its line end.
+    WideString RangeText_(int startItemNo, int startOffs, int endItemNo, int endOffs, int breakWidth,
+                          bool skipBreaks) const;
+    std::u16string PlainText_(int lineWidth, bool selectionOnly, bool textOnly) const;
+    void AddLines_(const std::u16string& text, int styleNo, int paraNo, bool asSingleParagraph);
     TRVStyle& Sheet_() const;
     void CheckItem_(int itemNo) const;
     void CheckTextStyle_(int styleNo) const;

@@ -105,11 +105,28 @@ public:
     // The first item of startItem's paragraph and the last of endItem's.
     void ExpandToPara(int startItem, int endItem, int& firstItem, int& lastItem) const;
 
-    // ---- clipboard (Unicode text) ----
+    // ---- RTF ----
+    // At the caret, replacing the selection, as one undo step "Insert": the first
+    // paragraph read joins the caret's paragraph and the last one continues with the
+    // rest of it. A text that is not RTF, or that is refused for nesting, inserts
+    // nothing and answers false.
+    bool InsertRTFFromStreamEd(Vcl::TStream* stream);
+
+    // ---- clipboard ----
+    // Copy puts the selection as "Rich Text Format" (rvoAutoCopyRTF), CF_UNICODETEXT
+    // (rvoAutoCopyUnicodeText) and CF_TEXT (rvoAutoCopyText), in that order, each
+    // ending with a NUL; CutDef copies and deletes as one step "Cut". Paste inserts the
+    // first of those the clipboard holds; PasteRTF and PasteText take only theirs.
+    // The kit has no clipboard format of its own: CanPasteRVF is false.
     virtual void Copy();
+    void CopyDef() { Copy(); }
     virtual void CutDef();
     virtual void Paste();
+    void PasteRTF();
+    void PasteText();
     virtual bool CanPaste();
+    bool CanPasteRTF();
+    bool CanPasteRVF() { return false; }
 
     // ---- update brackets ----
     void BeginUpdate();

@@ -20,6 +20,7 @@
 
 #include "platform/richview/rverror.h"
 
+#include "platform/richview/rvformats.h"
 #include "platform/vcl/classes.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/graphics.h"
@@ -506,6 +507,10 @@ public:
     TCursor JumpCursor() const noexcept { return m_jumpCursor; }
     void SetJumpCursor(TCursor value);
     TRVDrawStyleTextEvent OnDrawStyleText;
+    // The sheet as CSS: a body rule (the sheet's Color and style 0's font; left out
+    // with rvsoNoDefCSSStyle), .rvtsN per text style and .rvpsN per paragraph style,
+    // one property a line, 7-bit text.
+    void SaveCSSToStream(Vcl::TStream* stream, TRVSaveOptions options) const;
 
     // The documents whose Style this sheet is (kept by TCustomRichView::SetStyle).
     void _AttachDocument(TCustomRichView* document);
