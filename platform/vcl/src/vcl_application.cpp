@@ -246,6 +246,7 @@ bool TApplication::ProcessMessage(platform::MSG& msg)
         return false;
     if (msg.message == platform::WM_QUIT) {
         m_terminated = true;
+        m_quitCode = int(msg.wParam);
         return true;
     }
     Private::HintMessage_(msg);

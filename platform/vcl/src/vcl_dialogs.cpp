@@ -5,6 +5,8 @@
 #include "vcl_modal.h"
 #include "vcl_resources.h"
 
+#include "platform/vcl/vcl_application.h"
+
 #include <platform/codepage.h>
 #include <platform/messagebox.h>
 #include <platform/resources.h>
@@ -167,11 +169,14 @@ public:
 
     void Cancel() override { m_done = true; }
 
-    // Shows the dialog and pumps until it ends; false for a cancel.
+    // Shows the dialog and runs the application's loop until it ends; false for a
+    // cancel. A quit met meanwhile ends it as a cancel and is posted again with its
+    // code, so that whatever loop runs outside ends as asked; Terminated is cleared
+    // again, since that loop sets it itself when the quit reaches it.
     bool Run(platform::IFileDialogProvider& provider)
     {
         Private::TDisabledWindows disabled;
-        if (!provider.Show(*this))
+        if (Application->Terminated() || !provider.Show(*this))
             return false;
         struct Closing
         {
@@ -179,17 +184,14 @@ public:
             Dialog& dialog;
             ~Closing() { provider.Close(dialog); }
         } closing{provider, *this};
-        platform::MSG msg;
         while (!m_done) {
-            const int got = platform::GetMessageW(&msg, nullptr, 0, 0);
-            if (got <= 0) {
-                if (got == 0)
-                    platform::PostQuitMessage(int(msg.wParam)); // the outer loop ends as asked
+            Application->HandleMessage();
+            if (Application->Terminated()) {
                 m_chosen.clear();
+                Application->ClearTerminated_();
+                platform::PostQuitMessage(Application->QuitCode_());
                 break;
             }
-            platform::TranslateMessage(&msg);
-            platform::DispatchMessageW(&msg);
         }
         return !m_chosen.empty();
     }

@@ -2,6 +2,7 @@
 // Qt dialog), their boxes by a recording message-box hook.
 #include "graphics_test_util.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/vcl_application.h"
 #include "platform/vcl/vcl_utilwindow.h"
 
 #include <kelmar/testing/Files.h>
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -393,6 +395,7 @@ TEST(FileDialogs, ModalOverTheThreadsWindowsAndEndedByQuit)
     ASSERT_TRUE(platform::PeekMessageW(&msg, nullptr, 0, 0, platform::PM_REMOVE));
     EXPECT_EQ(platform::WM_QUIT, msg.message);
     EXPECT_EQ(7u, msg.wParam);
+    EXPECT_FALSE(Application->Terminated()); // the outer loop sets it when the quit reaches it
     platform::DestroyWindow(owner);
     platform::UnregisterClassW(wc.lpszClassName, nullptr);
 }
@@ -445,7 +448,11 @@ TEST(FileDialogs, TheQtDialogIsShownOnTheOnePumpAndAnswersExecute)
         EXPECT_EQ((QStringList{"Text (*.txt) (*.txt)", "Excel (*.xls) (*.xls)"}), shown->nameFilters());
         EXPECT_EQ(QStringLiteral("Excel (*.xls) (*.xls)"), shown->selectedNameFilter());
         EXPECT_EQ(QString::fromStdString(folder.Root().string()), shown->directory().absolutePath());
-        shown->selectFile(QString::fromStdString(chosen.string()));
+        // Typed into the name line, as a user does: selectFile leaves that line alone
+        // while it has the focus, and where Qt puts the focus is Qt's affair.
+        auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nullptr, name);
+        name->setText(QString::fromStdString(chosen.filename().string()));
         static_cast<QDialog*>(shown)->accept(); // as the Open button does
     });
     ASSERT_TRUE(dialog->Execute());

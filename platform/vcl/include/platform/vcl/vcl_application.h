@@ -72,6 +72,9 @@ public:
     bool Terminated() const noexcept { return m_terminated; }
     // For tests, which share the process's application: forgets a past Terminate.
     void ClearTerminated_() { m_terminated = false; }
+    // The exit code of the quit message that set Terminated, for a modal loop that
+    // ends on it and posts it again for the loop outside.
+    int QuitCode_() const noexcept { return m_quitCode; }
     // One message, else Idle.
     void HandleMessage();
     // Every queued message, without idle.
@@ -186,6 +189,7 @@ private:
     TCustomForm* m_mainForm = nullptr;
     bool m_showMainForm = true;
     bool m_terminated = false;
+    int m_quitCode = 0;
     bool m_active = false;
     AnsiString m_hint;
     bool m_showHint = true;
