@@ -84,16 +84,17 @@ FormDriver::FormDriver()
     outer_ = std::exchange(Current(), this);
     oldBox_ = platform::SetMessageBoxHook(&BoxHook);
     oldModal_ = SetModalLoopHook([this](TCustomForm* form) { TakeModal_(form); });
+    dialogs_ = std::make_unique<DialogAnswers>(*this);
 }
 
 FormDriver::~FormDriver()
 {
+    dialogs_.reset();
     SetModalLoopHook(std::move(oldModal_));
     platform::SetMessageBoxHook(oldBox_);
     Current() = outer_;
     for (const Answer& answer : answers_)
-        Fail_(answer.kind == Answer::Box ? "answer for the message box '" + answer.name + "' was not used"
-                                         : "answer for " + answer.name + " was not used");
+        Fail_(Unused_(answer));
 }
 
 void FormDriver::Fail_(const std::string& text)

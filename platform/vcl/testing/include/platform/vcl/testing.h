@@ -1,8 +1,8 @@
 // The forms' test driver: a test works a form as a user would. It finds controls by
 // name paths, sends input through SendInput (so that every message a person's input
 // causes comes in order), runs the application's loop until it is idle, answers the
-// modal forms and message boxes met on the way from a queue of prepared answers, and
-// reads back texts, properties and pixels.
+// modal forms, message boxes, file dialogs and folder browsers met on the way from
+// one queue of prepared answers, and reads back texts, properties and pixels.
 //
 // One driver per test, made on the user-interface thread once the Qt application,
 // Application and Screen exist. Every misuse and every surprise fails the test
@@ -20,6 +20,7 @@
 
 #include <platform/messagebox.h>
 #include <platform/registry_testing.h>
+#include <platform/shell.h>
 #include <platform/vcl/controls.h>
 #include <platform/vcl/forms.h>
 #include <platform/winuser.h>
@@ -45,6 +46,9 @@ struct RecordedBox
 };
 
 class FormDriver;
+namespace Private {
+class DialogAnswers;
+}
 using Actions = std::function<void(FormDriver& driver)>;
 
 class FormDriver
@@ -129,6 +133,15 @@ public:
     // The next message box must say `expectedText` (a part of its text); `answer`
     // must be a button of its style.
     void AnswerMessageBox(const std::string& expectedText, int answer = platform::IDOK);
+    // The next file dialog (TOpenDialog, TSaveDialog) chooses `paths` (UTF-8; relative
+    // ones lie in the dialog's folder) with the `filterIndex`-th filter (1-based). A
+    // choice the dialog refuses, after its message box (the next answer), shows it
+    // again, for the answer after that.
+    void AnswerFileDialog(const std::vector<std::string>& paths, int filterIndex = 1);
+    void CancelFileDialog();
+    // The next folder browser (SHBrowseForFolderW) goes to `path` (UTF-8) and chooses
+    // it; a folder it refuses shows it again, for the next answer.
+    void AnswerFolderBrowser(const std::string& path);
     // A kind of answer of its own: a form of `formClass` answered by `actions`.
     void AddAnswerKind(const std::string& formClass, Actions actions);
     const std::vector<RecordedBox>& MessageBoxes() const { return boxes_; }
@@ -161,6 +174,9 @@ public:
     void Fail_(const std::string& text);
     void TakeModal_(TCustomForm* form);
     int TakeBox_(const char16_t* text, const char16_t* caption, std::uint32_t style);
+    // False when the dialog was refused a choice and waits for the next answer.
+    bool TakeFileDialog_(platform::FileDialog& dialog);
+    bool TakeFolderBrowser_(platform::FolderBrowser& browser);
 
 private:
     struct Answer
@@ -168,13 +184,18 @@ private:
         enum Kind
         {
             Modal,
-            Box
+            Box,
+            FileDialog,
+            FolderBrowser
         } kind;
-        std::string name; // the form's name or class, or the box's expected text
+        std::string name; // the form's name or class, the box's expected text, or the paths
         Actions actions;
         TModalResult result = mrNone;
         int box = 0;
+        std::vector<std::u16string> paths; // a file dialog's (none: cancel) or the folder
+        int filterIndex = 1;
     };
+    std::string Unused_(const Answer& answer) const;
 
     template <class T>
     T* Placeholder_()
@@ -203,6 +224,7 @@ private:
     std::vector<RecordedBox> boxes_;
     platform::MessageBoxHook oldBox_ = nullptr;
     TModalLoopHook oldModal_;
+    std::unique_ptr<Private::DialogAnswers> dialogs_;
     FormDriver* outer_ = nullptr;
     platform::MSG last_{};
     TOwnedPtr<TComponent> placeholders_;
