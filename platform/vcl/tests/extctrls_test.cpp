@@ -198,4 +198,66 @@ TEST_F(ExtControlsTest, BevelShapes)
     }
 }
 
+// Placed by hand (the host aligns nothing): Neighbour left of a 3-pixel divider at
+// x = 100; each row rearranges them, and the two readings of the far edges differ only
+// where a neighbour ends exactly at the probe.
+TEST_F(ExtControlsTest, SplitterDependentControlRule)
+{
+    host_->DisableAlign();
+    TPanel* neighbour = AddPanel(100, 120);
+    auto* divider = Create<TBevel>(owner_.get());
+    divider->SetParent(host_);
+    struct Row
+    {
+        const char* name;
+        TAlign neighbourAlign;
+        TRect neighbourBounds;
+        TAlign dividerAlign;
+        TRect dividerBounds;
+        bool visible, enabled;
+        bool found, foundFarEdgesInside;
+    };
+    const Row rows[] = {
+        {"left", alLeft, {0, 0, 100, 120}, alLeft, {100, 0, 103, 120}, true, true, true, true},
+        {"ends at the probe", alLeft, {0, 0, 99, 120}, alLeft, {100, 0, 103, 120}, true, true, false, true},
+        {"zero width widened left",
+         alLeft,
+         {100, 0, 100, 120},
+         alLeft,
+         {100, 0, 103, 120},
+         true,
+         true,
+         true,
+         true},
+        {"zero width widened right",
+         alRight,
+         {100, 0, 100, 120},
+         alLeft,
+         {100, 0, 103, 120},
+         true,
+         true,
+         false,
+         false},
+        {"right", alRight, {103, 0, 200, 120}, alRight, {100, 0, 103, 120}, true, true, true, true},
+        {"top", alTop, {0, 0, 400, 50}, alTop, {0, 50, 400, 53}, true, true, true, true},
+        {"bottom", alBottom, {0, 53, 400, 120}, alBottom, {0, 50, 400, 53}, true, true, true, true},
+        {"hidden", alLeft, {0, 0, 100, 120}, alLeft, {100, 0, 103, 120}, false, true, false, false},
+        {"disabled", alLeft, {0, 0, 100, 120}, alLeft, {100, 0, 103, 120}, true, false, false, false},
+        {"client", alLeft, {0, 0, 100, 120}, alClient, {100, 0, 103, 120}, true, true, false, false},
+    };
+    for (const Row& r : rows) {
+        neighbour->SetAlign(r.neighbourAlign);
+        neighbour->SetBoundsRect(r.neighbourBounds);
+        neighbour->SetVisible(r.visible);
+        neighbour->SetEnabled(r.enabled);
+        divider->SetAlign(r.dividerAlign);
+        divider->SetBoundsRect(r.dividerBounds);
+        EXPECT_EQ(SplitterDependentControl(divider), r.found ? neighbour : nullptr) << r.name;
+        EXPECT_EQ(SplitterDependentControl(divider, true), r.foundFarEdgesInside ? neighbour : nullptr)
+            << r.name;
+    }
+    divider->SetParent(nullptr);
+    EXPECT_EQ(SplitterDependentControl(divider), nullptr);
+}
+
 } // namespace

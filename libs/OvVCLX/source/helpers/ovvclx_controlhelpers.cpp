@@ -2,6 +2,7 @@
 
 #include <Faulter_Errors.h>
 
+#include <platform/vcl/vcl_extctrls.h>
 #include <platform/vcl/vcl_forms.h>
 #include <platform/vcl/vcl_screen.h>
 #include <platform/winuser.h>
@@ -189,51 +190,9 @@ Knobwork::FontAttributeSet FontStylesToFontAttributes(const Vcl::TFontStyles& st
 
 bool FindSplitterDependentControl(Vcl::TControl* splitter, Vcl::TControl*& control)
 {
-    control = nullptr;
-    Vcl::TPoint probe = Vcl::Point(splitter->Left(), splitter->Top());
-    switch (splitter->Align()) {
-    case Vcl::alLeft:
-        probe.x -= 1;
-        break;
-    case Vcl::alRight:
-        probe.x += splitter->Width();
-        break;
-    case Vcl::alTop:
-        probe.y -= 1;
-        break;
-    case Vcl::alBottom:
-        probe.y += splitter->Height();
-        break;
-    default:
-        return false;
-    }
-    Vcl::TWinControl* parent = splitter->Parent();
-    if (!parent)
-        return false;
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-        Vcl::TControl* sibling = parent->Controls(i);
-        if (sibling == splitter || !sibling->Visible() || !sibling->Enabled())
-            continue;
-        Vcl::TRect r = sibling->BoundsRect();
-        const bool towardsStart = sibling->Align() == Vcl::alTop || sibling->Align() == Vcl::alLeft;
-        if (r.right == r.left) {
-            if (towardsStart)
-                --r.left;
-            else
-                ++r.right;
-        }
-        if (r.bottom == r.top) {
-            if (towardsStart)
-                --r.top;
-            else
-                ++r.bottom;
-        }
-        if (probe.x >= r.left && probe.x <= r.right && probe.y >= r.top && probe.y <= r.bottom) {
-            control = sibling;
-            return true;
-        }
-    }
-    return false;
+    // Stored layouts were found with the right and bottom edges counted inside.
+    control = Vcl::SplitterDependentControl(splitter, true);
+    return control != nullptr;
 }
 
 Textura::StringT<char16_t> GetNestedComponentName(Vcl::TComponent* root, Vcl::TComponent* component)

@@ -113,6 +113,18 @@ private:
     TBevelStyle m_style = bsLowered;
 };
 
+// The control a splitter resizes: the first visible, enabled sibling (in the
+// parent's control order, the splitter itself skipped) whose bounds hold the point
+// one pixel beyond the splitter's side of its alignment (left of an alLeft splitter's
+// top-left corner, above alTop, its width right of alRight, its height below
+// alBottom). A sibling of zero width or height is widened by a pixel first, towards
+// the left or top when it is aligned alLeft or alTop, else the other way, so that a
+// control snapped to nothing stays findable. The splitter counts the right and bottom
+// edges as outside; `farEdgesInside` counts them as inside, for callers whose layouts
+// were stored with that reading. Null for any other alignment, without a parent, or
+// when no sibling holds the point.
+TControl* SplitterDependentControl(const TControl* splitter, bool farEdgesInside = false);
+
 } // namespace Vcl
 
 namespace Vcl {
