@@ -125,6 +125,91 @@ private:
 // when no sibling holds the point.
 TControl* SplitterDependentControl(const TControl* splitter, bool farEdgesInside = false);
 
+enum TResizeStyle
+{
+    rsNone,
+    rsLine,
+    rsUpdate,
+    rsPattern
+};
+extern const TTypeInfo kTResizeStyleTypeInfo;
+using TCanResizeSplitEvent = TEvent<void(TObject* Sender, int& NewSize, bool& Accept)>;
+extern const TTypeInfo kTCanResizeSplitEventTypeInfo;
+
+// A bar between a side-aligned control and the rest of its parent: a drag with the
+// left button resizes the control found by SplitterDependentControl at the press.
+// With rsPattern or rsLine an inverted bar follows the mouse on the parent and the
+// control changes at the release; rsUpdate changes it at every move. Escape or the
+// loss of the mouse during the drag removes the bar and changes nothing.
+class TSplitter : public TGraphicControl
+{
+public:
+    explicit TSplitter(TComponent* owner);
+    ~TSplitter() override;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    // Hides TControl's so that the cursor follows: crVSplit aligned top or bottom,
+    // else crHSplit (unless another cursor was set).
+    void SetAlign(TAlign value);
+    int MinSize() const noexcept { return m_minSize; }
+    void SetMinSize(int value) { m_minSize = value < 1 ? 1 : value; }
+    bool AutoSnap() const noexcept { return m_autoSnap; }
+    void SetAutoSnap(bool value) { m_autoSnap = value; }
+    bool Beveled() const noexcept { return m_beveled; }
+    void SetBeveled(bool value);
+    TResizeStyle ResizeStyle() const noexcept { return m_resizeStyle; }
+    void SetResizeStyle(TResizeStyle value) { m_resizeStyle = value; }
+
+    // Hides TControl's, whose arguments are a width and a height.
+    TCanResizeSplitEvent OnCanResize;
+    TCanResizeSplitEvent OnMoving;
+    TNotifyEvent OnMoved;
+    TNotifyEvent OnPaint;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    // Asks OnMoving and OnCanResize; false keeps the size proposed before.
+    virtual bool DoCanResize(int& newSize);
+    void Destroy() override;
+
+private:
+    bool Horizontal_() const;
+    // The proposed size of the dependent control for the mouse at (x, y), and the
+    // bar's offset from the splitter, both clamped to [MinSize, the maximum].
+    void CalcSplitSize_(int x, int y, int& newSize, int& split) const;
+    void DrawBar_();
+    void UpdateControlSize_();
+    void StopSizing_();
+    void FocusKeyDown_(TObject* sender, std::uint16_t& key, TShiftState shift);
+    void ParentWindowProc_(TMessage& message);
+
+    int m_minSize = 30;
+    bool m_autoSnap = true;
+    bool m_beveled = false;
+    TResizeStyle m_resizeStyle = rsPattern;
+
+    // The drag under way (m_control null: none).
+    TControl* m_control = nullptr;
+    TPoint m_downPos{};
+    int m_maxSize = 0;
+    int m_newSize = 0;
+    int m_oldSize = -1;
+    int m_split = 0;
+    bool m_barVisible = false;
+    platform::HDC m_barDC = nullptr;
+    platform::HBRUSH m_barBrush = nullptr;
+    platform::HGDIOBJ m_prevBrush = nullptr;
+    TWinControl* m_keyControl = nullptr;
+    TKeyEvent m_oldKeyDown;
+    TWinControl* m_hookedParent = nullptr;
+    TWndMethod m_oldParentProc;
+};
+
 } // namespace Vcl
 
 namespace Vcl {
