@@ -22,19 +22,24 @@
 // of a form with 200 linked actions and 400 clients (two controls each) beside calling
 // the 200 OnUpdate handlers directly. The grid: repainting a TCustomGrid subclass of
 // 30 x 40 visible cells whose DrawCell fills each cell beside 1,200 FillRect calls of
-// the same rectangles on the same window. The program prints both times of each pair, its
-// ratio and the target ratio.
+// the same rectangles on the same window. The bevels: 10,000 DrawEdge calls of
+// EDGE_RAISED and BF_RECT on 75 x 25 beside the same four lines of each of the two
+// edges filled as one-pixel FillRect rectangles, and painting a form of 100 raised
+// panels beside the same panels without bevels. The program prints both times of each
+// pair, its ratio and the target ratio.
 #include "forms_test_classes.h"
 
 #include <platform/comctl.h>
 #include <platform/resources.h>
 #include <platform/vcl/actnlist.h>
 #include <platform/vcl/controls.h>
+#include <platform/vcl/extctrls.h>
 #include <platform/vcl/forms.h>
 #include <platform/vcl/graphics.h>
 #include <platform/vcl/grids.h>
 #include <platform/vcl/menus.h>
 #include <platform/vcl/stdctrls.h>
+#include <platform/winuser.h>
 
 #include <benchmark/benchmark.h>
 #include <kelmar/bench/RatioReporter.h>
@@ -851,6 +856,106 @@ void BM_IdleUpdate200Actions__handlers(benchmark::State& state)
 }
 BENCHMARK(BM_IdleUpdate200Actions__handlers)->Unit(benchmark::kMicrosecond);
 
+// ---- bevels ----------------------------------------------------------------------------
+
+constexpr int kEdgeWidth = 75, kEdgeHeight = 25;
+
+// A 75 x 25 memory bitmap selected into its own device context.
+struct EdgeTarget
+{
+    EdgeTarget()
+    {
+        dc = platform::CreateCompatibleDC(nullptr);
+        platform::HDC screen = platform::GetDC(nullptr);
+        bitmap = platform::CreateCompatibleBitmap(screen, kEdgeWidth, kEdgeHeight);
+        platform::ReleaseDC(nullptr, screen);
+        old = platform::SelectObject(dc, bitmap);
+    }
+    ~EdgeTarget()
+    {
+        platform::SelectObject(dc, old);
+        platform::DeleteObject(bitmap);
+        platform::DeleteDC(dc);
+    }
+    platform::HDC dc = nullptr;
+    platform::HBITMAP bitmap = nullptr;
+    platform::HGDIOBJ old = nullptr;
+};
+
+void BM_DrawEdgeRaised(benchmark::State& state)
+{
+    EdgeTarget target;
+    for (auto _ : state) {
+        for (int i = 0; i < kCalls; ++i) {
+            platform::RECT r{0, 0, kEdgeWidth, kEdgeHeight};
+            platform::DrawEdge(target.dc, &r, platform::EDGE_RAISED, platform::BF_RECT);
+        }
+    }
+    benchmark::DoNotOptimize(target.bitmap);
+}
+BENCHMARK(BM_DrawEdgeRaised)->Unit(benchmark::kMillisecond);
+
+// Each edge's top and left lines, then its bottom and right ones, in the system
+// colours' brushes, as DrawEdge lays them.
+void BM_DrawEdgeRaised__fillRectLines(benchmark::State& state)
+{
+    EdgeTarget target;
+    const platform::HBRUSH light = platform::GetSysColorBrush(platform::COLOR_3DLIGHT);
+    const platform::HBRUSH dark = platform::GetSysColorBrush(platform::COLOR_3DDKSHADOW);
+    const platform::HBRUSH highlight = platform::GetSysColorBrush(platform::COLOR_BTNHIGHLIGHT);
+    const platform::HBRUSH shadow = platform::GetSysColorBrush(platform::COLOR_BTNSHADOW);
+    const auto edge = [&](int inset, platform::HBRUSH topLeft, platform::HBRUSH bottomRight) {
+        const int l = inset, t = inset, r = kEdgeWidth - inset, b = kEdgeHeight - inset;
+        const platform::RECT lines[] = {
+            {l, t, r, t + 1}, {l, t, l + 1, b}, {l, b - 1, r, b}, {r - 1, t, r, b}};
+        platform::FillRect(target.dc, &lines[0], topLeft);
+        platform::FillRect(target.dc, &lines[1], topLeft);
+        platform::FillRect(target.dc, &lines[2], bottomRight);
+        platform::FillRect(target.dc, &lines[3], bottomRight);
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < kCalls; ++i) {
+            edge(0, light, dark);
+            edge(1, highlight, shadow);
+        }
+    }
+    benchmark::DoNotOptimize(target.bitmap);
+}
+BENCHMARK(BM_DrawEdgeRaised__fillRectLines)->Unit(benchmark::kMillisecond);
+
+// A shown form of 100 panels, 10 x 10 of 40 x 20, raised or without bevels; every
+// iteration paints it and all its panels again.
+void PaintPanels(benchmark::State& state, TBevelCut outer)
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    TCustomForm* form = CreateNew<TCustomForm>(owner.get());
+    form->SetBounds(0, 0, 400, 200);
+    for (int i = 0; i < 100; ++i) {
+        TPanel* panel = Create<TPanel>(form);
+        panel->SetBounds(i % 10 * 40, i / 10 * 20, 40, 20);
+        panel->SetBevelOuter(outer);
+        panel->SetCaption("");
+        panel->SetParent(form);
+    }
+    platform::ShowWindow(form->Handle(), platform::SW_SHOWNA);
+    for (auto _ : state)
+        platform::RedrawWindow(form->Handle(), nullptr, nullptr,
+                               platform::RDW_INVALIDATE | platform::RDW_ERASE | platform::RDW_ALLCHILDREN |
+                                   platform::RDW_UPDATENOW);
+}
+
+void BM_Paint100Panels(benchmark::State& state)
+{
+    PaintPanels(state, bvRaised);
+}
+BENCHMARK(BM_Paint100Panels)->Unit(benchmark::kMicrosecond);
+
+void BM_Paint100Panels__bvNone(benchmark::State& state)
+{
+    PaintPanels(state, bvNone);
+}
+BENCHMARK(BM_Paint100Panels__bvNone)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 // ---- the grid ------------------------------------------------------------------------------
@@ -946,6 +1051,8 @@ int main(int argc, char** argv)
                                             {"BM_ListBoxAddInUpdate", "LB_ADDSTRING", 1.3, "ms"},
                                             {"BM_MemoLinesText", "WM_SETTEXT", 1.5, "ms"},
                                             {"BM_IdleUpdate200Actions", "handlers", 3.0, "us"},
-                                            {"BM_GridRepaint", "FillRect", 2.0, "us"}};
+                                            {"BM_GridRepaint", "FillRect", 2.0, "us"},
+                                            {"BM_DrawEdgeRaised", "fillRectLines", 1.2, "ms"},
+                                            {"BM_Paint100Panels", "bvNone", 2.0, "us"}};
     return KelmarBench::RunWithRatios(argc, argv, pairs);
 }
