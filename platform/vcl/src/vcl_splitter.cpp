@@ -237,8 +237,8 @@ void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     parent->SetWindowProc(TWndMethod(this, &TSplitter::ParentWindowProc_));
 
     if (m_resizeStyle == rsLine || m_resizeStyle == rsPattern) {
-        m_barDC =
-            platform::GetDCEx(parent->Handle(), nullptr, platform::DCX_CACHE | platform::DCX_CLIPSIBLINGS);
+        m_barWindow = parent->Handle();
+        m_barDC = platform::GetDCEx(m_barWindow, nullptr, platform::DCX_CACHE | platform::DCX_CLIPSIBLINGS);
         if (m_resizeStyle == rsPattern) {
             // Alternating pixels; inverting with them twice restores the parent.
             static constexpr std::uint16_t kRows[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
@@ -324,7 +324,7 @@ void TSplitter::StopSizing_()
     m_control = nullptr;
     if (m_barDC) {
         platform::SelectObject(m_barDC, m_prevBrush);
-        platform::ReleaseDC(m_hookedParent->Handle(), m_barDC);
+        platform::ReleaseDC(m_barWindow, m_barDC);
         platform::DeleteObject(m_barBrush);
         m_barDC = nullptr;
         m_barBrush = nullptr;
@@ -333,10 +333,10 @@ void TSplitter::StopSizing_()
         m_keyControl->OnKeyDown = m_oldKeyDown;
         m_keyControl = nullptr;
     }
-    if (m_hookedParent) {
+    // A parent that let the splitter go (its own end) no longer holds the hook.
+    if (m_hookedParent && Parent() == m_hookedParent)
         m_hookedParent->SetWindowProc(m_oldParentProc);
-        m_hookedParent = nullptr;
-    }
+    m_hookedParent = nullptr;
     if (MouseCapture())
         SetMouseCapture(false);
 }

@@ -201,6 +201,7 @@ private:
     int m_oldSize = -1;
     int m_split = 0;
     bool m_barVisible = false;
+    platform::HWND m_barWindow = nullptr;
     platform::HDC m_barDC = nullptr;
     platform::HBRUSH m_barBrush = nullptr;
     platform::HGDIOBJ m_prevBrush = nullptr;
