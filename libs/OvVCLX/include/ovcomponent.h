@@ -49,6 +49,11 @@ using Vcl::TReader;
 
 class TOvComponent;
 
+namespace Private {
+template <class TOwner, bool kAfterChange2>
+struct ComponentImplT;
+} // namespace Private
+
 namespace Component_Impl {
 struct Impl;
 void Delete_Impl(const Impl* pImpl);
@@ -110,7 +115,8 @@ protected:
     void Destroy() override;
 
 private:
-    friend struct Component_Impl::Impl;
+    template <class TOwner, bool kAfterChange2>
+    friend struct Private::ComponentImplT;
 
     // The sequencer, reached as every caller reaches it: through QueryInterface.
     ILoadSequensorPtr Sequensor_() const;

@@ -1,8 +1,8 @@
 #include "ovcomponent.h"
 
-#include <Holdwell_ComObj.h>
+#include "ovcomponent_impl.h"
+
 #include <Holdwell_Errors.h>
-#include <vosk_Updatable.h>
 
 #include <platform/vcl/vcl_classinfo.h>
 
@@ -13,67 +13,33 @@ namespace {
 // A further id of the class library's own that must never reach QueryInterface_.
 constexpr GUID kVclOwnId = {0xB971E807, 0xE3A6, 0x11D1, {0xAA, 0xB1, 0x00, 0xC0, 0x4F, 0xB1, 0x6F, 0xBC}};
 
+} // namespace
+
+namespace Private {
+
 bool IsClassLibraryId(REFIID iid)
 {
     return IsEqualGUID(iid, IID_IUnknown) ||
            IsEqualGUID(iid, uuidT<Vcl::IInterfaceComponentReference>::uuid()) || IsEqualGUID(iid, kVclOwnId);
 }
 
-} // namespace
+IUnknown* GetUnknownOf_(Vcl::TComponent* pComp)
+{
+    void* out = nullptr;
+    if (!pComp->GetInterface(IID_IUnknown, &out) || !out)
+        Holdwell::ThrowError_InvalidCast_(pComp->ClassName().c_str(), "IUnknown");
+    IUnknown* unknown = static_cast<IUnknown*>(out);
+    unknown->Release(); // borrowed: the component's count is nominal anyway
+    return unknown;
+}
+
+} // namespace Private
 
 namespace Component_Impl {
 
-// The component's COM-facing state. Its faces (the updatable part and the
-// activation) pass their IUnknown operations to the component, so that they share
-// its identity.
-struct Impl final : public IActivateAfterLoad
+struct Impl final : public Private::ComponentImplT<TOvComponent, false>
 {
-    Impl(TOvComponent* pComponent, IUnknown* pUnknown)
-        : m_Updatable(pUnknown), m_Unknown(pUnknown), m_pComponent(pComponent),
-          m_pSequensor(CreateAggregatedLoadSequensor(pComponent, pUnknown))
-    {
-        m_Updatable.OnBeforeChange.Bind<Impl, &Impl::BeforeChange>(this);
-        m_Updatable.OnAfterChange.Bind<Impl, &Impl::AfterChange>(this);
-        m_Updatable.OnChanged.Bind<Impl, &Impl::Changed>(this);
-    }
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
-    ~Impl() = default;
-
-    HRESULT QueryInterface(REFIID iid, void** out) override { return m_Unknown.QueryInterface(iid, out); }
-    std::uint32_t AddRef() override { return m_Unknown.AddRef(); }
-    std::uint32_t Release() override { return m_Unknown.Release(); }
-
-    // The hooks of the load, after the sequencer has found everything ready. Changes
-    // signalled during the activation are discarded; DoAfterLoad runs also when the
-    // rest raises, and the failure goes on.
-    void ActivateAfterLoad() override
-    {
-        m_pComponent->DoBeforeLoad();
-        try {
-            const Holdwell::CoPtr<vosk::IUpdatable> updatable(m_pComponent->GetUnknown());
-            const vosk::UpdatableLock discard(updatable.Get(), 2);
-            m_pComponent->DoAwakeAfterLoad();
-        } catch (...) {
-            m_pComponent->DoAfterLoad();
-            throw;
-        }
-        m_pComponent->DoAfterLoad();
-    }
-
-    void BeforeChange() { m_pComponent->DoBeforeChange(); }
-    void AfterChange() { m_pComponent->DoAfterChange(); }
-    void Changed()
-    {
-        if (!m_pComponent->ComponentState().Contains(Vcl::csDestroying))
-            m_pComponent->DoChanged();
-    }
-
-    // The updatable face: the count, the noted change and the bracket rules.
-    vosk::UpdatablePart m_Updatable;
-    Holdwell::AggregatedUnknown m_Unknown;
-    TOvComponent* m_pComponent; // the owner of this object
-    Holdwell::DPtr<ILoadSequensor, Holdwell::DeleteFunc<ILoadSequensor, &Delete_ILoadSequensor>> m_pSequensor;
+    using ComponentImplT::ComponentImplT;
 };
 
 void Delete_Impl(const Impl* pImpl)
@@ -115,24 +81,14 @@ void TOvComponent::Destroy()
 
 HRESULT TOvComponent::QueryInterface(REFIID iid, void** out)
 {
-    if (IsClassLibraryId(iid))
+    if (Private::IsClassLibraryId(iid))
         return Vcl::TComponent::QueryInterface(iid, out);
     return QueryInterface_(iid, out);
 }
 
 HRESULT TOvComponent::QueryInterface_(REFIID iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    Component_Impl::Impl& impl = *m_pImpl;
-    if (Holdwell::AnswerInterface<vosk::IUpdatable>(iid, &impl.m_Updatable, out) ||
-        Holdwell::AnswerInterface<IActivateAfterLoad>(iid, &impl, out))
-        return S_OK;
-    const HRESULT result = impl.m_pSequensor->QueryInterface_(iid, out);
-    if (result >= 0)
-        return result;
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return m_pImpl->QueryInterface_(iid, out);
 }
 
 bool TOvComponent::IsAwokeAfterLoad() const
@@ -142,12 +98,7 @@ bool TOvComponent::IsAwokeAfterLoad() const
 
 IUnknown* TOvComponent::GetUnknown_()
 {
-    void* out = nullptr;
-    if (!GetInterface(IID_IUnknown, &out) || !out)
-        Holdwell::ThrowError_InvalidCast_(ClassName().c_str(), "IUnknown");
-    IUnknown* unknown = static_cast<IUnknown*>(out);
-    unknown->Release(); // borrowed: the component's count is nominal anyway
-    return unknown;
+    return Private::GetUnknownOf_(this);
 }
 
 const IUnknown* TOvComponent::GetUnknown_() const

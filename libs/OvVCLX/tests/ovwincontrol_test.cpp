@@ -1,0 +1,386 @@
+// The base windowed control: defaults and what a form file stores, the border style,
+// the change brackets, the message answers, the built actions, images and popup menu,
+// the window utilities and the copy of properties.
+#include "ovwincontrol.h"
+
+#include <kelmar/testing/Raised.h>
+#include <vosk_Updatable.h>
+
+#include <platform/vcl/vcl_forms.h>
+#include <platform/vcl/vcl_objecttext.h>
+#include <platform/vcl/vcl_registry.h>
+#include <platform/vcl/vcl_streams.h>
+#include <platform/winuser.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace OvVclxTest {
+namespace {
+
+using namespace Vcl;
+using orvBasePkg::TOvWinControl;
+using Lines = std::vector<std::string>;
+
+Lines& Calls()
+{
+    static Lines calls;
+    return calls;
+}
+
+// Its Init... hooks make a list with one action, a one-image list and a menu of one
+// item bound to that action, all owned by the control; the hooks and the free
+// notices of what they made are recorded.
+class TTestWinControl : public TOvWinControl
+{
+public:
+    explicit TTestWinControl(TComponent* owner) : TOvWinControl(owner) {}
+    static TClass ClassInfo();
+    TClass ClassType() const override { return ClassInfo(); }
+
+    bool BuildObjects = true;
+    bool Answer = false; // what the six message virtuals answer
+    TAction* MadeAction = nullptr;
+
+    bool AllowDrop(const orvBasePkg::AcceptDropProxy*) const override { return Answer; }
+    bool GetDropSourceInfo(orvBasePkg::DropProxy*) const override { return Answer; }
+    bool AllowClipboardOperations(const orvBasePkg::OvClipboardAcceptProxy*) const override { return Answer; }
+    bool GetClipboardData(orvBasePkg::OvClipboardDataProxy*) override { return Answer; }
+    bool CanPaste(const orvBasePkg::OvClipboardDataProxy*) const override { return Answer; }
+    bool Paste(orvBasePkg::OvClipboardDataProxy*) override { return Answer; }
+
+protected:
+    void DoAfterChange() override { Calls().push_back("AfterChange"); }
+    void DoAfterChange2() override { Calls().push_back("AfterChange2"); }
+    void DoChanged() override
+    {
+        Calls().push_back("Changed");
+        TOvWinControl::DoChanged();
+    }
+    void DoBeforePopup(TPopupMenu*) override { Calls().push_back("BeforePopup"); }
+    void AdjustSize() override
+    {
+        Calls().push_back("AdjustSize");
+        TOvWinControl::AdjustSize();
+    }
+    void InitActionImages(TImageList*& images) override
+    {
+        Calls().push_back("InitActionImages");
+        if (BuildObjects)
+            images = Create<TImageList>(this);
+    }
+    void InitActions(TActionList*& actions) override
+    {
+        Calls().push_back("InitActions");
+        if (!BuildObjects)
+            return;
+        actions = Create<TActionList>(this);
+        m_madeActions = actions;
+        MadeAction = Create<TAction>(this);
+        MadeAction->SetActionList(actions);
+        MadeAction->OnUpdate = TNotifyEvent(this, &TTestWinControl::ActionUpdate);
+    }
+    void InitPopupMenuItems(TPopupMenu*& menu) override
+    {
+        Calls().push_back("InitPopupMenuItems");
+        if (!BuildObjects)
+            return;
+        menu = Create<TPopupMenu>(this);
+        TMenuItem* item = Create<TMenuItem>(menu);
+        item->SetAction(MadeAction);
+        menu->Items()->Add(item);
+    }
+    void Notification(TComponent* component, TOperation operation) override
+    {
+        TOvWinControl::Notification(component, operation);
+        if (operation == opRemove && component && component == m_madeActions)
+            Calls().push_back("ActionsFreed");
+    }
+
+private:
+    void ActionUpdate(TObject*) { Calls().push_back("ActionUpdate"); }
+
+    TComponent* m_madeActions = nullptr;
+};
+
+class TShortWinControl : public TTestWinControl
+{
+public:
+    explicit TShortWinControl(TComponent* owner) : TTestWinControl(owner) {}
+    static TClass ClassInfo();
+    TClass ClassType() const override { return ClassInfo(); }
+    int GetDefaultHeight() const override { return 21; }
+};
+
+const TPropInfo kProperties[] = {
+    {"Color", &kTColorTypeInfo, Read<&TControl::Color>, Write<&TControl::SetColor>, NoDefault,
+     StoredBy<&TOvWinControl::_IsColorStored>},
+    {"ParentColor", &kBooleanTypeInfo, Read<&TControl::ParentColor>, Write<&TControl::SetParentColor>,
+     NoDefault, StoredBy<&TOvWinControl::_IsParentColorStored>},
+};
+
+TClass TTestWinControl::ClassInfo()
+{
+    static constexpr TClassInfo kClass = {
+        "TTestWinControl", &TOvWinControl::ClassInfo, &ComponentFactory<TTestWinControl>, nullptr, {},
+        kProperties};
+    return &kClass;
+}
+
+TClass TShortWinControl::ClassInfo()
+{
+    static constexpr TClassInfo kClass = {"TShortWinControl", &TTestWinControl::ClassInfo,
+                                          &ComponentFactory<TShortWinControl>};
+    return &kClass;
+}
+
+class WinControlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Calls().clear();
+        form->SetBounds(0, 0, 300, 200);
+    }
+    template <class T = TTestWinControl>
+    T* Make()
+    {
+        T* c = Create<T>(form.get());
+        c->SetParent(form.get());
+        return c;
+    }
+    static std::string Written(TComponent* c)
+    {
+        TMemoryStream binary;
+        binary.WriteComponent(c);
+        binary.SetPosition(0);
+        TMemoryStream text;
+        ObjectBinaryToText(&binary, &text);
+        return std::string(static_cast<const char*>(text.Memory()), std::size_t(text.Size()));
+    }
+
+    TOwnedPtr<TCustomForm> form = CreateOwned<TCustomForm>(nullptr);
+};
+
+TEST_F(WinControlTest, DefaultsComeFromTheMostDerivedGetters)
+{
+    TTestWinControl* c = Make();
+    EXPECT_EQ(c->Width(), 100);
+    EXPECT_EQ(c->Height(), 50);
+    EXPECT_EQ(c->Color(), clWindow);
+    EXPECT_TRUE(c->ParentFont());
+    EXPECT_TRUE(c->ParentShowHint());
+    EXPECT_FALSE(c->ParentColor());
+    EXPECT_TRUE(c->Ctl3D());
+    EXPECT_EQ(c->BorderStyle(), bsNone);
+    EXPECT_EQ(Make<TShortWinControl>()->Height(), 21);
+
+    TComponent* byName = TShortWinControl::ClassInfo()->CreateComponent(form.get());
+    EXPECT_EQ(static_cast<TControl*>(byName)->Height(), 21);
+}
+
+TEST_F(WinControlTest, AFormFileStoresColourAndParentColourOnlyWhenTheyDiffer)
+{
+    struct Case
+    {
+        TColor color;
+        bool parentColor;
+        bool colorLine;
+        bool parentColorLine;
+    };
+    const Case cases[] = {
+        {clWindow, false, false, false},
+        {clYellow, false, true, false},
+        // The parent's colour (clBtnFace) differs from the default, so it is written too.
+        {clWindow, true, true, true},
+    };
+    for (const Case& k : cases) {
+        TTestWinControl* c = Make();
+        c->SetColor(k.color);
+        c->SetParentColor(k.parentColor);
+        const std::string text = Written(c);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text.find("Color = clYellow") != std::string::npos, k.color == clYellow);
+        EXPECT_EQ(text.find("  Color =") != std::string::npos, k.colorLine);
+        EXPECT_EQ(text.find("ParentColor =") != std::string::npos, k.parentColorLine);
+        c->Free();
+    }
+}
+
+TEST_F(WinControlTest, TheBorderStyleSetsTheWindowStylesAndReCreatesOnlyOnAChange)
+{
+    struct Case
+    {
+        bool ctl3D;
+        bool border;
+        bool clientEdge;
+    };
+    for (const Case& k : {Case{true, false, true}, Case{false, true, false}}) {
+        TTestWinControl* c = Make();
+        c->SetCtl3D(k.ctl3D);
+        c->_SetBorderStyle(bsSingle);
+        const platform::HWND wnd = c->Handle();
+        const auto style = platform::GetWindowLongPtrW(wnd, platform::GWL_STYLE);
+        const auto exStyle = platform::GetWindowLongPtrW(wnd, platform::GWL_EXSTYLE);
+        EXPECT_EQ((style & 0x00800000) != 0, k.border);
+        EXPECT_EQ((exStyle & 0x200) != 0, k.clientEdge);
+        c->_SetBorderStyle(bsSingle);
+        EXPECT_EQ(c->Handle(), wnd);
+        c->Free();
+    }
+    TTestWinControl* c = Make();
+    const platform::HWND before = c->Handle();
+    const auto plainEx = platform::GetWindowLongPtrW(before, platform::GWL_EXSTYLE);
+    EXPECT_EQ(plainEx & 0x200, 0);
+    c->_SetBorderStyle(bsSingle);
+    EXPECT_NE(c->Handle(), before);
+}
+
+TEST_F(WinControlTest, TheOutermostBracketEndsWithDoAfterChange2)
+{
+    TTestWinControl* c = Make();
+    int changes = 0;
+    struct Counter : TObject
+    {
+        int* n;
+        void Fire(TObject*) { ++*n; }
+    } counter;
+    counter.n = &changes;
+    c->OnChange = TNotifyEvent(&counter, &Counter::Fire);
+    Holdwell::CoPtr<vosk::IUpdatable> updatable(c->GetUnknown());
+    struct Case
+    {
+        bool change;
+        Lines expected;
+    };
+    for (const Case& k : {Case{true, {"AfterChange", "Changed", "AfterChange2"}},
+                          Case{false, {"AfterChange", "AfterChange2"}}}) {
+        Calls().clear();
+        changes = 0;
+        updatable->BeginUpdate();
+        updatable->BeginUpdate();
+        if (k.change)
+            updatable->Changed();
+        updatable->EndUpdate();
+        EXPECT_EQ(Calls(), Lines{});
+        updatable->EndUpdate();
+        EXPECT_EQ(Calls(), k.expected);
+        EXPECT_EQ(changes, k.change ? 1 : 0);
+    }
+    // Not during destruction (the interface must not outlive the control).
+    updatable = nullptr;
+    changes = 0;
+    c->Free();
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(WinControlTest, TheSixMessagesAnswerThroughTheirVirtuals)
+{
+    const unsigned messages[] = {10028, 10029, 10030, 10031, 10032, 10033};
+    TTestWinControl* c = Make();
+    int proxy = 0; // never read: the virtuals of the test only answer
+    for (const unsigned msg : messages) {
+        SCOPED_TRACE(msg);
+        TMessage m{msg, 0, 0, 0};
+        EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { c->Dispatch(m); })),
+                  "Message.WParam != NULL");
+        for (const bool answer : {false, true}) {
+            c->Answer = answer;
+            TMessage with{msg, WPARAM(&proxy), 0, 0};
+            c->Dispatch(with);
+            EXPECT_EQ(with.Result, answer ? 1 : 0);
+        }
+    }
+    c->Answer = false;
+    TMessage kept{10028, WPARAM(&proxy), 0, 7};
+    c->Dispatch(kept);
+    EXPECT_EQ(kept.Result, 7); // a false answer leaves the result as it was
+}
+
+TEST_F(WinControlTest, ActionsImagesAndPopupAreBuiltWithTheWindowAndRebuiltWithIt)
+{
+    TTestWinControl* c = Make();
+    ASSERT_TRUE(c->IsAwokeAfterLoad());
+    EXPECT_EQ(c->Actions(), nullptr);
+    c->HandleNeeded();
+    EXPECT_EQ(Calls(), (Lines{"InitActionImages", "InitActions", "InitPopupMenuItems"}));
+    ASSERT_NE(c->Actions(), nullptr);
+    ASSERT_NE(c->OwnPopupMenu(), nullptr);
+    EXPECT_EQ(c->OwnPopupMenu()->Images(), c->ActionImages());
+    Calls().clear();
+    c->RecreateWnd();
+    EXPECT_EQ(Calls(), (Lines{"InitActionImages", "ActionsFreed", "InitActions", "InitPopupMenuItems"}));
+}
+
+TEST_F(WinControlTest, DoPopupPreparesTheMenuAndAnswersWhetherItHadOne)
+{
+    TTestWinControl* c = Make();
+    c->BuildObjects = false;
+    c->HandleNeeded();
+    EXPECT_FALSE(c->DoPopup(10, 10));
+    c->BuildObjects = true;
+    c->RecreateWnd();
+    Calls().clear();
+    struct Seen : TObject
+    {
+        TPopupMenu* menu = nullptr;
+        void Before(TObject*, TPopupMenu* m)
+        {
+            menu = m;
+            Calls().push_back("BeforeShowPopupMenu");
+        }
+    } seen;
+    c->BeforeShowPopupMenu = orvBasePkg::TPopupMenuEvent(&seen, &Seen::Before);
+    // The popup's own loop ends at the Escape posted before it starts.
+    platform::PostMessageW(PopupListWindow(), platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    EXPECT_TRUE(c->DoPopup(10, 10));
+    EXPECT_EQ(seen.menu, c->OwnPopupMenu());
+    ASSERT_GE(Calls().size(), 3u);
+    EXPECT_EQ((Lines{Calls()[0], Calls()[1], Calls()[2]}),
+              (Lines{"BeforePopup", "BeforeShowPopupMenu", "ActionUpdate"}));
+}
+
+TEST_F(WinControlTest, ContainsWindowAndIsActiveLookAtProperDescendants)
+{
+    TTestWinControl* c = Make();
+    EXPECT_FALSE(c->IsActive()); // no window yet
+    EXPECT_FALSE(c->ContainsWindow(nullptr));
+    const platform::HWND own = c->Handle();
+    EXPECT_FALSE(c->ContainsWindow(own));
+    TTestWinControl* child = Create<TTestWinControl>(form.get());
+    child->SetParent(c);
+    TTestWinControl* grandchild = Create<TTestWinControl>(form.get());
+    grandchild->SetParent(child);
+    EXPECT_TRUE(c->ContainsWindow(grandchild->Handle()));
+    EXPECT_FALSE(grandchild->ContainsWindow(own));
+}
+
+TEST_F(WinControlTest, CopyPropertiesFromTakesTheSourcesAnswers)
+{
+    TTestWinControl* source = Make();
+    source->SetColor(clYellow);
+    source->Font()->SetColor(clRed);
+    source->_SetBorderStyle(bsSingle);
+    source->SetAutoSize(true);
+    struct Off : TObject
+    {
+        void Answer(TObject*, bool& autoSize) { autoSize = false; }
+    } off;
+    source->OnGetAutoSize = orvBasePkg::TGetAutoSizeEvent(&off, &Off::Answer);
+    TTestWinControl* target = Make();
+    target->SetAutoSize(true);
+    target->CopyPropertiesFrom(source);
+    EXPECT_EQ(target->Color(), clYellow);
+    EXPECT_EQ(target->Font()->Color(), clRed);
+    EXPECT_EQ(target->BorderStyle(), bsSingle);
+    EXPECT_FALSE(target->AutoSize());
+    EXPECT_TRUE(target->OnGetAutoSize == source->OnGetAutoSize);
+    EXPECT_EQ(
+        KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { target->CopyPropertiesFrom(nullptr); })),
+        "pSource != NULL");
+}
+
+} // namespace
+} // namespace OvVclxTest
