@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace OvVclxTest {
 namespace {
@@ -201,22 +202,31 @@ TEST_F(ComponentTest, TheUnknownFormsAllNameTheComponentsIdentity)
     EXPECT_FALSE(TOvComponent::SafeCast(static_cast<const TOvComponent*>(nullptr)));
 }
 
-TEST(OvVclxResources, ThePaletteBitmapIsA16ColourPictureOf24By24)
+TEST(OvVclxResources, ThePaletteBitmapsAre16ColourPicturesOf24By24)
 {
     const platform::HMODULE module = platform::ModuleFromAddress(
         reinterpret_cast<const void*>(&orvBasePkg::CreateAggregatedLoadSequensor));
-    const platform::HRSRC found = platform::FindResourceByName(module, u"TOVCOMPONENT", platform::RT_BITMAP);
-    ASSERT_NE(nullptr, found);
-    ASSERT_EQ(40u + 16 * 4 + 24 * 12, platform::SizeofResource(module, found));
-    const auto* dib =
-        static_cast<const unsigned char*>(platform::LockResource(platform::LoadResource(module, found)));
-    std::int32_t width = 0, height = 0;
-    std::memcpy(&width, dib + 4, 4);
-    std::memcpy(&height, dib + 8, 4);
-    EXPECT_EQ(24, width);
-    EXPECT_EQ(24, height);
-    EXPECT_EQ(4, dib[14]);  // bits per pixel
-    EXPECT_EQ(16, dib[32]); // colours used
+    struct Case
+    {
+        const char* label;
+        const char16_t* name;
+    };
+    for (const Case& c : {Case{"TOVCOMPONENT", u"TOVCOMPONENT"}, Case{"TOVWINCONTROL", u"TOVWINCONTROL"}}) {
+        SCOPED_TRACE(c.label);
+        const char16_t* name = c.name;
+        const platform::HRSRC found = platform::FindResourceByName(module, name, platform::RT_BITMAP);
+        ASSERT_NE(nullptr, found);
+        ASSERT_EQ(40u + 16 * 4 + 24 * 12, platform::SizeofResource(module, found));
+        const auto* dib =
+            static_cast<const unsigned char*>(platform::LockResource(platform::LoadResource(module, found)));
+        std::int32_t width = 0, height = 0;
+        std::memcpy(&width, dib + 4, 4);
+        std::memcpy(&height, dib + 8, 4);
+        EXPECT_EQ(24, width);
+        EXPECT_EQ(24, height);
+        EXPECT_EQ(4, dib[14]);  // bits per pixel
+        EXPECT_EQ(16, dib[32]); // colours used
+    }
 }
 
 } // namespace

@@ -90,10 +90,41 @@ constexpr Picture kComponentPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
+// A windowed control: a small window with a blue caption, a sunken white client area
+// holding a text line and a caret, on the transparent magenta.
+constexpr Picture kWinControlPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "D7777777777777777777777D", //
+    "D7444444444444444444447D", //
+    "D74CCCCCCCCCCCCCCCCCC47D", //
+    "D74CCCCCCCCCCCCCCFCFC47D", //
+    "D7444444444444444444447D", //
+    "D7FFFFFFFFFFFFFFFFFFFF7D", //
+    "D7F888888888888888888F7D", //
+    "D7F8FFFFFFFFFFFFFFFFFF7D", //
+    "D7F8FFFFFFFFFFFFFFFFFF7D", //
+    "D7F8FF000F00F000FFFFFF7D", //
+    "D7F8FF0F0F0F0F0FF0FFFF7D", //
+    "D7F8FF000F00F0FFF0FFFF7D", //
+    "D7F8FF0F0F0F0F0FF0FFFF7D", //
+    "D7F8FF0F0F00F000F0FFFF7D", //
+    "D7F8FFFFFFFFFFFFFFFFFF7D", //
+    "D7F8FFFFFFFFFFFFFFFFFF7D", //
+    "D7F8FFFFFFFFFFFFFFFFFF7D", //
+    "D7F8FFFFFFFFFFFFFFFFFF7D", //
+    "D7FFFFFFFFFFFFFFFFFFFF7D", //
+    "D7777777777777777777777D", //
+    "D0000000000000000000000D", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
 constexpr auto kComponentDib = PackedDib(kComponentPicture);
+constexpr auto kWinControlDib = PackedDib(kWinControlPicture);
 
 constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},
+    {0, platform::RT_BITMAP, kWinControlDib.data(), kWinControlDib.size(), u"TOVWINCONTROL"},
 };
 
 const platform::ResourceRegistration kResources(nullptr, 0, kData, std::size(kData),
