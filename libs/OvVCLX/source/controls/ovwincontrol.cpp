@@ -1,6 +1,7 @@
 #include "ovwincontrol.h"
 
 #include "../base/ovcomponent_impl.h"
+#include "../helpers/ovvclx_menuhelpers.h"
 
 #include <Faulter_Errors.h>
 
@@ -31,17 +32,6 @@ void Check(bool condition, const char* text)
 {
     if (!condition)
         Faulter::ThrowAssertException(text, "ovwincontrol", __LINE__);
-}
-
-// Every item's action at every depth, so that the shown menu has current states.
-void UpdateItemActions(Vcl::TMenuItem* pItem)
-{
-    for (int i = 0; i < pItem->Count(); ++i) {
-        Vcl::TMenuItem* child = pItem->Items(i);
-        if (Vcl::TBasicAction* action = child->Action())
-            action->Update();
-        UpdateItemActions(child);
-    }
 }
 
 // Frees a built object and clears the field: Free leaves the owner's list, so the
@@ -361,7 +351,7 @@ bool TOvWinControl::DoPopup(int x, int y)
     DoBeforePopup(menu);
     if (BeforeShowPopupMenu)
         BeforeShowPopupMenu(this, menu);
-    UpdateItemActions(menu->Items());
+    UpdateMenuItemActions(menu->Items());
     menu->Popup(x, y);
     return true;
 }
