@@ -42,14 +42,21 @@ bool IsCallersFilter(HWND hwnd, const Queue* caller)
 
 std::atomic<GeneratedMessageSource> g_generated{nullptr};
 
-// Runs sent messages and posted callables until the look finds a message, the
-// quit message or nothing. With `generated` the window layer's source is asked
-// between what is queued and the timer ticks.
-Item Next(Queue& queue, const msgloop::Filter& filter, bool remove, bool stopAtQuit, bool generated)
+// What a look takes besides the queued messages.
+enum class Look
 {
-    const GeneratedMessageSource source = generated ? g_generated.load() : nullptr;
+    Queued,        // posted messages and the quit message only
+    WithTicks,     // and the timer ticks
+    WithGenerated, // and the window layer's messages before the ticks
+};
+
+// Runs sent messages and posted callables until the look finds a message, the
+// quit message or nothing.
+Item Next(Queue& queue, const msgloop::Filter& filter, bool remove, bool stopAtQuit, Look look)
+{
+    const GeneratedMessageSource source = look == Look::WithGenerated ? g_generated.load() : nullptr;
     for (;;) {
-        Item item = queue.Take(filter, remove, stopAtQuit, source == nullptr);
+        Item item = queue.Take(filter, remove, stopAtQuit, look != Look::Queued && !source);
         if (item.kind == Item::Sent) {
             msgloop::RunSent(item.sent);
         } else if (item.kind == Item::Task) {
@@ -67,6 +74,19 @@ Item Next(Queue& queue, const msgloop::Filter& filter, bool remove, bool stopAtQ
     }
 }
 
+bool Peek(MSG* msg, const msgloop::Filter& filter, std::uint32_t removeMessage, Look look)
+{
+    PLATFORM_ASSERT(msg != nullptr, kFile);
+    Queue* queue = CurrentQueue();
+    if (!queue || !IsCallersFilter(filter.hwnd, queue))
+        return false;
+    const Item item = Next(*queue, filter, (removeMessage & PM_REMOVE) != 0, false, look);
+    if (item.kind == Item::None)
+        return false;
+    *msg = item.msg;
+    return true;
+}
+
 } // namespace
 
 int GetMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filterMax)
@@ -79,7 +99,7 @@ int GetMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filte
     }
     const msgloop::Filter filter{hwnd, filterMin, filterMax};
     for (;;) {
-        const Item item = Next(*queue, filter, true, false, true);
+        const Item item = Next(*queue, filter, true, false, Look::WithGenerated);
         if (item.kind != Item::None) {
             *msg = item.msg;
             return item.kind == Item::Quit ? 0 : 1;
@@ -91,16 +111,13 @@ int GetMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filte
 bool PeekMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filterMax,
                  std::uint32_t removeMessage)
 {
-    PLATFORM_ASSERT(msg != nullptr, kFile);
-    Queue* queue = CurrentQueue();
-    if (!queue || !IsCallersFilter(hwnd, queue))
-        return false;
-    const Item item =
-        Next(*queue, {hwnd, filterMin, filterMax}, (removeMessage & PM_REMOVE) != 0, false, true);
-    if (item.kind == Item::None)
-        return false;
-    *msg = item.msg;
-    return true;
+    return Peek(msg, {hwnd, filterMin, filterMax}, removeMessage, Look::WithGenerated);
+}
+
+bool PeekQueuedMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filterMax,
+                       std::uint32_t removeMessage)
+{
+    return Peek(msg, {hwnd, filterMin, filterMax}, removeMessage, Look::Queued);
 }
 
 LRESULT DispatchMessage(const MSG* msg)
@@ -141,7 +158,7 @@ bool ProcessMessages()
     if (!queue)
         return true;
     for (;;) {
-        const Item item = Next(*queue, {}, true, true, false);
+        const Item item = Next(*queue, {}, true, true, Look::WithTicks);
         if (item.kind == Item::None)
             return true;
         if (item.kind == Item::Quit)

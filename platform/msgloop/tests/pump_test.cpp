@@ -133,7 +133,8 @@ struct Generated
 };
 
 // Between the posted messages (and the quit message) and the timer ticks, GetMessage
-// and PeekMessage take what the window layer generates; ProcessMessages never asks.
+// and PeekMessage take what the window layer generates; ProcessMessages and
+// PeekQueuedMessage never ask.
 TEST(GeneratedMessages, ComeAfterWhatIsPostedAndBeforeTheTicks)
 {
     OnOwnThread([] {
@@ -154,6 +155,8 @@ TEST(GeneratedMessages, ComeAfterWhatIsPostedAndBeforeTheTicks)
         PostMessage(a, WM_USER, 2, 0);
         std::this_thread::sleep_for(30ms); // the tick is due
         MSG msg;
+        ASSERT_TRUE(PeekQueuedMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+        EXPECT_EQ("a:1024:1", Describe(msg, a, nullptr));
         ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
         EXPECT_EQ("a:1024:1", Describe(msg, a, nullptr));
         EXPECT_EQ(0, Generated::asked); // not while something is posted
@@ -166,6 +169,15 @@ TEST(GeneratedMessages, ComeAfterWhatIsPostedAndBeforeTheTicks)
         }
         ASSERT_EQ(1, GetMessage(&msg, a, 0, 0));
         EXPECT_EQ("a:15:0", Describe(msg, a, nullptr));
+        // A look at what is queued neither asks nor takes the tick; it sees the
+        // quit message.
+        const int askedBefore = Generated::asked;
+        EXPECT_FALSE(PeekQueuedMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(askedBefore, Generated::asked);
+        PostQuitMessage(4);
+        ASSERT_TRUE(PeekQueuedMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(std::uint32_t(WM_QUIT), msg.message);
+        EXPECT_EQ(4u, msg.wParam);
         // A filter that leaves it out sees the tick.
         ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE));
         EXPECT_EQ("a:275:7", Describe(msg, a, nullptr));

@@ -192,6 +192,11 @@ int GetMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filte
 // the message stays queued (sent messages and posted callables still run).
 bool PeekMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filterMax,
                  std::uint32_t removeMessage);
+// PeekMessage stopping short of the generated messages and the timer ticks: only what
+// is queued (1 to 3 above). A pump that lets another event loop run before the
+// generated messages and the ticks looks with this first.
+bool PeekQueuedMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filterMax,
+                       std::uint32_t removeMessage);
 // Delivers a message to its window procedure, or a tick to its timer's procedure,
 // and returns the result. Thread messages, messages of invalid windows or windows
 // of other threads, and ticks of timers killed since they were taken out are
