@@ -183,7 +183,7 @@ void Guarded(const std::function<void()>& work)
 // Delivers the calling thread's queue while Qt's loop runs, in the order of a
 // GetMessage loop: sent, posted and input messages, WM_PAINT, the timer ticks. A pass
 // paints each window once: one that its WM_PAINT leaves invalid is painted again by
-// the next pass, and Qt's loop runs in between.
+// the next pass, and Qt's loop runs in between; it ends with its first tick.
 void OnQueue()
 {
     if (gWaiting)
@@ -215,6 +215,12 @@ void OnQueue()
                 }
             }
             DispatchMessageW(&msg);
+            // A tick comes only once nothing else is queued: Qt's loop runs before the
+            // next, or a timer whose handler outlasts its interval, always due, would
+            // keep the pass going. The descriptor, readable while a timer is due,
+            // brings the pass back.
+            if (msg.message == WM_TIMER)
+                return;
         }
     });
 }
@@ -744,6 +750,23 @@ void WaitInQt(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
         ::usleep(1000);
 }
 
+// Qt delivers what is pending once, without waiting; meanwhile the queue is left to
+// the pump of ours that called.
+void LetQtDeliver()
+{
+    RaiseKept();
+    Rearm();
+    ++gWaiting;
+    try {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } catch (...) {
+        --gWaiting;
+        throw;
+    }
+    --gWaiting;
+    RaiseKept();
+}
+
 } // namespace
 
 int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
@@ -755,7 +778,11 @@ int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
     for (;;) {
         RaiseKept();
         Rearm();
-        if (platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) {
+        // Before a WM_PAINT or a tick is made, Qt delivers what is pending once, so
+        // that input that came is queued ahead of them: a timer whose handler outlasts
+        // its interval is always due, and the queue is never empty for WaitInQt.
+        if (platform::PeekQueuedMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE) ||
+            (LetQtDeliver(), platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE))) {
             MessageRetrieved(*msg);
             PassLeftAgain();
             return msg->message == WM_QUIT ? 0 : 1;
@@ -766,19 +793,8 @@ int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
 
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage)
 {
-    if (OnUiThread()) {
-        RaiseKept();
-        Rearm();
-        ++gWaiting;
-        try {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        } catch (...) {
-            --gWaiting;
-            throw;
-        }
-        --gWaiting;
-        RaiseKept();
-    }
+    if (OnUiThread())
+        LetQtDeliver();
     const bool got = platform::PeekMessage(msg, hwnd, filterMin, filterMax, removeMessage);
     if (got && (removeMessage & PM_REMOVE) && OnUiThread())
         MessageRetrieved(*msg);

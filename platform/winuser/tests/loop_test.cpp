@@ -2,11 +2,13 @@
 // loop and inside GetMessageW, messages from other threads, and exceptions.
 #include "winuser_test_util.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -163,6 +165,57 @@ TEST_F(LoopTest, AnAlwaysDueTimerLeavesRoomForPainting)
         for (std::size_t i = 1; i < seen.size(); ++i)
             EXPECT_FALSE(seen[i - 1] == WM_TIMER && seen[i] == WM_TIMER)
                 << "two ticks without a paint at " << i;
+    }
+}
+
+// A timer whose handler outlasts its interval is due again whenever the handler
+// returns, so the queue is never empty; Qt still gets its turn before each tick, and
+// what it delivers (a posted Qt event, standing for input read from the display)
+// comes within a tick or two, in a GetMessageW loop and in Qt's loop alike. The
+// handler kills the timer after a fixed count of ticks, so a starved loop ends too.
+TEST_F(LoopTest, ABusyTimerLeavesQtATurnBetweenItsTicks)
+{
+    for (const bool qt : {false, true}) {
+        SCOPED_TRACE(qt ? "winuser::ProcessEvents" : "GetMessageW");
+        Rec().log.clear();
+        constexpr std::size_t kLastTick = 12;
+        std::size_t ticks = 0;
+        std::optional<std::size_t> postedAt, deliveredAt;
+        Rec().answer = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m != WM_TIMER)
+                return std::nullopt;
+            if (++ticks == 2) {
+                postedAt = ticks;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [&, hwnd] {
+                        deliveredAt = ticks;
+                        PostMessageW(hwnd, WM_USER + 9, 0, 0);
+                    },
+                    Qt::QueuedConnection);
+            }
+            if (ticks == kLastTick)
+                KillTimer(hwnd, 3);
+            // Busy past the interval: the next tick is due when the handler returns.
+            const auto until = Clock::now() + std::chrono::milliseconds(25);
+            while (Clock::now() < until) {
+            }
+            return 0;
+        };
+        ASSERT_TRUE(SetTimer(top_, 3, 10));
+        MSG msg;
+        while (ticks < kLastTick && !Seen(top_, WM_USER + 9)) {
+            if (qt)
+                Pump(5);
+            else if (GetMessageW(&msg, nullptr, 0, 0) > 0)
+                DispatchMessageW(&msg);
+        }
+        KillTimer(top_, 3);
+        Rec().answer = nullptr;
+        ASSERT_TRUE(postedAt.has_value());
+        ASSERT_TRUE(deliveredAt.has_value()) << "Qt got no turn in " << ticks << " ticks";
+        EXPECT_LE(*deliveredAt - *postedAt, 1u);
+        EXPECT_TRUE(Seen(top_, WM_USER + 9));
     }
 }
 
