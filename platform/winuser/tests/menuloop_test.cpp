@@ -4,11 +4,14 @@
 // next step of a script (the ticks between let the popup paint).
 #include "winuser_test_util.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -190,6 +193,35 @@ TEST_F(MenuLoopTest, ASecondLoopFailsUnlessRecursiveAndEndMenuEndsTheLoop)
     EXPECT_EQ(nested, 0);
     EXPECT_EQ(error, ERROR_POPUP_ALREADY_ACTIVE);
     EXPECT_FALSE(EndMenu()); // no loop runs
+}
+
+// Steps that outlast the timer's interval keep a tick always due; Qt still gets its
+// turn between them, and the Escape its posted event stands for (input read from the
+// display) ends the loop at the next step. The last step ends the loop itself, so a
+// starved loop ends too.
+TEST_F(MenuLoopTest, ABusyTimerLeavesQtATurnAndItsInputEndsTheLoop)
+{
+    std::optional<std::size_t> deliveredAt;
+    std::vector<std::function<void(HWND)>> steps(10, [](HWND) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    });
+    const auto busy = steps.front();
+    steps.front() = [&, busy](HWND popup) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                deliveredAt = step_;
+                PostKeys({VK_ESCAPE});
+            },
+            Qt::QueuedConnection);
+        busy(popup);
+    };
+    steps.back() = [](HWND) { EndMenu(); };
+    EXPECT_EQ(Track(TPM_RETURNCMD, std::move(steps)), 0);
+    ASSERT_TRUE(deliveredAt.has_value()) << "Qt got no turn in the loop";
+    EXPECT_LE(*deliveredAt, 2u);
 }
 
 TEST_F(MenuLoopTest, TheMouseChoosesAndAPressOutsideEndsUnseen)

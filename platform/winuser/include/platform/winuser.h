@@ -424,7 +424,9 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
-// On the user-interface thread these let Qt deliver its events while they wait.
+// On the user-interface thread these let Qt deliver its events while they wait, and
+// what is pending once before they take a WM_PAINT or a tick (PeekMessageW before
+// every look), so that input Qt read comes ahead of them however busy a timer is.
 // A pending WM_PAINT comes when nothing else is queued.
 int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage);
