@@ -731,39 +731,37 @@ using namespace winuser;
 
 namespace {
 
+// Qt delivers its events while the queue is left to the pump of ours that called.
+void ProcessQtEvents(QEventLoop::ProcessEventsFlags flags)
+{
+    ++gWaiting;
+    try {
+        QCoreApplication::processEvents(flags);
+    } catch (...) {
+        --gWaiting;
+        throw;
+    }
+    --gWaiting;
+}
+
 // One wait of a pump of ours in Qt's loop, which meanwhile leaves the queue to it.
 // Something queued that the filter passes over makes it wait a little instead of
 // spinning; the look runs the messages other threads sent, which leaves the queue
 // empty again: then there is nothing to wait for.
 void WaitInQt(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
 {
-    ++gWaiting;
-    try {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    } catch (...) {
-        --gWaiting;
-        throw;
-    }
-    --gWaiting;
+    ProcessQtEvents(QEventLoop::WaitForMoreEvents);
     if (QueueReadable() && !platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_NOREMOVE) &&
         QueueReadable())
         ::usleep(1000);
 }
 
-// Qt delivers what is pending once, without waiting; meanwhile the queue is left to
-// the pump of ours that called.
+// Qt delivers what is pending once, without waiting.
 void LetQtDeliver()
 {
     RaiseKept();
     Rearm();
-    ++gWaiting;
-    try {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    } catch (...) {
-        --gWaiting;
-        throw;
-    }
-    --gWaiting;
+    ProcessQtEvents(QEventLoop::AllEvents);
     RaiseKept();
 }
 

@@ -53,6 +53,17 @@ bool PumpUntil(HWND hwnd, UINT message, std::chrono::milliseconds guard = std::c
     return Seen(hwnd, message);
 }
 
+// One step of the loop under test: Qt's loop for a moment, or one GetMessageW and
+// its dispatch.
+void PumpOnce(bool qt)
+{
+    MSG msg;
+    if (qt)
+        Pump(5);
+    else if (GetMessageW(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageW(&msg);
+}
+
 TEST_F(LoopTest, ATimerFiresInQtsLoopAndInGetMessage)
 {
     const auto armed = Clock::now();
@@ -151,13 +162,8 @@ TEST_F(LoopTest, AnAlwaysDueTimerLeavesRoomForPainting)
         ASSERT_TRUE(SetTimer(top_, 2, 0));
         const auto ticks = [&] { return Messages(top_, {WM_TIMER}).size(); };
         const auto end = Clock::now() + std::chrono::seconds(10);
-        MSG msg;
-        while (ticks() < 4 && Clock::now() < end) {
-            if (qt)
-                Pump(5);
-            else if (GetMessageW(&msg, nullptr, 0, 0) > 0)
-                DispatchMessageW(&msg);
-        }
+        while (ticks() < 4 && Clock::now() < end)
+            PumpOnce(qt);
         KillTimer(top_, 2);
         Rec().answer = nullptr;
         const std::vector<UINT> seen = Messages(top_, {WM_TIMER, WM_PAINT});
@@ -203,13 +209,8 @@ TEST_F(LoopTest, ABusyTimerLeavesQtATurnBetweenItsTicks)
             return 0;
         };
         ASSERT_TRUE(SetTimer(top_, 3, 10));
-        MSG msg;
-        while (ticks < kLastTick && !Seen(top_, WM_USER + 9)) {
-            if (qt)
-                Pump(5);
-            else if (GetMessageW(&msg, nullptr, 0, 0) > 0)
-                DispatchMessageW(&msg);
-        }
+        while (ticks < kLastTick && !Seen(top_, WM_USER + 9))
+            PumpOnce(qt);
         KillTimer(top_, 3);
         Rec().answer = nullptr;
         ASSERT_TRUE(postedAt.has_value());
