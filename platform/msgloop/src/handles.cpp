@@ -2,7 +2,6 @@
 // thread's own queue.
 #include "queue.h"
 
-#include <unistd.h>
 #include <unordered_map>
 
 namespace platform::msgloop {
@@ -16,7 +15,7 @@ struct Tables
     // Handles are never reused, so a stale one can never reach a newer window. They
     // hold the process id in bits 32-63 and below it the process's own window number,
     // which steps by 4 and starts high, like the handles of the original platform.
-    std::uintptr_t nextHandle = (std::uintptr_t(std::uint32_t(::getpid())) << 32) | 0x10010;
+    std::uintptr_t nextHandle = (std::uintptr_t(CurrentProcessId()) << 32) | 0x10010;
 };
 
 // Never destroyed: threads still running while the process exits may end, and

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <exception>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace platform {
@@ -32,10 +33,13 @@ constexpr auto kHungAfter = std::chrono::seconds(5);
 
 std::atomic<const ForeignWindowHooks*> g_foreign{nullptr};
 
-bool Foreign(HWND hwnd)
+// Zero until first asked for. Set again in a forked child by the handler registered
+// before the first store, so a non-zero value is never a parent's id.
+std::atomic<std::uint32_t> g_processId{0};
+
+void ReadProcessId()
 {
-    const std::uint32_t pid = hwnd ? HandleProcessId(hwnd) : 0;
-    return pid != 0 && pid != std::uint32_t(::getpid()) && reinterpret_cast<std::intptr_t>(hwnd) > 0;
+    g_processId.store(std::uint32_t(::getpid()), std::memory_order_relaxed);
 }
 
 // The common part of SendMessage and SendMessageTimeout; true when the procedure ran.
@@ -188,6 +192,27 @@ std::uint32_t HandleProcessId(HWND hwnd)
     return std::uint32_t(reinterpret_cast<std::uintptr_t>(hwnd) >> 32);
 }
 
+std::uint32_t CurrentProcessId()
+{
+    std::uint32_t pid = g_processId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static const bool registered = [] {
+            ::pthread_atfork(nullptr, nullptr, &ReadProcessId);
+            return true;
+        }();
+        (void)registered;
+        ReadProcessId();
+        pid = g_processId.load(std::memory_order_relaxed);
+    }
+    return pid;
+}
+
+bool IsOtherProcessHandle(HWND hwnd)
+{
+    const std::uint32_t pid = hwnd ? HandleProcessId(hwnd) : 0;
+    return pid != 0 && pid != CurrentProcessId() && reinterpret_cast<std::intptr_t>(hwnd) > 0;
+}
+
 void SetForeignWindowHooks(const ForeignWindowHooks* hooks)
 {
     g_foreign.store(hooks);
@@ -195,7 +220,7 @@ void SetForeignWindowHooks(const ForeignWindowHooks* hooks)
 
 bool IsWindow(HWND hwnd)
 {
-    if (Foreign(hwnd)) {
+    if (IsOtherProcessHandle(hwnd)) {
         const ForeignWindowHooks* hooks = g_foreign.load();
         return hooks && hooks->isWindow(hwnd);
     }
@@ -204,7 +229,7 @@ bool IsWindow(HWND hwnd)
 
 std::uint32_t GetWindowThreadProcessId(HWND hwnd, std::uint32_t* processId)
 {
-    if (Foreign(hwnd)) {
+    if (IsOtherProcessHandle(hwnd)) {
         const ForeignWindowHooks* hooks = g_foreign.load();
         const std::uint32_t thread = hooks ? hooks->threadId(hwnd) : 0;
         if (!thread)
@@ -219,7 +244,7 @@ std::uint32_t GetWindowThreadProcessId(HWND hwnd, std::uint32_t* processId)
         return 0;
     }
     if (processId)
-        *processId = static_cast<std::uint32_t>(::getpid());
+        *processId = CurrentProcessId();
     return window->threadId;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -414,6 +415,30 @@ TEST(WindowHandles, HoldTheProcessIdAboveTheProcesssOwnNumber)
         DestroyWindow(a);
         DestroyWindow(b);
     });
+}
+
+// The process id is kept after the first read: a forked child must still see its own,
+// and so its parent's windows as another process's.
+TEST(WindowHandles, AForkedChildTellsItsParentsHandlesFromItsOwn)
+{
+    const auto self = std::uint32_t(getpid());
+    ASSERT_EQ(CurrentProcessId(), self);
+    const HWND parents = reinterpret_cast<HWND>(std::uintptr_t(self) << 32 | 0x10010);
+    EXPECT_FALSE(IsOtherProcessHandle(parents));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto own = std::uint32_t(getpid());
+        const HWND owns = reinterpret_cast<HWND>(std::uintptr_t(own) << 32 | 0x10010);
+        const bool right =
+            CurrentProcessId() == own && IsOtherProcessHandle(parents) && !IsOtherProcessHandle(owns);
+        _exit(right ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(CurrentProcessId(), self);
 }
 
 TEST(SendMessageTimeout, ConcurrencyAbortIfHungFailsAtOnceForAThreadThatLeftASentMessageWaiting)

@@ -46,7 +46,7 @@ constexpr auto kRequestRead = 5s;           // a peer has this long to send its 
 
 std::uint32_t SelfPid()
 {
-    return std::uint32_t(::getpid());
+    return CurrentProcessId();
 }
 
 HWND ToHwnd(std::uint64_t value)
@@ -651,8 +651,7 @@ LRESULT RunDesktopCall(LPARAM id)
 bool IsForeign(HWND hwnd)
 {
     (void)kHooksInstalled;
-    const std::uint32_t pid = hwnd ? HandleProcessId(hwnd) : 0;
-    return pid != 0 && pid != SelfPid() && reinterpret_cast<std::intptr_t>(hwnd) > 0;
+    return IsOtherProcessHandle(hwnd);
 }
 
 // --- Client side ----------------------------------------------------------------------------

@@ -109,6 +109,12 @@ bool IsWindow(HWND hwnd);
 std::uint32_t GetWindowThreadProcessId(HWND hwnd, std::uint32_t* processId = nullptr);
 // The process id a handle holds.
 std::uint32_t HandleProcessId(HWND hwnd);
+// The calling process's id. Read from the system once and kept; a child made by fork
+// gets its own, but one made by a raw clone or vfork that then runs this code does not.
+std::uint32_t CurrentProcessId();
+// True for a handle that another process's window layer answers for: one that holds
+// another process's id (and is not one of the special negative handles).
+bool IsOtherProcessHandle(HWND hwnd);
 
 // For the window layer that reaches windows of other processes (platform/winuser):
 // IsWindow and GetWindowThreadProcessId of their handles (thread id 0: no window).
