@@ -50,11 +50,13 @@ bool Send(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam, bool b
     const auto target = window ? window->queue.lock() : nullptr;
     if (!target)
         return Fail(err::InvalidWindowHandle);
-    const auto self = msgloop::CurrentQueueShared();
-    if (target == self) {
+    // Most sends go to the caller's own windows: those need no shared reference
+    // to the caller's queue, which lives as long as the calling thread.
+    if (target.get() == msgloop::CurrentQueue()) {
         *result = window->proc ? window->proc(hwnd, message, wParam, lParam) : 0;
         return true;
     }
+    const auto self = msgloop::CurrentQueueShared();
     if (!self)
         return Fail(err::InvalidThreadId);
     if (abortIfHung && target->Hung(kHungAfter))
