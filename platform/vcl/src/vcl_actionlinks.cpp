@@ -2,6 +2,9 @@
 // ActionChange and InitiateAction.
 #include "platform/vcl/vcl_actionlinks.h"
 
+#include "platform/vcl/vcl_buttons_std.h"
+#include "platform/vcl/vcl_speedbutton.h"
+
 namespace Vcl {
 
 namespace {
@@ -59,6 +62,67 @@ TClass TWinControlActionLink::ClassInfo()
 TClass TWinControlActionLink::ClassType() const
 {
     return ClassInfo();
+}
+
+TClass TButtonActionLink::ClassInfo()
+{
+    static constexpr TClassInfo kClass = {"TButtonActionLink", &TWinControlActionLink::ClassInfo};
+    return &kClass;
+}
+
+TClass TButtonActionLink::ClassType() const
+{
+    return ClassInfo();
+}
+
+TButtonControl* TButtonActionLink::Button_() const
+{
+    return static_cast<TButtonControl*>(m_client);
+}
+
+bool TButtonActionLink::IsCheckedLinked()
+{
+    return Linked_([this](auto* a, auto*) { return a->Checked() == Button_()->ButtonChecked_(); });
+}
+void TButtonActionLink::SetChecked(bool value)
+{
+    if (IsCheckedLinked())
+        Button_()->TakeActionChecked_(value);
+}
+
+TClass TSpeedButtonActionLink::ClassInfo()
+{
+    static constexpr TClassInfo kClass = {"TSpeedButtonActionLink", &TControlActionLink::ClassInfo};
+    return &kClass;
+}
+
+TClass TSpeedButtonActionLink::ClassType() const
+{
+    return ClassInfo();
+}
+
+TSpeedButton* TSpeedButtonActionLink::Speed_() const
+{
+    return static_cast<TSpeedButton*>(m_client);
+}
+
+bool TSpeedButtonActionLink::IsCheckedLinked()
+{
+    return Linked_([this](auto* a, auto*) { return a->Checked() == Speed_()->Down(); });
+}
+bool TSpeedButtonActionLink::IsGroupIndexLinked()
+{
+    return Linked_([this](auto* a, auto*) { return a->GroupIndex() == Speed_()->GroupIndex(); });
+}
+void TSpeedButtonActionLink::SetChecked(bool value)
+{
+    if (IsCheckedLinked())
+        Speed_()->SetDown(value);
+}
+void TSpeedButtonActionLink::SetGroupIndex(int value)
+{
+    if (IsGroupIndexLinked())
+        Speed_()->SetGroupIndex(value);
 }
 
 TClass TMenuActionLink::ClassInfo()
@@ -143,6 +207,16 @@ TOwnedPtr<TControlActionLink> TWinControl::CreateActionLink_()
     return CreateOwned<TWinControlActionLink>(this);
 }
 
+TOwnedPtr<TControlActionLink> TButtonControl::CreateActionLink_()
+{
+    return CreateOwned<TButtonActionLink>(this);
+}
+
+TOwnedPtr<TControlActionLink> TSpeedButton::CreateActionLink_()
+{
+    return CreateOwned<TSpeedButtonActionLink>(this);
+}
+
 void TControl::ActionChange(TObject* sender, bool checkDefaults)
 {
     auto* action = dynamic_cast<TCustomAction*>(sender);
@@ -160,6 +234,39 @@ void TControl::ActionChange(TObject* sender, bool checkDefaults)
         OnClick = action->OnExecute();
     if (!checkDefaults || HelpContext() == 0)
         SetHelpContext(action->HelpContext());
+}
+
+void TButtonControl::ActionChange(TObject* sender, bool checkDefaults)
+{
+    TWinControl::ActionChange(sender, checkDefaults);
+    if (auto* action = dynamic_cast<TCustomAction*>(sender); action && (!checkDefaults || !ButtonChecked_()))
+        TakeActionChecked_(action->Checked());
+}
+
+void TButtonControl::TakeActionChecked_(bool value)
+{
+    struct Restore
+    {
+        TButtonControl* button;
+        bool was;
+        ~Restore() { button->m_clicksDisabled = was; }
+    } restore{this, m_clicksDisabled};
+    m_clicksDisabled = true;
+    SetButtonChecked_(value);
+}
+
+// GroupIndex goes first, so that a down button of the action's group takes the
+// others of that group up.
+void TSpeedButton::ActionChange(TObject* sender, bool checkDefaults)
+{
+    TGraphicControl::ActionChange(sender, checkDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(sender);
+    if (!action)
+        return;
+    if (!checkDefaults || GroupIndex() == 0)
+        SetGroupIndex(action->GroupIndex());
+    if (!checkDefaults || !Down())
+        SetDown(action->Checked());
 }
 
 void TControl::InitiateAction()

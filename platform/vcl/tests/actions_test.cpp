@@ -6,8 +6,10 @@
 #include "winuser_test_util.h"
 
 #include <platform/vcl/actnlist.h>
+#include <platform/vcl/buttons.h>
 #include <platform/vcl/forms.h>
 #include <platform/vcl/menus.h>
+#include <platform/vcl/stdctrls.h>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +292,49 @@ TEST_F(ActionFormTest, LinkedPropertiesFollowTheActionAndUnlinkedOnesStay)
     EXPECT_EQ(item_->Action(), nullptr);
     EXPECT_EQ(list_->ActionCount(), 1);
     EXPECT_EQ(std::string(button_->Caption().c_str()), "S&peichern");
+}
+
+TEST_F(ActionFormTest, ButtonsFollowTheActionsCheckedAndGroupWithoutClickingIt)
+{
+    TButton* push = Control<TButton>("Push", 100);
+    push->SetAction(save_);
+    EXPECT_STREQ(push->ActionLink()->ClassName().c_str(), "TButtonActionLink");
+    save_->SetCaption("&Speichern");
+    EXPECT_EQ(std::string(push->Caption().c_str()), "&Speichern");
+
+    TAction* bold = Create<TAction>(form_);
+    bold->SetName("actBold");
+    bold->SetActionList(list_);
+    bold->SetGroupIndex(3);
+    bold->SetOnExecute(TNotifyEvent(form_, &TActionForm::SaveExecute));
+    TCheckBox* check = Control<TCheckBox>("Check", 130);
+    TRadioButton* radio = Control<TRadioButton>("Radio", 150);
+    TSpeedButton* speed = Control<TSpeedButton>("Fast", 170);
+    speed->SetAllowAllUp(true);
+    for (TControl* client : std::vector<TControl*>{check, radio, speed})
+        client->SetAction(bold);
+    EXPECT_STREQ(check->ActionLink()->ClassName().c_str(), "TButtonActionLink");
+    EXPECT_STREQ(speed->ActionLink()->ClassName().c_str(), "TSpeedButtonActionLink");
+    EXPECT_EQ(speed->GroupIndex(), 3);
+
+    for (bool checked : {true, false, true}) {
+        bold->SetChecked(checked);
+        EXPECT_EQ(check->Checked(), checked);
+        EXPECT_EQ(radio->Checked(), checked);
+        EXPECT_EQ(speed->Down(), checked);
+        EXPECT_EQ(platform::SendMessageW(check->Handle(), platform::BM_GETCHECK, 0, 0), checked ? 1 : 0);
+    }
+    // Taking the action's state is no click: the action did not run.
+    EXPECT_EQ(Log(), std::vector<std::string>{});
+
+    // Bound while checked, a new client takes the state at once.
+    TCheckBox* late = Control<TCheckBox>("Late", 190);
+    late->SetAction(bold);
+    EXPECT_TRUE(late->Checked());
+
+    // A group index given to the action later reaches the speed button.
+    bold->SetGroupIndex(4);
+    EXPECT_EQ(speed->GroupIndex(), 4);
 }
 
 TEST_F(ActionFormTest, TheIdleStepUpdatesTheActionsOfVisibleClientsOnly)

@@ -100,6 +100,43 @@ public:
     TClass ClassType() const override;
 };
 
+class TButtonControl;
+class TSpeedButton;
+
+// A button's link: also Checked, for the check boxes and radio buttons that have one.
+class TButtonActionLink : public TWinControlActionLink
+{
+public:
+    using TWinControlActionLink::TWinControlActionLink;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    bool IsCheckedLinked() override;
+    void SetChecked(bool value) override;
+
+private:
+    TButtonControl* Button_() const;
+};
+
+// A speed button's link: also Checked as Down, and GroupIndex.
+class TSpeedButtonActionLink : public TControlActionLink
+{
+public:
+    using TControlActionLink::TControlActionLink;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    bool IsCheckedLinked() override;
+    bool IsGroupIndexLinked();
+    void SetChecked(bool value) override;
+    void SetGroupIndex(int value) override;
+
+private:
+    TSpeedButton* Speed_() const;
+};
+
 // A menu item's link: also Checked, ImageIndex, ShortCut, AutoCheck and, for a radio
 // item, GroupIndex.
 class TMenuActionLink : public TClientActionLinkT<TMenuItem>

@@ -30,6 +30,17 @@ public:
     void WndProc(TMessage& message) override;
 
 protected:
+    friend class TButtonActionLink;
+    // Checked of the buttons that have one (check boxes, radio buttons); a push button
+    // has none and ignores an action's.
+    virtual bool ButtonChecked_() const { return false; }
+    virtual void SetButtonChecked_(bool value) {}
+    // The action's Checked, set with the clicks disabled: the client's click would run
+    // the action again from within its own change.
+    void TakeActionChecked_(bool value);
+    void ActionChange(TObject* sender, bool checkDefaults) override;
+    TOwnedPtr<TControlActionLink> CreateActionLink_() override;
+
     bool ClicksDisabled() const noexcept { return m_clicksDisabled; }
     void SetClicksDisabled(bool value) noexcept { m_clicksDisabled = value; }
 

@@ -46,6 +46,8 @@ public:
     void SetChecked(bool value) { SetState(value ? cbChecked : cbUnchecked); }
 
 protected:
+    bool ButtonChecked_() const override { return Checked(); }
+    void SetButtonChecked_(bool value) override { SetChecked(value); }
     virtual void Toggle();
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;

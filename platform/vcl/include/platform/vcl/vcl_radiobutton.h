@@ -30,6 +30,8 @@ public:
     void SetChecked(bool value);
 
 protected:
+    bool ButtonChecked_() const override { return Checked(); }
+    void SetButtonChecked_(bool value) override { SetChecked(value); }
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void CNCommand(TMessage& message);

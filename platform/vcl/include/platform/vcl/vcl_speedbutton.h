@@ -71,6 +71,8 @@ public:
     void Click() override;
 
 protected:
+    void ActionChange(TObject* sender, bool checkDefaults) override;
+    TOwnedPtr<TControlActionLink> CreateActionLink_() override;
     void Paint() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
