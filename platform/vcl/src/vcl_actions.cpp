@@ -2,6 +2,7 @@
 // chains, AutoCheck and groups, DisableIfNoHandler.
 #include "platform/vcl/vcl_actions.h"
 
+#include "platform/vcl/vcl_application.h"
 #include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_reader.h"
 #include "vcl_resources.h"
@@ -19,6 +20,15 @@ void ForEachActionLink(TBasicAction* action, F f)
     for (int i = 0; i < action->ClientCount_(); ++i)
         if (auto* link = dynamic_cast<TActionLink*>(action->Client_(i)))
             f(link);
+}
+
+// The application's turn: the seam when a test set it, else the application's own.
+bool ApplicationTakes(TBasicAction* action, bool execute)
+{
+    TActionDispatcher& app = ActionDispatcher();
+    if (app.ApplicationEvent)
+        return app.ApplicationEvent(action, execute);
+    return Application->ActionEvent_(action, execute);
 }
 
 } // namespace
@@ -345,10 +355,9 @@ void TContainedAction::SetCategory(const AnsiString& value)
 
 bool TContainedAction::Execute()
 {
-    TActionDispatcher& app = ActionDispatcher();
     if (m_actionList && m_actionList->ExecuteAction(this))
         return true;
-    if (app.ApplicationEvent && app.ApplicationEvent(this, true))
+    if (ApplicationTakes(this, true))
         return true;
     if (TBasicAction::Execute())
         return true;
@@ -359,10 +368,9 @@ bool TContainedAction::Update()
 {
     if (m_actionList && m_actionList->State() != asNormal)
         return false;
-    TActionDispatcher& app = ActionDispatcher();
     if (m_actionList && m_actionList->UpdateAction(this))
         return true;
-    if (app.ApplicationEvent && app.ApplicationEvent(this, false))
+    if (ApplicationTakes(this, false))
         return true;
     if (TBasicAction::Update())
         return true;

@@ -43,6 +43,8 @@ TClass TApplicationEvents::ClassInfo()
 {
     using C = TCustomApplicationEvents;
     static constexpr TPropInfo kProperties[] = {
+        {"OnActionExecute", &kTActionEventTypeInfo, Read<&C::OnActionExecute>, Write<&C::OnActionExecute>},
+        {"OnActionUpdate", &kTActionEventTypeInfo, Read<&C::OnActionUpdate>, Write<&C::OnActionUpdate>},
         {"OnActivate", &kTNotifyEventTypeInfo, Read<&C::OnActivate>, Write<&C::OnActivate>},
         {"OnDeactivate", &kTNotifyEventTypeInfo, Read<&C::OnDeactivate>, Write<&C::OnDeactivate>},
         {"OnException", &kTExceptionEventTypeInfo, Read<&C::OnException>, Write<&C::OnException>},

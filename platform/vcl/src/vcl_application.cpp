@@ -402,6 +402,20 @@ int TApplication::MessageBox(const char* text, const char* caption, std::uint32_
     return platform::MessageBoxA(owner, text, caption, flags);
 }
 
+bool TApplication::ActionEvent_(TBasicAction* action, bool execute)
+{
+    bool handled = false;
+    if (TActionEvent& own = execute ? OnActionExecute : OnActionUpdate)
+        own(action, handled);
+    if (!handled)
+        EachEvents_([&](TCustomApplicationEvents* e) {
+            TActionEvent& event = execute ? e->OnActionExecute : e->OnActionUpdate;
+            if (event && !handled)
+                event(action, handled);
+        });
+    return handled;
+}
+
 void TApplication::ModalStarted()
 {
     if (OnModalBegin)

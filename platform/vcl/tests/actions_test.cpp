@@ -2,6 +2,7 @@
 // the idle updates of a form and of a popup, DisableIfNoHandler, short-cuts through
 // the form's key path, groups, lifetimes and form files.
 #include "focus_test_classes.h"
+#include "forms_test_classes.h"
 #include "graphics_test_util.h"
 #include "winuser_test_util.h"
 
@@ -10,6 +11,7 @@
 #include <platform/vcl/forms.h>
 #include <platform/vcl/menus.h>
 #include <platform/vcl/stdctrls.h>
+#include <platform/vcl/vcl_appevents.h>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,8 @@ protected:
     void TearDown() override
     {
         ActionDispatcher() = {};
+        Application->OnActionExecute = nullptr;
+        Application->OnActionUpdate = nullptr;
         owner_.reset();
         WinTest::Pump();
     }
@@ -225,6 +229,46 @@ TEST_F(ActionFormTest, AClickRunsTheChainInOrderAndStopsAtTheFirstThatTakesIt)
     button_->OnClick = TNotifyEvent(form_, &TActionForm::OwnClick);
     button_->Click();
     EXPECT_EQ(Log(), (std::vector<std::string>{"own click Button"}));
+}
+
+TEST_F(ActionFormTest, TheApplicationAndItsEventsComponentsTakeTheirTurnAfterTheList)
+{
+    ActionDispatcher().ApplicationEvent = nullptr;
+    list_->OnExecute = TActionEvent(form_, &TActionForm::ListExecute);
+    auto* early = Create<TApplicationEvents>(form_);
+    auto* late = Create<TApplicationEvents>(form_);
+    // Each logs its turn; `taker` sets handled.
+    std::string taker;
+    auto turn = [&](const std::string& who) {
+        return [&, who](TBasicAction* action, bool& handled) {
+            Log().push_back(who + " " + Who(action));
+            handled = who == taker;
+        };
+    };
+    VclFormsTest::TSink<void(TBasicAction*, bool&)> appExecute(turn("app execute")),
+        appUpdate(turn("app update")), earlyExecute(turn("early execute")), lateExecute(turn("late execute")),
+        lateUpdate(turn("late update"));
+    Application->OnActionExecute = appExecute.Event();
+    Application->OnActionUpdate = appUpdate.Event();
+    early->OnActionExecute = earlyExecute.Event();
+    late->OnActionExecute = lateExecute.Event();
+    late->OnActionUpdate = lateUpdate.Event();
+
+    button_->Click();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"app update actSave", "late update actSave", "list actSave",
+                                               "app execute actSave", "late execute actSave",
+                                               "early execute actSave", "execute actSave Button"}));
+    // The most recent component that takes it ends the chain.
+    Log().clear();
+    taker = "late execute";
+    button_->Click();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"app update actSave", "late update actSave", "list actSave",
+                                               "app execute actSave", "late execute actSave"}));
+    // The application's own handler goes before every component.
+    Log().clear();
+    taker = "app update";
+    save_->Update();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"app update actSave"}));
 }
 
 TEST_F(ActionFormTest, WithoutAnyHandlerTheFocusedControlIsTheFirstTarget)

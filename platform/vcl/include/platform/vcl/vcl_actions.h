@@ -18,9 +18,9 @@
 // has an OnExecute: the rule only ever disables.
 //
 // The application's part of that chain is one seam, ActionDispatcher(): its
-// ApplicationEvent stands for the application's OnActionExecute/OnActionUpdate; its
-// forms default to the screen's active form and the application's main form. The
-// application's idle hook updates the actions of the visible forms.
+// ApplicationEvent, when set, stands in for the application's OnActionExecute/
+// OnActionUpdate and its application-events components'; its forms default to the screen's active form and
+// the application's main form. The application's idle hook updates the actions of the visible forms.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -350,7 +350,8 @@ public:
 // The application's part of every TContainedAction's dispatch. `execute` tells which.
 struct TActionDispatcher
 {
-    // The application's OnActionExecute/OnActionUpdate; true when handled.
+    // In place of the application's OnActionExecute/OnActionUpdate and its
+    // application-events components' when set; true when handled.
     std::function<bool(TBasicAction* action, bool execute)> ApplicationEvent;
     // The forms' part: the active form, then the main form when that is another.
     std::function<TCustomForm*()> ActiveForm;

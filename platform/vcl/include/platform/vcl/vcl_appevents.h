@@ -21,6 +21,8 @@ public:
     // Ends the present round: the components created before this one do not hear it.
     void CancelDispatch();
 
+    TActionEvent OnActionExecute;
+    TActionEvent OnActionUpdate;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
     TExceptionEvent OnException;

@@ -20,6 +20,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include "platform/vcl/vcl_actions.h"
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
 #include "platform/vcl/vcl_hintwindow.h"
@@ -149,6 +150,8 @@ public:
     // Hides a showing hint.
     void HideHint();
 
+    TActionEvent OnActionExecute;
+    TActionEvent OnActionUpdate;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
     TExceptionEvent OnException;
@@ -159,6 +162,11 @@ public:
     TNotifyEvent OnModalBegin;
     TNotifyEvent OnModalEnd;
     TShortCutEvent OnShortCut;
+
+    // The application's turn in an action's dispatch: OnActionExecute (OnActionUpdate
+    // when not `execute`), then the application-events components' until one sets
+    // handled. Answers handled.
+    bool ActionEvent_(TBasicAction* action, bool execute);
 
     // The application-events components, in creation order.
     void AddEvents_(TCustomApplicationEvents* events);
