@@ -11,6 +11,7 @@
 #include <platform/keyboard.h>
 #include <platform/messagebox.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -407,10 +408,14 @@ bool TApplication::ActionEvent_(TBasicAction* action, bool execute)
     bool handled = false;
     if (TActionEvent& own = execute ? OnActionExecute : OnActionUpdate)
         own(action, handled);
-    if (!handled)
+    auto eventOf = [execute](TCustomApplicationEvents* e) -> TActionEvent& {
+        return execute ? e->OnActionExecute : e->OnActionUpdate;
+    };
+    // The idle step asks this of every action: a round (which copies the list) only
+    // when a component has the handler.
+    if (!handled && std::any_of(m_events.begin(), m_events.end(), [&](auto* e) { return bool(eventOf(e)); }))
         EachEvents_([&](TCustomApplicationEvents* e) {
-            TActionEvent& event = execute ? e->OnActionExecute : e->OnActionUpdate;
-            if (event && !handled)
+            if (TActionEvent& event = eventOf(e); event && !handled)
                 event(action, handled);
         });
     return handled;
