@@ -1,9 +1,11 @@
 // Outside bytes through the reader of binary form files, into a test root with the
-// test classes, the image list and the tree view (its nodes' binary data) registered:
+// test classes, the image list, the tree view (its nodes' binary data) and the action
+// list with its actions (children of the list, not of the root) registered:
 // only the class library's own errors may leave the reader, and a form that reads must
 // write, read and write again to the same bytes.
 #include "filer_test_classes.h"
 
+#include <platform/vcl/actnlist.h>
 #include <platform/vcl/comctrls.h>
 #include <platform/vcl/imglist.h>
 
@@ -33,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const bool registered =
         (VclTest::RegisterFilerTestClasses(), Vcl::RegisterClass(Vcl::TImageList::ClassInfo()),
-         Vcl::RegisterClass(Vcl::TTreeView::ClassInfo()), true);
+         Vcl::RegisterClass(Vcl::TTreeView::ClassInfo()), Vcl::RegisterClass(Vcl::TActionList::ClassInfo()),
+         Vcl::RegisterClass(Vcl::TAction::ClassInfo()), true);
     (void)registered;
     VclTest::Log().clear();
     auto root = Read(data, size);

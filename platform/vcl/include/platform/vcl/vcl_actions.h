@@ -312,8 +312,8 @@ public:
     // answer is Execute's (false for a disabled action, so the key goes on).
     virtual bool IsShortCut(TWMKey& message);
     // The list's OnExecute/OnUpdate; true when it handled the action.
-    virtual bool ExecuteAction(TBasicAction* action);
-    virtual bool UpdateAction(TBasicAction* action);
+    bool ExecuteAction(TBasicAction* action) override;
+    bool UpdateAction(TBasicAction* action) override;
 
     void GetChildren(TGetChildProc proc, TComponent* root) override;
 
