@@ -274,7 +274,7 @@ TRect TListItem::DisplayRect(TDisplayCode code) const
         if (!lv->Send_(LVM_GETITEMRECT, WPARAM(Index()), reinterpret_cast<LPARAM>(&r)))
             r = RECT{};
     }
-    return TRect(r.left, r.top, r.right, r.bottom);
+    return TRect{r.left, r.top, r.right, r.bottom};
 }
 
 bool TListItem::EditCaption()
