@@ -4,8 +4,12 @@
 // same text), and Format of a 5,000-paragraph document 600 pixels wide (against the
 // same text laid out by a QTextDocument of that width). BM_<work>__Qt is the peer of
 // BM_<work>; after the run the program prints both times and each ratio against its
-// target.
+// target. The formats: LoadRTFFromStream and SaveRTFToStream of the rich edit
+// benchmark's 1 MiB RTF text against EM_STREAMIN/EM_STREAMOUT of the rich edit
+// stand-in, and SaveHTMLToStreamEx of it against QTextDocument::toHtml of the same
+// content.
 #include "platform/richview/rvedit.h"
+#include "platform/vcl/vcl_streams.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -15,7 +19,9 @@
 
 #include <benchmark/benchmark.h>
 #include <kelmar/bench/RatioReporter.h>
+#include <kelmar/bench/RtfSample.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -149,6 +155,87 @@ void BM_Format__Qt(benchmark::State& state)
 }
 BENCHMARK(BM_Format__Qt)->Unit(benchmark::kMillisecond);
 
+// ---- the formats: the rich edit benchmark's RTF text ----
+
+// An editor with the system's RTF reading settings (modes 2: styles added as needed).
+struct RtfEditor
+{
+    RtfEditor()
+    {
+        editor->SetStyle(sheet);
+        editor->SetOptions(editor->Options() + TRVOptions{rvoTagsArePChars});
+        editor->RTFReadProperties().TextStyleMode = rvrsAddIfNeeded;
+        editor->RTFReadProperties().ParaStyleMode = rvrsAddIfNeeded;
+    }
+    bool Load()
+    {
+        Vcl::TMemoryStream s;
+        s.WriteBuffer(KelmarBench::Rtf().data(), std::int32_t(KelmarBench::Rtf().size()));
+        s.SetPosition(0);
+        editor->Clear();
+        return editor->LoadRTFFromStream(&s);
+    }
+    Vcl::TOwnedPtr<Vcl::TComponent> owner = Vcl::CreateOwned<Vcl::TComponent>(nullptr);
+    TRVStyle* sheet = Vcl::Create<TRVStyle>(owner.get());
+    TRichViewEdit* editor = Vcl::Create<TRichViewEdit>(owner.get());
+};
+
+void BM_LoadRTF(benchmark::State& state)
+{
+    RtfEditor e;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.Load());
+}
+BENCHMARK(BM_LoadRTF)->Unit(benchmark::kMillisecond);
+
+void BM_LoadRTF__RichEdit(benchmark::State& state)
+{
+    KelmarBench::RichEditWindow w;
+    for (auto _ : state)
+        w.Load(KelmarBench::Rtf());
+}
+BENCHMARK(BM_LoadRTF__RichEdit)->Unit(benchmark::kMillisecond);
+
+void BM_SaveRTF(benchmark::State& state)
+{
+    RtfEditor e;
+    e.Load();
+    for (auto _ : state) {
+        Vcl::TMemoryStream out;
+        benchmark::DoNotOptimize(e.editor->SaveRTFToStream(&out, false));
+    }
+}
+BENCHMARK(BM_SaveRTF)->Unit(benchmark::kMillisecond);
+
+void BM_SaveRTF__RichEdit(benchmark::State& state)
+{
+    KelmarBench::RichEditWindow w;
+    w.Load(KelmarBench::Rtf());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.Save());
+}
+BENCHMARK(BM_SaveRTF__RichEdit)->Unit(benchmark::kMillisecond);
+
+void BM_SaveHTML(benchmark::State& state)
+{
+    RtfEditor e;
+    e.Load();
+    for (auto _ : state) {
+        Vcl::TMemoryStream out;
+        benchmark::DoNotOptimize(e.editor->SaveHTMLToStreamEx(&out, "", "", "", "", "", "", {}));
+    }
+}
+BENCHMARK(BM_SaveHTML)->Unit(benchmark::kMillisecond);
+
+void BM_SaveHTML__Qt(benchmark::State& state)
+{
+    QTextDocument doc;
+    doc.setHtml(KelmarBench::Html());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.toHtml());
+}
+BENCHMARK(BM_SaveHTML__Qt)->Unit(benchmark::kMillisecond);
+
 using RatioReporter = KelmarBench::CpuTimeReporter;
 
 } // namespace
@@ -163,7 +250,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-24s %14s %14s %8s %8s\n", "work", "ours (ms)", "Qt (ms)", "ratio", "target");
+    std::printf("\n%-24s %14s %14s %8s %8s\n", "work", "ours (ms)", "peer (ms)", "ratio", "target");
     const struct
     {
         const char* work;
@@ -171,7 +258,10 @@ int main(int argc, char** argv)
         double target;
     } rows[] = {{"BM_Typing/iterations:3", "BM_Typing__Qt/iterations:3", 3.0},
                 {"BM_Format", "BM_Format__Qt", 2.0},
-                {"BM_FormatCold", "BM_Format__Qt", 2.0}};
+                {"BM_FormatCold", "BM_Format__Qt", 2.0},
+                {"BM_LoadRTF", "BM_LoadRTF__RichEdit", 1.5},
+                {"BM_SaveRTF", "BM_SaveRTF__RichEdit", 1.5},
+                {"BM_SaveHTML", "BM_SaveHTML__Qt", 2.0}};
     for (const auto& row : rows) {
         auto g = reporter.times.find(row.work), q = reporter.times.find(row.peer);
         if (g == reporter.times.end() || q == reporter.times.end())

@@ -6,29 +6,13 @@
 #include "platform/richview/rverror.h"
 #include "platform/richview/rvhtmlimporter.h"
 
+#include "well_formed.h"
+
 #include <cstdint>
 #include <cstdlib>
 
 using namespace RichView;
-
-namespace {
-
-void CheckWellFormed(TCustomRichView* rv)
-{
-    TRVStyle* sheet = rv->Style();
-    for (int i = 0; i < rv->ItemCount(); ++i) {
-        const int style = rv->GetItemStyle(i);
-        if (style >= sheet->TextStyles()->Count() ||
-            (style < 0 && style != rvsBreak && style != rvsListMarker))
-            std::abort();
-        if (rv->GetItemPara(i) >= sheet->ParaStyles()->Count() || (i == 0 && !rv->IsParaStart(0)))
-            std::abort();
-        if (style == rvsListMarker && !rv->IsParaStart(i))
-            std::abort();
-    }
-}
-
-} // namespace
+using RichViewFuzz::CheckWellFormed;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,30 +5,16 @@
 #include "platform/richview/richview.h"
 #include "platform/vcl/vcl_streams.h"
 
+#include "well_formed.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 using namespace RichView;
+using RichViewFuzz::CheckWellFormed;
 
 namespace {
-
-void CheckWellFormed(TCustomRichView* rv)
-{
-    TRVStyle* sheet = rv->Style();
-    for (int i = 0; i < rv->ItemCount(); ++i) {
-        const int style = rv->GetItemStyle(i);
-        if (style >= sheet->TextStyles()->Count() ||
-            (style < 0 && style != rvsBreak && style != rvsListMarker))
-            std::abort();
-        if (rv->GetItemPara(i) >= sheet->ParaStyles()->Count() || (i == 0 && !rv->IsParaStart(0)))
-            std::abort();
-        if (style == rvsListMarker && !rv->IsParaStart(i))
-            std::abort();
-        if (i > 0 && !rv->IsParaStart(i) && rv->GetItemPara(i) != rv->GetItemPara(i - 1))
-            std::abort();
-    }
-}
 
 bool Load(TCustomRichView* rv, const void* data, std::size_t size)
 {

@@ -1,6 +1,8 @@
 // The insert-hyperlink action and its dialog (a form file compiled into the library).
 #include "platform/richview/rvactions.h"
 
+#include "rv_edit_internal.h"
+
 #include "platform/codepage.h"
 #include "platform/resources.h"
 #include "platform/vcl/forms.h"
@@ -155,19 +157,6 @@ bool LinkRun(TCustomRichViewEdit& e, int& first, int& last)
     return true;
 }
 
-// `look` found in the sheet, or added (not standard).
-int Variant(TRVStyle& sheet, TFontInfo& look)
-{
-    TFontInfos& styles = *sheet.TextStyles();
-    const int found = styles.FindSuchStyle(0, &look, RVAllFontInfoProperties);
-    if (found >= 0)
-        return found;
-    TFontInfo* added = styles.Add();
-    added->Assign(&look);
-    added->SetStandard(false);
-    return styles.Count() - 1;
-}
-
 } // namespace
 
 TrvActionInsertHyperlink::TrvActionInsertHyperlink(TComponent* owner) : TCustomAction(owner)
@@ -228,7 +217,7 @@ int TrvActionInsertHyperlink::GetHyperlinkStyleNo(TCustomRichViewEdit* editor, i
     look.SetBackColor(BackColor);
     look.SetHoverBackColor(HoverBackColor);
     look.SetStyle(Style);
-    return Variant(sheet, look);
+    return RVFindOrAddTextStyle(sheet, look, RVAllFontInfoProperties);
 }
 
 AnsiString TrvActionInsertHyperlink::EncodeTarget(const WideString& target)
@@ -342,7 +331,7 @@ bool TrvActionInsertHyperlink::Execute()
             look.Assign(sheet.TextStyles()->Items(e->GetItemStyle(i)));
             look.SetJump(false);
             look.SetJumpCursor(sheet.TextStyles()->Items(0)->JumpCursor());
-            const int plain = Variant(sheet, look);
+            const int plain = RVFindOrAddTextStyle(sheet, look, RVAllFontInfoProperties);
             e->SetSelectionBounds(i, e->GetOffsBeforeItem(i), i, e->GetOffsAfterItem(i));
             e->ApplyTextStyle(plain);
             e->SetItemTagEd(i, 0);

@@ -13,6 +13,20 @@
 
 namespace RichView {
 
+// The text style of the sheet equal to `look` under `mask`, else `look` added as a
+// new style (not standard): how every reader and the actions map a look onto the sheet.
+inline int RVFindOrAddTextStyle(TRVStyle& sheet, const TFontInfo& look, TRVFontInfoProperties mask)
+{
+    TFontInfos& styles = *sheet.TextStyles();
+    const int found = styles.FindSuchStyle(0, &look, mask);
+    if (found >= 0)
+        return found;
+    TFontInfo* added = styles.Add();
+    added->Assign(const_cast<TFontInfo*>(&look));
+    added->SetStandard(false);
+    return styles.Count() - 1;
+}
+
 // A run of the document's items (whole paragraphs), its checkpoints' data, the
 // selection and the current text style. Restoring puts Items in place of the Count
 // items from First that the document holds by then.

@@ -407,13 +407,7 @@ private:
         look.SetJump(m_inLink);
         look.SetJumpCursor(m_inLink ? crJump : styles.Items(0)->JumpCursor());
         look.SetUnicode(true);
-        const int found = styles.FindSuchStyle(0, &look, RVAllFontInfoProperties);
-        if (found >= 0)
-            return found;
-        TFontInfo* added = styles.Add();
-        added->Assign(&look);
-        added->SetStandard(false);
-        return styles.Count() - 1;
+        return RVFindOrAddTextStyle(m_sheet, look, RVAllFontInfoProperties);
     }
 
     void EndLink(std::size_t first, const std::string& href)

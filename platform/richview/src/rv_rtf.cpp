@@ -261,13 +261,7 @@ private:
             // Either width holds the text: a style that differs only in it will do.
             mask.Exclude(rvfiUnicode);
         }
-        const int found = styles.FindSuchStyle(0, &look, mask);
-        if (found >= 0)
-            return found;
-        TFontInfo* added = styles.Add();
-        added->Assign(&look);
-        added->SetStandard(false);
-        return styles.Count() - 1;
+        return RVFindOrAddTextStyle(m_sheet, look, mask);
     }
 
     static int Closest(const TFontInfos& styles, const TFontInfo& look)
