@@ -8,10 +8,33 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace RichView {
+
+// What a reader sets of a run's look beyond its face and size: the attributes, the
+// colours (none: the automatic text colour, no back colour) and no hover colours.
+inline void RVSetRunLook(TFontInfo& look, bool bold, bool italic, bool underline, bool strike,
+                         std::optional<TColor> colour, std::optional<TColor> back)
+{
+    TFontStyles fs;
+    if (bold)
+        fs.Include(Vcl::fsBold);
+    if (italic)
+        fs.Include(Vcl::fsItalic);
+    if (underline)
+        fs.Include(Vcl::fsUnderline);
+    if (strike)
+        fs.Include(Vcl::fsStrikeOut);
+    look.SetStyle(fs);
+    look.SetStyleEx({});
+    look.SetColor(colour ? *colour : Vcl::clWindowText);
+    look.SetBackColor(back ? *back : Vcl::clNone);
+    look.SetHoverColor(Vcl::clNone);
+    look.SetHoverBackColor(Vcl::clNone);
+}
 
 // The text style of the sheet equal to `look` under `mask`, else `look` added as a
 // new style (not standard): how every reader and the actions map a look onto the sheet.

@@ -387,21 +387,7 @@ private:
         look.SetFontName(AnsiString(
             platform::Encode(platform::kCp1252, platform::Decode(platform::kCpUtf8, l.face)).c_str()));
         look.SetSize(std::clamp(l.size, 1, 1638));
-        TFontStyles fs;
-        if (l.bold)
-            fs.Include(Vcl::fsBold);
-        if (l.italic)
-            fs.Include(Vcl::fsItalic);
-        if (l.underline)
-            fs.Include(Vcl::fsUnderline);
-        if (l.strike)
-            fs.Include(Vcl::fsStrikeOut);
-        look.SetStyle(fs);
-        look.SetStyleEx({});
-        look.SetColor(l.colour ? *l.colour : Vcl::clWindowText);
-        look.SetBackColor(l.back ? *l.back : Vcl::clNone);
-        look.SetHoverColor(Vcl::clNone);
-        look.SetHoverBackColor(Vcl::clNone);
+        RVSetRunLook(look, l.bold, l.italic, l.underline, l.strike, l.colour, l.back);
         look.SetVShift(l.vshift);
         look.SetProtection({});
         look.SetJump(m_inLink);

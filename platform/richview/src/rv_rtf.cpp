@@ -213,21 +213,9 @@ private:
             look.SetFontName(Narrow(p.face));
         look.SetCharset(TFontCharset(p.charset));
         look.SetSize(int(std::max(1LL, (p.halfPoints + 1LL) / 2))); // .5 rounds up
-        TFontStyles fs;
-        if (p.bold)
-            fs.Include(Vcl::fsBold);
-        if (p.italic)
-            fs.Include(Vcl::fsItalic);
-        if (p.underline)
-            fs.Include(Vcl::fsUnderline);
-        if (p.strike)
-            fs.Include(Vcl::fsStrikeOut);
-        look.SetStyle(fs);
-        look.SetStyleEx({});
-        look.SetColor(p.colour ? TColor(*p.colour) : Vcl::clWindowText);
-        look.SetBackColor(p.back ? TColor(*p.back) : Vcl::clNone);
-        look.SetHoverColor(Vcl::clNone);
-        look.SetHoverBackColor(Vcl::clNone);
+        RVSetRunLook(look, p.bold, p.italic, p.underline, p.strike,
+                     p.colour ? std::optional<TColor>(TColor(*p.colour)) : std::nullopt,
+                     p.back ? std::optional<TColor>(TColor(*p.back)) : std::nullopt);
         const int shift =
             p.script == 2   ? 30
             : p.script == 1 ? -30
