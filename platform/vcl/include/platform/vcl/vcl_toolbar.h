@@ -94,7 +94,7 @@ public:
     int Indent() const noexcept { return m_indent; }
     void SetIndent(int value);
     bool AutoSize() const noexcept { return m_autoSize; }
-    void SetAutoSize(bool value);
+    void SetAutoSize(bool value) override;
     bool Transparent() const noexcept { return m_transparent; }
     void SetTransparent(bool value) { m_transparent = value; }
 

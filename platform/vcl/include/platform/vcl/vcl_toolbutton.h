@@ -57,7 +57,7 @@ public:
     bool Wrap() const noexcept { return m_wrap; }
     void SetWrap(bool value);
     bool AutoSize() const noexcept { return m_autoSize; }
-    void SetAutoSize(bool value) { m_autoSize = value; }
+    void SetAutoSize(bool value) override { m_autoSize = value; }
     int ImageIndex() const noexcept { return m_imageIndex; }
     void SetImageIndex(int value);
     // The button's place on its bar, -1 without one.
