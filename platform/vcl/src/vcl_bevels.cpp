@@ -1,5 +1,6 @@
 // The bevels of windowed controls: their room taken from the client area at
 // WM_NCCALCSIZE and their edges drawn at WM_NCPAINT over the window's own frame.
+#include "vcl_bevels.h"
 #include "platform/vcl/vcl_controls.h"
 
 #include <platform/winuser.h>
@@ -152,6 +153,15 @@ void TWinControl::WMNCPaint(TMessage& message)
                 platform::FillRect(dc, &s, brush);
     }
     platform::ReleaseDC(m_handle, dc);
+}
+
+void Private::FillDownPattern(platform::HDC dc, const platform::RECT& rect)
+{
+    const platform::COLORREF face = platform::GetSysColor(platform::COLOR_BTNFACE);
+    const platform::COLORREF light = platform::GetSysColor(platform::COLOR_BTNHIGHLIGHT);
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            platform::SetPixel(dc, x, y, (x + y) % 2 ? light : face);
 }
 
 } // namespace Vcl

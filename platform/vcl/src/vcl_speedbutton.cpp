@@ -2,6 +2,7 @@
 #include "platform/vcl/vcl_speedbutton.h"
 #include "platform/vcl/vcl_canvas.h"
 #include "platform/vcl/vcl_messages.h"
+#include "vcl_bevels.h"
 #include "vcl_change.h"
 
 #include <platform/winuser.h>
@@ -291,11 +292,7 @@ void TSpeedButton::Paint()
     }
     if (m_state == bsExclusive && (!m_flat || !m_transparent)) {
         // The pattern of a button held down in its group.
-        const platform::COLORREF face = platform::GetSysColor(platform::COLOR_BTNFACE);
-        const platform::COLORREF light = platform::GetSysColor(platform::COLOR_BTNHIGHLIGHT);
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                platform::SetPixel(dc, x, y, (x + y) % 2 ? light : face);
+        Private::FillDownPattern(dc, r);
     }
 
     // The glyph and the caption, placed together.

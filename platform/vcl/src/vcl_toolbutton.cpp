@@ -2,6 +2,7 @@
 #include "platform/vcl/vcl_toolbutton.h"
 
 #include "platform/vcl/vcl_toolbar.h"
+#include "vcl_bevels.h"
 
 #include <platform/codepage.h>
 #include <platform/winuser.h>
@@ -249,11 +250,7 @@ void TToolButton::Paint()
     } else if (pushed) {
         if (m_down && !m_hot) {
             // The checked look: face and highlight alternating inside the edge.
-            const auto face = platform::COLORREF(ColorToRGB(clBtnFace));
-            const auto light = platform::COLORREF(ColorToRGB(clBtnHighlight));
-            for (int y = 1; y < r.bottom - 1; ++y)
-                for (int x = 1; x < r.right - 1; ++x)
-                    platform::SetPixel(dc, x, y, (x + y) % 2 ? light : face);
+            Private::FillDownPattern(dc, platform::RECT{1, 1, r.right - 1, r.bottom - 1});
         }
         platform::DrawEdge(dc, &r, platform::BDR_SUNKENOUTER, platform::BF_RECT);
     } else if (m_hot && Enabled()) {
