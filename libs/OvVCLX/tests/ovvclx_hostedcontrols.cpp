@@ -46,6 +46,14 @@ void THostedEdit::_SetReadOnly(bool value)
     TOvStandardControlBase::_SetReadOnly(value);
 }
 
+void THostedEdit::Dispatch(Vcl::TMessage& message)
+{
+    if (message.Msg == platform::WM_COMMAND && message.WParamHi() == platform::EN_CHANGE && NativeControl() &&
+        reinterpret_cast<platform::HWND>(message.LParam) == NativeControl()->GetHandle())
+        NativeControl()->DoChanged();
+    TOvStandardControlBase::Dispatch(message);
+}
+
 void THostedEdit::ApplyColorToControl()
 {
     Log.push_back(NativeControl() && NativeControl()->GetDesigning() ? "ApplyColor designing" : "ApplyColor");

@@ -1,7 +1,8 @@
 // Two concrete standard controls of the tests: THostedEdit over a native edit, with a
-// read-only flag of its own, and THostedLabel over the owner-drawn static text, whose
-// window answers the WM_DRAWITEM it receives with the native drawing so that its
-// colours can be read as pixels. Both record the calls the tests follow in Log.
+// read-only flag of its own and the edit's change notice passed on (it records the
+// calls the tests follow in Log), and THostedLabel over the owner-drawn static text,
+// whose window answers the WM_DRAWITEM it receives with the native drawing so that
+// its colours can be read as pixels.
 #pragma once
 
 #include "ovstandardcontrolbase.h"
@@ -25,6 +26,9 @@ public:
     void _SetReadOnly(bool value) override;
     void ApplyColorToControl() override;
     Knobwork::Edit* NativeEdit() const { return static_cast<Knobwork::Edit*>(NativeControl()); }
+    // The native edit's EN_CHANGE, which its parent receives, goes to the native
+    // DoChanged, as the library's edit does it.
+    void Dispatch(Vcl::TMessage& message) override;
 
     std::vector<std::string> Log;
     // Set before construction ends (by a subclass's constructor): CreateControl
