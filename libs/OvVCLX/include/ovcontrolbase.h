@@ -25,6 +25,7 @@
 #include <knobwork_control.h>
 
 #include <platform/vcl/vcl_classinfo.h>
+#include <platform/vcl/vcl_messages.h>
 #include <platform/vcl/vcl_sysutils.h>
 
 namespace orvBasePkg {
@@ -49,6 +50,26 @@ public:
 
     void AfterConstruction() override;
     void Dispatch(Vcl::TMessage& Message) override;
+    // The messages Dispatch answers itself or through TOvWinControl's; every other one
+    // goes straight to the class library's dispatch, so that the common case costs one
+    // test and not a call per level.
+    static constexpr bool AnswersMessage(UINT msg) noexcept
+    {
+        switch (msg) {
+        case platform::WM_ERASEBKGND:
+        case platform::WM_GETFONT:
+        case platform::WM_GETDLGCODE:
+        case platform::WM_SYSCOMMAND:
+        case WM_OVONENTER:
+        case WM_OVONEXIT:
+        case Vcl::CM_ENABLEDCHANGED:
+        case Vcl::CM_COLORCHANGED:
+        case Vcl::CM_FONTCHANGED:
+            return true;
+        default:
+            return TOvWinControl::AnswersMessage(msg);
+        }
+    }
 
     // Post or send to the inner control's window (it must exist).
     platform::LRESULT PostMessage(UINT msg, platform::WPARAM wParam, platform::LPARAM lParam) const;

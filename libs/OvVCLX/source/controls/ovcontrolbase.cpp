@@ -205,6 +205,10 @@ void TOvControlBase::_SetReadOnlyControlColor(Vcl::TColor value)
 
 void TOvControlBase::Dispatch(Vcl::TMessage& Message)
 {
+    if (!AnswersMessage(Message.Msg)) {
+        Vcl::TWinControl::Dispatch(Message);
+        return;
+    }
     switch (Message.Msg) {
     case platform::WM_ERASEBKGND:
         WMEraseBkgnd(Message);

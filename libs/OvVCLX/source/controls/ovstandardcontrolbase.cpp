@@ -276,8 +276,10 @@ void TOvStandardControlBase::Dispatch(Vcl::TMessage& Message)
 {
     if (Message.Msg == platform::WM_SETFOCUS)
         WMSetFocus(Message);
-    else
+    else if (AnswersMessage(Message.Msg))
         TOvControlBase::Dispatch(Message);
+    else
+        Vcl::TWinControl::Dispatch(Message);
 }
 
 void TOvStandardControlBase::WMSetFocus(Vcl::TMessage& Message)
