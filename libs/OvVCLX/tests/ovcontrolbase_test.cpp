@@ -1,11 +1,14 @@
 // The control base and the standard control base over the two hosted controls of the
 // tests: the inner control's colours (as pixels), text colour, sizes, design state,
 // the message answers and what a control without an inner control answers.
+#include "ovvclx_hosted_scene.h"
 #include "ovvclx_hostedcontrols.h"
 
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/TreePaths.h>
 #include <kelmar/testing/WindowPixels.h>
 
+#include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_forms.h>
 #include <platform/vcl/vcl_objecttext.h>
 #include <platform/vcl/vcl_streams.h>
@@ -215,6 +218,21 @@ TEST_F(ControlBaseTest, TheMessagesOfTheBaseAnswerForTheInnerControl)
     }
     EXPECT_EQ(c->Perform(platform::WM_ERASEBKGND, 0, 0), 1);
     EXPECT_EQ(c->Perform(platform::WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(c->Font()->Handle()));
+}
+
+// The screenshot scene composed without X (its capture under X runs with label xvfb).
+TEST(HostedSceneOffscreen, TheComposedSceneShowsTheColoursFramesAndTexts)
+{
+    Vcl::Testing::FormDriver driver;
+    TCustomForm* sceneForm = nullptr;
+    TOwnedPtr<TComponent> scene = OvVclxScene::Make(&sceneForm);
+    driver.RunUntilIdle();
+    Vcl::Testing::Picture picture = Vcl::Testing::OffscreenPicture(sceneForm->Handle());
+    ASSERT_EQ(picture.width, OvVclxScene::kWidth);
+    ASSERT_EQ(picture.height, OvVclxScene::kHeight);
+    EXPECT_EQ(OvVclxScene::CheckAndClearText(picture.pixels), "");
+    EXPECT_TRUE(
+        Vcl::Testing::ComparePicture(picture, KelmarTest::TreePath(KELMAR_TEST_DATA "/hosted_scene.png")));
 }
 
 } // namespace
