@@ -6,6 +6,8 @@
 #include <kelmar/testing/Raised.h>
 #include <vosk_Updatable.h>
 
+#include <platform/msgloop.h>
+#include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_forms.h>
 #include <platform/vcl/vcl_objecttext.h>
 #include <platform/vcl/vcl_registry.h>
@@ -380,6 +382,71 @@ TEST_F(WinControlTest, CopyPropertiesFromTakesTheSourcesAnswers)
     EXPECT_EQ(
         KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { target->CopyPropertiesFrom(nullptr); })),
         "pSource != NULL");
+}
+
+// A right click through the driver on a shown form: the menu is prepared, shown (its
+// window of class "#32768" exists while it is open) and closed again; without an own
+// menu the PopupMenu property's menu is shown instead.
+TEST_F(WinControlTest, ARightClickShowsTheOwnMenuElseThePopupMenuProperty)
+{
+    Vcl::Testing::FormDriver d;
+    form->SetName("frmWin");
+    TTestWinControl* c = Make();
+    c->SetName("C");
+    form->Show();
+    d.RunUntilIdle();
+    // Inside the menu's loop a timer looks for the menu's window and then closes it.
+    struct Watcher : TObject
+    {
+        bool menuWindowSeen = false;
+        int shown = 0;
+        void Arm()
+        {
+            platform::SetTimer(
+                nullptr, 0, 10, [this](platform::HWND, std::uint32_t, std::uintptr_t id, std::uint32_t) {
+                    platform::KillTimer(nullptr, id);
+                    menuWindowSeen = platform::FindWindowW(u"#32768", nullptr) != nullptr;
+                    platform::PostMessageW(PopupListWindow(), platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+                });
+        }
+        void Before(TObject*, TPopupMenu*)
+        {
+            Calls().push_back("BeforeShowPopupMenu");
+            Arm();
+        }
+        void Popup(TObject*)
+        {
+            ++shown;
+            Arm();
+        }
+    } watcher;
+    c->BeforeShowPopupMenu = orvBasePkg::TPopupMenuEvent(&watcher, &Watcher::Before);
+    Calls().clear();
+    d.RightClick("frmWin.C");
+    d.RunUntilIdle();
+    // The idle step may update the action again afterwards.
+    ASSERT_GE(Calls().size(), 3u);
+    EXPECT_EQ((Lines{Calls()[0], Calls()[1], Calls()[2]}),
+              (Lines{"BeforePopup", "BeforeShowPopupMenu", "ActionUpdate"}));
+    EXPECT_TRUE(watcher.menuWindowSeen);
+    EXPECT_EQ(platform::FindWindowW(u"#32768", nullptr), nullptr) << "closed again";
+
+    TTestWinControl* bare = Make();
+    bare->SetName("Bare");
+    bare->SetTop(60);
+    bare->BuildObjects = false;
+    bare->RecreateWnd();
+    TPopupMenu* property = Create<TPopupMenu>(form.get());
+    TMenuItem* item = Create<TMenuItem>(property);
+    item->SetCaption("Item");
+    property->Items()->Add(item);
+    property->OnPopup = TNotifyEvent(&watcher, &Watcher::Popup);
+    bare->SetPopupMenu(property);
+    watcher.menuWindowSeen = false;
+    d.RightClick("frmWin.Bare");
+    d.RunUntilIdle();
+    EXPECT_EQ(watcher.shown, 1);
+    EXPECT_TRUE(watcher.menuWindowSeen);
 }
 
 } // namespace
