@@ -12,6 +12,7 @@
 #include <platform/vcl/vcl_forms.h>
 #include <platform/vcl/vcl_objecttext.h>
 #include <platform/vcl/vcl_streams.h>
+#include <platform/vcl/vcl_typinfo.h>
 #include <platform/winuser.h>
 
 #include <gtest/gtest.h>
@@ -205,6 +206,18 @@ TEST_F(ControlBaseTest, InDesignModeTheNativeControlIsDesigningBeforeTheFirstCol
     EXPECT_TRUE(designed->NativeControl()->GetDesigning());
     THostedEdit* plain = Create<THostedEdit>(form.get());
     EXPECT_EQ(plain->Log[1], "ApplyColor");
+}
+
+// Form files and scripts bind the control base's own OnEnter and OnExit.
+TEST_F(ControlBaseTest, TheClassRecordsPublishTheBasesOwnFocusEvents)
+{
+    namespace P = orvBasePkg::ControlBaseProps;
+    for (const TPropInfo* own : {&P::OnEnter, &P::OnExit}) {
+        const TPropInfo* found = GetPropInfo(THostedEdit::ClassInfo(), own->Name);
+        ASSERT_NE(found, nullptr) << own->Name;
+        EXPECT_EQ(found->Get, own->Get) << own->Name;
+    }
+    EXPECT_NE(GetPropInfo(THostedEdit::ClassInfo(), "ReadOnlyControlColor"), nullptr);
 }
 
 TEST_F(ControlBaseTest, TheMessagesOfTheBaseAnswerForTheInnerControl)

@@ -7,7 +7,8 @@ namespace OvVclxTest {
 
 namespace {
 namespace P = orvBasePkg::ControlBaseProps;
-const Vcl::TPropInfo kProperties[] = {P::Text, P::ReadOnly, P::ReadOnlyControlColor, P::OnEnter, P::OnExit};
+// OnEnter and OnExit come from the control base's own record.
+const Vcl::TPropInfo kProperties[] = {P::Text, P::ReadOnly, P::ReadOnlyControlColor};
 } // namespace
 
 Vcl::TClass THostedEdit::ClassInfo()

@@ -3,6 +3,8 @@
 // the window utilities and the copy of properties.
 #include "ovwincontrol.h"
 
+#include "winuser_test_util.h"
+
 #include <kelmar/testing/Raised.h>
 #include <vosk_Updatable.h>
 
@@ -385,7 +387,7 @@ TEST_F(WinControlTest, CopyPropertiesFromTakesTheSourcesAnswers)
 }
 
 // A right click through the driver on a shown form: the menu is prepared, shown (its
-// window of class "#32768" exists while it is open) and closed again; without an own
+// visible window of class "#32768" exists while it is open) and closed again; without an own
 // menu the PopupMenu property's menu is shown instead.
 TEST_F(WinControlTest, ARightClickShowsTheOwnMenuElseThePopupMenuProperty)
 {
@@ -395,19 +397,37 @@ TEST_F(WinControlTest, ARightClickShowsTheOwnMenuElseThePopupMenuProperty)
     c->SetName("C");
     form->Show();
     d.RunUntilIdle();
-    // Inside the menu's loop a timer looks for the menu's window and then closes it.
+    // Inside the menu's loop a timer looks for the menu's window and presses Escape
+    // until it is gone (a generous guard stops it when no menu ever shows); one timer
+    // at a time, ended with the test.
     struct Watcher : TObject
     {
         bool menuWindowSeen = false;
         int shown = 0;
+        int ticks = 0;
+        std::uintptr_t timer = 0;
+        ~Watcher() override { Stop(); }
+        void Stop()
+        {
+            if (timer)
+                platform::KillTimer(nullptr, timer);
+            timer = 0;
+        }
         void Arm()
         {
-            platform::SetTimer(
-                nullptr, 0, 10, [this](platform::HWND, std::uint32_t, std::uintptr_t id, std::uint32_t) {
-                    platform::KillTimer(nullptr, id);
-                    menuWindowSeen = platform::FindWindowW(u"#32768", nullptr) != nullptr;
-                    platform::PostMessageW(PopupListWindow(), platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
-                });
+            Stop();
+            menuWindowSeen = false;
+            ticks = 0;
+            timer = platform::SetTimer(nullptr, 0, 10,
+                                       [this](platform::HWND, std::uint32_t, std::uintptr_t, std::uint32_t) {
+                                           if (!WinTest::ThreadPopups().empty()) {
+                                               menuWindowSeen = true;
+                                               platform::PostMessageW(PopupListWindow(), platform::WM_KEYDOWN,
+                                                                      platform::VK_ESCAPE, 0);
+                                           } else if (menuWindowSeen || ++ticks > 500) {
+                                               Stop();
+                                           }
+                                       });
         }
         void Before(TObject*, TPopupMenu*)
         {
@@ -429,7 +449,7 @@ TEST_F(WinControlTest, ARightClickShowsTheOwnMenuElseThePopupMenuProperty)
     EXPECT_EQ((Lines{Calls()[0], Calls()[1], Calls()[2]}),
               (Lines{"BeforePopup", "BeforeShowPopupMenu", "ActionUpdate"}));
     EXPECT_TRUE(watcher.menuWindowSeen);
-    EXPECT_EQ(platform::FindWindowW(u"#32768", nullptr), nullptr) << "closed again";
+    EXPECT_TRUE(WinTest::ThreadPopups().empty()) << "closed again";
 
     TTestWinControl* bare = Make();
     bare->SetName("Bare");
@@ -442,7 +462,6 @@ TEST_F(WinControlTest, ARightClickShowsTheOwnMenuElseThePopupMenuProperty)
     property->Items()->Add(item);
     property->OnPopup = TNotifyEvent(&watcher, &Watcher::Popup);
     bare->SetPopupMenu(property);
-    watcher.menuWindowSeen = false;
     d.RightClick("frmWin.Bare");
     d.RunUntilIdle();
     EXPECT_EQ(watcher.shown, 1);
