@@ -15,9 +15,6 @@
 #include <platform/vcl/vcl_controls.h>
 #include <platform/winuser.h>
 
-#include <cstdio>
-#include <string>
-
 namespace {
 
 using namespace Vcl;
@@ -72,21 +69,6 @@ int main(int argc, char** argv)
     static char name[] = "bench", option[] = "-platform", platform[] = "offscreen";
     static char* qtArgv[] = {name, option, platform, nullptr};
     QApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    KelmarBench::CpuTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto timeOf = [&](const std::string& name) {
-        auto it = reporter.times.find(name + "_median");
-        if (it == reporter.times.end())
-            it = reporter.times.find(name);
-        return it == reporter.times.end() ? 0.0 : it->second;
-    };
-    const double ours = timeOf("BM_HostedEditDispatch"), plain = timeOf("BM_HostedEditDispatch__Plain");
-    if (ours > 0 && plain > 0) {
-        std::printf("\n%-26s %12s %12s %8s %8s\n", "work", "ours (ms)", "plain (ms)", "ratio", "target");
-        std::printf("%-26s %12.2f %12.2f %8.2f %8.1f\n", "BM_HostedEditDispatch", ours, plain, ours / plain,
-                    1.5);
-    }
-    benchmark::Shutdown();
-    return 0;
+    const KelmarBench::RatioPair pairs[] = {{"BM_HostedEditDispatch", "Plain", 1.5, "ms"}};
+    return KelmarBench::RunWithRatios(argc, argv, pairs);
 }

@@ -3,6 +3,7 @@
 // the message answers and what a control without an inner control answers.
 #include "ovvclx_hosted_scene.h"
 #include "ovvclx_hostedcontrols.h"
+#include "ovvclx_testcomponents.h"
 
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/TreePaths.h>
@@ -10,8 +11,6 @@
 
 #include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_forms.h>
-#include <platform/vcl/vcl_objecttext.h>
-#include <platform/vcl/vcl_streams.h>
 #include <platform/vcl/vcl_typinfo.h>
 #include <platform/winuser.h>
 
@@ -42,15 +41,7 @@ protected:
         c->SetParent(form.get());
         return c;
     }
-    static std::string Written(TComponent* c)
-    {
-        TMemoryStream binary;
-        binary.WriteComponent(c);
-        binary.SetPosition(0);
-        TMemoryStream text;
-        ObjectBinaryToText(&binary, &text);
-        return std::string(static_cast<const char*>(text.Memory()), std::size_t(text.Size()));
-    }
+    static std::string Written(TComponent* c) { return WrittenText(c); }
     // The centre pixel of the native window's client area, once painted.
     static std::uint32_t CentrePixel(orvBasePkg::TOvStandardControlBase* c)
     {

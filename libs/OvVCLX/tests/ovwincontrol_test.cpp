@@ -1,6 +1,7 @@
 // The base windowed control: defaults and what a form file stores, the border style,
 // the change brackets, the message answers, the built actions, images and popup menu,
 // the window utilities and the copy of properties.
+#include "ovvclx_testcomponents.h"
 #include "ovwincontrol.h"
 
 #include "winuser_test_util.h"
@@ -155,15 +156,7 @@ protected:
         c->SetParent(form.get());
         return c;
     }
-    static std::string Written(TComponent* c)
-    {
-        TMemoryStream binary;
-        binary.WriteComponent(c);
-        binary.SetPosition(0);
-        TMemoryStream text;
-        ObjectBinaryToText(&binary, &text);
-        return std::string(static_cast<const char*>(text.Memory()), std::size_t(text.Size()));
-    }
+    static std::string Written(TComponent* c) { return WrittenText(c); }
 
     TOwnedPtr<TCustomForm> form = CreateOwned<TCustomForm>(nullptr);
 };
