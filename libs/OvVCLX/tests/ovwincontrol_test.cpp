@@ -65,6 +65,15 @@ protected:
         TOvWinControl::DoChanged();
     }
     void DoBeforePopup(TPopupMenu*) override { Calls().push_back("BeforePopup"); }
+    // Read from a form file, the control makes its window while it is still loading.
+    void ReadState(TReader* reader) override
+    {
+        TOvWinControl::ReadState(reader);
+        if (Parent()) {
+            HandleNeeded();
+            Calls().push_back(IsAwokeAfterLoad() ? "window, active" : "window, waiting");
+        }
+    }
     void AdjustSize() override
     {
         Calls().push_back("AdjustSize");
@@ -309,6 +318,30 @@ TEST_F(WinControlTest, ActionsImagesAndPopupAreBuiltWithTheWindowAndRebuiltWithI
     Calls().clear();
     c->RecreateWnd();
     EXPECT_EQ(Calls(), (Lines{"InitActionImages", "ActionsFreed", "InitActions", "InitPopupMenuItems"}));
+}
+
+// Read into a shown form, the control's window is made while it loads, before its
+// activation, which then builds the three objects and adjusts the size once.
+TEST_F(WinControlTest, AStreamedControlWithAWindowBuildsItsObjectsAtActivation)
+{
+    RegisterClass(TTestWinControl::ClassInfo());
+    form->SetName("frmStream");
+    form->Show();
+    Calls().clear();
+    ReadForm(form.get(), "object frmStream: TCustomForm\r\n"
+                         "  object C: TTestWinControl\r\n"
+                         "  end\r\n"
+                         "end\r\n");
+    auto* c = static_cast<TTestWinControl*>(form->FindComponent("C"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->IsAwokeAfterLoad());
+    Lines steps;
+    for (const std::string& call : Calls())
+        if (call.rfind("Init", 0) == 0 || call == "AdjustSize" || call.rfind("window", 0) == 0)
+            steps.push_back(call);
+    EXPECT_EQ(steps, (Lines{"window, waiting", "InitActionImages", "InitActions", "InitPopupMenuItems",
+                            "AdjustSize"}));
+    EXPECT_NE(c->OwnPopupMenu(), nullptr);
 }
 
 TEST_F(WinControlTest, DoPopupPreparesTheMenuAndAnswersWhetherItHadOne)
