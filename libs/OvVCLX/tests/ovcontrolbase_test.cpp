@@ -199,6 +199,46 @@ TEST_F(ControlBaseTest, InDesignModeTheNativeControlIsDesigningBeforeTheFirstCol
     EXPECT_EQ(plain->Log[1], "ApplyColor");
 }
 
+// The answer is whether a word was found, also for a word at the very start (where
+// the native control's answer, the word's position, is 0).
+TEST_F(ControlBaseTest, GetCurrentWordAnswersWhetherTheNativeControlFoundAWord)
+{
+    THostedEdit* c = Make();
+    c->HandleNeeded();
+    struct Case
+    {
+        const char16_t* text;
+        int caret;
+        bool found;
+        const char16_t* word;
+    };
+    for (const Case& k : {Case{u"alpha beta", 8, true, u"beta"}, Case{u"alpha beta", 0, true, u"alpha"},
+                          Case{u"  ", 1, false, u""}}) {
+        c->SetText(k.text);
+        c->NativeEdit()->SetSelStart(k.caret);
+        Vcl::WideString word(u"stale");
+        EXPECT_EQ(c->GetCurrentWord(word), k.found) << k.caret;
+        EXPECT_EQ(word, Vcl::WideString(k.word)) << k.caret;
+    }
+}
+
+TEST_F(ControlBaseTest, ShowBorderAdjustsTheSizeOnlyOnAChange)
+{
+    THostedEdit* c = Make();
+    struct Counter : TObject
+    {
+        int adjusts = 0;
+        void Adjust(TObject*) { ++adjusts; }
+    } counter;
+    c->OnAdjustSize = TNotifyEvent(&counter, &Counter::Adjust);
+    ASSERT_TRUE(c->_GetShowBorder());
+    c->_SetShowBorder(true);
+    EXPECT_EQ(counter.adjusts, 0);
+    c->_SetShowBorder(false); // the native control's own adjustment may come on top
+    EXPECT_GE(counter.adjusts, 1);
+    EXPECT_FALSE(c->NativeControl()->GetShowBorder());
+}
+
 // Form files and scripts bind the control base's own OnEnter and OnExit.
 TEST_F(ControlBaseTest, TheClassRecordsPublishTheBasesOwnFocusEvents)
 {
