@@ -38,6 +38,11 @@ private:
     bool m_owned = false;
 };
 
+// Whether two tags are the same link's: owned strings (rvoTagsArePChars) by their text.
+bool SameTag(bool pchars, TRVTag a, TRVTag b);
+// A tag as the text of a link's target.
+AnsiString TagText(bool pchars, TRVTag tag);
+
 struct TRVCheckpoint
 {
     TRVTagSlot Tag;
