@@ -43,13 +43,20 @@ void TRVTagSlot::Set(TRVTag tag, bool owned)
     m_owned = owned && tag != 0;
 }
 
-TRVCheckpoint* TRVDocumentData::NewCheckpoint()
+TRVDocumentData::~TRVDocumentData() = default;
+
+bool TRVDocumentData::IsPlainDeleteRequired() const
+{
+    return false;
+}
+
+TRVCheckpoint* TRVItemData::NewCheckpoint()
 {
     Checkpoints.push_back(std::make_unique<TRVCheckpoint>());
     return Checkpoints.back().get();
 }
 
-void TRVDocumentData::Detach(TRVCheckpoint* checkpoint)
+void TRVItemData::Detach(TRVCheckpoint* checkpoint)
 {
     if (!checkpoint)
         return;

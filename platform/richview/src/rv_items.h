@@ -83,7 +83,7 @@ struct TRVItem
 // Every byte a stream has from its position on (the kit's loads take whole texts).
 std::string RVReadAll(Vcl::TStream* stream);
 
-struct TRVDocumentData
+struct TRVItemData : TRVDocumentData
 {
     std::vector<TRVItem> Items;
     // Every checkpoint ever made, so that a handle stays valid after its item goes.
