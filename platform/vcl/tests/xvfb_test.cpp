@@ -1,6 +1,7 @@
 // The graphics, image-list, controls', menus' and forms' scenes as real windows on Qt's X11 platform
 // under the private X server of scripts/xvfb-fixture, captured from the server itself.
 #include "controls_scene.h"
+#include "extctrls_scene.h"
 #include "forms_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
@@ -134,6 +135,11 @@ TEST(StdControlsXvfbTest, ARealFormShowsTheStandardControls)
                                                QApplication::sync();
                                            }),
               "");
+}
+
+TEST(ExtControlsXvfbTest, ARealFormShowsThePanelBevelButtonsAndCaptionPieces)
+{
+    ExpectControls("extctrls.png", VclExtScene::kX, VclExtScene::kY, VclExtScene::kWidth, VclExtScene::Make);
 }
 
 } // namespace
