@@ -1,6 +1,7 @@
 #include "extctrls_scene.h"
 
 #include "controls_test_classes.h"
+#include "scene_pixels.h"
 
 #include <platform/vcl/buttons.h>
 #include <platform/vcl/extctrls.h>
@@ -29,16 +30,7 @@ constexpr UINT kCaptionButtons[] = {platform::DFCS_CAPTIONCLOSE, platform::DFCS_
                                     platform::DFCS_CAPTIONMAX, platform::DFCS_CAPTIONRESTORE,
                                     platform::DFCS_CAPTIONHELP};
 
-std::uint32_t Px(TColor color)
-{
-    const std::int32_t c = ColorToRGB(color);
-    return std::uint32_t(c & 0xFF) << 16 | std::uint32_t(c & 0xFF00) | std::uint32_t(c >> 16 & 0xFF);
-}
-
-std::uint32_t Sys(int index)
-{
-    return Px(TColor(platform::GetSysColor(index)));
-}
+using VclScenePixels::Px;
 
 // A graphic control whose Paint is the scene's own drawing on its canvas.
 class TDrawn : public TGraphicControl
@@ -114,36 +106,14 @@ TOwnedPtr<TComponent> Make(platform::HWND* window)
 
 std::vector<std::uint32_t> Expected()
 {
-    std::vector<std::uint32_t> image(std::size_t(kWidth * kHeight), Px(clBtnFace));
-    const auto at = [&](int x, int y) -> std::uint32_t& { return image[std::size_t(y * kWidth + x)]; };
-    const auto box = [&](int left, int top, int right, int bottom, std::uint32_t colour) {
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                at(x, y) = colour;
-    };
-    // One ring of an edge or a 3-D frame: the top and left lines in the first colour,
-    // then the bottom and right ones in the second, which so owns the bottom-left and
-    // top-right corners.
+    using VclScenePixels::Sys;
+    VclScenePixels::Picture image(kWidth, kHeight, Px(clBtnFace));
     const auto ring = [&](TRect r, std::uint32_t topLeft, std::uint32_t bottomRight) {
-        box(r.left, r.top, r.right, r.top + 1, topLeft);
-        box(r.left, r.top, r.left + 1, r.bottom, topLeft);
-        box(r.left, r.bottom - 1, r.right, r.bottom, bottomRight);
-        box(r.right - 1, r.top, r.right, r.bottom, bottomRight);
+        image.Ring(r.left, r.top, r.right, r.bottom, topLeft, bottomRight);
     };
     const auto outline = [&](TRect r, std::uint32_t colour) { ring(r, colour, colour); };
-    const auto shrink = [](TRect r, int by) {
-        return TRect{r.left + by, r.top + by, r.right - by, r.bottom - by};
-    };
-    const std::uint32_t face = Sys(platform::COLOR_BTNFACE), light = Sys(platform::COLOR_3DLIGHT),
-                        dark = Sys(platform::COLOR_3DDKSHADOW), white = Sys(platform::COLOR_BTNHIGHLIGHT),
-                        shadow = Sys(platform::COLOR_BTNSHADOW), ink = Sys(platform::COLOR_BTNTEXT);
-    // A push or caption button's face: the soft raised edge, or sunken when pushed,
-    // filled with the face.
-    const auto button = [&](TRect r, bool pushed) {
-        ring(r, pushed ? dark : white, pushed ? white : dark);
-        ring(shrink(r, 1), pushed ? shadow : light, pushed ? light : shadow);
-        box(r.left + 2, r.top + 2, r.right - 2, r.bottom - 2, face);
-    };
+    const std::uint32_t face = Sys(platform::COLOR_BTNFACE), white = Sys(platform::COLOR_BTNHIGHLIGHT),
+                        ink = Sys(platform::COLOR_BTNTEXT);
 
     // The caption bar: each column the integer step of the gradient.
     const std::int32_t c0 = std::int32_t(platform::GetSysColor(platform::COLOR_ACTIVECAPTION));
@@ -155,7 +125,7 @@ std::vector<std::uint32_t> Expected()
             const int a = c0 >> shift & 0xFF, b = c1 >> shift & 0xFF;
             c |= (a + (b - a) * x / (w - 1)) << shift;
         }
-        box(kCaption.left + x, kCaption.top, kCaption.left + x + 1, kCaption.bottom, Px(TColor(c)));
+        image.Box(kCaption.left + x, kCaption.top, kCaption.left + x + 1, kCaption.bottom, Px(TColor(c)));
     }
 
     // The caption buttons: a glyph box of side 10 (19 - 8, made even) at (4, 4),
@@ -176,17 +146,18 @@ std::vector<std::uint32_t> Expected()
     for (int i = 0; i < 5; ++i) {
         const TRect r{kStrip.left + i * kButton, kStrip.top, kStrip.left + (i + 1) * kButton, kStrip.bottom};
         const bool pushed = i == kPushed;
-        button(r, pushed);
+        image.Button(r.left, r.top, r.right, r.bottom, pushed);
         const int gx = r.left + 4 + (pushed ? 1 : 0), gy = r.top + 4 + (pushed ? 1 : 0);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x)
                 if (glyphs[i][y][x] == '#')
-                    at(gx + x, gy + y) = ink;
+                    image.At(gx + x, gy + y) = ink;
     }
 
     // The panel: the raised outer bevel, the lowered inner one, the face.
     ring(kPanel, Px(clBtnHighlight), Px(clBtnShadow));
-    ring(shrink(kPanel, 1), Px(clBtnShadow), Px(clBtnHighlight));
+    ring(TRect{kPanel.left + 1, kPanel.top + 1, kPanel.right - 1, kPanel.bottom - 1}, Px(clBtnShadow),
+         Px(clBtnHighlight));
 
     // The bsFrame bevel: the highlight's box one pixel down and right, the shadow's
     // box over it.
@@ -200,15 +171,16 @@ std::vector<std::uint32_t> Expected()
     for (int i = 0; i < 2; ++i) {
         const TRect r = kSpeed[i];
         const bool down = i == 1;
-        button(r, down);
+        image.Button(r.left, r.top, r.right, r.bottom, down);
         if (down)
             for (int y = r.top + 2; y < r.bottom - 2; ++y)
                 for (int x = r.left + 2; x < r.right - 2; ++x)
-                    at(x, y) = ((x - r.left) + (y - r.top)) % 2 ? white : face;
+                    image.At(x, y) = ((x - r.left) + (y - r.top)) % 2 ? white : face;
         const int gx = r.left + 4 + (down ? 1 : 0), gy = r.top + 3 + (down ? 1 : 0);
-        box(gx + kInkRect.left, gy + kInkRect.top, gx + kInkRect.right, gy + kInkRect.bottom, Px(kInk[i]));
+        image.Box(gx + kInkRect.left, gy + kInkRect.top, gx + kInkRect.right, gy + kInkRect.bottom,
+                  Px(kInk[i]));
     }
-    return image;
+    return image.pixels;
 }
 
 } // namespace VclExtScene

@@ -2,11 +2,16 @@
 // the events of selection, checks and deletion in their order, sorting, finding, the
 // view styles' geometry and the window made again, on a top-level test panel.
 #include "controls_test_classes.h"
+#include "listview_scene.h"
 #include "treeview_scene.h"
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
 
 #include <platform/vcl/comctrls.h>
+
+#include <kelmar/testing/Png.h>
+#include <kelmar/testing/TreePaths.h>
+#include <kelmar/testing/Xwd.h>
 
 #include <gtest/gtest.h>
 
@@ -411,6 +416,23 @@ TEST_F(ListViewTest, TheFormFileKeepsTheColumnsAndTheProperties)
     EXPECT_EQ(copy->Columns()->Items(1)->Alignment(), taRightJustify);
     EXPECT_EQ(copy->Columns()->Items(1)->StoredWidth_(), -2);
     UnRegisterClass(TListView::ClassInfo());
+}
+
+// The screenshot scene of the Xvfb test, composed on the offscreen platform and read
+// back through GetDIBits.
+TEST(ListViewSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
+{
+    int width = 0, height = 0;
+    const auto want =
+        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/listview.png"), &width, &height);
+    ASSERT_EQ(width, VclListViewScene::kWidth);
+    ASSERT_EQ(height, VclListViewScene::kHeight);
+    // The picture kept in the test data is the one the generator writes.
+    EXPECT_EQ(KelmarTest::PixelDifferences(VclListViewScene::Expected(), want, width), "");
+    platform::HWND window = nullptr;
+    TOwnedPtr<TComponent> scene = VclListViewScene::Make(&window);
+    WinTest::Pump();
+    EXPECT_EQ(KelmarTest::PixelDifferences(WinTest::Composed(window), want, width), "");
 }
 
 } // namespace

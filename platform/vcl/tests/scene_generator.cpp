@@ -7,6 +7,7 @@
 #include "forms_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
+#include "listview_scene.h"
 #include "menus_scene.h"
 #include "stdctrls_scene.h"
 #include "treeview_scene.h"
@@ -42,6 +43,7 @@ const Scene kScenes[] = {
     {"forms.png", &VclFormsScene::Expected, VclFormsScene::kWidth, VclFormsScene::kHeight},
     {"stdctrls.png", &VclStdScene::Expected, VclStdScene::kWidth, VclStdScene::kHeight},
     {"extctrls.png", &VclExtScene::Expected, VclExtScene::kWidth, VclExtScene::kHeight},
+    {"listview.png", &VclListViewScene::Expected, VclListViewScene::kWidth, VclListViewScene::kHeight},
 };
 
 } // namespace

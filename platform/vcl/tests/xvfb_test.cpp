@@ -5,6 +5,7 @@
 #include "forms_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
+#include "listview_scene.h"
 #include "menus_scene.h"
 #include "stdctrls_scene.h"
 #include "treeview_scene.h"
@@ -140,6 +141,12 @@ TEST(StdControlsXvfbTest, ARealFormShowsTheStandardControls)
 TEST(ExtControlsXvfbTest, ARealFormShowsThePanelBevelButtonsAndCaptionPieces)
 {
     ExpectControls("extctrls.png", VclExtScene::kX, VclExtScene::kY, VclExtScene::kWidth, VclExtScene::Make);
+}
+
+TEST(ListViewXvfbTest, ARealTopLevelControlShowsItsReportListAndGrid)
+{
+    ExpectControls("listview.png", VclListViewScene::kX, VclListViewScene::kY, VclListViewScene::kWidth,
+                   VclListViewScene::Make);
 }
 
 } // namespace
