@@ -3,6 +3,7 @@
 #include "platform/vcl/vcl_listview.h"
 
 #include "platform/vcl/vcl_sysutils.h"
+#include "vcl_itemviews.h"
 #include "vcl_resources.h"
 
 #include <platform/codepage.h>
@@ -116,6 +117,19 @@ const TTypeInfo kTLVColumnClickEventTypeInfo = MethodType<TLVColumnClickEvent>("
 const TTypeInfo kTLVCompareEventTypeInfo = MethodType<TLVCompareEvent>("TLVCompareEvent");
 const TTypeInfo kTLVDeletedEventTypeInfo = MethodType<TLVDeletedEvent>("TLVDeletedEvent");
 const TTypeInfo kTLVSelectItemEventTypeInfo = MethodType<TLVSelectItemEvent>("TLVSelectItemEvent");
+const TTypeInfo kTLVEditingEventTypeInfo = MethodType<TLVEditingEvent>("TLVEditingEvent");
+const TTypeInfo kTLVEditedEventTypeInfo = MethodType<TLVEditedEvent>("TLVEditedEvent");
+const TTypeInfo kTLVCustomDrawEventTypeInfo = MethodType<TLVCustomDrawEvent>("TLVCustomDrawEvent");
+const TTypeInfo kTLVCustomDrawItemEventTypeInfo =
+    MethodType<TLVCustomDrawItemEvent>("TLVCustomDrawItemEvent");
+const TTypeInfo kTLVCustomDrawSubItemEventTypeInfo =
+    MethodType<TLVCustomDrawSubItemEvent>("TLVCustomDrawSubItemEvent");
+const TTypeInfo kTLVAdvancedCustomDrawEventTypeInfo =
+    MethodType<TLVAdvancedCustomDrawEvent>("TLVAdvancedCustomDrawEvent");
+const TTypeInfo kTLVAdvancedCustomDrawItemEventTypeInfo =
+    MethodType<TLVAdvancedCustomDrawItemEvent>("TLVAdvancedCustomDrawItemEvent");
+const TTypeInfo kTLVAdvancedCustomDrawSubItemEventTypeInfo =
+    MethodType<TLVAdvancedCustomDrawSubItemEvent>("TLVAdvancedCustomDrawSubItemEvent");
 
 // ---- TListItem -----------------------------------------------------------------------------
 
@@ -624,6 +638,7 @@ TClass TCustomListView::ClassInfo()
 {
     static constexpr TMessageEntry kMessages[] = {
         MessageHandler<&TCustomListView::CNNotify>(CN_NOTIFY),
+        MessageHandler<&TCustomListView::WMLButtonDown>(WM_LBUTTONDOWN),
     };
     static constexpr TClassInfo kClass = {
         "TCustomListView", &TWinControl::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
@@ -687,16 +702,29 @@ inline constexpr TPropInfo kProperties[] = {
      Default(true)},
     {"ViewStyle", &kTViewStyleTypeInfo, Read<&T::ViewStyle>, Write<&T::SetViewStyle>, Default(vsIcon)},
     ControlProps::Visible,
+    {"OnAdvancedCustomDraw", &kTLVAdvancedCustomDrawEventTypeInfo, Read<&T::OnAdvancedCustomDraw>,
+     Write<&T::OnAdvancedCustomDraw>},
+    {"OnAdvancedCustomDrawItem", &kTLVAdvancedCustomDrawItemEventTypeInfo, Read<&T::OnAdvancedCustomDrawItem>,
+     Write<&T::OnAdvancedCustomDrawItem>},
+    {"OnAdvancedCustomDrawSubItem", &kTLVAdvancedCustomDrawSubItemEventTypeInfo,
+     Read<&T::OnAdvancedCustomDrawSubItem>, Write<&T::OnAdvancedCustomDrawSubItem>},
     {"OnChange", &kTLVChangeEventTypeInfo, Read<&T::OnChange>, Write<&T::OnChange>},
     {"OnChanging", &kTLVChangingEventTypeInfo, Read<&T::OnChanging>, Write<&T::OnChanging>},
     ControlProps::OnClick,
     {"OnColumnClick", &kTLVColumnClickEventTypeInfo, Read<&T::OnColumnClick>, Write<&T::OnColumnClick>},
     {"OnCompare", &kTLVCompareEventTypeInfo, Read<&T::OnCompare>, Write<&T::OnCompare>},
     ControlProps::OnContextPopup,
+    {"OnCustomDraw", &kTLVCustomDrawEventTypeInfo, Read<&T::OnCustomDraw>, Write<&T::OnCustomDraw>},
+    {"OnCustomDrawItem", &kTLVCustomDrawItemEventTypeInfo, Read<&T::OnCustomDrawItem>,
+     Write<&T::OnCustomDrawItem>},
+    {"OnCustomDrawSubItem", &kTLVCustomDrawSubItemEventTypeInfo, Read<&T::OnCustomDrawSubItem>,
+     Write<&T::OnCustomDrawSubItem>},
     ControlProps::OnDblClick,
     {"OnDeletion", &kTLVDeletedEventTypeInfo, Read<&T::OnDeletion>, Write<&T::OnDeletion>},
     ControlProps::OnDragDrop,
     ControlProps::OnDragOver,
+    {"OnEdited", &kTLVEditedEventTypeInfo, Read<&T::OnEdited>, Write<&T::OnEdited>},
+    {"OnEditing", &kTLVEditingEventTypeInfo, Read<&T::OnEditing>, Write<&T::OnEditing>},
     ControlProps::OnEndDock,
     ControlProps::OnEndDrag,
     ControlProps::OnEnter,
@@ -1335,6 +1363,71 @@ void TCustomListView::DoSelectItem(TListItem* item, bool selected)
         OnSelectItem(this, item, selected);
 }
 
+bool TCustomListView::CanEdit(TListItem* item)
+{
+    bool allow = !m_readOnly;
+    if (OnEditing)
+        OnEditing(this, item, allow);
+    return allow;
+}
+
+void TCustomListView::Edit(TListItem* item, const char16_t* text)
+{
+    AnsiString caption = Private::Narrow(text);
+    if (OnEdited)
+        OnEdited(this, item, caption);
+    item->SetCaption(caption);
+}
+
+bool TCustomListView::IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage)
+{
+    const bool pre = stage == cdPrePaint;
+    switch (target) {
+    case dtControl:
+        return (pre && OnCustomDraw) || OnAdvancedCustomDraw;
+    case dtItem:
+        return (pre && OnCustomDrawItem) || OnAdvancedCustomDrawItem;
+    default:
+        return (pre && OnCustomDrawSubItem) || OnAdvancedCustomDrawSubItem;
+    }
+}
+
+bool TCustomListView::CustomDraw(const TRect& rect, TCustomDrawStage stage)
+{
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && OnCustomDraw)
+        OnCustomDraw(this, rect, defaultDraw);
+    if (OnAdvancedCustomDraw)
+        OnAdvancedCustomDraw(this, rect, stage, defaultDraw);
+    return defaultDraw;
+}
+
+bool TCustomListView::CustomDrawItem(TListItem* item, TCustomDrawState state, TCustomDrawStage stage)
+{
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && OnCustomDrawItem)
+        OnCustomDrawItem(this, item, state, defaultDraw);
+    if (OnAdvancedCustomDrawItem)
+        OnAdvancedCustomDrawItem(this, item, state, stage, defaultDraw);
+    return defaultDraw;
+}
+
+bool TCustomListView::CustomDrawSubItem(TListItem* item, int subItem, TCustomDrawState state,
+                                        TCustomDrawStage stage)
+{
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && OnCustomDrawSubItem)
+        OnCustomDrawSubItem(this, item, subItem, state, defaultDraw);
+    if (OnAdvancedCustomDrawSubItem)
+        OnAdvancedCustomDrawSubItem(this, item, subItem, state, stage, defaultDraw);
+    return defaultDraw;
+}
+
+void TCustomListView::WMLButtonDown(TMessage& message)
+{
+    Private::PressWithoutAutomaticDrag(this, [&] { TWinControl::WMLButtonDown(message); });
+}
+
 void TCustomListView::CNNotify(TMessage& message)
 {
     auto* header = reinterpret_cast<NMHDR*>(message.LParam);
@@ -1375,12 +1468,51 @@ void TCustomListView::CNNotify(TMessage& message)
         if (lv->iSubItem >= 0 && lv->iSubItem < m_columns->Count())
             ColClick(m_columns->Items(lv->iSubItem));
         break;
+    case LVN_BEGINLABELEDITW: {
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(message.LParam);
+        TListItem* item = ItemOf(info->item.lParam);
+        message.Result = item && CanEdit(item) ? 0 : 1;
+        break;
+    }
+    case LVN_ENDLABELEDITW: {
+        // The item takes the text itself (OnEdited may change it), so the window is
+        // answered false and keeps out of it.
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(message.LParam);
+        if (TListItem* item = ItemOf(info->item.lParam); item && info->item.pszText)
+            Edit(item, info->item.pszText);
+        break;
+    }
+    case LVN_BEGINDRAG:
+        if (DragMode() == dmAutomatic)
+            BeginDrag(true);
+        break;
     case NM_CLICK:
         Click();
         break;
     case NM_DBLCLK:
         DblClick();
         break;
+    case NM_CUSTOMDRAW: {
+        auto& draw = *reinterpret_cast<NMLVCUSTOMDRAW*>(message.LParam);
+        const auto itemOf = [this](const NMCUSTOMDRAW& nm) {
+            TListItem* item = ItemOf(nm.lItemlParam);
+            return m_items->IndexOf(item) >= 0 ? item : nullptr;
+        };
+        Private::CustomDrawEvents events{
+            [this](TCustomDrawTarget target, TCustomDrawStage stage) { return IsCustomDrawn(target, stage); },
+            [this](const TRect& rect, TCustomDrawStage stage) { return CustomDraw(rect, stage); },
+            [&](const NMCUSTOMDRAW& nm) { return itemOf(nm) != nullptr; },
+            [&](const NMCUSTOMDRAW& nm, int subItem, TCustomDrawState state, TCustomDrawStage stage, bool&) {
+                return subItem < 0 ? CustomDrawItem(itemOf(nm), state, stage)
+                                   : CustomDrawSubItem(itemOf(nm), subItem, state, stage);
+            },
+            true,
+            0};
+        const int subItem = (draw.nmcd.dwDrawStage & CDDS_SUBITEM) ? draw.iSubItem : -1;
+        message.Result = Private::CustomDrawNotice(events, {m_canvas.get(), Font(), Brush(), m_canvasChanged},
+                                                   draw.nmcd, draw.clrText, draw.clrTextBk, subItem);
+        break;
+    }
     default:
         break;
     }
