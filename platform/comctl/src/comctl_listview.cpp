@@ -125,6 +125,14 @@ std::u16string Ask(List& l, int i, int subItem, int* image)
     return std::u16string(text, end);
 }
 
+int SubImageOf(const List& l, int i, int subItem)
+{
+    if (i < 0 || i >= Count(l) || subItem <= 0)
+        return -1;
+    const Item& item = l.items[std::size_t(i)];
+    return std::size_t(subItem) < item.subImage.size() ? item.subImage[std::size_t(subItem)] : -1;
+}
+
 std::u16string TextOf(List& l, int i, int subItem)
 {
     if (i < 0 || i >= Count(l))
@@ -443,7 +451,7 @@ LRESULT SetItem(List& l, const LVITEMW* in)
     if (!Valid(l, i))
         return 0;
     if (in->iSubItem != 0) {
-        if (in->iSubItem < 0 || !(in->mask & LVIF_TEXT)) {
+        if (in->iSubItem < 0 || !(in->mask & (LVIF_TEXT | LVIF_IMAGE))) {
             SetLastError(87);
             return 0;
         }
@@ -452,9 +460,15 @@ LRESULT SetItem(List& l, const LVITEMW* in)
         if (item.sub.size() <= k) {
             item.sub.resize(k + 1);
             item.subCallback.resize(k + 1);
+            item.subImage.resize(k + 1, -1);
         }
-        item.subCallback[k] = in->pszText == LPSTR_TEXTCALLBACKW;
-        item.sub[k] = in->pszText && !item.subCallback[k] ? std::u16string(in->pszText) : std::u16string();
+        if (in->mask & LVIF_TEXT) {
+            item.subCallback[k] = in->pszText == LPSTR_TEXTCALLBACKW;
+            item.sub[k] =
+                in->pszText && !item.subCallback[k] ? std::u16string(in->pszText) : std::u16string();
+        }
+        if (in->mask & LVIF_IMAGE)
+            item.subImage[k] = in->iImage;
         Repaint(l);
         return 1;
     }
@@ -513,7 +527,7 @@ LRESULT GetItem(List& l, LVITEMW* out)
         CopyText(text, out->pszText, out->cchTextMax);
     }
     if (out->mask & LVIF_IMAGE) {
-        out->iImage = ImageOf(l, i);
+        out->iImage = out->iSubItem > 0 ? SubImageOf(l, i, out->iSubItem) : ImageOf(l, i);
         if (!Alive(l) || i >= Count(l))
             return 0;
     }

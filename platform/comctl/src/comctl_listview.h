@@ -28,6 +28,7 @@ struct Item
     UINT state = 0;
     std::vector<std::u16string> sub; // by sub-item number; [0] unused
     std::vector<bool> subCallback;   // the sub-item's text is asked by LVN_GETDISPINFOW
+    std::vector<int> subImage;       // the sub-item's small image, -1 none
 };
 
 struct Column
@@ -85,6 +86,8 @@ bool Valid(const List& l, int i); // else error 87
 // The item's text (sub-item 0) or a sub-item's, asking LVN_GETDISPINFOW for a callback.
 std::u16string TextOf(List& l, int i, int subItem);
 int ImageOf(List& l, int i);
+// A sub-item's small image (subItem > 0), -1 for none.
+int SubImageOf(const List& l, int i, int subItem);
 UINT StateImage(const Item& item);
 // The header's width of column i (0 out of range).
 int ColumnWidth(const List& l, int i);
