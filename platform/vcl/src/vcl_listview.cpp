@@ -41,18 +41,29 @@ public:
     void Clear() override
     {
         Touch_(0);
+        images.clear();
         TStringList::Clear();
     }
+    // The images change first: the change reaches the window from within the base's.
     void Delete(int index) override
     {
         Touch_(index);
+        if (index >= 0 && index < int(images.size()))
+            images.erase(images.begin() + index);
         TStringList::Delete(index);
     }
     void Exchange(int index1, int index2) override
     {
         Touch_(std::min(index1, index2));
+        const auto n = int(images.size());
+        if (index1 >= 0 && index1 < n && index2 >= 0 && index2 < n)
+            std::swap(images[std::size_t(index1)], images[std::size_t(index2)]);
         TStringList::Exchange(index1, index2);
     }
+
+    // Each line's small image (-1 none), moving with its line when lines come and go;
+    // a sort reorders the texts only.
+    std::vector<int> images;
     void Sort() override
     {
         Touch_(0);
@@ -73,6 +84,7 @@ protected:
     void InsertItem(int index, const AnsiString& s, TObject* object) override
     {
         Touch_(index);
+        images.insert(images.begin() + std::clamp(index, 0, int(images.size())), -1);
         TStringList::InsertItem(index, s, object);
     }
     // Outside the list's own updates only: inside one the lines changed add up.
@@ -304,6 +316,32 @@ void TListItem::Update()
         lv->Send_(LVM_REDRAWITEMS, WPARAM(Index()), LPARAM(Index()));
 }
 
+int TListItem::SubItemImages(int index) const
+{
+    const auto& images = static_cast<TSubItems*>(m_subItems.get())->images;
+    if (index < 0 || index >= int(images.size()))
+        Private::ErrRes<EListError>(Private::IDS_LIST_INDEX_ERROR, index);
+    return images[std::size_t(index)];
+}
+
+void TListItem::SetSubItemImages(int index, int value)
+{
+    auto& images = static_cast<TSubItems*>(m_subItems.get())->images;
+    if (index < 0 || index >= int(images.size()))
+        Private::ErrRes<EListError>(Private::IDS_LIST_INDEX_ERROR, index);
+    if (images[std::size_t(index)] == value)
+        return;
+    images[std::size_t(index)] = value;
+    if (const int window = WindowIndex_(); window >= 0) {
+        LVITEMW it{};
+        it.mask = LVIF_IMAGE;
+        it.iItem = window;
+        it.iSubItem = index + 1;
+        it.iImage = value;
+        ListView()->Send_(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+    }
+}
+
 void TListItem::SubItemsChanged_(int from)
 {
     UpdateSubItems_(from);
@@ -341,12 +379,16 @@ void TListItem::UpdateSubItems_(int from)
     // Column c + 1 shows line c; the columns of lines gone are emptied.
     const int count = m_subItems->Count();
     const int to = std::max(count, m_shownSubItems);
+    const auto& images = static_cast<TSubItems*>(m_subItems.get())->images;
     for (int c = from; c < to; ++c) {
         const std::u16string text = c < count ? Wide(m_subItems->Strings(c)) : u"";
         LVITEMW it{};
+        it.mask = LVIF_TEXT | LVIF_IMAGE;
+        it.iItem = index;
         it.iSubItem = c + 1;
         it.pszText = const_cast<char16_t*>(text.c_str());
-        lv->Send_(LVM_SETITEMTEXTW, WPARAM(index), reinterpret_cast<LPARAM>(&it));
+        it.iImage = c < count ? images[std::size_t(c)] : -1;
+        lv->Send_(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&it));
     }
     m_shownSubItems = count;
 }
@@ -999,10 +1041,11 @@ void TCustomListView::SetExStyle_()
 {
     if (!HandleAllocated())
         return;
+    // The columns always show their items' SubItemImages.
     const DWORD bits = (m_checkboxes ? LVS_EX_CHECKBOXES : 0) | (m_rowSelect ? LVS_EX_FULLROWSELECT : 0) |
-                       (m_gridLines ? LVS_EX_GRIDLINES : 0);
-    Send_(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
-          LPARAM(bits));
+                       (m_gridLines ? LVS_EX_GRIDLINES : 0) | LVS_EX_SUBITEMIMAGES;
+    Send_(LVM_SETEXTENDEDLISTVIEWSTYLE,
+          LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_SUBITEMIMAGES, LPARAM(bits));
 }
 
 void TCustomListView::SetViewStyle(TViewStyle value)

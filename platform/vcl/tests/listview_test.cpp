@@ -418,6 +418,45 @@ TEST_F(ListViewTest, TheFormFileKeepsTheColumnsAndTheProperties)
     UnRegisterClass(TListView::ClassInfo());
 }
 
+TEST_F(ListViewTest, SubItemImagesFollowTheirLinesAndReachTheWindowAgainAfterANewOne)
+{
+    list_->SetViewStyle(vsReport);
+    for (int w : {60, 60, 60})
+        list_->Columns()->Add()->SetWidth(w);
+    list_->SetSmallImages(VclTreeViewScene::Squares(owner_.get()));
+    TListItem* item = Add({"a"})[0];
+    item->SubItems()->Add("one");
+    item->SetSubItemImages(0, 2);
+    Show();
+    const auto window = [&](int column) {
+        platform::LVITEMW it{};
+        it.mask = platform::LVIF_IMAGE;
+        it.iSubItem = column;
+        platform::SendMessageW(list_->Handle(), platform::LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+        return it.iImage;
+    };
+    EXPECT_EQ(window(1), 2);
+    // A line put in front moves the image with its line, here and in the window.
+    item->SubItems()->Insert(0, "zero");
+    EXPECT_EQ(item->SubItemImages(0), -1);
+    EXPECT_EQ(item->SubItemImages(1), 2);
+    EXPECT_EQ((std::vector<int>{window(1), window(2)}), (std::vector<int>{-1, 2}));
+    item->SetSubItemImages(0, 1);
+    list_->SetCheckboxes(true); // a new window
+    EXPECT_EQ((std::vector<int>{window(1), window(2)}), (std::vector<int>{1, 2}));
+    // Drawn in its column, 2 pixels in.
+    WinTest::Pump();
+    const TRect r = item->DisplayRect(drBounds);
+    const platform::HDC dc = platform::GetDC(list_->Handle());
+    EXPECT_EQ(platform::GetPixel(dc, 60 + 2 + 8, (r.top + r.bottom) / 2), platform::RGB(0, 255, 0));
+    platform::ReleaseDC(list_->Handle(), dc);
+    item->SubItems()->Delete(0);
+    EXPECT_EQ(item->SubItemImages(0), 2);
+    EXPECT_EQ(VclTest::Raised([&] { item->SubItemImages(1); }), "EListError: List index out of bounds (1)");
+    EXPECT_EQ(VclTest::Raised([&] { item->SetSubItemImages(-1, 0); }),
+              "EListError: List index out of bounds (-1)");
+}
+
 // Records the custom-draw calls; draws b's label in red and a's column in blue, and
 // leaves c to itself.
 class ListDrawer : public TObject

@@ -127,6 +127,10 @@ public:
     // The texts of columns 1, 2, …; every change reaches the window.
     TStrings* SubItems() const noexcept { return m_subItems.get(); }
     void SetSubItems(TStrings* value);
+    // The small image of line `index` of SubItems (its column index + 1), -1 for none;
+    // EListError "List index out of bounds (%d)" outside SubItems.
+    int SubItemImages(int index) const;
+    void SetSubItemImages(int index, int value);
     int ImageIndex() const noexcept { return m_imageIndex; }
     void SetImageIndex(int value);
     // -1: none; index n of StateImages is the window's state image n + 1.
