@@ -553,6 +553,10 @@ void Forget(List& l, int i)
         l.armed = -1;
     else if (l.armed > i)
         --l.armed;
+    if (l.hot == i)
+        l.hot = -1;
+    else if (l.hot > i)
+        --l.hot;
 }
 
 LRESULT DeleteItem(List& l, int i)
@@ -593,6 +597,7 @@ LRESULT DeleteAllItems(List& l)
     }
     l.items.clear();
     l.anchor = l.armed = -1;
+    l.hot = -1;
     l.top = 0;
     l.scrollX = 0;
     Repaint(l);
@@ -677,6 +682,7 @@ LRESULT SortItems(List& l, LPARAM sortParam, PFNLVCOMPARE compare)
         return 0;
     l.items = std::move(items);
     l.anchor = l.armed = -1;
+    l.hot = -1;
     Repaint(l);
     return 1;
 }
@@ -867,8 +873,28 @@ void ButtonDown(List& l, UINT message, WPARAM keys, LPARAM lParam)
     SetCapture(hwnd);
 }
 
+// The hot item becomes i (-1 none); the window asks to hear when the pointer leaves.
+void Hover(List& l, int i)
+{
+    if (i == l.hot)
+        return;
+    if (i >= 0 && l.hot < 0) {
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, l.hwnd, 0};
+        TrackMouseEvent(&track);
+    }
+    l.hot = i;
+    Repaint(l);
+}
+
 void MouseMove(List& l, LPARAM lParam)
 {
+    if (l.exStyle & LVS_EX_TRACKSELECT) {
+        LVHITTESTINFO info{POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, -1, 0, 0};
+        HitTest(l, &info, false);
+        if (!Alive(l))
+            return;
+        Hover(l, info.iItem);
+    }
     if (!l.pressed)
         return;
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -1192,6 +1218,11 @@ LRESULT Message(List& l, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         MouseMove(l, lParam);
         return 0;
+    case WM_MOUSELEAVE:
+        Hover(l, -1);
+        return 0;
+    case LVM_GETHOTITEM:
+        return l.hot;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
         ButtonUp(l, message, lParam);

@@ -58,6 +58,7 @@ struct List
     int widestLabel = -1; // the widest label's text width, -1 until measured
     int wheel = 0;        // the wheel's turn not yet scrolled
     int anchor = -1;      // where Shift extends from
+    int hot = -1;         // the item under the pointer, with LVS_EX_TRACKSELECT
     // The mouse: the item a button went down on, where, and which button.
     UINT pressed = 0;
     int pressItem = -1;

@@ -651,8 +651,9 @@ void Paint(List& l)
         LRESULT answer = CDRF_DODEFAULT;
         nm.nmcd.rc = cell;
         nm.nmcd.dwItemSpec = ULONG_PTR(i);
-        nm.nmcd.uItemState =
-            (selected ? CDIS_SELECTED : 0) | ((item.state & LVIS_FOCUSED) && l.focused ? CDIS_FOCUS : 0);
+        nm.nmcd.uItemState = (selected ? CDIS_SELECTED : 0) |
+                             ((item.state & LVIS_FOCUSED) && l.focused ? CDIS_FOCUS : 0) |
+                             ((l.exStyle & LVS_EX_TRACKSELECT) && i == l.hot ? CDIS_HOT : 0);
         nm.nmcd.lItemlParam = item.lParam;
         nm.clrText = text;
         nm.clrTextBk = back;

@@ -1057,6 +1057,40 @@ TEST_F(ListInputTest, CtrlASelectsAllLettersFindAndDragsBegin)
     EXPECT_EQ(Codes().back(), NM_DBLCLK);
 }
 
+TEST_F(ListInputTest, WithTrackSelectTheItemUnderThePointerIsHotInCustomDraw)
+{
+    customDraw = [](NMLVCUSTOMDRAW& nm) -> LRESULT {
+        return nm.nmcd.dwDrawStage == CDDS_PREPAINT ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+    };
+    const auto hotItems = [&] {
+        draws.clear();
+        InvalidateRect(list_, nullptr, 1);
+        UpdateWindow(list_);
+        std::vector<ULONG_PTR> out;
+        for (const NMLVCUSTOMDRAW& d : draws)
+            if (d.nmcd.uItemState & CDIS_HOT)
+                out.push_back(d.nmcd.dwItemSpec);
+        return out;
+    };
+    POINT outside{0, 0};
+    ClientToScreen(top_, &outside);
+    outside = POINT{outside.x + 290, outside.y + 190};
+    // Without the style nothing is hot; with it the item under the pointer, until the
+    // pointer leaves.
+    for (const bool track : {false, true}) {
+        SCOPED_TRACE(track);
+        SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_TRACKSELECT, track ? LVS_EX_TRACKSELECT : 0);
+        MoveTo(Label(2), Later());
+        Pump();
+        EXPECT_EQ(Send(LVM_GETHOTITEM), track ? 2 : -1);
+        EXPECT_EQ(hotItems(), track ? std::vector<ULONG_PTR>{2} : std::vector<ULONG_PTR>{});
+        MoveTo(outside, Later());
+        Pump();
+        EXPECT_EQ(Send(LVM_GETHOTITEM), -1);
+        EXPECT_TRUE(hotItems().empty());
+    }
+}
+
 TEST_F(ListInputTest, EditingALabelTakesTheTextWhenTheParentAgrees)
 {
     struct Case
