@@ -1043,9 +1043,20 @@ void TCustomListView::SetExStyle_()
         return;
     // The columns always show their items' SubItemImages.
     const DWORD bits = (m_checkboxes ? LVS_EX_CHECKBOXES : 0) | (m_rowSelect ? LVS_EX_FULLROWSELECT : 0) |
-                       (m_gridLines ? LVS_EX_GRIDLINES : 0) | LVS_EX_SUBITEMIMAGES;
+                       (m_gridLines ? LVS_EX_GRIDLINES : 0) | (m_hotTrack ? LVS_EX_TRACKSELECT : 0) |
+                       LVS_EX_SUBITEMIMAGES;
     Send_(LVM_SETEXTENDEDLISTVIEWSTYLE,
-          LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_SUBITEMIMAGES, LPARAM(bits));
+          LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_TRACKSELECT |
+              LVS_EX_SUBITEMIMAGES,
+          LPARAM(bits));
+}
+
+void TCustomListView::SetHotTrack(bool value)
+{
+    if (value == m_hotTrack)
+        return;
+    m_hotTrack = value;
+    SetExStyle_();
 }
 
 void TCustomListView::SetViewStyle(TViewStyle value)

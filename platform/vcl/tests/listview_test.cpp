@@ -524,6 +524,39 @@ TEST_F(ListViewTest, CustomDrawRunsTheItemAndColumnEventsAndTakesTheirColours)
     EXPECT_EQ(count(list_->Items()->Item(2), 80, 160, platform::RGB(0, 0, 0)), 0);
 }
 
+// Records the items drawn hot.
+class HotDrawer : public TObject
+{
+public:
+    std::vector<std::string> hot;
+    void Item(TCustomListView*, TListItem* item, TCustomDrawState state, bool&)
+    {
+        if (state.Contains(cdsHot))
+            hot.push_back(Str(item->Caption()));
+    }
+};
+
+TEST_F(ListViewTest, HotTrackMakesTheItemUnderThePointerHotForCustomDraw)
+{
+    list_->SetViewStyle(vsList);
+    TListItem* b = Add({"a", "b", "c"})[1];
+    Show();
+    HotDrawer drawer;
+    list_->OnCustomDrawItem = TLVCustomDrawItemEvent(&drawer, &HotDrawer::Item);
+    for (const bool track : {false, true}) {
+        SCOPED_TRACE(track);
+        list_->SetHotTrack(track);
+        WinTest::MoveTo(Centre(b, drLabel), Later());
+        WinTest::Pump();
+        drawer.hot.clear();
+        platform::InvalidateRect(list_->Handle(), nullptr, 1);
+        platform::UpdateWindow(list_->Handle());
+        EXPECT_EQ(drawer.hot, track ? std::vector<std::string>{"b"} : std::vector<std::string>{});
+        WinTest::MoveTo(Screen(-50, -50), Later());
+        WinTest::Pump();
+    }
+}
+
 // Records OnEditing and OnEdited, allowing as told and appending "!" to the text.
 class Editor : public TObject
 {

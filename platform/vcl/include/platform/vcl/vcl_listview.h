@@ -325,7 +325,8 @@ public:
     bool HideSelection() const noexcept { return m_hideSelection; }
     void SetHideSelection(bool value) { SetFlag_(m_hideSelection, value); }
     bool HotTrack() const noexcept { return m_hotTrack; }
-    void SetHotTrack(bool value) { m_hotTrack = value; }
+    // The item under the pointer is hot (cdsHot in the custom-draw events).
+    void SetHotTrack(bool value);
     bool MultiSelect() const noexcept { return m_multiSelect; }
     void SetMultiSelect(bool value) { SetFlag_(m_multiSelect, value); }
     bool ReadOnly() const noexcept { return m_readOnly; }
