@@ -1,7 +1,6 @@
 #include "extctrls_scene.h"
 
-#include "controls_test_classes.h"
-#include "scene_pixels.h"
+#include "scene_support.h"
 
 #include <platform/vcl/buttons.h>
 #include <platform/vcl/extctrls.h>
@@ -30,7 +29,8 @@ constexpr UINT kCaptionButtons[] = {platform::DFCS_CAPTIONCLOSE, platform::DFCS_
                                     platform::DFCS_CAPTIONMAX, platform::DFCS_CAPTIONRESTORE,
                                     platform::DFCS_CAPTIONHELP};
 
-using VclScenePixels::Px;
+using VclSceneSupport::Place;
+using VclSceneSupport::Px;
 
 // A graphic control whose Paint is the scene's own drawing on its canvas.
 class TDrawn : public TGraphicControl
@@ -47,24 +47,12 @@ private:
     std::function<void(TGraphicControl*, platform::HDC)> m_draw;
 };
 
-template <class T, class... Args>
-T* Place(TComponent* owner, TWinControl* parent, const TRect& r, Args&&... args)
-{
-    T* c = Create<T>(owner, std::forward<Args>(args)...);
-    c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    c->SetParent(parent);
-    return c;
-}
-
 } // namespace
 
 TOwnedPtr<TComponent> Make(platform::HWND* window)
 {
     TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
-    auto* form = Create<VclControlsTest::TTestPanel>(owner.get());
-    form->popup = true;
-    form->SetColor(clBtnFace);
-    form->SetBounds(kX, kY, kWidth, kHeight);
+    auto* form = VclSceneSupport::TopLevel(owner.get(), kX, kY, kWidth, kHeight, clBtnFace);
 
     Place<TDrawn>(owner.get(), form, kCaption, [](TGraphicControl* c, platform::HDC dc) {
         const platform::RECT r{0, 0, c->Width(), c->Height()};
@@ -96,18 +84,14 @@ TOwnedPtr<TComponent> Make(platform::HWND* window)
         }
     }
 
-    *window = form->Handle();
-    platform::ShowWindow(*window, platform::SW_SHOWNA);
-    platform::RedrawWindow(*window, nullptr, nullptr,
-                           platform::RDW_INVALIDATE | platform::RDW_ERASE | platform::RDW_ALLCHILDREN |
-                               platform::RDW_UPDATENOW);
+    VclSceneSupport::Show(form, window);
     return owner;
 }
 
 std::vector<std::uint32_t> Expected()
 {
-    using VclScenePixels::Sys;
-    VclScenePixels::Picture image(kWidth, kHeight, Px(clBtnFace));
+    using VclSceneSupport::Sys;
+    VclSceneSupport::Picture image(kWidth, kHeight, Px(clBtnFace));
     const auto ring = [&](TRect r, std::uint32_t topLeft, std::uint32_t bottomRight) {
         image.Ring(r.left, r.top, r.right, r.bottom, topLeft, bottomRight);
     };

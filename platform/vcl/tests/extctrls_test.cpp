@@ -1,13 +1,10 @@
 // The panel and the bevel painted on a shown host, pixel for pixel.
 #include "controls_test_classes.h"
 #include "extctrls_scene.h"
+#include "scene_test_util.h"
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
 #include <platform/vcl/extctrls.h>
-
-#include <kelmar/testing/Png.h>
-#include <kelmar/testing/TreePaths.h>
-#include <kelmar/testing/Xwd.h>
 
 #include <gtest/gtest.h>
 
@@ -269,17 +266,8 @@ TEST_F(ExtControlsTest, SplitterDependentControlRule)
 // back through GetDIBits.
 TEST(ExtControlsSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
 {
-    int width = 0, height = 0;
-    const auto want =
-        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/extctrls.png"), &width, &height);
-    ASSERT_EQ(width, VclExtScene::kWidth);
-    ASSERT_EQ(height, VclExtScene::kHeight);
-    // The picture kept in the test data is the one the generator writes.
-    EXPECT_EQ(KelmarTest::PixelDifferences(VclExtScene::Expected(), want, width), "");
-    platform::HWND window = nullptr;
-    TOwnedPtr<TComponent> scene = VclExtScene::Make(&window);
-    WinTest::Pump();
-    EXPECT_EQ(KelmarTest::PixelDifferences(WinTest::Composed(window), want, width), "");
+    VclSceneTest::ExpectOffscreenScene("extctrls.png", VclExtScene::kWidth, VclExtScene::kHeight,
+                                       VclExtScene::Expected, VclExtScene::Make);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "listview_scene.h"
 
-#include "controls_test_classes.h"
-#include "scene_pixels.h"
+#include "scene_support.h"
 #include "treeview_scene.h"
 
 #include <platform/vcl/comctrls.h>
@@ -14,8 +13,8 @@ namespace VclListViewScene {
 namespace {
 
 using namespace Vcl;
-using VclScenePixels::Px;
-using VclScenePixels::Sys;
+using VclSceneSupport::Px;
+using VclSceneSupport::Sys;
 
 constexpr int kColumns[] = {70, 90};
 constexpr int kRows = 3, kSelected = 1;
@@ -24,19 +23,6 @@ constexpr int kCols = 4, kGridRows = 3, kCellWidth = 40, kCellHeight = 10;
 constexpr TColor kCellColours[] = {clMaroon, clGreen,   clOlive, clNavy, clPurple, clTeal,
                                    clYellow, clFuchsia, clAqua,  clRed,  clLime,   clBlue};
 
-// The font's height, as the list's header and rows take it.
-int FontHeight()
-{
-    TOwnedPtr<TFont> font = CreateOwned<TFont>();
-    const platform::HDC dc = platform::CreateCompatibleDC(nullptr);
-    const platform::HGDIOBJ old = platform::SelectObject(dc, font->Handle());
-    platform::TEXTMETRICW tm{};
-    platform::GetTextMetricsW(dc, &tm);
-    platform::SelectObject(dc, old);
-    platform::DeleteDC(dc);
-    return int(tm.tmHeight);
-}
-
 struct Geometry
 {
     int header, row, list; // the header's and a row's heights, the list's
@@ -44,7 +30,7 @@ struct Geometry
 
 Geometry Measure()
 {
-    const int t = FontHeight();
+    const int t = int(VclSceneSupport::DefaultFontMetrics().tmHeight);
     const int row = std::max(t + 4, 16 + 1);
     return {t + 6, row, t + 6 + kRows * row + 2};
 }
@@ -69,10 +55,7 @@ TOwnedPtr<TComponent> Make(platform::HWND* window)
 {
     const Geometry g = Measure();
     TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
-    auto* top = Create<VclControlsTest::TTestPanel>(owner.get());
-    top->popup = true;
-    top->SetColor(clBtnFace);
-    top->SetBounds(kX, kY, kWidth, kHeight);
+    auto* top = VclSceneSupport::TopLevel(owner.get(), kX, kY, kWidth, kHeight, clBtnFace);
 
     auto* list = Create<TListView>(owner.get());
     list->SetBorderStyle(TBorderStyle::bsNone);
@@ -98,11 +81,7 @@ TOwnedPtr<TComponent> Make(platform::HWND* window)
     grid->SetBounds(0, g.list, kWidth, kHeight - g.list);
     grid->SetParent(top);
 
-    *window = top->Handle();
-    platform::ShowWindow(*window, platform::SW_SHOWNA);
-    platform::RedrawWindow(*window, nullptr, nullptr,
-                           platform::RDW_INVALIDATE | platform::RDW_ERASE | platform::RDW_ALLCHILDREN |
-                               platform::RDW_UPDATENOW);
+    VclSceneSupport::Show(top, window);
     return owner;
 }
 
@@ -110,7 +89,7 @@ std::vector<std::uint32_t> Expected()
 {
     const Geometry g = Measure();
     const std::uint32_t window = Sys(platform::COLOR_WINDOW), face = Sys(platform::COLOR_BTNFACE);
-    VclScenePixels::Picture image(kWidth, kHeight, window);
+    VclSceneSupport::Picture image(kWidth, kHeight, window);
 
     // The header: the face, and a raised push button for each column.
     image.Box(0, 0, kWidth, g.header, face);

@@ -3,15 +3,12 @@
 // view styles' geometry and the window made again, on a top-level test panel.
 #include "controls_test_classes.h"
 #include "listview_scene.h"
+#include "scene_test_util.h"
 #include "treeview_scene.h"
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
 
 #include <platform/vcl/comctrls.h>
-
-#include <kelmar/testing/Png.h>
-#include <kelmar/testing/TreePaths.h>
-#include <kelmar/testing/Xwd.h>
 
 #include <gtest/gtest.h>
 
@@ -661,17 +658,8 @@ TEST_F(ListViewTest, AnAutomaticDragStartsPastTheDistanceAndKeysReachOnKeyDownOn
 // back through GetDIBits.
 TEST(ListViewSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
 {
-    int width = 0, height = 0;
-    const auto want =
-        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/listview.png"), &width, &height);
-    ASSERT_EQ(width, VclListViewScene::kWidth);
-    ASSERT_EQ(height, VclListViewScene::kHeight);
-    // The picture kept in the test data is the one the generator writes.
-    EXPECT_EQ(KelmarTest::PixelDifferences(VclListViewScene::Expected(), want, width), "");
-    platform::HWND window = nullptr;
-    TOwnedPtr<TComponent> scene = VclListViewScene::Make(&window);
-    WinTest::Pump();
-    EXPECT_EQ(KelmarTest::PixelDifferences(WinTest::Composed(window), want, width), "");
+    VclSceneTest::ExpectOffscreenScene("listview.png", VclListViewScene::kWidth, VclListViewScene::kHeight,
+                                       VclListViewScene::Expected, VclListViewScene::Make);
 }
 
 } // namespace
