@@ -69,6 +69,11 @@ struct Recorder : TObject
     void Geometry(TObject*) { log.push_back("geometry"); }
     void ColWidth(TObject*) { log.push_back("colwidth"); }
     void Key(TObject*, std::uint16_t& key, TShiftState) { log.push_back("key " + std::to_string(key)); }
+    void Draw(TObject*, int col, int row, const TRect&, TGridDrawState)
+    {
+        drawn.push_back(Cell("", col, row));
+    }
+    Lines drawn;
 };
 
 class OvGridTest : public ::testing::Test
@@ -328,6 +333,32 @@ TEST_F(OvGridTest, ARefusedCellKeepsTheOldOneAndTheHandlerCannotSelectAnother)
     events_.log.clear();
     EXPECT_TRUE(grid_->selectCell(0, 99));
     EXPECT_EQ(events_.log, (Lines{"selecting -1,19", "select -1,19"}));
+}
+
+TEST_F(OvGridTest, GainingAndLosingTheFocusRepaintsTheWholeSelectedRow)
+{
+    Rows20();
+    TOvGrid* other = Create<TOvGrid>(form_.get());
+    other->SetName("grdOther");
+    other->SetBounds(0, 220, 100, 60);
+    other->SetParent(form_.get());
+    ASSERT_TRUE(grid_->selectCell(2, 3));
+    driver_->Focus("frmGrid.grd");
+    // What the focus change leaves to repaint, read before the loop paints it: the
+    // row from its first cell to the line after its last.
+    const TRect first = grid_->CellRect(0, 3), last = grid_->CellRect(4, 3);
+    for (platform::HWND to : {other->Handle(), grid_->Handle()}) {
+        SCOPED_TRACE(to == grid_->Handle() ? "gained" : "lost");
+        platform::ValidateRect(grid_->Handle(), nullptr);
+        platform::SetFocus(to);
+        platform::RECT dirty{};
+        platform::GetUpdateRect(grid_->Handle(), &dirty, false);
+        EXPECT_LE(dirty.left, first.left);
+        EXPECT_LE(dirty.top, first.top);
+        EXPECT_GE(dirty.right, last.right + 1);
+        EXPECT_GE(dirty.bottom, last.bottom + 1);
+        driver_->RunUntilIdle();
+    }
 }
 
 TEST_F(OvGridTest, TheWheelMovesTheSelectionByOneRowOverTheGridOnly)

@@ -41,6 +41,11 @@ const Vcl::TTypeInfo kTSelectingCellEventTypeInfo =
 constexpr Vcl::TGridOptions kDefaultOptions{Vcl::goFixedVertLine, Vcl::goFixedHorzLine, Vcl::goVertLine,
                                             Vcl::goHorzLine, Vcl::goRangeSelect};
 
+bool IsNoSeparator(char c)
+{
+    return c != ';';
+}
+
 bool ScrollsHorizontally(Vcl::TScrollStyle style)
 {
     return style == Vcl::TScrollStyle::ssHorizontal || style == Vcl::TScrollStyle::ssBoth;
@@ -435,11 +440,13 @@ vosk::ArrayT<int> TOvGrid::GetColWidths(const Textura::StringT<char>& text)
 {
     vosk::ArrayT<int> widths;
     Streams::MemTextReadStreamT<char> stream(text);
-    Textura::StringT<char> field;
     while (!stream.AtEnd()) {
         stream.SkipWhiteSpace();
-        stream.ReadUntil(field, ';');
-        Textura::StringIteratorT<char> reader(field.c_str(), field.Length());
+        // The field is read where it lies in the text: the number is read from it
+        // without a copy.
+        const char* field = stream.GetCurPtr();
+        const int length = stream.SkipWhile(&IsNoSeparator);
+        Textura::StringIteratorT<char> reader(field, length);
         int width = 0;
         if (!reader._GetInt<int>(width, 0))
             return {};
