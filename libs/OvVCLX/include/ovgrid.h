@@ -132,6 +132,10 @@ private:
     // TopRow one step up; false where the grid scrolls no further.
     bool StepUp_();
     bool StepDown_();
+    // Up while the top (with upByBottom the bottom) row lies below `row`, when row
+    // lies above it; else down while the top (bottom) row lies above it.
+    void ScrollRowTo_(int row, bool upByBottom, bool downByBottom);
+    void InvalidateSelectedRow_();
     // Whether the mouse point lies in the client-origin rectangle, edges included.
     bool WheelOutside_(Vcl::TPoint mousePos);
 

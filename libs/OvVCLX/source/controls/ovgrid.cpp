@@ -210,49 +210,34 @@ void TOvGrid::MakeColVisible(int col)
     }
 }
 
-void TOvGrid::MakeRowVisible(int row)
+void TOvGrid::ScrollRowTo_(int row, bool upByBottom, bool downByBottom)
 {
     if (row < FixedRows())
         return;
     CheckRow_(row, "row < RowCount");
-    if (row < TopRow()) {
-        while (StepUp_())
-            if (row >= TopRow())
-                break;
+    const auto edge = [this](bool bottom) { return bottom ? GetBottomRow() : TopRow(); };
+    if (row < edge(upByBottom)) {
+        while (StepUp_() && edge(upByBottom) > row) {
+        }
     } else {
-        while (GetBottomRow() < row && StepDown_()) {
+        while (edge(downByBottom) < row && StepDown_()) {
         }
     }
+}
+
+void TOvGrid::MakeRowVisible(int row)
+{
+    ScrollRowTo_(row, false, true);
 }
 
 void TOvGrid::MakeRowFirstVisible(int row)
 {
-    if (row < FixedRows())
-        return;
-    CheckRow_(row, "row < RowCount");
-    if (row < TopRow()) {
-        while (StepUp_())
-            if (row >= TopRow())
-                break;
-    } else {
-        while (TopRow() < row && StepDown_()) {
-        }
-    }
+    ScrollRowTo_(row, false, false);
 }
 
 void TOvGrid::MakeRowLastVisible(int row)
 {
-    if (row < FixedRows())
-        return;
-    CheckRow_(row, "row < RowCount");
-    if (row < GetBottomRow()) {
-        while (StepUp_())
-            if (GetBottomRow() <= row)
-                break;
-    } else {
-        while (GetBottomRow() < row && StepDown_()) {
-        }
-    }
+    ScrollRowTo_(row, true, true);
 }
 
 void TOvGrid::ScrollBy(int count)
@@ -521,32 +506,35 @@ void TOvGrid::TopLeftChanged()
 
 // ---- focus ---------------------------------------------------------------------------------
 
+// An owner-drawn focus look of the selected row changes with the focus.
+void TOvGrid::InvalidateSelectedRow_()
+{
+    if (HandleAllocated())
+        InvalidateRow(m_nSelectedRow);
+}
+
 void TOvGrid::DoEnter()
 {
     Vcl::TCustomGrid::DoEnter();
-    if (HandleAllocated())
-        InvalidateRow(m_nSelectedRow);
+    InvalidateSelectedRow_();
 }
 
 void TOvGrid::DoExit()
 {
     Vcl::TCustomGrid::DoExit();
-    if (HandleAllocated())
-        InvalidateRow(m_nSelectedRow);
+    InvalidateSelectedRow_();
 }
 
 void TOvGrid::WMSetFocus(Vcl::TMessage& message)
 {
     Inherited(ClassInfo(), message);
-    if (HandleAllocated())
-        InvalidateRow(m_nSelectedRow);
+    InvalidateSelectedRow_();
 }
 
 void TOvGrid::WMKillFocus(Vcl::TMessage& message)
 {
     Inherited(ClassInfo(), message);
-    if (HandleAllocated())
-        InvalidateRow(m_nSelectedRow);
+    InvalidateSelectedRow_();
 }
 
 void TOvGrid::WMEraseBkgnd(Vcl::TMessage& message)
