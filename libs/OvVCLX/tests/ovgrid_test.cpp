@@ -67,6 +67,7 @@ struct Recorder : TObject
         captured = platform::GetCapture() == static_cast<TOvGrid*>(sender)->Handle();
     }
     void Geometry(TObject*) { log.push_back("geometry"); }
+    void Scroll(TObject*) { log.push_back("scroll"); }
     void ColWidth(TObject*) { log.push_back("colwidth"); }
     void Key(TObject*, std::uint16_t& key, TShiftState) { log.push_back("key " + std::to_string(key)); }
     void Draw(TObject*, int col, int row, const TRect&, TGridDrawState)
@@ -461,6 +462,13 @@ TEST_F(OvGridTest, ScrollingOperationsStopAtTheFixedRowsAndTheLastTopRow)
     grid_->SetTopRow(10);
     grid_->MakeRowLastVisible(15);
     EXPECT_EQ(grid_->GetBottomRow(), 15);
+
+    // One OnScroll per step.
+    grid_->SetTopRow(10);
+    grid_->OnScroll = {&events_, &Recorder::Scroll};
+    events_.log.clear();
+    grid_->ScrollBy(-4);
+    EXPECT_EQ(events_.log, Lines(4, "scroll"));
 
     // Columns: 12 of 64 in 400 pixels.
     grid_->SetColCount(12);
