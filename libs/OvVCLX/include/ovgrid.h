@@ -136,7 +136,8 @@ private:
     // lies above it; else down while the top (bottom) row lies above it.
     void ScrollRowTo_(int row, bool upByBottom, bool downByBottom);
     void InvalidateSelectedRow_();
-    // Whether the mouse point lies in the client-origin rectangle, edges included.
+    // Whether the screen point lies outside the rectangle from ClientOrigin to
+    // ClientOrigin + (Width, Height), both edges belonging to it.
     bool WheelOutside_(Vcl::TPoint mousePos);
 
     int m_nMinColWidth = -1;

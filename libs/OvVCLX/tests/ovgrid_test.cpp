@@ -3,12 +3,16 @@
 // the events around a selection, the scrolling operations and the registration.
 #include "ovgrid.h"
 
+#include "ovvclx_testcomponents.h"
+
 #include <kelmar/testing/Raised.h>
 
 #include <platform/gdi.h>
 #include <platform/vcl/forms.h>
 #include <platform/vcl/testing.h>
+#include <platform/vcl/vcl_objecttext.h>
 #include <platform/vcl/vcl_registry.h>
+#include <platform/vcl/vcl_streams.h>
 #include <platform/winuser.h>
 
 #include <gtest/gtest.h>
@@ -535,6 +539,34 @@ TEST_F(OvGridTest, PublishedDefaultsAndThePalettePage)
     for (const TPaletteEntry& entry : GetPaletteEntries())
         onPage |= entry.Class == TOvGrid::ClassInfo() && std::string(entry.Page.c_str()) == "orv Old";
     EXPECT_TRUE(onPage);
+}
+
+TEST_F(OvGridTest, AFormFileRestoresTheGridAndStoresOnlyWhatDiffers)
+{
+    orvBasePkg::Ovgrid::Register();
+    const Lines set = {"ColCount = 8", "FixedRows = 2", "MinColWidth = 50",
+                       "Options = [goVertLine, goRowSelect]", "ScrollBars = ssNone"};
+    TOwnedPtr<TComponent> root = CreateOwned<TComponent>(nullptr);
+    ReadForm(root.get(), FormText({{"grdRead", set, "TOvGrid"}}));
+    auto* read = dynamic_cast<TOvGrid*>(root->FindComponent("grdRead"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ColCount(), 8);
+    EXPECT_EQ(read->FixedRows(), 2);
+    EXPECT_EQ(read->MinColWidth(), 50);
+    EXPECT_EQ(read->Options(), (TGridOptions{goVertLine, goRowSelect}));
+    EXPECT_EQ(read->ScrollBars(), TScrollStyle::ssNone);
+
+    TMemoryStream binary;
+    binary.WriteComponent(read);
+    binary.SetPosition(0);
+    TMemoryStream text;
+    ObjectBinaryToText(&binary, &text);
+    const std::string written(static_cast<const char*>(text.Memory()), std::size_t(text.Size()));
+    for (const std::string& line : set)
+        EXPECT_NE(written.find("  " + line + "\r\n"), std::string::npos) << line << " in\n" << written;
+    for (const char* name : {"RowCount", "DefaultRowHeight", "FixedCols", "MinRowHeight", "DefaultDrawing"})
+        EXPECT_EQ(written.find(std::string("  ") + name + " ="), std::string::npos) << name << " in\n"
+                                                                                    << written;
 }
 
 } // namespace
