@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct Recorder : TObject
 {
     Lines log;
     bool refuse = false;
+    bool raise = false; // OnSelectCell raises std::runtime_error
     int nestedRow = -1; // >= 0: OnSelectCell selects this row itself
     bool nestedAnswer = true;
     bool captured = false; // the grid held the mouse capture in OnClickCell
@@ -62,6 +64,8 @@ struct Recorder : TObject
     void Select(TObject* sender, int col, int row)
     {
         log.push_back(Cell("select", col, row));
+        if (raise)
+            throw std::runtime_error("select failed");
         if (nestedRow >= 0)
             nestedAnswer = static_cast<TOvGrid*>(sender)->SetSelectedRow(nestedRow);
     }
@@ -333,8 +337,18 @@ TEST_F(OvGridTest, ARefusedCellKeepsTheOldOneAndTheHandlerCannotSelectAnother)
     EXPECT_EQ(grid_->SelectedRow(), 4);
     EXPECT_EQ(grid_->Selection(), (TGridRect{2, 4, 2, 4}));
 
-    // A fixed or too large column and row are normalised before anybody is asked.
+    // A handler that raises: the error passes, the old cell stays and selecting works
+    // again afterwards.
     events_.nestedRow = -1;
+    events_.raise = true;
+    EXPECT_THROW(grid_->selectCell(3, 7), std::runtime_error);
+    EXPECT_EQ(grid_->SelectedRow(), 4);
+    EXPECT_EQ(grid_->Selection(), (TGridRect{2, 4, 2, 4}));
+    events_.raise = false;
+    EXPECT_TRUE(grid_->selectCell(3, 7));
+    EXPECT_EQ(grid_->SelectedRow(), 7);
+
+    // A fixed or too large column and row are normalised before anybody is asked.
     events_.log.clear();
     EXPECT_TRUE(grid_->selectCell(0, 99));
     EXPECT_EQ(events_.log, (Lines{"selecting -1,19", "select -1,19"}));

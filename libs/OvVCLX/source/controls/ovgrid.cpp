@@ -302,7 +302,15 @@ bool TOvGrid::selectCell(int col, int row)
     const int oldCol = m_nSelectedCol, oldRow = m_nSelectedRow;
     m_nSelectedCol = col;
     m_nSelectedRow = row;
-    const bool accepted = SelectCell(col, row);
+    bool accepted = false;
+    try {
+        accepted = SelectCell(col, row);
+    } catch (...) {
+        // A handler that raised accepted nothing: the old cell stays, as on a refusal.
+        m_nSelectedCol = oldCol;
+        m_nSelectedRow = oldRow;
+        throw;
+    }
     if (accepted) {
         SetSelection({col, row, col, row});
     } else {
