@@ -75,11 +75,11 @@ std::vector<AnsiString> ValuesOf(TPropertyEditor& editor)
 // ---- TPropertyEditor -------------------------------------------------------------------------
 
 TPropertyEditor::TPropertyEditor(IDesigner* designer, int propCount)
-    : m_designer(designer), m_props(static_cast<std::size_t>(std::max(propCount, 0)))
+    : m_designer(designer, true), m_props(static_cast<std::size_t>(std::max(propCount, 0)))
 {}
 
 TPropertyEditor::TPropertyEditor(IDesigner* designer, const std::vector<TInstProp>& props)
-    : m_designer(designer), m_props(props)
+    : m_designer(designer, true), m_props(props)
 {}
 
 TPropertyEditor::~TPropertyEditor() = default;
@@ -610,7 +610,7 @@ void GetComponentProperties(const std::vector<TPersistent*>& instances, IDesigne
 // ---- component editors -----------------------------------------------------------------------
 
 TComponentEditor::TComponentEditor(TComponent* component, IDesigner* designer)
-    : m_component(component), m_designer(designer)
+    : m_component(component), m_designer(designer, true)
 {}
 
 TComponentEditor::~TComponentEditor() = default;

@@ -5,6 +5,9 @@
 #include <platform/designer/designintf.h>
 #include <platform/designer/vcleditors.h>
 
+#include <kelmar/testing/ResourceLanguage.h>
+#include <platform/registry_testing.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -199,6 +202,41 @@ TEST(DesignerRegistryTest, AClassTypeFindsTheEntryOfItsNearestRegisteredAncestor
     const Vcl::TPropInfo* font = Vcl::GetPropInfo(TTestWidget::ClassInfo(), "Font");
     EXPECT_EQ(&PropertyEditorClass<TFontEditor>, GetEditorClass(font, TTestWidget::ClassInfo()));
     UnloadPackage("classtype");
+}
+
+TEST(DesignerRegistryTest, TextsFollowTheLanguageSetting)
+{
+    platform::TemporaryRegistry registry;
+    Vcl::TOwnedPtr<TTestWidget> widget = Vcl::CreateOwned<TTestWidget>(nullptr);
+    TIntegerProperty tabOrder(nullptr, 1);
+    tabOrder.SetPropEntry(0, widget.get(), Vcl::GetPropInfo(widget.get(), "TabOrder"));
+    TEnumProperty align(nullptr, 1);
+    align.SetPropEntry(0, widget.get(), Vcl::GetPropInfo(widget.get(), "Align"));
+    struct Case
+    {
+        const char16_t* language;
+        std::function<void()> call;
+        const char* raised;
+    };
+    const Case cases[] = {
+        {u"DEU", [&] { tabOrder.SetValue("abc"); }, "'abc' ist kein g\xFCltiger Integerwert"},
+        {u"DEU", [&] { tabOrder.SetValue("40000"); }, "Der Wert muss zwischen -1 und 32767 liegen"},
+        {u"DEU", [&] { align.SetValue("alNowhere"); }, "Ung\xFCltiger Eigenschaftswert"},
+        {u"DEU", [] { LoadPackage("nowhere"); }, "Das Package nowhere ist nicht registriert"},
+        {u"ENU", [&] { tabOrder.SetValue("abc"); }, "'abc' is not a valid integer value"},
+        {u"ENU", [&] { tabOrder.SetValue("40000"); }, "Value must be between -1 and 32767"},
+        {u"ENU", [&] { align.SetValue("alNowhere"); }, "Invalid property value"},
+        {u"ENU", [] { LoadPackage("nowhere"); }, "Package nowhere is not registered"},
+    };
+    for (const Case& c : cases) {
+        KelmarTest::SetResourceLanguage(c.language);
+        try {
+            c.call();
+            ADD_FAILURE() << "nothing raised: " << c.raised;
+        } catch (const Vcl::Exception& error) {
+            EXPECT_STREQ(c.raised, error.Message().c_str());
+        }
+    }
 }
 
 } // namespace

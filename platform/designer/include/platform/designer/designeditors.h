@@ -69,7 +69,7 @@ public:
     // False once a component the editor edits has gone.
     virtual bool ValueAvailable();
 
-    IDesigner* Designer() const noexcept { return m_designer.get(); }
+    IDesigner* Designer() const noexcept { return m_designer.Get(); }
     int PropCount() const noexcept { return static_cast<int>(m_props.size()); }
     AnsiString Value() { return GetValue(); }
 
@@ -316,7 +316,7 @@ public:
     virtual void Copy() {}
 
     TComponent* Component() const noexcept { return m_component; }
-    IDesigner* Designer() const noexcept { return m_designer.get(); }
+    IDesigner* Designer() const noexcept { return m_designer.Get(); }
 
 private:
     TComponent* m_component;

@@ -26,6 +26,7 @@
 #include <platform/vcl/classes.h>
 #include <platform/vcl/forms.h>
 #include <platform/vcl/typinfo.h>
+#include <zunt_RefPtr.h>
 
 #include <functional>
 #include <memory>
@@ -43,38 +44,6 @@ class TPropertyEditor;
 class TComponentEditor;
 
 using TGetStrProc = std::function<void(const AnsiString& S)>;
-
-// A COM interface pointer that holds a reference while it points.
-template <class T>
-class TInterfacePtr
-{
-public:
-    TInterfacePtr() = default;
-    TInterfacePtr(T* p) : m_p(p) { AddRef_(); }
-    TInterfacePtr(const TInterfacePtr& other) : m_p(other.m_p) { AddRef_(); }
-    TInterfacePtr& operator=(const TInterfacePtr& other)
-    {
-        TInterfacePtr keep(other);
-        std::swap(m_p, keep.m_p);
-        return *this;
-    }
-    ~TInterfacePtr()
-    {
-        if (m_p)
-            m_p->Release();
-    }
-    T* get() const noexcept { return m_p; }
-    T* operator->() const noexcept { return m_p; }
-    explicit operator bool() const noexcept { return m_p != nullptr; }
-
-private:
-    void AddRef_()
-    {
-        if (m_p)
-            m_p->AddRef();
-    }
-    T* m_p = nullptr;
-};
 
 // ---- the designer ----------------------------------------------------------------------------
 
@@ -111,7 +80,8 @@ protected:
     ~IDesigner() = default;
 };
 
-using IDesignerPtr = TInterfacePtr<IDesigner>;
+// How editors hold their designer: a counted reference.
+using IDesignerPtr = zunt::Pointers::RefPtr<IDesigner>;
 
 // ---- the editors' attributes -----------------------------------------------------------------
 
