@@ -101,6 +101,21 @@ void RegisterPropertyEditor(const TTypeInfo* propertyType, TClass componentClass
         {propertyType, componentClass, propertyName, editorClass, tables.loading});
 }
 
+void RegisterPublishedPropertyEditor(TClass componentClass, const AnsiString& propertyName,
+                                     TPropertyEditorClass editorClass)
+{
+    FAULTER_ASSERT(componentClass != nullptr, "designer_registry", __LINE__);
+    const AnsiString className = AnsiString("'") + componentClass->Name + "'";
+    const AnsiString quotedName = "'" + propertyName + "'";
+    const Vcl::TPropInfo* prop = Vcl::GetPropInfo(componentClass, propertyName);
+    if (!prop)
+        Faulter::ThrowException("Class %s does not support property %s", className, quotedName);
+    if (!prop->PropType)
+        Faulter::ThrowException("Property %s::%s does not have valid type information", className,
+                                quotedName);
+    RegisterPropertyEditor(prop->PropType, componentClass, propertyName, editorClass);
+}
+
 void RegisterComponentEditor(TClass componentClass, TComponentEditorClass editorClass)
 {
     FAULTER_ASSERT(componentClass != nullptr && editorClass != nullptr, "designer_registry", __LINE__);

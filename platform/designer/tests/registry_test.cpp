@@ -204,6 +204,27 @@ TEST(DesignerRegistryTest, AClassTypeFindsTheEntryOfItsNearestRegisteredAncestor
     UnloadPackage("classtype");
 }
 
+TEST(DesignerRegistryTest, RegisteringForAPublishedPropertyTakesItsTypeAndRefusesAnUnknownOne)
+{
+    RegisterPackage("published", "", {[] {
+                        RegisterPublishedPropertyEditor(TTestWidget::ClassInfo(), "RootKey",
+                                                        &PropertyEditorClass<TInt64Property>);
+                    }});
+    LoadPackage("published");
+    const auto entries = PropertyEditorEntries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(&Vcl::kInt64TypeInfo, entries.back().PropertyType);
+    EXPECT_EQ("RootKey", entries.back().PropertyName);
+    UnloadPackage("published");
+    try {
+        RegisterPublishedPropertyEditor(TTestWidget::ClassInfo(), "Nothing",
+                                        &PropertyEditorClass<TStringProperty>);
+        ADD_FAILURE() << "no error";
+    } catch (const Faulter::InformativeException& error) {
+        EXPECT_STREQ("Class 'TTestWidget' does not support property 'Nothing'", error.what());
+    }
+}
+
 TEST(DesignerRegistryTest, TextsFollowTheLanguageSetting)
 {
     platform::TemporaryRegistry registry;

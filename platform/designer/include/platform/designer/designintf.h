@@ -149,6 +149,12 @@ struct TNoIconEntry
 
 void RegisterPropertyEditor(const TTypeInfo* propertyType, TClass componentClass,
                             const AnsiString& propertyName, TPropertyEditorClass editorClass);
+// The editor for the published property `propertyName` of the class, whose type the
+// class's record gives: a property the class does not publish raises Faulter's error
+// "Class 'TOvGrid' does not support property 'BorderStyle'", one without a type record
+// "Property 'TOvGrid'::'BorderStyle' does not have valid type information".
+void RegisterPublishedPropertyEditor(TClass componentClass, const AnsiString& propertyName,
+                                     TPropertyEditorClass editorClass);
 void RegisterComponentEditor(TClass componentClass, TComponentEditorClass editorClass);
 // Classes registered without a palette icon of their own (they are made only in code).
 void RegisterNoIcon(std::initializer_list<TClass> classes);
