@@ -91,6 +91,13 @@ void TPropertyEditor::SetPropEntry(int index, TPersistent* instance, const TProp
     entry.Instance = instance;
     entry.PropInfo = propInfo;
     entry.Original = propInfo->Get(instance);
+    entry.Holder = instance;
+}
+
+void TPropertyEditor::SetHolder_(int index, TPersistent* holder)
+{
+    FAULTER_ASSERT(index >= 0 && index < PropCount(), "designer_editors", __LINE__);
+    m_props[static_cast<std::size_t>(index)].Holder = holder;
 }
 
 const TPropertyEditor::TInstProp& TPropertyEditor::Entry_(int index) const
@@ -144,16 +151,12 @@ const TTypeInfo* TPropertyEditor::GetPropType() const
 
 void TPropertyEditor::Revert()
 {
-    bool changed = false;
-    for (const TInstProp& entry : m_props) {
-        // A sub-object is no value of its own; what it holds reverts through its rows.
-        if (!entry.Instance || !entry.PropInfo->Set || entry.PropInfo->PropType->Kind == Vcl::tkClass)
-            continue;
-        entry.PropInfo->Set(entry.Instance, entry.Original);
-        changed = true;
-    }
-    if (changed)
-        Modified();
+    // A sub-object is no value of its own; what it holds reverts through its rows.
+    if (GetPropType()->Kind == Vcl::tkClass)
+        return;
+    if (!GetPropInfo()->Set)
+        return;
+    WriteEach_([](const TInstProp& entry) { entry.PropInfo->Set(entry.Instance, entry.Original); });
 }
 
 bool TPropertyEditor::ValueAvailable()
@@ -170,8 +173,8 @@ void TPropertyEditor::Modified()
 void TPropertyEditor::DropInstance_(TPersistent* instance)
 {
     for (TInstProp& entry : m_props)
-        if (entry.Instance == instance)
-            entry.Instance = nullptr;
+        if (entry.Instance == instance || entry.Holder == instance)
+            entry.Instance = entry.Holder = nullptr;
 }
 
 std::int64_t TPropertyEditor::GetOrdValueAt(int index) const
@@ -206,17 +209,23 @@ Vcl::TObject* TPropertyEditor::GetObjectValueAt(int index) const
 void TPropertyEditor::WriteAll_(
     const std::function<void(TPersistent* instance, const TPropInfo* prop)>& write)
 {
+    WriteEach_([&](const TInstProp& entry) { write(entry.Instance, entry.PropInfo); });
+}
+
+void TPropertyEditor::WriteEach_(const std::function<void(const TInstProp& entry)>& write)
+{
+    if (!ValueAvailable() && std::none_of(m_props.begin(), m_props.end(),
+                                          [](const TInstProp& entry) { return entry.Instance != nullptr; }))
+        return;
     std::vector<TPropValue> previous;
     previous.reserve(m_props.size());
     for (const TInstProp& entry : m_props)
         previous.push_back(entry.Instance ? entry.PropInfo->Get(entry.Instance) : TPropValue());
     std::size_t written = 0;
     try {
-        for (; written < m_props.size(); ++written) {
-            const TInstProp& entry = m_props[written];
-            if (entry.Instance)
-                write(entry.Instance, entry.PropInfo);
-        }
+        for (; written < m_props.size(); ++written)
+            if (m_props[written].Instance)
+                write(m_props[written]);
     } catch (...) {
         // Back to what they held before this edit; the failing one may have half
         // changed, so it is put back too.
@@ -462,7 +471,10 @@ void TClassProperty::GetProperties(const TGetPropProc& proc)
             return;
         objects.push_back(object);
     }
-    GetComponentProperties(objects, Designer(), proc);
+    std::vector<TPersistent*> holders;
+    for (const TInstProp& entry : PropList_())
+        holders.push_back(entry.Holder);
+    GetComponentProperties(objects, Designer(), proc, holders);
 }
 
 bool TComponentProperty::AllEqual()
@@ -580,7 +592,7 @@ TPropertyEditorClass DefaultEditorClass(const TPropInfo* propInfo)
 }
 
 void GetComponentProperties(const std::vector<TPersistent*>& instances, IDesigner* designer,
-                            const TGetPropProc& proc)
+                            const TGetPropProc& proc, const std::vector<TPersistent*>& holders)
 {
     if (instances.empty())
         return;
@@ -597,9 +609,12 @@ void GetComponentProperties(const std::vector<TPersistent*>& instances, IDesigne
             continue;
         std::unique_ptr<TPropertyEditor> editor =
             GetEditorClass(prop, instances[0]->ClassType())(designer, count);
-        for (int i = 0; i < count; ++i)
-            editor->SetPropEntry(i, instances[static_cast<std::size_t>(i)],
-                                 props[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < count; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            editor->SetPropEntry(i, instances[at], props[at]);
+            if (at < holders.size())
+                editor->SetHolder_(i, holders[at]);
+        }
         editor->Initialize();
         if (count > 1 && !editor->GetAttributes().Contains(paMultiSelect))
             continue;

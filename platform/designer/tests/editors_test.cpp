@@ -299,4 +299,19 @@ TEST_F(DesignerEditorsTest, RevertAfterAWidgetWentLeavesItAlone)
     EXPECT_FALSE(designer_.SetValue(align, "alTop"));
 }
 
+TEST_F(DesignerEditorsTest, ASubObjectsRowsForgetItWhenItsComponentGoes)
+{
+    Open(kOneWidget);
+    std::vector<TPropertyRow> rows = RowsOf({"TestWidget1"});
+    std::vector<TPropertyRow> font = designer_.SubProperties(Row(rows, "Font"));
+    TPropertyRow& size = Row(font, "Size");
+    EXPECT_TRUE(designer_.SetValue(size, "20"));
+    Widget("TestWidget1")->Free();
+    EXPECT_FALSE(size.Editor->ValueAvailable());
+    const int before = designer_.ModifiedCount();
+    designer_.Revert(size); // nothing left to write into
+    EXPECT_EQ(before, designer_.ModifiedCount());
+    EXPECT_FALSE(designer_.SetValue(size, "9"));
+}
+
 } // namespace

@@ -75,15 +75,20 @@ public:
 
     // Tells the designer.
     void Modified();
-    // The designer's: `instance` goes, so every entry of it is dropped.
+    // The designer's: `instance` goes, so every entry of it, or of a sub-object it
+    // holds, is dropped.
     void DropInstance_(TPersistent* instance);
+    // The component that holds the index-th instance when that is a sub-object (a
+    // font): its end drops the entry too. The instance itself unless set.
+    void SetHolder_(int index, TPersistent* holder);
 
 protected:
     struct TInstProp
     {
         TPersistent* Instance = nullptr;
         const Vcl::TPropInfo* PropInfo = nullptr;
-        Vcl::TPropValue Original; // the value when the entry was set, for Revert
+        Vcl::TPropValue Original;      // the value when the entry was set, for Revert
+        TPersistent* Holder = nullptr; // the component the instance belongs to
     };
     // An editor over the same components and property (a sub-property's).
     TPropertyEditor(IDesigner* designer, const std::vector<TInstProp>& props);
@@ -115,6 +120,7 @@ protected:
     // Writes every component with `write`, undoing all on an error (see the top of the
     // file), then Modified.
     void WriteAll_(const std::function<void(TPersistent* instance, const Vcl::TPropInfo* prop)>& write);
+    void WriteEach_(const std::function<void(const TInstProp& entry)>& write);
 
 private:
     const TInstProp& Entry_(int index) const;
@@ -293,8 +299,9 @@ TPropertyEditorClass DefaultEditorClass(const Vcl::TPropInfo* propInfo);
 // Makes the editors of the published properties that all the instances have (by name
 // and type record), each with its entries set and initialized, in the first instance's
 // order; with more than one instance, those without paMultiSelect are left out.
+// `holders`, when given, names the component of each instance (for sub-objects).
 void GetComponentProperties(const std::vector<TPersistent*>& instances, IDesigner* designer,
-                            const TGetPropProc& proc);
+                            const TGetPropProc& proc, const std::vector<TPersistent*>& holders = {});
 
 // ---- component editors -----------------------------------------------------------------------
 
