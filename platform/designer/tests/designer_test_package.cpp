@@ -101,6 +101,25 @@ TClass TTestForm::ClassType() const
     return ClassInfo();
 }
 
+TClass TKindsObject::ClassInfo()
+{
+    using S = TKindsObject;
+    static constexpr TPropInfo kProperties[] = {
+        {"Letter", &kCharTypeInfo, Read<&S::Letter>, Write<&S::Letter>, Default('A')},
+        {"Ratio", &kDoubleTypeInfo, Read<&S::Ratio>, Write<&S::Ratio>},
+        {"Title", &kWideStringTypeInfo, Read<&S::Title>, Write<&S::Title>},
+        {"Flag", &kBooleanTypeInfo, Read<&S::Flag>, Write<&S::Flag>, Default(false)},
+    };
+    static constexpr TClassInfo kClass = {"TKindsObject", &TPersistent::ClassInfo, nullptr, nullptr, {},
+                                          kProperties};
+    return &kClass;
+}
+
+TClass TKindsObject::ClassType() const
+{
+    return ClassInfo();
+}
+
 TClass TTestItem::ClassInfo()
 {
     static constexpr TClassInfo kClass = {"TTestItem", &TCollectionItem::ClassInfo, nullptr,

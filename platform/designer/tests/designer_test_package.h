@@ -70,6 +70,18 @@ public:
     void FormKeyPress(Vcl::TObject* Sender, char& Key) {}
 };
 
+// The kinds the widget lacks: a character, a float, a wide string, a Boolean.
+class TKindsObject : public Vcl::TPersistent
+{
+public:
+    static Vcl::TClass ClassInfo();
+    Vcl::TClass ClassType() const override;
+    char Letter = 'A';
+    double Ratio = 0.5;
+    Vcl::WideString Title;
+    bool Flag = false;
+};
+
 class TTestItem : public Vcl::TCollectionItem
 {
 public:

@@ -148,6 +148,55 @@ TEST_F(DesignerEditorsTest, TheKindsParseTheirTextsAndRefuseWhatIsNone)
     EXPECT_THROW(designer_.SetValue(Row(rows, "TabOrder"), "40000"), Vcl::EPropertyError);
 }
 
+TEST(DesignerKindsTest, CharactersFloatsWideStringsAndBooleansReadAndWriteTheirTexts)
+{
+    Vcl::TOwnedPtr<TKindsObject> object = Vcl::CreateOwned<TKindsObject>();
+    struct Case
+    {
+        const char* property;
+        const char* before; // shown before the text is set
+        const char* text;
+        const char* after; // null: refused with `error`
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Letter", "A", "z", "z", nullptr},
+        {"Letter", "z", "#9", "#9", nullptr},
+        {"Letter", "#9", "#300", nullptr, "Value must be between 0 and 255"},
+        {"Letter", "#9", "ab", nullptr, "Invalid property value"},
+        {"Ratio", "0.5", "2.25", "2.25", nullptr},
+        {"Ratio", "2.25", "zwei", nullptr, "Invalid property value"},
+        {"Title", "",
+         "Gr\xFC\xDF"
+         "e",
+         "Gr\xFC\xDF"
+         "e",
+         nullptr},
+        {"Flag", "False", "True", "True", nullptr},
+        {"Flag", "True", "Vielleicht", nullptr, "Invalid property value"},
+    };
+    for (const Case& c : cases) {
+        const Vcl::TPropInfo* prop = Vcl::GetPropInfo(object.get(), c.property);
+        std::unique_ptr<TPropertyEditor> editor = DefaultEditorClass(prop)(nullptr, 1);
+        editor->SetPropEntry(0, object.get(), prop);
+        editor->Initialize();
+        EXPECT_EQ(c.before, S(editor->GetValue())) << c.property;
+        try {
+            editor->SetValue(c.text);
+            EXPECT_TRUE(c.after) << c.property << " took " << c.text;
+            if (c.after) {
+                EXPECT_EQ(c.after, S(editor->GetValue())) << c.property;
+            }
+        } catch (const Vcl::Exception& error) {
+            EXPECT_FALSE(c.after) << c.property << ": " << S(error.Message());
+            if (c.error) {
+                EXPECT_EQ(c.error, S(error.Message())) << c.property;
+            }
+        }
+    }
+    EXPECT_EQ(u"Gr\u00FC\u00DFe", std::u16string(object->Title.c_str()));
+}
+
 TEST_F(DesignerEditorsTest, ASetShowsItsElementsAsSubRowsThatSwitchThem)
 {
     Open(kOneWidget);

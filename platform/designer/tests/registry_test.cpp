@@ -5,6 +5,7 @@
 #include <platform/designer/designintf.h>
 #include <platform/designer/vcleditors.h>
 
+#include <kelmar/testing/Raised.h>
 #include <kelmar/testing/ResourceLanguage.h>
 #include <platform/registry_testing.h>
 
@@ -223,6 +224,21 @@ TEST(DesignerRegistryTest, RegisteringForAPublishedPropertyTakesItsTypeAndRefuse
     } catch (const Faulter::InformativeException& error) {
         EXPECT_STREQ("Class 'TTestWidget' does not support property 'Nothing'", error.what());
     }
+}
+
+TEST(DesignerRegistryTest, ANullTypeOrEditorClassIsAnAssertion)
+{
+    const auto asserted = [](const std::function<void()>& call) {
+        return KelmarTest::AssertedCondition(KelmarTest::RaisedText(call));
+    };
+    const std::string condition = "propertyType != nullptr && editorClass != nullptr";
+    EXPECT_EQ(condition, asserted([] {
+                  RegisterPropertyEditor(nullptr, nullptr, "", &PropertyEditorClass<TStringProperty>);
+              }));
+    EXPECT_EQ(condition,
+              asserted([] { RegisterPropertyEditor(&Vcl::kAnsiStringTypeInfo, nullptr, "", nullptr); }));
+    EXPECT_EQ("componentClass != nullptr && editorClass != nullptr",
+              asserted([] { RegisterComponentEditor(TTestWidget::ClassInfo(), nullptr); }));
 }
 
 TEST(DesignerRegistryTest, TextsFollowTheLanguageSetting)
