@@ -12,7 +12,10 @@
 // Modified is counted (ModifiedCount) and told to the observer. The component editors'
 // and the property editors' method requests (CreateMethod, ShowMethod, RenameMethod)
 // are logged in order. A component of the root that goes leaves the selection, and
-// every editor made for it forgets it.
+// every editor made for it (or for a sub-object it holds) forgets it.
+//
+// Lifetimes: the host owns the root (nothing else frees it) and must outlive every
+// row and editor it handed out, which hold it by reference.
 //
 // Threads: the user-interface thread only.
 #pragma once
