@@ -79,10 +79,15 @@ void TFileImage::Assign(Vcl::TPersistent* source)
     m_name = other->m_name;
     m_width = other->m_width;
     m_height = other->m_height;
-    m_decoded = false;
-    m_failed = false;
+    // Decoded pixels come along: a copy is not decoded again.
+    m_decoded = other->m_decoded;
+    m_failed = other->m_failed;
     m_bitmap.reset();
-    m_mask.clear();
+    if (other->m_bitmap) {
+        m_bitmap = Vcl::CreateOwned<Vcl::TBitmap>();
+        m_bitmap->Assign(other->m_bitmap.get());
+    }
+    m_mask = other->m_mask;
     Changed(this);
 }
 

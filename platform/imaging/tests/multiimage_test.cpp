@@ -1,0 +1,214 @@
+// The image view on a shown form: pixels at a zoom and fitted, scroll bars, the grab
+// hand, zooming by click, and loads that fail.
+#include "imaging_test_util.h"
+
+#include <platform/imaging/multiimage.h>
+#include <platform/vcl/forms.h>
+#include <platform/vcl/testing.h>
+#include <platform/winuser.h>
+
+#include "winuser_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ImagingTest {
+namespace {
+
+using namespace Vcl;
+using Imaging::TPMultiImage;
+using Vcl::Testing::FormDriver;
+
+class MultiImageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Application->Initialize();
+        Application->ClearTerminated_();
+        form_ = CreateOwned<TForm>(nullptr);
+        form_->SetName("frmView");
+        form_->SetBorderStyle(bsNone);
+        form_->SetBounds(40, 40, 200, 120);
+        view_ = new TPMultiImage(form_.get());
+        view_->SetName("View");
+        view_->SetParent(form_.get());
+        form_->Show();
+        driver_ = std::make_unique<FormDriver>();
+        driver_->RunUntilIdle();
+    }
+    void TearDown() override
+    {
+        driver_.reset();
+        form_.reset();
+    }
+
+    // The view with a client of w x h (no bars), showing the 4 x 2 fixture.
+    void Show(int w, int h, bool center)
+    {
+        view_->SetBounds(0, 0, w, h);
+        view_->SetCenter(center);
+        view_->LoadFromFile(DataName("colours.bmp"));
+        driver_->RunUntilIdle();
+    }
+    std::uint32_t At(int x, int y) { return driver_->PixelOf("frmView.View", x, y); }
+    bool Bar(int which)
+    {
+        return platform::GetWindowLongW(view_->Handle(), platform::GWL_STYLE) &
+               (which == platform::SB_HORZ ? platform::WS_HSCROLL : platform::WS_VSCROLL);
+    }
+
+    TOwnedPtr<TForm> form_;
+    TPMultiImage* view_ = nullptr;
+    std::unique_ptr<FormDriver> driver_;
+};
+
+struct Counter : TObject
+{
+    int count = 0;
+    void Hear(TObject*) { ++count; }
+};
+
+TEST_F(MultiImageTest, ZoomStepsAndFitArePixelExact)
+{
+    Show(20, 10, false);
+    view_->SetZoom(200);
+    driver_->RunUntilIdle();
+    const struct
+    {
+        int x, y;
+        std::uint32_t colour;
+    } at200[] = {{0, 0, kColours[0]}, {1, 1, kColours[0]}, {2, 0, kColours[1]},
+                 {7, 3, kColours[7]}, {8, 0, kBtnFace},    {0, 4, kBtnFace}};
+    for (const auto& p : at200)
+        EXPECT_EQ(At(p.x, p.y), p.colour) << p.x << ", " << p.y;
+
+    Counter zooms;
+    view_->OnZoomChange = TNotifyEvent(&zooms, &Counter::Hear);
+    view_->SetZoom(100);
+    zooms.count = 0;
+    view_->ZoomIn();
+    EXPECT_EQ(view_->Zoom(), 110);
+    view_->ZoomIn();
+    EXPECT_EQ(view_->Zoom(), 120);
+    EXPECT_EQ(zooms.count, 2);
+    view_->SetZoom(20);
+    view_->ZoomOut();
+    view_->ZoomOut();
+    EXPECT_EQ(view_->Zoom(), 10);
+    view_->SetZoom(5000);
+    EXPECT_EQ(view_->Zoom(), 3200);
+
+    // Fitted: the scale 5 exactly, 20 x 10 drawn.
+    view_->SetBestFit(true);
+    driver_->RunUntilIdle();
+    EXPECT_EQ(view_->Zoom(), 500);
+    EXPECT_EQ(view_->ImageRect(), Rect(0, 0, 20, 10));
+    EXPECT_EQ(At(4, 0), kColours[0]);
+    EXPECT_EQ(At(5, 0), kColours[1]);
+    EXPECT_EQ(At(19, 9), kColours[7]);
+    // A wider client, centred: the image starts at 5.
+    view_->SetBounds(0, 0, 30, 10);
+    view_->SetCenter(true);
+    driver_->RunUntilIdle();
+    EXPECT_EQ(At(4, 0), kBtnFace);
+    EXPECT_EQ(At(5, 0), kColours[0]);
+    EXPECT_EQ(At(24, 9), kColours[7]);
+    EXPECT_EQ(At(25, 9), kBtnFace);
+
+    view_->ResetZoom();
+    EXPECT_EQ(view_->Zoom(), 100);
+    EXPECT_FALSE(view_->BestFit());
+    view_->OnZoomChange = nullptr;
+}
+
+TEST_F(MultiImageTest, ScrollBarsFollowTheDrawnSizeAndTheHandPans)
+{
+    Show(30, 60, false);
+    view_->SetZoom(1000); // 40 x 20 drawn
+    driver_->RunUntilIdle();
+    EXPECT_TRUE(Bar(platform::SB_HORZ));
+    EXPECT_FALSE(Bar(platform::SB_VERT));
+
+    const std::string view = "frmView.View";
+    EXPECT_EQ(driver_->CursorAt(view, TPoint{20, 10}), TPMultiImage::HandCursor(false));
+    driver_->Press(view, TPoint{20, 10});
+    driver_->MoveTo(view, TPoint{17, 10});
+    EXPECT_EQ(platform::GetCursor(), TPMultiImage::HandCursor(true));
+    driver_->MoveTo(view, TPoint{15, 10});
+    driver_->Release(view, TPoint{15, 10});
+    EXPECT_EQ(view_->ScrollPos().x, 5);
+    EXPECT_EQ(view_->ScrollPos().y, 0);
+    EXPECT_EQ(At(0, 0), kColours[0]);
+    EXPECT_EQ(At(5, 0), kColours[1]); // image column 10 / 10
+
+    // Zooming by click keeps the clicked image point under the pointer, on the axis
+    // that scrolls (the image is 20 pixels high in a higher client: it cannot move).
+    view_->SetPanMode(false);
+    const auto imagePoint = [&](int x, int y) {
+        const TRect r = view_->ImageRect();
+        const double scale = view_->Zoom() / 100.0;
+        return TPoint{int((x - r.left) / scale), int((y - r.top) / scale)};
+    };
+    const TPoint before = imagePoint(15, 10);
+    driver_->Click(view, TPoint{15, 10});
+    EXPECT_EQ(view_->Zoom(), 1010);
+    EXPECT_EQ(imagePoint(15, 10).x, before.x);
+    driver_->RightClick(view, TPoint{15, 10});
+    EXPECT_EQ(view_->Zoom(), 1000);
+
+    // Without scrolling: no bars, the image cut at the client's edge.
+    view_->SetScrolling(false);
+    view_->ScrollTo(0, 0);
+    driver_->RunUntilIdle();
+    EXPECT_FALSE(Bar(platform::SB_HORZ));
+    EXPECT_FALSE(Bar(platform::SB_VERT));
+    EXPECT_EQ(At(29, 0), kColours[2]);
+    EXPECT_EQ(At(29, 19), kColours[6]);
+    EXPECT_EQ(At(29, 20), kBtnFace);
+}
+
+TEST_F(MultiImageTest, AFailedLoadKeepsWhatTheViewShowed)
+{
+    Show(20, 10, false);
+    view_->SetZoom(200);
+    const AnsiString shown = view_->ImageName();
+    KelmarTest::TemporaryFolder folder("imaging-view");
+    const std::string pcx = folder.Path("scan.pcx").string();
+    KelmarTest::WriteFile(pcx, "PCX");
+    const std::string missing = folder.Path("missing.png").string();
+    const struct
+    {
+        std::string path;
+        std::string raised; // its beginning
+    } cases[] = {
+        {missing, "EFOpenError: Cannot open file " + missing},
+        {pcx, "EInvalidGraphic: Unknown picture file extension (.pcx)"},
+        {DataPath("cut.png"), "EInvalidGraphic: Image file \"" + DataPath("cut.png") + "\" is not valid"},
+        {DataPath("cut.gif"), "EInvalidGraphic: Image file \"" + DataPath("cut.gif") + "\" is not valid"},
+        {DataPath("cut.jpg"), "EInvalidGraphic: Image file \"" + DataPath("cut.jpg") + "\" is not valid"},
+        {DataPath("cut.bmp"), "EInvalidGraphic: Bitmap image is not valid"},
+        {DataPath("huge.png"), "EInvalidGraphic: Image file \"" + DataPath("huge.png") + "\" is not valid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string raised = Raised([&] { view_->SetImageName(AnsiString(c.path.c_str())); });
+        EXPECT_EQ(raised.substr(0, c.raised.size()), c.raised);
+        EXPECT_EQ(view_->ImageName(), shown);
+        EXPECT_EQ(view_->Zoom(), 200);
+        driver_->RunUntilIdle();
+        EXPECT_EQ(At(2, 0), kColours[1]);
+    }
+    Counter changes;
+    view_->OnChange = TNotifyEvent(&changes, &Counter::Hear);
+    view_->SetImageName("");
+    EXPECT_TRUE(view_->Empty());
+    EXPECT_EQ(changes.count, 1);
+    driver_->RunUntilIdle();
+    EXPECT_EQ(At(2, 0), kBtnFace);
+    view_->OnChange = nullptr;
+}
+
+} // namespace
+} // namespace ImagingTest
