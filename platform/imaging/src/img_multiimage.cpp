@@ -182,8 +182,15 @@ void TPMultiImage::Clear()
     m_picture->Assign(nullptr);
 }
 
+void TPMultiImage::ToolBarsChanged_()
+{
+    for (TControl* bar : m_toolBars)
+        bar->Invalidate();
+}
+
 void TPMultiImage::PictureChanged_(TObject*)
 {
+    ToolBarsChanged_();
     m_rendered.reset();
     m_scrollX = m_scrollY = 0;
     m_dragging = false;
@@ -241,6 +248,7 @@ int TPMultiImage::Zoom() const
 
 void TPMultiImage::ZoomChanged_(int before)
 {
+    ToolBarsChanged_();
     Layout_();
     Invalidate();
     if (Zoom() != before && OnZoomChange)
@@ -308,6 +316,7 @@ void TPMultiImage::SetPanMode(bool value)
 {
     m_panMode = value;
     m_dragging = false;
+    ToolBarsChanged_();
 }
 
 void TPMultiImage::ScrollTo(int x, int y)

@@ -1,76 +1,11 @@
 // The image view on a shown form: pixels at a zoom and fitted, scroll bars, the grab
 // hand, zooming by click, and loads that fail.
-#include "imaging_test_util.h"
-
-#include <platform/imaging/multiimage.h>
-#include <platform/vcl/forms.h>
-#include <platform/vcl/testing.h>
-#include <platform/winuser.h>
-
-#include "winuser_test_util.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
+#include "view_fixture.h"
 
 namespace ImagingTest {
 namespace {
 
-using namespace Vcl;
-using Imaging::TPMultiImage;
-using Vcl::Testing::FormDriver;
-
-class MultiImageTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        Application->Initialize();
-        Application->ClearTerminated_();
-        form_ = CreateOwned<TForm>(nullptr);
-        form_->SetName("frmView");
-        form_->SetBorderStyle(bsNone);
-        form_->SetBounds(40, 40, 200, 120);
-        view_ = new TPMultiImage(form_.get());
-        view_->SetName("View");
-        view_->SetParent(form_.get());
-        form_->Show();
-        driver_ = std::make_unique<FormDriver>();
-        driver_->RunUntilIdle();
-    }
-    void TearDown() override
-    {
-        driver_.reset();
-        form_.reset();
-    }
-
-    // The view with a client of w x h (no bars), showing the 4 x 2 fixture.
-    void Show(int w, int h, bool center)
-    {
-        view_->SetBounds(0, 0, w, h);
-        view_->SetCenter(center);
-        view_->LoadFromFile(DataName("colours.bmp"));
-        driver_->RunUntilIdle();
-    }
-    std::uint32_t At(int x, int y) { return driver_->PixelOf("frmView.View", x, y); }
-    bool Bar(int which)
-    {
-        return platform::GetWindowLongW(view_->Handle(), platform::GWL_STYLE) &
-               (which == platform::SB_HORZ ? platform::WS_HSCROLL : platform::WS_VSCROLL);
-    }
-
-    TOwnedPtr<TForm> form_;
-    TPMultiImage* view_ = nullptr;
-    std::unique_ptr<FormDriver> driver_;
-};
-
-struct Counter : TObject
-{
-    int count = 0;
-    void Hear(TObject*) { ++count; }
-};
-
-TEST_F(MultiImageTest, ZoomStepsAndFitArePixelExact)
+TEST_F(ViewTest, ZoomStepsAndFitArePixelExact)
 {
     Show(20, 10, false);
     view_->SetZoom(200);
@@ -123,7 +58,7 @@ TEST_F(MultiImageTest, ZoomStepsAndFitArePixelExact)
     view_->OnZoomChange = nullptr;
 }
 
-TEST_F(MultiImageTest, ScrollBarsFollowTheDrawnSizeAndTheHandPans)
+TEST_F(ViewTest, ScrollBarsFollowTheDrawnSizeAndTheHandPans)
 {
     Show(30, 60, false);
     view_->SetZoom(1000); // 40 x 20 drawn
@@ -169,7 +104,7 @@ TEST_F(MultiImageTest, ScrollBarsFollowTheDrawnSizeAndTheHandPans)
     EXPECT_EQ(At(29, 20), kBtnFace);
 }
 
-TEST_F(MultiImageTest, AFailedLoadKeepsWhatTheViewShowed)
+TEST_F(ViewTest, AFailedLoadKeepsWhatTheViewShowed)
 {
     Show(20, 10, false);
     view_->SetZoom(200);

@@ -32,13 +32,17 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <platform/vcl/classes.h>
 #include <platform/vcl/controls.h>
 #include <platform/vcl/graphics.h>
+#include <platform/vcl/imglist.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace Imaging {
+
+class TILMultiImageToolBar;
 
 class TPMultiImage : public Vcl::TCustomControl
 {
@@ -115,6 +119,8 @@ protected:
     void WMSetCursor(Vcl::TMessage& message);
 
 private:
+    friend class TILMultiImageToolBar;
+
     struct Scale
     {
         std::int64_t num = 100, den = 100; // drawn = image * num / den
@@ -152,6 +158,97 @@ private:
     bool m_dragging = false;
     int m_dragX = 0, m_dragY = 0, m_dragScrollX = 0, m_dragScrollY = 0;
     std::vector<std::uint32_t> m_frame; // the client's pixels, painted at once
+    // The tool bars bound to the view, repainted when what they show of it changes.
+    std::vector<TILMultiImageToolBar*> m_toolBars;
+    void ToolBarsChanged_();
+};
+
+// The tool bar's buttons, in the order of the bar and of Hints.
+enum class TILToolButton
+{
+    tbPanZoom,
+    tbZoomOut,
+    tbZoomIn,
+    tbBestFit,
+    tbCenter,
+    tbPanZoomWindow,
+    tbZoomOutWindow,
+    tbZoomInWindow,
+    tbBestFitWindow,
+    tbCenterWindow,
+    tbResetZoom,
+    tbCut,
+    tbCopy,
+    tbPaste,
+    tbUndoPaste,
+    tbAnnotate,
+    tbFlip,
+    tbRotate90,
+    tbRotate180,
+    tbEffects,
+};
+using enum TILToolButton;
+using TILToolButtons = Vcl::Set<TILToolButton>;
+inline constexpr int kILToolButtonCount = 20;
+extern const Vcl::TTypeInfo kTILToolButtonsTypeInfo;
+
+// A row of flat buttons (23 x 22, a 16 x 16 image each) acting on the bound view:
+// pan/zoom toggles PanMode (drawn down while panning), zoom out and zoom in step,
+// best fit sets BestFit, centre calls CenterImage, reset calls ResetZoom. Each is
+// disabled while the view is empty or none is bound. The other buttons are kept so
+// that stored forms load: shown when made visible, always disabled, doing nothing.
+// Resting the pointer on a button shows its line of Hints as the control's hint.
+class TILMultiImageToolBar : public Vcl::TCustomControl
+{
+public:
+    static constexpr int kButtonWidth = 23;
+    static constexpr int kButtonHeight = 22;
+
+    explicit TILMultiImageToolBar(Vcl::TComponent* owner);
+    ~TILMultiImageToolBar() override;
+
+    static Vcl::TClass ClassInfo();
+    Vcl::TClass ClassType() const override;
+
+    TPMultiImage* MultiImage() const noexcept { return m_multiImage; }
+    void SetMultiImage(TPMultiImage* value);
+    TILToolButtons VisibleButtons() const noexcept { return m_visibleButtons; }
+    void SetVisibleButtons(TILToolButtons value);
+    // Twenty lines, the hint of each button in the order of TILToolButton.
+    Vcl::TStrings* Hints() noexcept { return m_hints.get(); }
+    void SetHints(Vcl::TStrings* value) { m_hints->Assign(value); }
+    bool Flat() const noexcept { return m_flat; }
+    void SetFlat(bool value);
+
+    // The button's rectangle in the client; empty for one not visible.
+    Vcl::TRect ButtonRect(TILToolButton button);
+    bool ButtonEnabled(TILToolButton button);
+    // The button at a client point, or -1.
+    int ButtonAt(int x, int y);
+
+protected:
+    void Paint() override;
+    void Notification(Vcl::TComponent* component, Vcl::TOperation operation) override;
+    bool CanAutoSize(int& newWidth, int& newHeight) override;
+    void MouseDown(Vcl::TMouseButton button, Vcl::TShiftState shift, int x, int y) override;
+    void MouseMove(Vcl::TShiftState shift, int x, int y) override;
+    void MouseUp(Vcl::TMouseButton button, Vcl::TShiftState shift, int x, int y) override;
+
+    void CMHintShow(Vcl::TMessage& message);
+    void CMMouseLeave(Vcl::TMessage& message);
+
+private:
+    Vcl::TStrings* GetHints_() { return m_hints.get(); }
+    void Run_(TILToolButton button);
+    void HintsChanged_(Vcl::TObject* sender);
+
+    TPMultiImage* m_multiImage = nullptr;
+    TILToolButtons m_visibleButtons;
+    Vcl::TOwnedPtr<Vcl::TStringList> m_hints;
+    Vcl::TOwnedPtr<Vcl::TImageList> m_images;
+    bool m_flat = true;
+    int m_hot = -1;     // the button under the pointer
+    int m_pressed = -1; // the button the left button went down on
 };
 
 } // namespace Imaging
