@@ -16,6 +16,11 @@ enum ResourceId : unsigned
     IDS_PNG_IMAGES,
     IDS_GIF_IMAGES,
     IDS_TIFF_IMAGES,
+    IDS_DIALOG_FILTER,
+    IDS_PREVIEW,
+    IDS_PREVIEW_SIZE,
+    IDS_NO_PREVIEW,
+    IDS_NOT_SUPPORTED,
 };
 
 // The text in the current language.

@@ -22,6 +22,20 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_PNG_IMAGES, u"PNG-Bilddatei", u"Portable Network Graphics"},
     {IDS_GIF_IMAGES, u"GIF-Bilddatei", u"GIF Image"},
     {IDS_TIFF_IMAGES, u"TIFF-Bilddatei", u"TIFF Image"},
+    {IDS_DIALOG_FILTER,
+     u"Alle unterst\u00FCtzten "
+     u"Dateien|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.wav;*.mid;*.rmi;*.avi;*.mpg|"
+     u"Bilder|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff|Kl\u00E4nge und "
+     u"Videos|*.wav;*.mid;*.rmi;*.avi;*.mpg|"
+     u"Alle Dateien|*.*",
+     u"All supported files|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.wav;*.mid;*.rmi;*.avi;*.mpg|"
+     u"Images|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff|Sounds and videos|*.wav;*.mid;*.rmi;*.avi;*.mpg|"
+     u"All files|*.*"},
+    {IDS_PREVIEW, u"Vorschau", u"Preview"},
+    {IDS_PREVIEW_SIZE, u"%d x %d Pixel", u"%d x %d pixels"},
+    {IDS_NO_PREVIEW, u"Keine Vorschau", u"No preview"},
+    {IDS_NOT_SUPPORTED, u"Die Datei \u201E%s\u201C wird nicht unterst\u00FCtzt.",
+     u"The file \"%s\" is not a supported file."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -14,6 +14,7 @@
 #include <platform/winuser.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -135,8 +136,10 @@ std::u16string BoxText(Private::ResourceId id, const std::u16string& path)
 class Dialog final : public platform::FileDialog
 {
 public:
-    Dialog(platform::FileDialogRequest request, TOpenOptions options, std::u16string defaultExt)
-        : m_request(std::move(request)), m_options(options), m_defaultExt(std::move(defaultExt))
+    Dialog(platform::FileDialogRequest request, TOpenOptions options, std::u16string defaultExt,
+           std::function<bool(const AnsiString&)> canChoose)
+        : m_request(std::move(request)), m_options(options), m_defaultExt(std::move(defaultExt)),
+          m_canChoose(std::move(canChoose))
     {}
 
     const platform::FileDialogRequest& Request() const override { return m_request; }
@@ -246,12 +249,13 @@ private:
         if (save && exists && m_options.Contains(ofOverwritePrompt) &&
             Box(Private::IDS_OVERWRITE_PROMPT, file, MB_YESNO | MB_ICONWARNING) != IDYES)
             return false;
-        return true;
+        return !m_canChoose || m_canChoose(Narrow(TextOf(file)));
     }
 
     platform::FileDialogRequest m_request;
     TOpenOptions m_options;
     std::u16string m_defaultExt;
+    std::function<bool(const AnsiString&)> m_canChoose;
     std::vector<std::u16string> m_chosen;
     int m_filterIndex = 0;
     bool m_done = false;
@@ -356,7 +360,8 @@ bool TOpenDialog::DoExecute(bool save)
         request.folder = TextOf(current.parent_path());
     request.fileName = TextOf(current.filename());
 
-    Dialog dialog(std::move(request), m_options, Wide(m_defaultExt));
+    Dialog dialog(std::move(request), m_options, Wide(m_defaultExt),
+                  [this](const AnsiString& file) { return CanChooseFile(file); });
     DoShow();
     const bool chosen = dialog.Run(platform::CurrentFileDialogProvider());
     DoClose();
