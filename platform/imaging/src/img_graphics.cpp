@@ -169,9 +169,27 @@ void TFileImage::Decode()
         return;
     }
     m_decoded = true;
-    Private::DecodedImage image;
-    const Private::ReadResult result =
-        Private::DecodeImage(m_file.data(), m_file.size(), ReaderName(), image);
+    // Straight into the DIB section that keeps the pixels.
+    struct Sink final : Private::ImageSink
+    {
+        Vcl::TOwnedPtr<Vcl::TBitmap> bitmap;
+        void Start(int width, int height) override
+        {
+            bitmap = Vcl::CreateOwned<Vcl::TBitmap>();
+            bitmap->SetSize(width, height);
+        }
+        std::uint32_t* Row(int y) override { return static_cast<std::uint32_t*>(bitmap->ScanLine(y)); }
+        std::uint32_t* Contiguous() override
+        {
+            const int height = bitmap->Height();
+            std::uint32_t* first = Row(0);
+            return height < 2 ||
+                           Row(height - 1) == first + std::size_t(height - 1) * std::size_t(bitmap->Width())
+                       ? first
+                       : nullptr;
+        }
+    } sink;
+    const Private::ReadResult result = Private::DecodeImage(m_file.data(), m_file.size(), ReaderName(), sink);
     if (result == Private::ReadResult::noReader) {
         m_decoded = false;
         Private::ErrRes<Vcl::EInvalidGraphic>(Private::IDS_NO_TIFF_READER);
@@ -180,17 +198,11 @@ void TFileImage::Decode()
         m_failed = true;
         Invalid_();
     }
-    auto bitmap = Vcl::CreateOwned<Vcl::TBitmap>();
-    bitmap->SetSize(image.width, image.height);
-    const std::size_t rowBytes = std::size_t(image.width) * 4;
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(bitmap->ScanLine(y), image.pixels.data() + std::size_t(y) * std::size_t(image.width),
-                    rowBytes);
-    m_bitmap = std::move(bitmap);
-    m_mask = std::move(image.mask);
+    m_bitmap = std::move(sink.bitmap);
+    m_mask = std::move(sink.mask);
     // The size drawn is the size decoded, should a header have said otherwise.
-    m_width = image.width;
-    m_height = image.height;
+    m_width = m_bitmap->Width();
+    m_height = m_bitmap->Height();
 }
 
 Vcl::TBitmap* TFileImage::Bitmap()

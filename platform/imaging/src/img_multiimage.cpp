@@ -593,17 +593,27 @@ void TPMultiImage::Source_(std::vector<const std::uint32_t*>& rows, const std::v
         rows[std::size_t(y)] = static_cast<const std::uint32_t*>(bitmap->ScanLine(y));
 }
 
+// The client's pixels are composed in a DIB section of the view's own (the
+// background, then the sampled image) and copied to the window in one BitBlt.
 void TPMultiImage::Paint()
 {
     const TRect client = Client_();
     const int cw = client.right, ch = client.bottom;
     if (cw <= 0 || ch <= 0)
         return;
+    if (!m_frame)
+        m_frame = CreateOwned<TBitmap>();
+    if (m_frame->Width() != cw || m_frame->Height() != ch)
+        m_frame->SetSize(cw, ch);
     const std::int32_t rgb = ColorToRGB(Color());
     // The DIB's byte order: blue, green, red, 0.
     const std::uint32_t background =
         std::uint32_t(rgb & 0xFF) << 16 | std::uint32_t(rgb & 0xFF00) | std::uint32_t(rgb >> 16 & 0xFF);
-    m_frame.assign(std::size_t(cw) * std::size_t(ch), background);
+    std::vector<std::uint32_t*> frame(static_cast<std::size_t>(ch));
+    for (int y = 0; y < ch; ++y) {
+        frame[std::size_t(y)] = static_cast<std::uint32_t*>(m_frame->ScanLine(y));
+        std::fill_n(frame[std::size_t(y)], cw, background);
+    }
 
     std::vector<const std::uint32_t*> rows;
     const std::vector<std::uint8_t>* mask = nullptr;
@@ -618,34 +628,33 @@ void TPMultiImage::Paint()
         std::vector<int> columns(std::size_t(std::max(0, x1 - x0)));
         for (int x = x0; x < x1; ++x)
             columns[std::size_t(x - x0)] = int(std::int64_t(x - rect.left) * s.den / s.num);
+        int previous = -1;
         for (int y = y0; y < y1; ++y) {
             const int iy = int(std::int64_t(y - rect.top) * s.den / s.num);
             if (iy >= ih)
                 break;
+            std::uint32_t* to = frame[std::size_t(y)];
+            if (iy == previous) { // a row drawn again at a zoom above 100 %
+                std::copy(frame[std::size_t(y - 1)] + x0, frame[std::size_t(y - 1)] + x1, to + x0);
+                continue;
+            }
+            previous = iy;
             const std::uint32_t* from = rows[std::size_t(iy)];
-            std::uint32_t* to = m_frame.data() + std::size_t(y) * std::size_t(cw);
+            const int* column = columns.data() - x0;
             if (mask->empty()) {
                 for (int x = x0; x < x1; ++x)
-                    to[x] = from[columns[std::size_t(x - x0)]];
+                    to[x] = from[column[x]];
             } else {
                 const std::uint8_t* transparent = mask->data() + std::size_t(iy) * std::size_t(iw);
                 for (int x = x0; x < x1; ++x) {
-                    const int ix = columns[std::size_t(x - x0)];
+                    const int ix = column[x];
                     if (!transparent[ix])
                         to[x] = from[ix];
                 }
             }
         }
     }
-    platform::BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = cw;
-    info.bmiHeader.biHeight = -ch;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = platform::BI_RGB;
-    platform::StretchDIBits(Canvas()->Handle(), 0, 0, cw, ch, 0, 0, cw, ch, m_frame.data(), &info,
-                            platform::DIB_RGB_COLORS, platform::SRCCOPY);
+    platform::BitBlt(Canvas()->Handle(), 0, 0, cw, ch, m_frame->Canvas()->Handle(), 0, 0, platform::SRCCOPY);
 }
 
 } // namespace Imaging

@@ -108,7 +108,7 @@ ReadResult ReadImageSize(const std::uint8_t* data, std::size_t size, const char*
     return ReadResult::ok;
 }
 
-ReadResult DecodeImage(const std::uint8_t* data, std::size_t size, const char* readerName, DecodedImage& out)
+ReadResult DecodeImage(const std::uint8_t* data, std::size_t size, const char* readerName, ImageSink& out)
 {
     if (!HasReader(readerName))
         return ReadResult::noReader;
@@ -121,27 +121,43 @@ ReadResult DecodeImage(const std::uint8_t* data, std::size_t size, const char* r
     // No gamma or colour-space conversion beyond what the decoder does itself.
     r.reader.setAutoTransform(false);
     QImage image;
+    // A 32-bit image of a known size is decoded straight into the sink's pixels,
+    // unless the decoder makes an image of its own after all.
+    const QImage::Format format = r.reader.imageFormat();
+    std::uint32_t* direct = nullptr;
+    if (declared.isValid() && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32)) {
+        out.Start(declared.width(), declared.height());
+        direct = out.Contiguous();
+        if (direct)
+            image = QImage(reinterpret_cast<uchar*>(direct), declared.width(), declared.height(),
+                           qsizetype(declared.width()) * 4, format);
+    }
     if (!r.reader.read(&image) || image.isNull() || !WithinLimits(image.width(), image.height()))
         return ReadResult::invalid;
     const bool alpha = image.hasAlphaChannel();
-    image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    out.width = image.width();
-    out.height = image.height();
-    out.pixels.assign(std::size_t(out.width) * std::size_t(out.height), 0);
+    const bool inPlace =
+        direct && image.constBits() == reinterpret_cast<const uchar*>(direct) && image.size() == declared;
+    if (!inPlace) {
+        image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        out.Start(image.width(), image.height());
+    }
+    const int width = image.width(), height = image.height();
     out.mask.clear();
     bool anyTransparent = false;
-    std::vector<std::uint8_t> mask(alpha ? out.pixels.size() : 0);
-    for (int y = 0; y < out.height; ++y) {
+    std::vector<std::uint8_t> mask(alpha ? std::size_t(width) * std::size_t(height) : 0);
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        std::uint32_t* to = out.pixels.data() + std::size_t(y) * std::size_t(out.width);
-        for (int x = 0; x < out.width; ++x) {
-            // 0xAARRGGBB is blue, green, red, alpha in memory: the DIB's order.
-            to[x] = row[x] & 0x00FFFFFFu;
-            if (alpha && (row[x] >> 24) < 128) {
-                mask[std::size_t(y) * std::size_t(out.width) + std::size_t(x)] = 1;
-                anyTransparent = true;
+        std::uint8_t* transparent = alpha ? mask.data() + std::size_t(y) * std::size_t(width) : nullptr;
+        if (alpha)
+            for (int x = 0; x < width; ++x) {
+                transparent[x] = (row[x] >> 24) < 128 ? 1 : 0;
+                anyTransparent |= transparent[x] != 0;
             }
-        }
+        // 0xAARRGGBB is blue, green, red, alpha in memory: the DIB's order, its
+        // fourth byte 0.
+        std::uint32_t* to = inPlace ? const_cast<std::uint32_t*>(row) : out.Row(y);
+        for (int x = 0; x < width; ++x)
+            to[x] = row[x] & 0x00FFFFFFu;
     }
     if (anyTransparent)
         out.mask = std::move(mask);

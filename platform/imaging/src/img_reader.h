@@ -23,14 +23,22 @@ enum class ReadResult
 ReadResult ReadImageSize(const std::uint8_t* data, std::size_t size, const char* readerName, int& width,
                          int& height);
 
-struct DecodedImage
+// Where the decoded pixels go: Start gives the size once the image is read, Row the
+// row to fill (the width's pixels, blue, green, red, 0 each), top row first.
+class ImageSink
 {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels; // row by row, the fourth byte 0
-    std::vector<std::uint8_t> mask;    // 1 per transparent pixel; empty when none is
+public:
+    virtual void Start(int width, int height) = 0;
+    virtual std::uint32_t* Row(int y) = 0;
+    // Every row one after the other from Row(0), when they are (the reader then
+    // decodes into them without a copy); null otherwise.
+    virtual std::uint32_t* Contiguous() = 0;
+    std::vector<std::uint8_t> mask; // 1 per transparent pixel; empty when none is
+
+protected:
+    ~ImageSink() = default;
 };
-ReadResult DecodeImage(const std::uint8_t* data, std::size_t size, const char* readerName, DecodedImage& out);
+ReadResult DecodeImage(const std::uint8_t* data, std::size_t size, const char* readerName, ImageSink& out);
 
 bool HasReader(const char* readerName);
 

@@ -8,7 +8,9 @@
 // (likewise its top). Client pixel (x, y) shows image pixel
 // (floor((x - left + ScrollPos.x) / scale), floor((y - top + ScrollPos.y) / scale))
 // where that lies in the image (nearest-neighbour, no smoothing); every other pixel is
-// the background Color, as are the transparent pixels of a transparent picture.
+// the background Color, as are the transparent pixels of a transparent picture. The
+// client is composed in a DIB section of the view's own and copied to the window with
+// one BitBlt.
 //
 // Scrolling. With Scrolling a bar appears on each axis where the drawn image is
 // larger than the client (a bar that appears narrows the client for the other
@@ -157,7 +159,7 @@ private:
     // The drag in progress: where it began and the scroll position then.
     bool m_dragging = false;
     int m_dragX = 0, m_dragY = 0, m_dragScrollX = 0, m_dragScrollY = 0;
-    std::vector<std::uint32_t> m_frame; // the client's pixels, painted at once
+    Vcl::TOwnedPtr<Vcl::TBitmap> m_frame; // the client's pixels, composed before they are shown
     // The tool bars bound to the view, repainted when what they show of it changes.
     std::vector<TILMultiImageToolBar*> m_toolBars;
     void ToolBarsChanged_();
