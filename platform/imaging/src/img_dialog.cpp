@@ -61,10 +61,68 @@ TClass TMMOpenDialog::ClassType() const
     return ClassInfo();
 }
 
-TMMOpenDialog::TMMOpenDialog(TComponent* owner)
-    : TOpenDialog(owner), m_previewHint(Private::ResText(Private::IDS_PREVIEW))
+TMMOpenDialog::TMMOpenDialog(TComponent* owner) : TOpenDialog(owner)
 {
     SetFilter(Private::ResText(Private::IDS_DIALOG_FILTER));
+    m_image = Create<TPMultiImage>(this);
+    m_image->SetBestFit(true);
+    m_image->SetCenter(true);
+    m_image->SetBounds(0, 0, 160, 160);
+    m_size = Create<TLabel>(this);
+    m_size->SetBounds(0, 164, 160, 16);
+    m_switch = Create<TCheckBox>(this);
+    m_switch->SetBounds(0, 184, 160, 17);
+    m_switch->SetChecked(true);
+    m_switch->OnClick = TNotifyEvent(this, &TMMOpenDialog::SwitchClicked_);
+    SetPreviewHint(Private::ResText(Private::IDS_PREVIEW));
+}
+
+void TMMOpenDialog::SetPreviewHint(const AnsiString& value)
+{
+    m_previewHint = value;
+    m_switch->SetCaption(value);
+    m_switch->SetHint(value);
+}
+
+void TMMOpenDialog::SetShowPreview(bool value)
+{
+    m_showPreview = value;
+    if (m_switch->Checked() != value)
+        m_switch->SetChecked(value); // its click comes back here with the same value
+    m_image->SetVisible(value);
+    m_size->SetVisible(value);
+    ShowFile_();
+}
+
+void TMMOpenDialog::SwitchClicked_(TObject*)
+{
+    if (m_switch->Checked() != m_showPreview)
+        SetShowPreview(m_switch->Checked());
+}
+
+void TMMOpenDialog::FileFocused(const AnsiString& fileName)
+{
+    m_current = fileName;
+    ShowFile_();
+}
+
+void TMMOpenDialog::ShowFile_()
+{
+    if (!m_showPreview)
+        return;
+    // A file that cannot be shown never fails the dialog: the preview says so.
+    try {
+        if (m_current.IsEmpty())
+            m_image->Clear();
+        else
+            m_image->LoadFromFile(m_current);
+    } catch (const Exception&) {
+        m_image->Clear();
+    }
+    m_size->SetCaption(m_image->Empty()
+                           ? Private::ResText(Private::IDS_NO_PREVIEW)
+                           : AnsiString::_Format(Private::ResText(Private::IDS_PREVIEW_SIZE).c_str(),
+                                                 m_image->ImageWidth(), m_image->ImageHeight()));
 }
 
 TMMOpenDialog::~TMMOpenDialog() = default;
@@ -76,22 +134,6 @@ bool TMMOpenDialog::IsKitFile(const AnsiString& fileName)
         if (SameText(extension, kit))
             return true;
     return false;
-}
-
-AnsiString TMMOpenDialog::PreviewText(const AnsiString& fileName)
-{
-    // A file that cannot be previewed never fails the dialog.
-    try {
-        TPicture picture;
-        picture.LoadFromFile(fileName);
-        if (auto* image = dynamic_cast<TFileImage*>(picture.Graphic()))
-            image->Decode(); // the preview shows it: a file cut short has none
-        if (picture.Width() > 0 && picture.Height() > 0)
-            return AnsiString::_Format(Private::ResText(Private::IDS_PREVIEW_SIZE).c_str(), picture.Width(),
-                                       picture.Height());
-    } catch (const Exception&) {
-    }
-    return Private::ResText(Private::IDS_NO_PREVIEW);
 }
 
 bool TMMOpenDialog::CanChooseFile(const AnsiString& fileName)

@@ -93,7 +93,7 @@ TEST_F(DialogTest, OptionsChecksComeFirstAndCancelKeepsTheName)
     EXPECT_TRUE(asker_.asked.empty());
 }
 
-TEST_F(DialogTest, DefaultsAndThePreviewsTexts)
+TEST_F(DialogTest, TheKitsFilterAndPreviewHintAreTheDefaults)
 {
     EXPECT_EQ(dialog_->PreviewHint(), AnsiString("Preview"));
     EXPECT_TRUE(dialog_->ShowPreview());
@@ -102,20 +102,44 @@ TEST_F(DialogTest, DefaultsAndThePreviewsTexts)
         "All supported files|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.wav;*.mid;*.rmi;*.avi;*.mpg|"
         "Images|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff|Sounds and videos|*.wav;*.mid;*.rmi;*.avi;*.mpg|"
         "All files|*.*");
+}
+
+TEST_F(DialogTest, ThePreviewShowsTheListsCurrentFile)
+{
+    // Each file made current in turn, the preview read while the dialog is open.
     const struct
     {
         std::string path;
-        const char* text;
+        const char* size;
+        int width;
     } cases[] = {
-        {DataPath("colours.png"), "4 x 2 pixels"},
-        {DataPath("blue.jpg"), "16 x 16 pixels"},
-        {DataPath("cut.gif"), "No preview"},
-        {In("sound.wav"), "No preview"},
-        {In("x.pdf"), "No preview"},
-        {In("missing.png"), "No preview"},
+        {DataPath("colours.png"), "4 x 2 pixels", 4},
+        {DataPath("blue.jpg"), "16 x 16 pixels", 16},
+        {DataPath("cut.gif"), "No preview", 0},
+        {In("sound.wav"), "No preview", 0},
+        {In("x.pdf"), "No preview", 0},
+        {In("missing.png"), "No preview", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TMMOpenDialog::PreviewText(AnsiString(c.path.c_str())), AnsiString(c.text)) << c.path;
+        driver_->FocusInFileDialog(c.path, [&](FormDriver&) {
+            EXPECT_EQ(dialog_->PreviewSize()->Caption(), AnsiString(c.size)) << c.path;
+            EXPECT_EQ(dialog_->PreviewImage()->ImageWidth(), c.width) << c.path;
+        });
+    // Switched off: the preview hides and follows the list no more.
+    driver_->FocusInFileDialog(DataPath("colours.png"), [&](FormDriver&) {
+        EXPECT_TRUE(dialog_->PreviewImage()->Visible());
+        dialog_->PreviewSwitch()->SetChecked(false);
+        EXPECT_FALSE(dialog_->ShowPreview());
+        EXPECT_FALSE(dialog_->PreviewImage()->Visible());
+        EXPECT_FALSE(dialog_->PreviewSize()->Visible());
+    });
+    driver_->FocusInFileDialog(DataPath("blue.jpg"),
+                               [&](FormDriver&) { EXPECT_EQ(dialog_->PreviewImage()->ImageWidth(), 4); });
+    driver_->AnswerFileDialog({DataPath("blue.jpg")});
+    EXPECT_TRUE(dialog_->Execute());
+    EXPECT_EQ(dialog_->PreviewSwitch()->Caption(), AnsiString("Preview"));
+    dialog_->SetPreviewHint("Vorschau aktivieren/deaktivieren");
+    EXPECT_EQ(dialog_->PreviewSwitch()->Hint(), AnsiString("Vorschau aktivieren/deaktivieren"));
 }
 
 } // namespace

@@ -8,13 +8,19 @@
 // \"%s\" is not a supported file." (the file's name) and keeps the dialog open. The
 // options' checks (ofFileMustExist ...) come first.
 //
-// PreviewHint (default "Preview") is the caption and hint of the preview's switch and
-// ShowPreview its state; "%d x %d pixels" and "No preview" are the preview's texts.
+// The preview: an image view (BestFit, Center) showing the file the dialog's list makes
+// current, the image's size below it ("%d x %d pixels", or "No preview" for a file it
+// cannot show, which never fails the dialog), and a check box whose caption and hint
+// is PreviewHint (default "Preview") and whose state is ShowPreview: off, the view
+// and the size are hidden. They belong to the dialog; a file-dialog provider with a
+// place for them shows them beside its list.
 //
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <platform/imaging/multiimage.h>
 #include <platform/vcl/dialogs.h>
+#include <platform/vcl/stdctrls.h>
 
 namespace Imaging {
 
@@ -32,23 +38,33 @@ public:
     Vcl::TClass ClassType() const override;
 
     const Vcl::AnsiString& PreviewHint() const noexcept { return m_previewHint; }
-    void SetPreviewHint(const Vcl::AnsiString& value) { m_previewHint = value; }
+    void SetPreviewHint(const Vcl::AnsiString& value);
     bool ShowPreview() const noexcept { return m_showPreview; }
-    void SetShowPreview(bool value) { m_showPreview = value; }
+    void SetShowPreview(bool value);
     TIsSupportedFileEvent OnIsSupportedFile;
 
     // Whether the kit handles the file by its extension (ASCII case ignored).
     static bool IsKitFile(const Vcl::AnsiString& fileName);
-    // What the preview shows of a file: "%d x %d pixels" for a picture the kit reads,
-    // else "No preview".
-    static Vcl::AnsiString PreviewText(const Vcl::AnsiString& fileName);
+
+    // The preview's parts.
+    TPMultiImage* PreviewImage() const noexcept { return m_image; }
+    Vcl::TLabel* PreviewSize() const noexcept { return m_size; }
+    Vcl::TCheckBox* PreviewSwitch() const noexcept { return m_switch; }
 
 protected:
     bool CanChooseFile(const Vcl::AnsiString& fileName) override;
+    void FileFocused(const Vcl::AnsiString& fileName) override;
 
 private:
+    void SwitchClicked_(Vcl::TObject* sender);
+    void ShowFile_();
+
     Vcl::AnsiString m_previewHint;
     bool m_showPreview = true;
+    Vcl::AnsiString m_current; // the list's current file
+    TPMultiImage* m_image = nullptr;
+    Vcl::TLabel* m_size = nullptr;
+    Vcl::TCheckBox* m_switch = nullptr;
 };
 
 } // namespace Imaging

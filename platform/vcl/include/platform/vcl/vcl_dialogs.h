@@ -151,6 +151,8 @@ protected:
     // false refuses the choice, the check having told the user why, and the dialog
     // stays open for another.
     virtual bool CanChooseFile(const AnsiString& fileName) { return true; }
+    // The file the dialog's list made current while it is open (empty: none).
+    virtual void FileFocused(const AnsiString& fileName) {}
 
 private:
     AnsiString m_defaultExt;
