@@ -19,15 +19,6 @@ namespace {
 
 constexpr int kMaxZoom = 3200;
 
-template <class T>
-bool Change(T& field, const T& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
 // A 16 x 16 cursor from rows of text: 'X' black, '.' white, anything else clear.
 platform::HCURSOR MakeCursor(const char* const (&rows)[16], int hotX, int hotY)
 {
@@ -260,8 +251,10 @@ void TPMultiImage::SetZoom(int value)
     const int before = Zoom();
     const bool fitted = m_bestFit;
     m_bestFit = false;
-    if (!Change(m_zoom, std::clamp(value, m_zoomStep, kMaxZoom)) && !fitted)
+    const int zoom = std::clamp(value, m_zoomStep, kMaxZoom);
+    if (zoom == m_zoom && !fitted)
         return;
+    m_zoom = zoom;
     ZoomChanged_(before);
 }
 
@@ -275,8 +268,9 @@ void TPMultiImage::SetZoomStep(int value)
 void TPMultiImage::SetBestFit(bool value)
 {
     const int before = Zoom();
-    if (!Change(m_bestFit, value))
+    if (value == m_bestFit)
         return;
+    m_bestFit = value;
     if (!value)
         m_zoom = std::clamp(before, m_zoomStep, kMaxZoom); // goes on from the fitted scale
     ZoomChanged_(before);
@@ -300,13 +294,16 @@ void TPMultiImage::ResetZoom()
 
 void TPMultiImage::SetCenter(bool value)
 {
-    if (Change(m_center, value))
+    if (value != m_center) {
+        m_center = value;
         Invalidate();
+    }
 }
 
 void TPMultiImage::SetScrolling(bool value)
 {
-    if (Change(m_scrolling, value)) {
+    if (value != m_scrolling) {
+        m_scrolling = value;
         Layout_();
         Invalidate();
     }
