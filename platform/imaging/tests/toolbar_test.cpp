@@ -192,6 +192,14 @@ TEST_F(ToolBarTest, TheButtonUnderThePointerGivesTheHint)
     ASSERT_NE(TTestHintWindow::last, nullptr);
     EXPECT_EQ(TTestHintWindow::last->Caption(), AnsiString("Vergr\xF6\xDF"
                                                            "ern"));
+    // On to the second button: its own line, without leaving the bar.
+    driver_->MoveTo("frmView.Bar", Centre(Imaging::tbZoomOut));
+    driver_->RunUntil(
+        [] {
+            return TTestHintWindow::last && TTestHintWindow::last->Shown() &&
+                   TTestHintWindow::last->Caption() == AnsiString("Verkleinern");
+        },
+        5000, "the second button's hint");
 
     driver_->MoveTo("frmView", TPoint{150, 40});
     Application->CancelHint();
