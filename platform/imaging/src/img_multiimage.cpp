@@ -82,7 +82,8 @@ TClass TPMultiImage::ClassInfo()
         {"PanMode", &kBooleanTypeInfo, Read<&T::PanMode>, Write<&T::SetPanMode>, Default(true)},
         P::ParentColor,
         P::ParentShowHint,
-        {"Picture", &ClassTypeInfo<TPicture>, Read<&T::Picture>, Write<&T::SetPicture>},
+        {"Picture", &ClassTypeInfo<TPicture>, Read<&T::Picture>, Write<&T::SetPicture>, NoDefault,
+         StoredBy<&T::IsPictureStored_>},
         P::PopupMenu,
         {"ScrollBarWidth", &kIntegerTypeInfo, Read<&T::ScrollBarWidth>, Write<&T::SetScrollBarWidth>,
          Default(12)},
@@ -161,10 +162,22 @@ void TPMultiImage::LoadFromFile(const AnsiString& fileName)
 
 void TPMultiImage::SetImageName(const AnsiString& value)
 {
-    if (value.IsEmpty())
+    if (value.IsEmpty()) {
         Clear();
-    else
+        return;
+    }
+    if (!ComponentState().Contains(csLoading)) {
         LoadFromFile(value);
+        return;
+    }
+    // A form names its file: one gone or broken since leaves the view empty, and
+    // the form loads.
+    try {
+        LoadFromFile(value);
+    } catch (const Exception&) {
+        m_picture->Assign(nullptr);
+        m_imageName = value;
+    }
 }
 
 void TPMultiImage::Clear()

@@ -2,6 +2,10 @@
 // hand, zooming by click, and loads that fail.
 #include "view_fixture.h"
 
+#include <platform/vcl/classes.h>
+
+#include <filesystem>
+
 namespace ImagingTest {
 namespace {
 
@@ -143,6 +147,47 @@ TEST_F(ViewTest, AFailedLoadKeepsWhatTheViewShowed)
     driver_->RunUntilIdle();
     EXPECT_EQ(At(2, 0), kBtnFace);
     view_->OnChange = nullptr;
+}
+
+TEST_F(ViewTest, AFormStoresTheFileNameOrThePicture)
+{
+    KelmarTest::TemporaryFolder folder("imaging-form");
+    const std::string copy = folder.Path("logo.png").string();
+    KelmarTest::WriteFile(copy, KelmarTest::ReadFile(DataPath("colours.png")));
+    const auto written = [](TPMultiImage* view) {
+        TMemoryStream stream;
+        stream.WriteComponent(view);
+        return std::string(static_cast<const char*>(stream.Memory()), std::size_t(stream.Size()));
+    };
+    const auto read = [](const std::string& form) {
+        TOwnedPtr<TPMultiImage> view = CreateOwned<TPMultiImage>(nullptr);
+        TMemoryStream stream;
+        stream.WriteBuffer(form.data(), std::int32_t(form.size()));
+        stream.SetPosition(0);
+        stream.ReadComponent(view.get());
+        return view;
+    };
+    // By name: no picture data.
+    view_->SetZoom(300);
+    view_->SetImageName(AnsiString(copy.c_str()));
+    const std::string named = written(view_);
+    EXPECT_EQ(named.find("Picture.Data"), std::string::npos);
+    EXPECT_NE(named.find(copy), std::string::npos);
+    TOwnedPtr<TPMultiImage> again = read(named);
+    EXPECT_EQ(again->ImageWidth(), 4);
+    EXPECT_EQ(again->Zoom(), 300);
+    // The file gone: the form still loads, the view empty, the name kept.
+    std::filesystem::remove(copy);
+    again = read(named);
+    EXPECT_TRUE(again->Empty());
+    EXPECT_EQ(again->ImageName(), AnsiString(copy.c_str()));
+    // A picture without a name is stored as data.
+    view_->SetImageName("");
+    view_->Picture()->LoadFromFile(DataName("frames.gif"));
+    const std::string data = written(view_);
+    EXPECT_NE(data.find("Picture.Data"), std::string::npos);
+    again = read(data);
+    EXPECT_EQ(again->Picture()->Graphic()->ClassName(), "TGIFImage");
 }
 
 } // namespace

@@ -59,6 +59,8 @@ public:
     Vcl::TPicture* Picture() noexcept { return m_picture.get(); }
     void SetPicture(Vcl::TPicture* value) { m_picture->Assign(value); }
     // The file's path as 1252 text; setting it loads the file, the empty name clears.
+    // A form that names its file stores no picture data; read from a form, a file that
+    // no longer loads leaves the view empty instead of failing the form.
     const Vcl::AnsiString& ImageName() const noexcept { return m_imageName; }
     void SetImageName(const Vcl::AnsiString& value);
     void LoadFromFile(const Vcl::AnsiString& fileName);
@@ -123,6 +125,7 @@ protected:
 private:
     friend class TILMultiImageToolBar;
 
+    bool IsPictureStored_() const { return m_imageName.IsEmpty(); }
     struct Scale
     {
         std::int64_t num = 100, den = 100; // drawn = image * num / den
