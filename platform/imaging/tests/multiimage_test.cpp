@@ -59,6 +59,15 @@ TEST_F(ViewTest, ZoomStepsAndFitArePixelExact)
     view_->ResetZoom();
     EXPECT_EQ(view_->Zoom(), 100);
     EXPECT_FALSE(view_->BestFit());
+
+    // A transparent picture's transparent pixels show the background.
+    view_->SetCenter(false);
+    view_->SetColor(clRed);
+    view_->LoadFromFile(DataName("frames.gif"));
+    driver_->RunUntilIdle();
+    EXPECT_EQ(At(2, 1), kColours[6]);
+    EXPECT_EQ(At(3, 1), 0xFF0000u);
+    EXPECT_EQ(At(3, 0), kColours[3]);
     view_->OnZoomChange = nullptr;
 }
 
