@@ -211,7 +211,8 @@ TEST(OvVclxResources, ThePaletteBitmapsAre16ColourPicturesOf24By24)
         const char* label;
         const char16_t* name;
     };
-    for (const Case& c : {Case{"TOVCOMPONENT", u"TOVCOMPONENT"}, Case{"TOVWINCONTROL", u"TOVWINCONTROL"}}) {
+    for (const Case& c : {Case{"TOVCOMPONENT", u"TOVCOMPONENT"}, Case{"TOVWINCONTROL", u"TOVWINCONTROL"},
+                          Case{"TOVGRID", u"TOVGRID"}}) {
         SCOPED_TRACE(c.label);
         const char16_t* name = c.name;
         const platform::HRSRC found = platform::FindResourceByName(module, name, platform::RT_BITMAP);
