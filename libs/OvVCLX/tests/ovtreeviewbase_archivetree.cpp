@@ -170,6 +170,13 @@ void TArchiveTree::AddChildNodes(TTreeNode* pNode)
         AddEntry_(pNode, child);
 }
 
+void TArchiveTree::DoBeforeNodeCollapsed(TTreeNode* pNode)
+{
+    if (m_model.beforeCollapsed)
+        m_model.beforeCollapsed(pNode);
+    TOvTreeViewBase::DoBeforeNodeCollapsed(pNode);
+}
+
 void TArchiveTree::DoBeforeNodeExpanded(TTreeNode* pNode)
 {
     if (m_model.beforeExpanded)

@@ -38,6 +38,8 @@ struct ArchiveModel
     bool refuseAdd = false;
     // Called in DoBeforeNodeExpanded before the base step.
     std::function<void(Vcl::TTreeNode*)> beforeExpanded;
+    // Called in DoBeforeNodeCollapsed before the base step.
+    std::function<void(Vcl::TTreeNode*)> beforeCollapsed;
 
     int Add(int parent, std::int32_t type, std::u16string caption);
     // "Fonds A" with "Series 1" ("File 1.1", "File 1.2"), "Series 2" and "Series 3"
@@ -68,6 +70,7 @@ public:
     bool CanAddNode(Vcl::TTreeNode* pParent, const orvBasePkg::OvTreeViewNodeData* pNodeData,
                     bool bLast) override;
     void AddChildNodes(Vcl::TTreeNode* pNode) override;
+    void DoBeforeNodeCollapsed(Vcl::TTreeNode* pNode) override;
     void DoBeforeNodeExpanded(Vcl::TTreeNode* pNode) override;
     std::int32_t GetChildNodeCount_(Vcl::TTreeNode* pNode) override;
     WideString GetNodeCaption(Vcl::TTreeNode* pNode) override;

@@ -10,6 +10,7 @@
 
 #include <platform/gdi.h>
 #include <platform/vcl/forms.h>
+#include <platform/vcl/stdctrls.h>
 #include <platform/vcl/testing.h>
 #include <platform/winuser.h>
 
@@ -197,6 +198,35 @@ TEST_F(OvTreeViewBaseTest, ExpansionAsksForChildrenOnceAndCollapsingThrowsThemAw
     EXPECT_EQ(model_.log, Lines{});
     ASSERT_EQ(series1->Count(), 1);
     EXPECT_EQ(series1->GetFirstChild()->Data(), nullptr);
+}
+
+TEST_F(OvTreeViewBaseTest, ACollapseThatRaisesStillThrowsTheChildrenAway)
+{
+    Show(ArchiveModel::Sample());
+    TTreeNode* fondsA = Node(u"Fonds A");
+    fondsA->Expand(false);
+    ASSERT_EQ(model_.liveData, 5);
+    model_.beforeCollapsed = [](TTreeNode*) { Faulter::ThrowException("refused"); };
+    EXPECT_EQ(KelmarTest::RaisedText([&] { fondsA->Collapse(false); }), "refused");
+    EXPECT_EQ(model_.liveData, 2);
+    ASSERT_EQ(fondsA->Count(), 1);
+    EXPECT_EQ(fondsA->GetFirstChild()->Data(), nullptr);
+    EXPECT_EQ(fondsA->ImageIndex(), 0);
+}
+
+TEST_F(OvTreeViewBaseTest, EnteringTheControlPutsTheFocusIntoTheInnerTree)
+{
+    TArchiveTree& tree = Show(ArchiveModel::Sample());
+    auto* edit = Create<TEdit>(form_.get());
+    edit->SetName("edt");
+    edit->SetParent(form_.get());
+    edit->SetAlign(alBottom);
+    driver_->Focus("frmTree.edt");
+    ASSERT_EQ(platform::GetFocus(), edit->Handle());
+    EXPECT_FALSE(tree.Focused());
+    driver_->Focus(kTree);
+    EXPECT_EQ(platform::GetFocus(), tree.TreeView()->Handle());
+    EXPECT_TRUE(tree.Focused());
 }
 
 TEST_F(OvTreeViewBaseTest, RefillingANodeKeepsTheViewUnlessTheTopItemGoes)

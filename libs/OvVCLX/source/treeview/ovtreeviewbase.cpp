@@ -234,10 +234,8 @@ bool TOvTreeViewBase::Focused()
 void TOvTreeViewBase::DoEnter()
 {
     TOvWinControl::DoEnter();
-    Vcl::TCustomForm* form = Vcl::GetParentForm(this);
-    if (form && form->HandleAllocated())
-        platform::PostMessageW(form->Handle(), platform::WM_NEXTDLGCTL,
-                               platform::WPARAM(m_pTreeView->Handle()), 1);
+    // The focus belongs in the inner tree, which covers the control.
+    PostFocusToControl(m_pTreeView);
 }
 
 void TOvTreeViewBase::DoAfterChange()
