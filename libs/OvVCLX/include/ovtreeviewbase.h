@@ -522,8 +522,7 @@ bool TOvTreeViewBase::SelectNextT(const F& filter, Vcl::TTreeNode* pNode)
 {
     if (!pNode)
         pNode = GetSelectedNode_();
-    if (!pNode)
-        Faulter::ThrowAssertException("pNode != nullptr", "ovtreeviewbase", __LINE__);
+    FAULTER_ASSERT(pNode != nullptr, "ovtreeviewbase", __LINE__);
     OvTreeViewUpdateLock lock(this);
     bool bFound = SelectThisOrNextDescendantT(filter, pNode, false);
     for (Vcl::TTreeNode* pUp = pNode->Parent(); !bFound && pUp; pUp = pUp->Parent())
@@ -544,8 +543,7 @@ bool TOvTreeViewBase::SelectPrevT(const F& filter, Vcl::TTreeNode* pNode)
 {
     if (!pNode)
         pNode = GetSelectedNode_();
-    if (!pNode)
-        Faulter::ThrowAssertException("pNode != nullptr", "ovtreeviewbase", __LINE__);
+    FAULTER_ASSERT(pNode != nullptr, "ovtreeviewbase", __LINE__);
     OvTreeViewUpdateLock lock(this);
     bool bFound = SelectThisOrPrevDescendantT(filter, pNode->GetPrevSibling());
     for (Vcl::TTreeNode* pUp = pNode->Parent(); !bFound && pUp; pUp = pUp->Parent())

@@ -257,7 +257,6 @@ TEST_F(OvTreeViewBaseTest, NodeQueries)
 {
     TArchiveTree& tree = Show(ArchiveModel::Sample());
     TTreeNode* fondsA = Node(u"Fonds A");
-    TTreeNode* placeholder = fondsA->GetFirstChild();
     fondsA->Expand(false);
     Node(u"Series 1")->Expand(false);
     TTreeNode* file = Node(u"File 1.2");
@@ -288,13 +287,15 @@ TEST_F(OvTreeViewBaseTest, NodeQueries)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.want) << c.what;
-    (void)placeholder;
     EXPECT_EQ(tree.GetTypeName(-1), u"Unknown");
     EXPECT_EQ(tree.GetTypeName(kSeries), u"Series");
 
     EXPECT_EQ(KelmarTest::AssertedCondition(
                   KelmarTest::RaisedText([&] { tree.NodeIsDescendantOf(nullptr, fondsA); })),
               "pNode1 != nullptr");
+    EXPECT_EQ(KelmarTest::AssertedCondition(
+                  KelmarTest::RaisedText([&] { tree.UpdateCollapsedNode(fondsA, true); })),
+              "!pNode->Expanded()");
     const orvBasePkg::OvTreeViewNodeData* data = tree.GetNodeData(series);
     EXPECT_EQ(KelmarTest::RaisedText([&] { data->MustHaveType(kFile); }),
               "TreeView node must have dataType File, but currently it has dataType Series");
@@ -427,6 +428,11 @@ TEST_F(OvTreeViewBaseTest, ExpandAllRefusesEveryChangeOfSelectionUntilItEnds)
     ASSERT_FALSE(model_.log.empty());
     EXPECT_EQ(model_.log.front(), "beforeExpandAll -");
     EXPECT_EQ(model_.Calls("beforeExpandAll").size(), 1u);
+
+    tree.CollapseAll(true);
+    EXPECT_EQ(Expanded(), Lines{});
+    EXPECT_EQ(Selected(), "Fonds A");
+    EXPECT_EQ(model_.liveData, 2);
     {
         OvTreeViewSelectionLock lock(&tree);
         OvTreeViewSelectionLock nested(&tree);
@@ -583,6 +589,12 @@ TEST_F(OvTreeViewBaseTest, HorizontalScrollBarQuery)
     ArchiveModel loose = ArchiveModel::Sample();
     TOwnedPtr<TArchiveTree> windowless = CreateOwned<TArchiveTree>(nullptr, loose);
     EXPECT_FALSE(windowless->IsHScrollInvisible());
+    windowless->SetBounds(0, 0, 120, 90);
+    EXPECT_EQ(windowless->GetClientWidth(), 120);
+    EXPECT_EQ(windowless->GetClientHeight(), 90);
+    // With a window: the client area inside the single border.
+    EXPECT_EQ(tree.GetClientWidth(), 240 - 4);
+    EXPECT_EQ(tree.GetClientHeight(), 200 - 4);
 }
 
 TEST_F(OvTreeViewBaseTest, TheControlAnswersTheClipboardInterfacesAndItsDefaults)

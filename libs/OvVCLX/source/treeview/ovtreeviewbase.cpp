@@ -18,10 +18,11 @@ namespace {
 
 constexpr const char* kUnit = "ovtreeviewbase";
 
-void Assert(bool condition, const char* text, int line)
+// The inner tree of a tree that must exist.
+Vcl::TCustomTreeView* InnerTree(TOvTreeViewBase* pTreeView)
 {
-    if (!condition)
-        Faulter::ThrowAssertException(text, kUnit, line);
+    FAULTER_ASSERT(pTreeView != nullptr, kUnit, __LINE__);
+    return pTreeView->TreeView();
 }
 
 } // namespace
@@ -59,7 +60,7 @@ std::int32_t OvTreeViewNodeData::GetChildCount()
 {
     if (m_nChildCount < 0)
         ActualizeChildCount();
-    Assert(m_nChildCount >= 0, "m_nChildCount >= 0", __LINE__);
+    FAULTER_ASSERT(m_nChildCount >= 0, kUnit, __LINE__);
     return m_nChildCount;
 }
 
@@ -89,7 +90,7 @@ void OvTreeViewNodeData::MustHaveType2(std::int32_t nType1, std::int32_t nType2)
 
 TreeViewUpdateLock::TreeViewUpdateLock(Vcl::TCustomTreeView* pTreeView) : m_pTreeView(pTreeView)
 {
-    Assert(pTreeView != nullptr, "pTreeView != nullptr", __LINE__);
+    FAULTER_ASSERT(pTreeView != nullptr, kUnit, __LINE__);
     m_pTreeView->Items()->BeginUpdate();
 }
 
@@ -98,13 +99,11 @@ TreeViewUpdateLock::~TreeViewUpdateLock()
     m_pTreeView->Items()->EndUpdate();
 }
 
-OvTreeViewUpdateLock::OvTreeViewUpdateLock(TOvTreeViewBase* pTreeView)
-    : m_Lock((Assert(pTreeView != nullptr, "pTreeView != nullptr", __LINE__), pTreeView->TreeView()))
-{}
+OvTreeViewUpdateLock::OvTreeViewUpdateLock(TOvTreeViewBase* pTreeView) : m_Lock(InnerTree(pTreeView)) {}
 
 OvTreeViewSelectionLock::OvTreeViewSelectionLock(TOvTreeViewBase* pTreeView) : m_pTreeView(pTreeView)
 {
-    Assert(pTreeView != nullptr, "pTreeView != nullptr", __LINE__);
+    FAULTER_ASSERT(pTreeView != nullptr, kUnit, __LINE__);
     m_pTreeView->m_SelectionLock.Lock();
 }
 
@@ -401,7 +400,7 @@ int TOvTreeViewBase::GetNodeIndex(const Vcl::TTreeNode* pNode) const
 
 bool TOvTreeViewBase::NodeIsDescendantOf(const Vcl::TTreeNode* pNode1, const Vcl::TTreeNode* pNode2)
 {
-    Assert(pNode1 != nullptr, "pNode1 != nullptr", __LINE__);
+    FAULTER_ASSERT(pNode1 != nullptr, kUnit, __LINE__);
     if (!pNode2)
         return false;
     for (const Vcl::TTreeNode* pUp = pNode1->Parent(); pUp; pUp = pUp->Parent())
@@ -515,7 +514,7 @@ Vcl::TTreeNode* TOvTreeViewBase::InsertNode(Vcl::TTreeNode* pNode,
 
 void TOvTreeViewBase::UpdateCollapsedNode(Vcl::TTreeNode* pNode, bool bInvalidateChildCount)
 {
-    Assert(!pNode->Expanded(), "!pNode->Expanded()", __LINE__);
+    FAULTER_ASSERT(!pNode->Expanded(), kUnit, __LINE__);
     if (bInvalidateChildCount)
         if (OvTreeViewNodeData* pData = GetNodeData(pNode))
             pData->InvalidateChildCount();
@@ -557,7 +556,7 @@ bool HoldsPlaceholder(Vcl::TTreeNode* pNode)
 
 void TOvTreeViewBase::DoNodeExpanded(Vcl::TTreeNode* pNode)
 {
-    Assert(pNode != nullptr, "pNode != nullptr", __LINE__);
+    FAULTER_ASSERT(pNode != nullptr, kUnit, __LINE__);
     if (m_bExpandCollapseLocked || !HoldsPlaceholder(pNode))
         return;
     ScreenCursor hourglass(Vcl::crHourGlass);
@@ -571,7 +570,7 @@ void TOvTreeViewBase::DoNodeExpanded(Vcl::TTreeNode* pNode)
 
 void TOvTreeViewBase::DoNodeCollapsed(Vcl::TTreeNode* pNode)
 {
-    Assert(pNode != nullptr, "pNode != nullptr", __LINE__);
+    FAULTER_ASSERT(pNode != nullptr, kUnit, __LINE__);
     if (m_bExpandCollapseLocked)
         return;
     OvTreeViewUpdateLock lock(this);
@@ -666,8 +665,8 @@ void TOvTreeViewBase::UpdateNodeCaptionsUp(Vcl::TTreeNode* pNode)
 
 void TOvTreeViewBase::CreateTreeViewImages()
 {
-    Assert(m_pTreeView != nullptr, "m_pTreeView != nullptr", __LINE__);
-    Assert(!m_pTreeViewImages && !m_pTreeViewStateImages, "no image lists yet", __LINE__);
+    FAULTER_ASSERT(m_pTreeView != nullptr, kUnit, __LINE__);
+    FAULTER_ASSERT(!m_pTreeViewImages && !m_pTreeViewStateImages, kUnit, __LINE__);
     InitTreeViewImages(m_pTreeViewImages);
     InitTreeViewStateImages(m_pTreeViewStateImages);
     m_pTreeView->SetImages(m_pTreeViewImages);
@@ -676,7 +675,7 @@ void TOvTreeViewBase::CreateTreeViewImages()
 
 void TOvTreeViewBase::InitImages_(Vcl::TImageList*& pList, int count, bool bState)
 {
-    Assert(count >= 0, "count >= 0", __LINE__);
+    FAULTER_ASSERT(count >= 0, kUnit, __LINE__);
     if (count == 0)
         return;
     Vcl::TSize size{};
