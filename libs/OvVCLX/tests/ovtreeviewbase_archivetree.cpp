@@ -177,6 +177,11 @@ void TArchiveTree::DoBeforeNodeCollapsed(TTreeNode* pNode)
     TOvTreeViewBase::DoBeforeNodeCollapsed(pNode);
 }
 
+void TArchiveTree::DoNodeAdded(TTreeNode* pNode)
+{
+    Log_("added", pNode);
+}
+
 void TArchiveTree::DoBeforeNodeExpanded(TTreeNode* pNode)
 {
     if (m_model.beforeExpanded)

@@ -71,6 +71,7 @@ public:
                     bool bLast) override;
     void AddChildNodes(Vcl::TTreeNode* pNode) override;
     void DoBeforeNodeCollapsed(Vcl::TTreeNode* pNode) override;
+    void DoNodeAdded(Vcl::TTreeNode* pNode) override;
     void DoBeforeNodeExpanded(Vcl::TTreeNode* pNode) override;
     std::int32_t GetChildNodeCount_(Vcl::TTreeNode* pNode) override;
     WideString GetNodeCaption(Vcl::TTreeNode* pNode) override;

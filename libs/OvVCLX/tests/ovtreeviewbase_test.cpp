@@ -349,6 +349,7 @@ TEST_F(OvTreeViewBaseTest, AddingANodeRefreshesTheCaptionsItMoves)
         TTreeNode* node = tree.AddNode(nullptr, data(), c.last, c.captions);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(model_.Calls("caption"), c.wanted);
+        EXPECT_EQ(model_.Calls("added"), Lines{"added -"});
         EXPECT_EQ(tree.GetNodeIndex(node), c.last ? 2 : 0) << "placed";
         node->Delete();
     }
@@ -361,6 +362,50 @@ TEST_F(OvTreeViewBaseTest, AddingANodeRefreshesTheCaptionsItMoves)
               nullptr);
     EXPECT_EQ(tree.TreeView()->Items()->Count(), 3); // two roots and a placeholder
     EXPECT_EQ(model_.liveData, live);
+}
+
+TEST_F(OvTreeViewBaseTest, InsertingANodePlacesItBesideItsTarget)
+{
+    TArchiveTree& tree = Show(ArchiveModel::Sample());
+    Node(u"Fonds A")->Expand(false);
+    const int extra = model_.Add(-1, kSeries, u"Series X");
+    model_.roots.pop_back();
+    struct Case
+    {
+        const char16_t* target; // null: no target
+        bool before;
+        const char* parent; // "" for the roots
+        int index;
+        Lines captions;
+    };
+    // The base's own data shows no caption of the model: "-".
+    const Case cases[] = {
+        {u"Series 2", true, "Fonds A", 1, {"caption -", "caption Series 2", "caption Series 3", "caption -"}},
+        {u"Series 2", false, "Fonds A", 2, {"caption -", "caption Series 3", "caption -"}},
+        {u"Series 3", false, "Fonds A", 3, {"caption -"}},
+        {u"Fonds B", false, "", 2, {"caption -"}},
+        {nullptr,
+         true,
+         "",
+         0,
+         {"caption -", "caption Fonds A", "caption Series 1", "caption -", "caption Series 2",
+          "caption Series 3", "caption -", "caption Fonds B"}},
+        {nullptr, false, "", 2, {"caption -"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases));
+        model_.log.clear();
+        TTreeNode* node = tree.InsertNode(
+            c.target ? Node(c.target) : nullptr,
+            std::make_unique<orvBasePkg::OvTreeViewNodeData>(&tree, kSeries, TArchiveTree::ObjectOf(extra)),
+            c.before, true);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->Parent() ? std::string(node->Parent()->Text().c_str()) : std::string(), c.parent);
+        EXPECT_EQ(tree.GetNodeIndex(node), c.index);
+        EXPECT_EQ(model_.Calls("caption"), c.captions);
+        EXPECT_EQ(model_.Calls("added"), Lines{});
+        node->Delete();
+    }
 }
 
 // ---- icons ---------------------------------------------------------------------------------
@@ -618,6 +663,22 @@ TEST_F(OvTreeViewBaseTest, TheControlAnswersTheClipboardInterfacesAndItsDefaults
     EXPECT_EQ(tree._GetSortType(), stNone);
     EXPECT_FALSE(tree.TreeView()->ToolTips());
     EXPECT_FALSE(tree.TreeView()->HideSelection());
+    EXPECT_EQ(platform::SendMessageW(tree.Handle(), platform::WM_ERASEBKGND, 0, 0), 1);
+    struct Drawn : TObject
+    {
+        int items = 0;
+        TObject* sender = nullptr;
+        void Item(TObject* s, TCanvas*, TTreeNode*, TCustomDrawState, bool&)
+        {
+            ++items;
+            sender = s;
+        }
+    } drawn;
+    tree.SetOnCustomDrawItem({&drawn, &Drawn::Item});
+    tree.TreeView()->Invalidate();
+    driver_->RunUntilIdle();
+    EXPECT_EQ(drawn.items, 2); // the two roots
+    EXPECT_EQ(drawn.sender, &tree);
     tree._SetReadOnly(true);
     EXPECT_TRUE(tree.TreeView()->ReadOnly());
     EXPECT_TRUE(tree.GetEffectiveReadOnly());
