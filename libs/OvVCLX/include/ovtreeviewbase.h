@@ -31,6 +31,7 @@
 
 #include <platform/vcl/vcl_actions.h>
 #include <platform/vcl/vcl_bitmap.h>
+#include <platform/vcl/vcl_classinfo.h>
 #include <platform/vcl/vcl_toolbar.h>
 #include <platform/vcl/vcl_treeview.h>
 
@@ -179,7 +180,7 @@ public:
 
     // ---- properties (published by the derived trees) ----
     bool AllowDrag() const noexcept { return m_bAllowDrag; }
-    void SetAllowDrag(bool value) noexcept { m_bAllowDrag = value; }
+    void SetAllowDrag(bool value) { m_bAllowDrag = value; }
     bool ReadOnly() const noexcept { return m_bReadOnly; }
     void _SetReadOnly(bool value);
     bool ShowClipboardCommands() const noexcept { return m_bShowClipboardCommands; }
@@ -193,7 +194,7 @@ public:
     bool ShowToolBar() const noexcept { return m_bShowToolBar; }
     void _SetShowToolBar(bool value);
     Vcl::TNotifyEvent BeforeExpandAll() const noexcept { return m_BeforeExpandAll; }
-    void SetBeforeExpandAll(Vcl::TNotifyEvent value) noexcept { m_BeforeExpandAll = value; }
+    void SetBeforeExpandAll(Vcl::TNotifyEvent value) { m_BeforeExpandAll = value; }
     TOvTVCustomDrawItemEvent OnCustomDrawItem() const noexcept { return m_OnCustomDrawItem; }
     void SetOnCustomDrawItem(TOvTVCustomDrawItemEvent value) noexcept { m_OnCustomDrawItem = value; }
     bool IsExpandCollapseLocked() const noexcept { return m_bExpandCollapseLocked; }
@@ -465,6 +466,31 @@ private:
     bool m_bShowInsertMark = true;
     bool m_bHScrollInvisible = false;
 };
+
+// The properties the base declares, for the class records of the derived trees that
+// publish them.
+namespace OvTreeViewBaseProps {
+using T = TOvTreeViewBase;
+inline constexpr Vcl::TPropInfo AllowDrag{"AllowDrag", &Vcl::kBooleanTypeInfo, Vcl::Read<&T::AllowDrag>,
+                                          Vcl::Write<&T::SetAllowDrag>, Vcl::Default(true)};
+inline constexpr Vcl::TPropInfo ReadOnly{"ReadOnly", &Vcl::kBooleanTypeInfo, Vcl::Read<&T::ReadOnly>,
+                                         Vcl::Write<&T::_SetReadOnly>, Vcl::Default(false)};
+inline constexpr Vcl::TPropInfo ShowClipboardCommands{
+    "ShowClipboardCommands", &Vcl::kBooleanTypeInfo, Vcl::Read<&T::ShowClipboardCommands>,
+    Vcl::Write<&T::SetShowClipboardCommands_>, Vcl::Default(true)};
+inline constexpr Vcl::TPropInfo ShowNavigationCommands{
+    "ShowNavigationCommands", &Vcl::kBooleanTypeInfo, Vcl::Read<&T::ShowNavigationCommands>,
+    Vcl::Write<&T::SetShowNavigationCommands_>, Vcl::Default(true)};
+inline constexpr Vcl::TPropInfo ShowLines{"ShowLines", &Vcl::kBooleanTypeInfo, Vcl::Read<&T::_GetShowLines>,
+                                          Vcl::Write<&T::_SetShowLines>, Vcl::Default(true)};
+inline constexpr Vcl::TPropInfo SortType{"SortType", &Vcl::kTSortTypeTypeInfo, Vcl::Read<&T::_GetSortType>,
+                                         Vcl::Write<&T::_SetSortType>, Vcl::Default(Vcl::stNone)};
+inline constexpr Vcl::TPropInfo ShowToolBar{"ShowToolBar", &Vcl::kBooleanTypeInfo, Vcl::Read<&T::ShowToolBar>,
+                                            Vcl::Write<&T::_SetShowToolBar>, Vcl::Default(false)};
+inline constexpr Vcl::TPropInfo BeforeExpandAll{"BeforeExpandAll", &Vcl::kTNotifyEventTypeInfo,
+                                                Vcl::Read<&T::BeforeExpandAll>,
+                                                Vcl::Write<&T::SetBeforeExpandAll>};
+} // namespace OvTreeViewBaseProps
 
 // ---- the navigation templates -------------------------------------------------------------
 //

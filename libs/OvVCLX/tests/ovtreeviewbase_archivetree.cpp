@@ -99,7 +99,13 @@ std::vector<std::string> ArchiveModel::Calls(const std::string& verb) const
 
 Vcl::TClass TArchiveTree::ClassInfo()
 {
-    static constexpr Vcl::TClassInfo kClass = {"TArchiveTree", &orvBasePkg::TOvTreeViewBase::ClassInfo};
+    namespace P = orvBasePkg::OvTreeViewBaseProps;
+    static constexpr Vcl::TPropInfo kProperties[] = {
+        P::AllowDrag, P::ReadOnly, P::ShowClipboardCommands, P::ShowNavigationCommands,
+        P::ShowLines, P::SortType, P::ShowToolBar,           P::BeforeExpandAll,
+    };
+    static constexpr Vcl::TClassInfo kClass = {
+        "TArchiveTree", &orvBasePkg::TOvTreeViewBase::ClassInfo, nullptr, nullptr, {}, kProperties};
     return &kClass;
 }
 

@@ -658,6 +658,22 @@ TEST_F(OvTreeViewBaseTest, TheControlAnswersTheClipboardInterfacesAndItsDefaults
     EXPECT_FALSE(client->CanPasteFromClipboard());
     client->Release();
     EXPECT_EQ(tree.BorderStyle(), bsSingle);
+    struct Property
+    {
+        const char* name;
+        const char* value;
+    };
+    const Property defaults[] = {
+        {"AllowDrag", "True"},
+        {"ReadOnly", "False"},
+        {"ShowClipboardCommands", "True"},
+        {"ShowNavigationCommands", "True"},
+        {"ShowLines", "True"},
+        {"SortType", "stNone"},
+        {"ShowToolBar", "False"},
+    };
+    for (const Property& p : defaults)
+        EXPECT_EQ(driver_->PropertyOf(kTree, p.name), p.value) << p.name;
     EXPECT_TRUE(tree.AllowDrag());
     EXPECT_TRUE(tree._GetShowLines());
     EXPECT_EQ(tree._GetSortType(), stNone);
