@@ -261,6 +261,7 @@ TEST_F(OvTreeViewBaseTest, NodeQueries)
     Node(u"Series 1")->Expand(false);
     TTreeNode* file = Node(u"File 1.2");
     TTreeNode* series = Node(u"Series 2");
+    EXPECT_EQ(tree.GetRootNode(2), nullptr) << "of two roots";
     tree.AddNode(nullptr, nullptr, true, false); // a third root, without data
     struct Case
     {
