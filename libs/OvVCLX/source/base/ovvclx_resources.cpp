@@ -1,6 +1,10 @@
 // The library's resources: its string table (filled by the controls and helpers that
 // use it; the class library's version record comes with the build) and the palette
 // bitmaps of its components.
+#include "base/ovvclx_strings.h"
+
+#include <Textura_Resources.h>
+
 #include <platform/gdi.h>
 #include <platform/resources.h>
 
@@ -130,6 +134,27 @@ constexpr platform::ResourceData kData[] = {
 const platform::ResourceRegistration kResources(nullptr, 0, kData, std::size(kData),
                                                 platform::kLangIdEnglish);
 
+// German first, English second. 1038 keeps its English spelling ("occured") as the
+// users have always read it.
+constexpr platform::ResourceString kStrings[] = {
+    {Private::IDS_PROGRESSBAR_CAPTION, u"Bitte warten...", u"Please wait..."},
+    {Private::IDS_MSGBOX_CAPTION_ATTENTION, u"Achtung!", u"Attention!"},
+    {Private::IDS_INDEX_ERROR_MSG,
+     u"Zur Information!\r\nBei der Indizierung sind folgende Fehler aufgetreten.\r\nKlicken Sie auf "
+     u"'Schlie\u00DFen', um fortzufahren.",
+     u"For your information!\r\nThe following errors occured during indexing.\r\nClick 'Close' button to "
+     u"proceed application."},
+    {Private::IDS_WANT_TO_BREAK, u"M\u00F6chten Sie den Vorgang abbrechen?",
+     u"Would you like to break operation?"},
+};
+
+const platform::ResourceRegistration kStringResources(kStrings, platform::kLangIdEnglish);
+
 } // namespace
+
+Textura::StringT<char16_t> Private::LoadLibraryString(unsigned id)
+{
+    return Textura::_LoadResStrFromModuleW(PLATFORM_THIS_MODULE(), id);
+}
 
 } // namespace orvBasePkg
