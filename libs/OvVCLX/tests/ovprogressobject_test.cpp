@@ -5,6 +5,7 @@
 #include "ovprogressobject.h"
 
 #include "../source/dialogs/ovvclx_formprogress.h"
+#include "ovvclx_posted.h"
 
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
@@ -31,6 +32,7 @@ namespace {
 using namespace Vcl;
 using namespace orvBasePkg;
 using orvBasePkg::Private::TfrmProgress;
+using OvVclxTest::Later;
 using Vcl::Testing::FormDriver;
 using W = Textura::StringT<char16_t>;
 
@@ -43,41 +45,6 @@ std::string AssertionText(const std::function<void()>& call)
     }
     return "no failure";
 }
-
-// Actions that run at the next pump of the thread's queue: a posted message to a
-// hidden window of the test, so they run inside the pump of a progress update.
-class Later : public TObject
-{
-public:
-    int ticks = 0; // WM_TIMER of a timer armed on Window()
-    platform::HWND Window() const { return m_hwnd; }
-    Later() : m_hwnd(AllocateHWnd(TWndMethod(this, &Later::WndProc))) {}
-    ~Later() override { DeallocateHWnd(m_hwnd); }
-    void Post(std::function<void()> action)
-    {
-        m_actions.push_back(std::move(action));
-        platform::PostMessageW(m_hwnd, platform::WM_APP, 0, 0);
-    }
-
-private:
-    void WndProc(TMessage& message)
-    {
-        if (message.Msg == platform::WM_TIMER) {
-            ++ticks;
-            return;
-        }
-        if (message.Msg != platform::WM_APP) {
-            message.Result = platform::DefWindowProcW(m_hwnd, message.Msg, message.WParam, message.LParam);
-            return;
-        }
-        std::vector<std::function<void()>> actions;
-        actions.swap(m_actions);
-        for (auto& action : actions)
-            action();
-    }
-    platform::HWND m_hwnd;
-    std::vector<std::function<void()>> m_actions;
-};
 
 // The receiver of the object's own events.
 class Recorder : public TObject
