@@ -2,6 +2,8 @@
 // their unhooking in and out of order, and the cases that hook nothing.
 #include "ovformwindowprocinterceptor.h"
 
+#include "ovvclx_testhelpers.h"
+
 #include <platform/vcl/forms.h>
 #include <platform/vcl/vcl_application.h>
 #include <platform/vcl/vcl_registry.h>
@@ -222,11 +224,7 @@ TEST_F(InterceptorTest, FreeingTheFirstOfTwoLeavesTheSecondInTheChain)
 
 TEST(InterceptorClassTest, ThePaletteAndThePublishedEvent)
 {
-    bool onPage = false;
-    for (const TPaletteEntry& entry : GetPaletteEntries())
-        if (entry.Class == TOvFormWindowProcInterceptor::ClassInfo())
-            onPage = std::string(entry.Page.c_str()) == "orv Sys";
-    EXPECT_TRUE(onPage);
+    EXPECT_EQ("orv Sys", OvVclxTest::PalettePage(TOvFormWindowProcInterceptor::ClassInfo()));
     EXPECT_NE(nullptr, GetPropInfo(TOvFormWindowProcInterceptor::ClassInfo(), "OnMessage"));
 }
 

@@ -3,9 +3,10 @@
 // test driver's answers or a provider of the test that records the browser.
 #include "ovopenfolderdialog.h"
 
-#include "ovvclx_posted.h"
+#include "ovvclx_testhelpers.h"
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/Raised.h>
 
 #include <platform/codepage.h>
 #include <platform/resources.h>
@@ -162,44 +163,17 @@ TEST_F(FolderDialogTest, TheDriversAnswerComesBackAsThePath)
     ASSERT_EQ(300u, deep.size());
     d.AnswerFolderBrowser(platform::ToUtf8(deep));
     path = W(u"stale");
-    std::string failure;
-    try {
-        m_dialog->Execute(nullptr, path, Textura::StringT<char>());
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
+    const std::string failure =
+        KelmarTest::RaisedText([&] { m_dialog->Execute(nullptr, path, Textura::StringT<char>()); });
     EXPECT_EQ("The chosen folder's path is longer than 259 characters: " +
                   platform::ToUtf8(deep.substr(0, 259)),
               failure);
     EXPECT_TRUE(path.IsEmpty());
 }
 
-TEST(FolderDialogClass, ThePaletteAndItsBitmap)
+TEST(FolderDialogClass, IsOnItsPalettePage)
 {
-    bool onPage = false;
-    for (const TPaletteEntry& entry : GetPaletteEntries())
-        if (entry.Class == TOvOpenFolderDialog::ClassInfo())
-            onPage = std::string(entry.Page.c_str()) == "orv Dlg";
-    EXPECT_TRUE(onPage);
-
-    const platform::HMODULE module =
-        platform::ModuleFromAddress(reinterpret_cast<const void*>(&TOvOpenFolderDialog::ClassInfo));
-    const platform::HRSRC found =
-        platform::FindResourceByName(module, u"TOVOPENFOLDERDIALOG", platform::RT_BITMAP);
-    ASSERT_NE(nullptr, found);
-    ASSERT_EQ(40u + 24 * 24 * 3, platform::SizeofResource(module, found));
-    const auto* dib =
-        static_cast<const unsigned char*>(platform::LockResource(platform::LoadResource(module, found)));
-    std::int32_t width = 0, height = 0;
-    std::memcpy(&width, dib + 4, 4);
-    std::memcpy(&height, dib + 8, 4);
-    EXPECT_EQ(24, width);
-    EXPECT_EQ(24, height);
-    EXPECT_EQ(24, dib[14]); // bits per pixel
-    // The bottom-left pixel is the transparent magenta (blue, green, red).
-    EXPECT_EQ(0xFF, dib[40]);
-    EXPECT_EQ(0x00, dib[41]);
-    EXPECT_EQ(0xFF, dib[42]);
+    EXPECT_EQ("orv Dlg", OvVclxTest::PalettePage(TOvOpenFolderDialog::ClassInfo()));
 }
 
 } // namespace

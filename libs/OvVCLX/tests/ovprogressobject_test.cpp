@@ -5,10 +5,11 @@
 #include "ovprogressobject.h"
 
 #include "../source/dialogs/ovvclx_formprogress.h"
-#include "ovvclx_posted.h"
+#include "ovvclx_testhelpers.h"
 
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
+#include <kelmar/testing/Raised.h>
 
 #include <platform/gdi.h>
 #include <platform/keyboard.h>
@@ -36,15 +37,7 @@ using OvVclxTest::Later;
 using Vcl::Testing::FormDriver;
 using W = Textura::StringT<char16_t>;
 
-std::string AssertionText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
-}
+const std::string kNegativeCount = KelmarTest::AssertionHead("nCount >= 0") + "ovprogressobject";
 
 // The receiver of the object's own events.
 class Recorder : public TObject
@@ -61,17 +54,10 @@ public:
 };
 
 // A listener of the interface; sets the flag when `interrupt`.
-class Listener : public Holdwell::UnknownImplBase, public vosk::IProgressEvents
+class ListenerPart : public Holdwell::UnknownImplBase, public vosk::IProgressEvents
 {
 public:
-    explicit Listener(bool interrupt) : m_interrupt(interrupt) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        return UnknownImplBase::QueryInterface(iid, out);
-    }
-    std::uint32_t AddRef() override { return UnknownImplBase::AddRef(); }
-    std::uint32_t Release() override { return UnknownImplBase::Release(); }
-    void Destroy_() override { delete this; }
+    explicit ListenerPart(bool interrupt) : m_interrupt(interrupt) {}
     HRESULT QueryInterface_(REFIID iid, void** out) override
     {
         if (Holdwell::AnswerInterface<vosk::IProgressEvents>(iid, this, out))
@@ -90,6 +76,7 @@ public:
 private:
     bool m_interrupt;
 };
+using Listener = Holdwell::UnknownImplT<ListenerPart>;
 
 class ProgressTest : public testing::Test
 {
@@ -152,9 +139,7 @@ TEST_F(ProgressTest, TheBarFollowsTheUnitsAsTheTableGives)
     EXPECT_EQ("Please wait...", driver_->TextOf("frmProgress"));
     p.SetCaption(W(u"Z\u00E4hlen"));
     EXPECT_EQ(u"Z\u00E4hlen", driver_->TextOfW("frmProgress"));
-    EXPECT_NE(std::string::npos, AssertionText([&] {
-                                     p.SetProgressUnits(-1);
-                                 }).find("nCount >= 0\r\n\r\nFILE=ovprogressobject"));
+    EXPECT_EQ(0u, KelmarTest::RaisedText([&] { p.SetProgressUnits(-1); }).find(kNegativeCount));
 }
 
 TEST_F(ProgressTest, TheInterfaceMapsTheRangeOntoTheUnits)
@@ -181,9 +166,7 @@ TEST_F(ProgressTest, TheInterfaceMapsTheRangeOntoTheUnits)
     position = -5;
     progress->SetPosition(position);
     EXPECT_EQ(10, position);
-    EXPECT_NE(std::string::npos, AssertionText([&] {
-                                     progress->SetRange(10, 110, 5);
-                                 }).find("nCount >= 0\r\n\r\nFILE=ovprogressobject"));
+    EXPECT_EQ(0u, KelmarTest::RaisedText([&] { progress->SetRange(10, 110, 5); }).find(kNegativeCount));
     progress = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "../source/helpers/ovvclx_formplacement.h"
 
 #include <Hivemark_RegKey.h>
+#include <kelmar/testing/Raised.h>
 
 #include <platform/registry_testing.h>
 #include <platform/vcl/forms.h>
@@ -24,16 +25,6 @@ namespace {
 
 using namespace Vcl;
 using namespace orvBasePkg;
-
-std::string FailureText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 class PlacementTest : public testing::Test
 {
@@ -118,15 +109,17 @@ TEST_F(PlacementTest, NullFormsAndListsFailTheirAssertions)
     {
         std::function<void()> call;
         const char* text;
+        const char* module;
     };
     const Row rows[] = {
-        {[] { GetRegFormInterface(nullptr); }, "m_pForm != NULL\r\n\r\nFILE=ovvclx_reghelpers"},
-        {[] { GetRegStringsInterface(nullptr); }, "m_pStrings != NULL\r\n\r\nFILE=ovvclx_reghelpers"},
-        {[] { FormPlacementHelpers::PositionForm(nullptr, nullptr); },
-         "pForm != NULL\r\n\r\nFILE=ovvclx_formplacementhelpers"},
+        {[] { GetRegFormInterface(nullptr); }, "m_pForm != NULL", "ovvclx_reghelpers"},
+        {[] { GetRegStringsInterface(nullptr); }, "m_pStrings != NULL", "ovvclx_reghelpers"},
+        {[] { FormPlacementHelpers::PositionForm(nullptr, nullptr); }, "pForm != NULL",
+         "ovvclx_formplacementhelpers"},
     };
     for (const Row& row : rows)
-        EXPECT_NE(std::string::npos, FailureText(row.call).find(row.text)) << row.text;
+        EXPECT_EQ(0u, KelmarTest::RaisedText(row.call).find(KelmarTest::AssertionHead(row.text) + row.module))
+            << row.text;
 }
 
 TEST(FormPositionTest, TheFormIsKeptInsideTheAllowedArea)

@@ -37,9 +37,11 @@ constexpr int HexDigit(char c)
     return c <= '9' ? c - '0' : c - 'A' + 10;
 }
 
-constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
+// The BITMAPINFOHEADER of a 24 by 24 bottom-up picture at the start of `dib`.
+template <std::size_t N>
+constexpr void PutInfoHeader(std::array<unsigned char, N>& dib, int bitsPerPixel, std::uint32_t imageSize,
+                             std::uint32_t colours)
 {
-    std::array<unsigned char, kDibSize> dib{};
     const auto put32 = [&dib](std::size_t at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i)
             dib[at + i] = static_cast<unsigned char>(value >> (8 * i));
@@ -48,9 +50,15 @@ constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
     put32(4, 24);
     put32(8, 24);
     dib[12] = 1; // planes
-    dib[14] = 4; // bits per pixel
-    put32(20, 24 * 12);
-    put32(32, 16);
+    dib[14] = static_cast<unsigned char>(bitsPerPixel);
+    put32(20, imageSize);
+    put32(32, colours);
+}
+
+constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
+{
+    std::array<unsigned char, kDibSize> dib{};
+    PutInfoHeader(dib, 4, 24 * 12, 16);
     for (std::size_t i = 0; i < 16; ++i) {
         dib[40 + 4 * i] = static_cast<unsigned char>(kColours[i]);
         dib[41 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 8);
@@ -134,16 +142,7 @@ constexpr std::size_t kDib24Size = 40 + 24 * 72;
 constexpr std::array<unsigned char, kDib24Size> PackedDib24(const Picture& rows)
 {
     std::array<unsigned char, kDib24Size> dib{};
-    const auto put32 = [&dib](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            dib[at + i] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    put32(0, 40);
-    put32(4, 24);
-    put32(8, 24);
-    dib[12] = 1;  // planes
-    dib[14] = 24; // bits per pixel
-    put32(20, 24 * 72);
+    PutInfoHeader(dib, 24, 24 * 72, 0);
     for (std::size_t y = 0; y < 24; ++y) {
         const char* row = rows[23 - y];
         for (std::size_t x = 0; x < 24; ++x) {
