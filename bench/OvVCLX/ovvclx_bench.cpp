@@ -3,13 +3,13 @@
 // one's Loaded and then activate in one depth-first cascade), beside the same form of
 // 1,000 components of a plain class with the same reference property and no
 // sequencer. Each iteration converts the text, reads it into a new root and frees the
-// root. The program prints both times, the ratio and the target ratio.
+// root. The grid's column-widths text beside std::from_chars is in ovgrid_bench.cpp.
+// The program prints both times of each pair, the ratio and the target ratio.
 #include "ovvclx_testcomponents.h"
 
 #include <benchmark/benchmark.h>
 #include <kelmar/bench/RatioReporter.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -62,19 +62,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     KelmarBench::CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // With --benchmark_repetitions, of the medians.
-    const auto timeOf = [&](const std::string& name) {
-        auto it = reporter.times.find(name + "_median");
-        if (it == reporter.times.end())
-            it = reporter.times.find(name);
-        return it == reporter.times.end() ? 0.0 : it->second;
+    static constexpr KelmarBench::RatioPair kPairs[] = {
+        {"BM_ReadSequencedChain", "plain", 2.0, "ms"},
+        {"BM_GetColWidths", "from_chars", 4.0, "us"},
     };
-    const double ours = timeOf("BM_ReadSequencedChain"), peer = timeOf("BM_ReadSequencedChain__plain");
-    if (ours > 0 && peer > 0) {
-        std::printf("\n%-26s %14s %14s %8s %8s\n", "work (one iteration)", "ours", "peer", "ratio", "target");
-        std::printf("%-26s %11.3f ms %11.3f ms %8.2f %8.1f\n", "BM_ReadSequencedChain", ours, peer,
-                    ours / peer, 2.0);
-    }
+    KelmarBench::PrintRatios(reporter, kPairs);
     benchmark::Shutdown();
     return 0;
 }

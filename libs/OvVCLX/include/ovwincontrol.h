@@ -70,6 +70,12 @@ public:
 
     void AfterConstruction() override;
     void Dispatch(Vcl::TMessage& Message) override;
+    // The messages Dispatch answers itself; a derived dispatcher may hand any other
+    // straight to the class library's.
+    static constexpr bool AnswersMessage(UINT msg) noexcept
+    {
+        return msg >= MSG_ALLOWDROP && msg <= MSG_CLIPBOARD_PASTE;
+    }
 
     // ---- identity, as TOvComponent's ----
     HRESULT QueryInterface(REFIID iid, void** out) override;

@@ -265,6 +265,16 @@ TComponent* ReadForm(TComponent* root, const std::string& text)
     return binary.ReadComponent(root);
 }
 
+std::string WrittenText(TComponent* component)
+{
+    TMemoryStream binary;
+    binary.WriteComponent(component);
+    binary.SetPosition(0);
+    TMemoryStream text;
+    ObjectBinaryToText(&binary, &text);
+    return std::string(static_cast<const char*>(text.Memory()), std::size_t(text.Size()));
+}
+
 TOwnedPtr<TComponent> MakeRoot()
 {
     RegisterTestComponents();

@@ -127,6 +127,8 @@ std::string FormText(const std::vector<TestObject>& objects);
 // of the file's class, which it returns to the caller (and frees itself when the read
 // fails).
 Vcl::TComponent* ReadForm(Vcl::TComponent* root, const std::string& text);
+// The component written as a text form file.
+std::string WrittenText(Vcl::TComponent* component);
 
 // The root of a test and the component of that name in it.
 Vcl::TOwnedPtr<Vcl::TComponent> MakeRoot();

@@ -1,11 +1,16 @@
 // The base windowed control: defaults and what a form file stores, the border style,
 // the change brackets, the message answers, the built actions, images and popup menu,
 // the window utilities and the copy of properties.
+#include "ovvclx_testcomponents.h"
 #include "ovwincontrol.h"
+
+#include "winuser_test_util.h"
 
 #include <kelmar/testing/Raised.h>
 #include <vosk_Updatable.h>
 
+#include <platform/msgloop.h>
+#include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_forms.h>
 #include <platform/vcl/vcl_objecttext.h>
 #include <platform/vcl/vcl_registry.h>
@@ -60,6 +65,15 @@ protected:
         TOvWinControl::DoChanged();
     }
     void DoBeforePopup(TPopupMenu*) override { Calls().push_back("BeforePopup"); }
+    // Read from a form file, the control makes its window while it is still loading.
+    void ReadState(TReader* reader) override
+    {
+        TOvWinControl::ReadState(reader);
+        if (Parent()) {
+            HandleNeeded();
+            Calls().push_back(IsAwokeAfterLoad() ? "window, active" : "window, waiting");
+        }
+    }
     void AdjustSize() override
     {
         Calls().push_back("AdjustSize");
@@ -151,15 +165,7 @@ protected:
         c->SetParent(form.get());
         return c;
     }
-    static std::string Written(TComponent* c)
-    {
-        TMemoryStream binary;
-        binary.WriteComponent(c);
-        binary.SetPosition(0);
-        TMemoryStream text;
-        ObjectBinaryToText(&binary, &text);
-        return std::string(static_cast<const char*>(text.Memory()), std::size_t(text.Size()));
-    }
+    static std::string Written(TComponent* c) { return WrittenText(c); }
 
     TOwnedPtr<TCustomForm> form = CreateOwned<TCustomForm>(nullptr);
 };
@@ -314,6 +320,30 @@ TEST_F(WinControlTest, ActionsImagesAndPopupAreBuiltWithTheWindowAndRebuiltWithI
     EXPECT_EQ(Calls(), (Lines{"InitActionImages", "ActionsFreed", "InitActions", "InitPopupMenuItems"}));
 }
 
+// Read into a shown form, the control's window is made while it loads, before its
+// activation, which then builds the three objects and adjusts the size once.
+TEST_F(WinControlTest, AStreamedControlWithAWindowBuildsItsObjectsAtActivation)
+{
+    RegisterClass(TTestWinControl::ClassInfo());
+    form->SetName("frmStream");
+    form->Show();
+    Calls().clear();
+    ReadForm(form.get(), "object frmStream: TCustomForm\r\n"
+                         "  object C: TTestWinControl\r\n"
+                         "  end\r\n"
+                         "end\r\n");
+    auto* c = static_cast<TTestWinControl*>(form->FindComponent("C"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->IsAwokeAfterLoad());
+    Lines steps;
+    for (const std::string& call : Calls())
+        if (call.rfind("Init", 0) == 0 || call == "AdjustSize" || call.rfind("window", 0) == 0)
+            steps.push_back(call);
+    EXPECT_EQ(steps, (Lines{"window, waiting", "InitActionImages", "InitActions", "InitPopupMenuItems",
+                            "AdjustSize"}));
+    EXPECT_NE(c->OwnPopupMenu(), nullptr);
+}
+
 TEST_F(WinControlTest, DoPopupPreparesTheMenuAndAnswersWhetherItHadOne)
 {
     TTestWinControl* c = Make();
@@ -380,6 +410,88 @@ TEST_F(WinControlTest, CopyPropertiesFromTakesTheSourcesAnswers)
     EXPECT_EQ(
         KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { target->CopyPropertiesFrom(nullptr); })),
         "pSource != NULL");
+}
+
+// A right click through the driver on a shown form: the menu is prepared, shown (its
+// visible window of class "#32768" exists while it is open) and closed again; without an own
+// menu the PopupMenu property's menu is shown instead.
+TEST_F(WinControlTest, ARightClickShowsTheOwnMenuElseThePopupMenuProperty)
+{
+    Vcl::Testing::FormDriver d;
+    form->SetName("frmWin");
+    TTestWinControl* c = Make();
+    c->SetName("C");
+    form->Show();
+    d.RunUntilIdle();
+    // Inside the menu's loop a timer looks for the menu's window and presses Escape
+    // until it is gone (a generous guard stops it when no menu ever shows); one timer
+    // at a time, ended with the test.
+    struct Watcher : TObject
+    {
+        bool menuWindowSeen = false;
+        int shown = 0;
+        int ticks = 0;
+        std::uintptr_t timer = 0;
+        ~Watcher() override { Stop(); }
+        void Stop()
+        {
+            if (timer)
+                platform::KillTimer(nullptr, timer);
+            timer = 0;
+        }
+        void Arm()
+        {
+            Stop();
+            menuWindowSeen = false;
+            ticks = 0;
+            timer = platform::SetTimer(nullptr, 0, 10,
+                                       [this](platform::HWND, std::uint32_t, std::uintptr_t, std::uint32_t) {
+                                           if (!WinTest::ThreadPopups().empty()) {
+                                               menuWindowSeen = true;
+                                               platform::PostMessageW(PopupListWindow(), platform::WM_KEYDOWN,
+                                                                      platform::VK_ESCAPE, 0);
+                                           } else if (menuWindowSeen || ++ticks > 500) {
+                                               Stop();
+                                           }
+                                       });
+        }
+        void Before(TObject*, TPopupMenu*)
+        {
+            Calls().push_back("BeforeShowPopupMenu");
+            Arm();
+        }
+        void Popup(TObject*)
+        {
+            ++shown;
+            Arm();
+        }
+    } watcher;
+    c->BeforeShowPopupMenu = orvBasePkg::TPopupMenuEvent(&watcher, &Watcher::Before);
+    Calls().clear();
+    d.RightClick("frmWin.C");
+    d.RunUntilIdle();
+    // The idle step may update the action again afterwards.
+    ASSERT_GE(Calls().size(), 3u);
+    EXPECT_EQ((Lines{Calls()[0], Calls()[1], Calls()[2]}),
+              (Lines{"BeforePopup", "BeforeShowPopupMenu", "ActionUpdate"}));
+    EXPECT_TRUE(watcher.menuWindowSeen);
+    EXPECT_TRUE(WinTest::ThreadPopups().empty()) << "closed again";
+
+    TTestWinControl* bare = Make();
+    bare->SetName("Bare");
+    bare->SetTop(60);
+    bare->BuildObjects = false;
+    bare->RecreateWnd();
+    TPopupMenu* property = Create<TPopupMenu>(form.get());
+    TMenuItem* item = Create<TMenuItem>(property);
+    item->SetCaption("Item");
+    property->Items()->Add(item);
+    property->OnPopup = TNotifyEvent(&watcher, &Watcher::Popup);
+    bare->SetPopupMenu(property);
+    d.RightClick("frmWin.Bare");
+    d.RunUntilIdle();
+    EXPECT_EQ(watcher.shown, 1);
+    EXPECT_TRUE(watcher.menuWindowSeen);
 }
 
 } // namespace

@@ -121,8 +121,18 @@ public:
     bool PeekForIC(const T* s, int n);
     bool PeekForIC(T c);
 
-    // One digit whose value is below radix.
-    bool _GetDigit(int& digit, int radix) noexcept;
+    // One digit whose value is below radix. Inline: number readers call it per digit.
+    bool _GetDigit(int& digit, int radix) noexcept
+    {
+        if (AtEnd())
+            return false;
+        const int value = DigitValue(*m_pCur);
+        if (value < 0 || value >= radix)
+            return false;
+        digit = value;
+        ++m_pCur;
+        return true;
+    }
     // One or more digits; false, consuming nothing, for a radix outside 2 to 36 or
     // when no digit follows. Digits accumulate in V's width; overflow wraps.
     template <class V>

@@ -254,19 +254,6 @@ bool StringIteratorT<T>::PeekForIC(T c)
 }
 
 template <class T>
-bool StringIteratorT<T>::_GetDigit(int& digit, int radix) noexcept
-{
-    if (AtEnd())
-        return false;
-    const int value = DigitValue(*m_pCur);
-    if (value < 0 || value >= radix)
-        return false;
-    digit = value;
-    ++m_pCur;
-    return true;
-}
-
-template <class T>
 bool StringIteratorT<T>::_GetRadix(int& radix) noexcept
 {
     const T* start = m_pCur;

@@ -125,6 +125,14 @@ std::u16string Ask(List& l, int i, int subItem, int* image)
     return std::u16string(text, end);
 }
 
+int SubImageOf(const List& l, int i, int subItem)
+{
+    if (i < 0 || i >= Count(l) || subItem <= 0)
+        return -1;
+    const Item& item = l.items[std::size_t(i)];
+    return std::size_t(subItem) < item.subImage.size() ? item.subImage[std::size_t(subItem)] : -1;
+}
+
 std::u16string TextOf(List& l, int i, int subItem)
 {
     if (i < 0 || i >= Count(l))
@@ -443,7 +451,7 @@ LRESULT SetItem(List& l, const LVITEMW* in)
     if (!Valid(l, i))
         return 0;
     if (in->iSubItem != 0) {
-        if (in->iSubItem < 0 || !(in->mask & LVIF_TEXT)) {
+        if (in->iSubItem < 0 || !(in->mask & (LVIF_TEXT | LVIF_IMAGE))) {
             SetLastError(87);
             return 0;
         }
@@ -452,9 +460,15 @@ LRESULT SetItem(List& l, const LVITEMW* in)
         if (item.sub.size() <= k) {
             item.sub.resize(k + 1);
             item.subCallback.resize(k + 1);
+            item.subImage.resize(k + 1, -1);
         }
-        item.subCallback[k] = in->pszText == LPSTR_TEXTCALLBACKW;
-        item.sub[k] = in->pszText && !item.subCallback[k] ? std::u16string(in->pszText) : std::u16string();
+        if (in->mask & LVIF_TEXT) {
+            item.subCallback[k] = in->pszText == LPSTR_TEXTCALLBACKW;
+            item.sub[k] =
+                in->pszText && !item.subCallback[k] ? std::u16string(in->pszText) : std::u16string();
+        }
+        if (in->mask & LVIF_IMAGE)
+            item.subImage[k] = in->iImage;
         Repaint(l);
         return 1;
     }
@@ -513,7 +527,7 @@ LRESULT GetItem(List& l, LVITEMW* out)
         CopyText(text, out->pszText, out->cchTextMax);
     }
     if (out->mask & LVIF_IMAGE) {
-        out->iImage = ImageOf(l, i);
+        out->iImage = out->iSubItem > 0 ? SubImageOf(l, i, out->iSubItem) : ImageOf(l, i);
         if (!Alive(l) || i >= Count(l))
             return 0;
     }
@@ -539,6 +553,10 @@ void Forget(List& l, int i)
         l.armed = -1;
     else if (l.armed > i)
         --l.armed;
+    if (l.hot == i)
+        l.hot = -1;
+    else if (l.hot > i)
+        --l.hot;
 }
 
 LRESULT DeleteItem(List& l, int i)
@@ -579,6 +597,7 @@ LRESULT DeleteAllItems(List& l)
     }
     l.items.clear();
     l.anchor = l.armed = -1;
+    l.hot = -1;
     l.top = 0;
     l.scrollX = 0;
     Repaint(l);
@@ -663,6 +682,7 @@ LRESULT SortItems(List& l, LPARAM sortParam, PFNLVCOMPARE compare)
         return 0;
     l.items = std::move(items);
     l.anchor = l.armed = -1;
+    l.hot = -1;
     Repaint(l);
     return 1;
 }
@@ -853,8 +873,28 @@ void ButtonDown(List& l, UINT message, WPARAM keys, LPARAM lParam)
     SetCapture(hwnd);
 }
 
+// The hot item becomes i (-1 none); the window asks to hear when the pointer leaves.
+void Hover(List& l, int i)
+{
+    if (i == l.hot)
+        return;
+    if (i >= 0 && l.hot < 0) {
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, l.hwnd, 0};
+        TrackMouseEvent(&track);
+    }
+    l.hot = i;
+    Repaint(l);
+}
+
 void MouseMove(List& l, LPARAM lParam)
 {
+    if (l.exStyle & LVS_EX_TRACKSELECT) {
+        LVHITTESTINFO info{POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, -1, 0, 0};
+        HitTest(l, &info, false);
+        if (!Alive(l))
+            return;
+        Hover(l, info.iItem);
+    }
     if (!l.pressed)
         return;
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -1178,6 +1218,11 @@ LRESULT Message(List& l, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         MouseMove(l, lParam);
         return 0;
+    case WM_MOUSELEAVE:
+        Hover(l, -1);
+        return 0;
+    case LVM_GETHOTITEM:
+        return l.hot;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
         ButtonUp(l, message, lParam);

@@ -28,6 +28,7 @@ struct Item
     UINT state = 0;
     std::vector<std::u16string> sub; // by sub-item number; [0] unused
     std::vector<bool> subCallback;   // the sub-item's text is asked by LVN_GETDISPINFOW
+    std::vector<int> subImage;       // the sub-item's small image, -1 none
 };
 
 struct Column
@@ -57,6 +58,7 @@ struct List
     int widestLabel = -1; // the widest label's text width, -1 until measured
     int wheel = 0;        // the wheel's turn not yet scrolled
     int anchor = -1;      // where Shift extends from
+    int hot = -1;         // the item under the pointer, with LVS_EX_TRACKSELECT
     // The mouse: the item a button went down on, where, and which button.
     UINT pressed = 0;
     int pressItem = -1;
@@ -85,6 +87,8 @@ bool Valid(const List& l, int i); // else error 87
 // The item's text (sub-item 0) or a sub-item's, asking LVN_GETDISPINFOW for a callback.
 std::u16string TextOf(List& l, int i, int subItem);
 int ImageOf(List& l, int i);
+// A sub-item's small image (subItem > 0), -1 for none.
+int SubImageOf(const List& l, int i, int subItem);
 UINT StateImage(const Item& item);
 // The header's width of column i (0 out of range).
 int ColumnWidth(const List& l, int i);

@@ -294,8 +294,12 @@ bool SubItemRect(List& l, int i, int column, int code, RECT& out)
     const RECT cell = Cell(l, i);
     const int x = ColumnLeft(l, column);
     out = RECT{x, cell.top, x + ColumnWidth(l, column), cell.bottom};
-    if (code == LVIR_ICON)
-        out.right = out.left; // sub-items have no images here
+    if (code == LVIR_ICON) {
+        // The column's image 2 pixels in with sub-item images, else none.
+        const bool images = l.small && (l.exStyle & LVS_EX_SUBITEMIMAGES);
+        out.left += images ? kPadding : 0;
+        out.right = out.left + (images ? int(IconSize(l.small).cx) : 0);
+    }
     return true;
 }
 
@@ -647,8 +651,9 @@ void Paint(List& l)
         LRESULT answer = CDRF_DODEFAULT;
         nm.nmcd.rc = cell;
         nm.nmcd.dwItemSpec = ULONG_PTR(i);
-        nm.nmcd.uItemState =
-            (selected ? CDIS_SELECTED : 0) | ((item.state & LVIS_FOCUSED) && l.focused ? CDIS_FOCUS : 0);
+        nm.nmcd.uItemState = (selected ? CDIS_SELECTED : 0) |
+                             ((item.state & LVIS_FOCUSED) && l.focused ? CDIS_FOCUS : 0) |
+                             ((l.exStyle & LVS_EX_TRACKSELECT) && i == l.hot ? CDIS_HOT : 0);
         nm.nmcd.lItemlParam = item.lParam;
         nm.clrText = text;
         nm.clrTextBk = back;
@@ -737,12 +742,21 @@ void Paint(List& l)
                             Fill(dc, sub, nm.clrTextBk);
                     }
                 }
-                const std::u16string s = TextOf(l, i, l.columns[std::size_t(c)].subItem);
+                const int subItem = l.columns[std::size_t(c)].subItem;
+                const std::u16string s = TextOf(l, i, subItem);
                 const int fmt = l.columns[std::size_t(c)].fmt;
                 const UINT align = fmt == LVCFMT_RIGHT    ? DT_RIGHT
                                    : fmt == LVCFMT_CENTER ? DT_CENTER
                                                           : DT_LEFT;
                 RECT st{sub.left + kPadding, sub.top, sub.right - kPadding, sub.bottom};
+                if (const int subImage = SubImageOf(l, i, subItem);
+                    l.small && subImage >= 0 && (l.exStyle & LVS_EX_SUBITEMIMAGES)) {
+                    // The column's image 2 pixels in, the text after it.
+                    const SIZE size = IconSize(l.small);
+                    ImageList_Draw(l.small, subImage, dc, st.left,
+                                   sub.top + (sub.bottom - sub.top - size.cy) / 2, ILD_TRANSPARENT);
+                    st.left += size.cx + kPadding;
+                }
                 SetTextColor(dc, subText);
                 DrawTextExW(dc, s.data(), int(s.size()), &st,
                             align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS, nullptr);

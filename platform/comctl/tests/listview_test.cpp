@@ -844,6 +844,47 @@ TEST_F(ListTest, PaintsTheSelectionGridLinesAndAsksCustomDraw)
     EXPECT_EQ(at(30, top + 2 * row + row / 2), 0x0A141Eu);
 }
 
+// Sub-item images: kept whatever the extended style, shown (with the text after them)
+// and given a rectangle only with LVS_EX_SUBITEMIMAGES.
+TEST_F(ListTest, SubItemImagesShowInTheirColumnsWithTheExtendedStyle)
+{
+    const int fh = FontHeight(), row = std::max(fh + 4, 17), top = fh + 6;
+    Column(u"", 60);
+    Column(u"", 60);
+    Insert(u"");
+    SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL,
+                 reinterpret_cast<LPARAM>(Plain(16, {0xFF0000, 0x00FF00})));
+    LVITEMW image{};
+    image.mask = LVIF_IMAGE;
+    image.iSubItem = 1;
+    image.iImage = 1;
+    ASSERT_TRUE(Send(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&image)));
+    SetText(0, 1, u"x");
+    LVITEMW read{};
+    read.mask = LVIF_IMAGE;
+    read.iSubItem = 1;
+    ASSERT_TRUE(Send(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read)));
+    EXPECT_EQ(read.iImage, 1);
+    EXPECT_EQ(Text(0, 1), u"x"); // the image left the text as it was
+    image.mask = 0;
+    SetLastError(0);
+    EXPECT_FALSE(Direct(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&image))); // neither text nor image
+    EXPECT_EQ(GetLastError(), 87u);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SUBITEMIMAGES,
+                     shown ? LVS_EX_SUBITEMIMAGES : 0);
+        InvalidateRect(list_, nullptr, 1);
+        UpdateWindow(list_);
+        const std::vector<std::uint32_t> px = Pixels(list_);
+        EXPECT_EQ(px[std::size_t(top + row / 2) * 200 + 60 + 2 + 8],
+                  shown ? 0x00FF00u : WinTest::Px(GetSysColor(COLOR_WINDOW)));
+        RECT icon{LVIR_ICON, 1, 0, 0};
+        ASSERT_TRUE(Send(LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&icon)));
+        EXPECT_EQ(icon, shown ? (RECT{62, top, 78, top + row}) : (RECT{60, top, 60, top + row}));
+    }
+}
+
 class ListInputTest : public ListTest
 {
 protected:
@@ -1014,6 +1055,40 @@ TEST_F(ListInputTest, CtrlASelectsAllLettersFindAndDragsBegin)
     Click(Label(3), t + 10);
     Pump();
     EXPECT_EQ(Codes().back(), NM_DBLCLK);
+}
+
+TEST_F(ListInputTest, WithTrackSelectTheItemUnderThePointerIsHotInCustomDraw)
+{
+    customDraw = [](NMLVCUSTOMDRAW& nm) -> LRESULT {
+        return nm.nmcd.dwDrawStage == CDDS_PREPAINT ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+    };
+    const auto hotItems = [&] {
+        draws.clear();
+        InvalidateRect(list_, nullptr, 1);
+        UpdateWindow(list_);
+        std::vector<ULONG_PTR> out;
+        for (const NMLVCUSTOMDRAW& d : draws)
+            if (d.nmcd.uItemState & CDIS_HOT)
+                out.push_back(d.nmcd.dwItemSpec);
+        return out;
+    };
+    POINT outside{0, 0};
+    ClientToScreen(top_, &outside);
+    outside = POINT{outside.x + 290, outside.y + 190};
+    // Without the style nothing is hot; with it the item under the pointer, until the
+    // pointer leaves.
+    for (const bool track : {false, true}) {
+        SCOPED_TRACE(track);
+        SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_TRACKSELECT, track ? LVS_EX_TRACKSELECT : 0);
+        MoveTo(Label(2), Later());
+        Pump();
+        EXPECT_EQ(Send(LVM_GETHOTITEM), track ? 2 : -1);
+        EXPECT_EQ(hotItems(), track ? std::vector<ULONG_PTR>{2} : std::vector<ULONG_PTR>{});
+        MoveTo(outside, Later());
+        Pump();
+        EXPECT_EQ(Send(LVM_GETHOTITEM), -1);
+        EXPECT_TRUE(hotItems().empty());
+    }
 }
 
 TEST_F(ListInputTest, EditingALabelTakesTheTextWhenTheParentAgrees)

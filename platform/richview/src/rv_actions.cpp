@@ -102,22 +102,6 @@ public:
     TButton* btnCancel = nullptr;
 };
 
-bool SameTag(bool pchars, TRVTag a, TRVTag b)
-{
-    if (!pchars)
-        return a == b;
-    if (!a || !b)
-        return a == b;
-    return std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0;
-}
-
-AnsiString TagText(bool pchars, TRVTag tag)
-{
-    if (!tag)
-        return AnsiString();
-    return pchars ? AnsiString(reinterpret_cast<const char*>(tag)) : AnsiString(std::to_string(tag).c_str());
-}
-
 TRVTag MakeTag(bool pchars, const AnsiString& text)
 {
     if (pchars)

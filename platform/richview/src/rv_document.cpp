@@ -8,8 +8,13 @@ namespace RichView {
 
 using namespace Vcl;
 
+TRVDocumentData* TCustomRichView::RVData()
+{
+    return m_data.get();
+}
+
 TCustomRichView::TCustomRichView(TComponent* owner)
-    : TCustomControl(owner), m_data(new TRVDocumentData), m_layout(std::make_unique<TRVLayout>())
+    : TCustomControl(owner), m_data(new TRVItemData), m_layout(std::make_unique<TRVLayout>())
 {
     SetColor(clNone);
 }

@@ -113,9 +113,25 @@ bool TCustomRichView::SaveHTMLToStreamEx(Vcl::TStream* stream, const AnsiString&
             out += ordered ? "\r\n</ol>\r\n" : "\r\n</ul>\r\n";
             openList = -1;
         };
+        // Consecutive runs of one link in one paragraph share one <a>, as they share
+        // one field in RTF.
+        const bool pchars = m_options.Contains(rvoTagsArePChars);
+        bool linkOpen = false;
+        TRVTag linkTag = 0;
+        const auto closeLink = [&] {
+            if (linkOpen)
+                out += "</a>";
+            linkOpen = false;
+        };
+        const auto styleOf = [&](const TRVItem& item) {
+            return sheet.TextStyles()->Items(std::clamp(item.StyleNo, 0, sheet.TextStyles()->Count() - 1));
+        };
         bool atStart = true;
         for (int i = 0; i < int(items.size()); ++i) {
             const TRVItem& item = items[i];
+            const bool jump = item.IsText() && item.Tag.Value() && styleOf(item)->Jump();
+            if (!linkOpen || item.ParaStart || !jump || !SameTag(pchars, item.Tag.Value(), linkTag))
+                closeLink();
             if (item.ParaStart) {
                 endParagraph();
                 atStart = true;
@@ -164,8 +180,7 @@ bool TCustomRichView::SaveHTMLToStreamEx(Vcl::TStream* stream, const AnsiString&
             }
             if (!item.IsText())
                 continue;
-            const TFontInfo* f =
-                sheet.TextStyles()->Items(std::clamp(item.StyleNo, 0, sheet.TextStyles()->Count() - 1));
+            const TFontInfo* f = styleOf(item);
             const std::u16string text =
                 item.Wide ? std::u16string(item.TextW.c_str() ? item.TextW.c_str() : u"",
                                            std::size_t(item.TextW.Length()))
@@ -180,16 +195,16 @@ bool TCustomRichView::SaveHTMLToStreamEx(Vcl::TStream* stream, const AnsiString&
                 open += "<" + tag + attrs + ">";
                 shut = "</" + tag + ">" + shut;
             };
-            if (f->Jump() && item.Tag.Value()) {
-                const bool pchars = m_options.Contains(rvoTagsArePChars);
-                AnsiString target = pchars ? AnsiString(reinterpret_cast<const char*>(item.Tag.Value()))
-                                           : AnsiString(std::to_string(item.Tag.Value()).c_str());
+            if (jump && !linkOpen) {
+                AnsiString target = TagText(pchars, item.Tag.Value());
                 AnsiString extras;
                 if (OnWriteHyperlink)
                     OnWriteHyperlink(this, jumpId, RVData(), i, rvsfHTML, target, extras);
                 ++jumpId;
-                wrap("a", " href=\"" + RVHtml7Bit(target) + "\"" +
-                              (extras.Length() ? " " + RVHtml7Bit(extras) : ""));
+                out += "<a href=\"" + RVHtml7Bit(target) + "\"" +
+                       (extras.Length() ? " " + RVHtml7Bit(extras) : "") + ">";
+                linkOpen = true;
+                linkTag = item.Tag.Value();
             }
             if (item.StyleNo != 0 || options.Contains(rvsoDefault0Style)) {
                 const bool all = options.Contains(rvsoDefault0Style) && item.StyleNo == 0;
@@ -221,6 +236,7 @@ bool TCustomRichView::SaveHTMLToStreamEx(Vcl::TStream* stream, const AnsiString&
             out += open + RVHtmlText(text, utf8, atStart) + shut;
             atStart = text.back() == u' ';
         }
+        closeLink();
         endParagraph();
         endList();
     }

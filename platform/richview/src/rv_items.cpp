@@ -1,5 +1,8 @@
 #include "rv_items.h"
 
+#include <cstring>
+#include <string>
+
 namespace RichView {
 
 namespace {
@@ -40,13 +43,20 @@ void TRVTagSlot::Set(TRVTag tag, bool owned)
     m_owned = owned && tag != 0;
 }
 
-TRVCheckpoint* TRVDocumentData::NewCheckpoint()
+TRVDocumentData::~TRVDocumentData() = default;
+
+bool TRVDocumentData::IsPlainDeleteRequired() const
+{
+    return false;
+}
+
+TRVCheckpoint* TRVItemData::NewCheckpoint()
 {
     Checkpoints.push_back(std::make_unique<TRVCheckpoint>());
     return Checkpoints.back().get();
 }
 
-void TRVDocumentData::Detach(TRVCheckpoint* checkpoint)
+void TRVItemData::Detach(TRVCheckpoint* checkpoint)
 {
     if (!checkpoint)
         return;
@@ -54,6 +64,20 @@ void TRVDocumentData::Detach(TRVCheckpoint* checkpoint)
     checkpoint->Tag.Set(0, false);
     if (Pending == checkpoint)
         Pending = nullptr;
+}
+
+bool SameTag(bool pchars, TRVTag a, TRVTag b)
+{
+    if (!pchars || !a || !b)
+        return a == b;
+    return std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0;
+}
+
+AnsiString TagText(bool pchars, TRVTag tag)
+{
+    if (!tag)
+        return AnsiString();
+    return pchars ? AnsiString(reinterpret_cast<const char*>(tag)) : AnsiString(std::to_string(tag).c_str());
 }
 
 } // namespace RichView

@@ -38,6 +38,11 @@ private:
     bool m_owned = false;
 };
 
+// Whether two tags are the same link's: owned strings (rvoTagsArePChars) by their text.
+bool SameTag(bool pchars, TRVTag a, TRVTag b);
+// A tag as the text of a link's target.
+AnsiString TagText(bool pchars, TRVTag tag);
+
 struct TRVCheckpoint
 {
     TRVTagSlot Tag;
@@ -78,7 +83,7 @@ struct TRVItem
 // Every byte a stream has from its position on (the kit's loads take whole texts).
 std::string RVReadAll(Vcl::TStream* stream);
 
-struct TRVDocumentData
+struct TRVItemData : TRVDocumentData
 {
     std::vector<TRVItem> Items;
     // Every checkpoint ever made, so that a handle stays valid after its item goes.

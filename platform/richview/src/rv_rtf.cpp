@@ -609,16 +609,10 @@ bool TCustomRichView::SaveRTFToStream(Vcl::TStream* stream, bool selectionOnly)
             text.insert(text.begin(), u'\u2028');
         const TRVTag tag = item.Tag.Value();
         const bool jump = fs->Jump() && tag != 0;
-        const auto sameTag = [&](TRVTag a, TRVTag b) {
-            return pchars
-                       ? std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0
-                       : a == b;
-        };
-        if (!jump || !inLink || !sameTag(tag, linkTag))
+        if (!jump || !inLink || !SameTag(pchars, tag, linkTag))
             closeLink();
         if (jump && !inLink) {
-            AnsiString target = pchars ? AnsiString(reinterpret_cast<const char*>(tag))
-                                       : AnsiString(std::to_string(tag).c_str());
+            AnsiString target = TagText(pchars, tag);
             AnsiString extras;
             if (OnWriteHyperlink)
                 OnWriteHyperlink(this, jumpId, RVData(), i, rvsfRTF, target, extras);

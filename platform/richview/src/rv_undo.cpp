@@ -97,7 +97,7 @@ void TCustomRichViewEdit::ChangeRange_(int& first, int& last) const
 std::unique_ptr<TRVSnapshot> TCustomRichViewEdit::Take_(int first, int last) const
 {
     auto snapshot = std::make_unique<TRVSnapshot>();
-    const TRVDocumentData& data = _Data();
+    const TRVItemData& data = _Data();
     snapshot->First = first;
     snapshot->Items.assign(data.Items.begin() + first, data.Items.begin() + last + 1);
     snapshot->Count = static_cast<int>(snapshot->Items.size());
@@ -112,7 +112,7 @@ std::unique_ptr<TRVSnapshot> TCustomRichViewEdit::Take_(int first, int last) con
 
 void TCustomRichViewEdit::Restore_(const TRVSnapshot& snapshot)
 {
-    TRVDocumentData& data = _Data();
+    TRVItemData& data = _Data();
     auto& items = data.Items;
     const auto at = items.begin() + snapshot.First;
     items.erase(at, at + snapshot.Count);

@@ -323,6 +323,7 @@ TEST_F(EditorTest, ACtrlClickOnAJumpRaisesOnJumpWithoutMovingTheCaret)
     EXPECT_TRUE(ed_->GetJumpPointLocation(0, data, item));
     EXPECT_EQ(item, 0);
     EXPECT_EQ(data, ed_->RVData());
+    EXPECT_FALSE(data->IsPlainDeleteRequired()); // the kit leaves every deletion to its caller
 }
 
 } // namespace

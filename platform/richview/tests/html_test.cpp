@@ -39,6 +39,39 @@ TEST_F(HtmlTest, BodyMarkupIsPinned)
                                 "<ol>\r\n<li>one</li><li>two</li>\r\n</ol>\r\n");
 }
 
+// Runs of one link in other looks stay one link; another target, a new paragraph or
+// a plain run between them ends it.
+TEST_F(HtmlTest, ConsecutiveRunsOfOneLinkShareOneAnchor)
+{
+    TFontInfos* styles = sheet_->TextStyles();
+    styles->Items(1)->Assign(styles->Items(0));
+    styles->Items(1)->SetJump(true);
+    styles->Add()->Assign(styles->Items(1)); // 2: a bold link
+    styles->Items(2)->SetStyle(TFontStyles{Vcl::fsBold});
+    const auto tag = [](const char* target) { return reinterpret_cast<TRVTag>(Vcl::StrNew(target)); };
+    rv_->AddNLTag("li", 1, 0, tag("http://a/"));
+    rv_->AddNLTag("nk", 2, -1, tag("http://a/"));
+    rv_->AddNLTag("on", 1, -1, tag("http://a/"));
+    rv_->_Data().Items.back().LineBreak = true;
+    rv_->AddNLTag("x", 1, -1, tag("http://b/"));
+    rv_->AddNL(" ", 0, -1);
+    rv_->AddNLTag("y", 1, -1, tag("http://b/"));
+    rv_->AddNLTag("z", 1, 0, tag("http://b/"));
+    struct Handler : Vcl::TObject
+    {
+        std::vector<int> items;
+        void Write(Vcl::TObject*, int, TRVDocumentData*, int itemNo, TRVSaveFormat, AnsiString&, AnsiString&)
+        {
+            items.push_back(itemNo);
+        }
+    } handler;
+    rv_->OnWriteHyperlink = TRVWriteHyperlinkEvent(&handler, &Handler::Write);
+    EXPECT_EQ(Html(rv_, kBody), "<div><a href=\"http://a/\">li<b>nk</b><br />\r\non</a>"
+                                "<a href=\"http://b/\">x</a> <a href=\"http://b/\">y</a></div>\r\n"
+                                "<div><a href=\"http://b/\">z</a></div>\r\n");
+    EXPECT_EQ(handler.items, (std::vector<int>{0, 3, 5, 6})); // once per link, at its first run
+}
+
 TEST_F(HtmlTest, CharactersBreaksAndThePage)
 {
     struct Case

@@ -63,6 +63,8 @@ public:
             setDirectory(ToQString(request.folder));
         if (!request.fileName.empty())
             selectFile(ToQString(request.fileName));
+        connect(this, &QFileDialog::currentChanged, this,
+                [this](const QString& path) { m_dialog.CurrentChanged(FromQString(path)); });
         connect(this, &QDialog::rejected, this, [this] {
             if (!m_accepted)
                 m_dialog.Cancel();

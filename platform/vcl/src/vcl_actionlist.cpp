@@ -195,12 +195,6 @@ TClass TActionList::ClassType() const
 
 // ---- dispatch ------------------------------------------------------------------------
 
-TActionDispatcher& ActionDispatcher()
-{
-    static TActionDispatcher dispatcher;
-    return dispatcher;
-}
-
 namespace {
 
 bool OfferTo(TComponent* target, TBasicAction* action, bool execute)

@@ -12,6 +12,17 @@
 namespace Vcl {
 
 namespace {
+// Constant-initialised (std::function's default constructor is constexpr) and beside
+// the update chain that looks at it for every action of every idle step.
+TActionDispatcher g_dispatcher;
+} // namespace
+
+TActionDispatcher& ActionDispatcher()
+{
+    return g_dispatcher;
+}
+
+namespace {
 
 // Every link of the action that is a TActionLink gets `f`.
 template <class F>
@@ -28,7 +39,9 @@ bool ApplicationTakes(TBasicAction* action, bool execute)
     TActionDispatcher& app = ActionDispatcher();
     if (app.ApplicationEvent)
         return app.ApplicationEvent(action, execute);
-    return Application->ActionEvent_(action, execute);
+    // The application object is never freed, so one lookup serves every call.
+    static TApplication* const application = Application.operator->();
+    return application->ActionEvent_(action, execute);
 }
 
 } // namespace

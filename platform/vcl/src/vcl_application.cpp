@@ -403,7 +403,7 @@ int TApplication::MessageBox(const char* text, const char* caption, std::uint32_
     return platform::MessageBoxA(owner, text, caption, flags);
 }
 
-bool TApplication::ActionEvent_(TBasicAction* action, bool execute)
+bool TApplication::ActionEventRound_(TBasicAction* action, bool execute)
 {
     bool handled = false;
     if (TActionEvent& own = execute ? OnActionExecute : OnActionUpdate)

@@ -14,6 +14,7 @@
 #include <platform/winuser.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -135,8 +136,10 @@ std::u16string BoxText(Private::ResourceId id, const std::u16string& path)
 class Dialog final : public platform::FileDialog
 {
 public:
-    Dialog(platform::FileDialogRequest request, TOpenOptions options, std::u16string defaultExt)
-        : m_request(std::move(request)), m_options(options), m_defaultExt(std::move(defaultExt))
+    Dialog(platform::FileDialogRequest request, TOpenOptions options, std::u16string defaultExt,
+           std::function<bool(const AnsiString&)> canChoose, std::function<void(const AnsiString&)> focused)
+        : m_request(std::move(request)), m_options(options), m_defaultExt(std::move(defaultExt)),
+          m_canChoose(std::move(canChoose)), m_focused(std::move(focused))
     {}
 
     const platform::FileDialogRequest& Request() const override { return m_request; }
@@ -168,6 +171,12 @@ public:
     }
 
     void Cancel() override { m_done = true; }
+
+    void CurrentChanged(const std::u16string& path) override
+    {
+        if (!m_done && m_focused)
+            m_focused(Narrow(path));
+    }
 
     // Shows the dialog and runs the application's loop until it ends; false for a
     // cancel. A quit met meanwhile ends it as a cancel and is posted again with its
@@ -246,12 +255,14 @@ private:
         if (save && exists && m_options.Contains(ofOverwritePrompt) &&
             Box(Private::IDS_OVERWRITE_PROMPT, file, MB_YESNO | MB_ICONWARNING) != IDYES)
             return false;
-        return true;
+        return !m_canChoose || m_canChoose(Narrow(TextOf(file)));
     }
 
     platform::FileDialogRequest m_request;
     TOpenOptions m_options;
     std::u16string m_defaultExt;
+    std::function<bool(const AnsiString&)> m_canChoose;
+    std::function<void(const AnsiString&)> m_focused;
     std::vector<std::u16string> m_chosen;
     int m_filterIndex = 0;
     bool m_done = false;
@@ -356,7 +367,10 @@ bool TOpenDialog::DoExecute(bool save)
         request.folder = TextOf(current.parent_path());
     request.fileName = TextOf(current.filename());
 
-    Dialog dialog(std::move(request), m_options, Wide(m_defaultExt));
+    Dialog dialog(
+        std::move(request), m_options, Wide(m_defaultExt),
+        [this](const AnsiString& file) { return CanChooseFile(file); },
+        [this](const AnsiString& file) { FileFocused(file); });
     DoShow();
     const bool chosen = dialog.Run(platform::CurrentFileDialogProvider());
     DoClose();

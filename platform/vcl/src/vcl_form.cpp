@@ -370,6 +370,8 @@ void TCustomForm::Notification(TComponent* component, TOperation operation)
     TScrollingWinControl::Notification(component, operation);
     if (operation == opRemove && component == m_menu)
         m_menu = nullptr;
+    if (m_designer)
+        m_designer->Notification(component, operation);
 }
 
 void TCustomForm::WndProc(TMessage& message)

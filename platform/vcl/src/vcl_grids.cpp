@@ -47,6 +47,7 @@ TClass TCustomGrid::ClassInfo()
         MessageHandler<&TCustomGrid::WMGetDlgCode>(WM_GETDLGCODE),
         MessageHandler<&TCustomGrid::WMHScroll>(WM_HSCROLL),
         MessageHandler<&TCustomGrid::WMVScroll>(WM_VSCROLL),
+        MessageHandler<&TCustomGrid::WMCancelMode>(WM_CANCELMODE),
     };
     static constexpr TClassInfo kClass = {
         "TCustomGrid", &TCustomControl::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
@@ -655,6 +656,14 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         }
     }
     TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomGrid::WMCancelMode(TMessage& message)
+{
+    Inherited(ClassInfo(), message);
+    // The press is over for the grid: no later move extends the selection or sizes.
+    m_selecting = false;
+    m_sizingIndex = -1;
 }
 
 void TCustomGrid::MouseMove(TShiftState shift, int x, int y)

@@ -37,6 +37,7 @@ protected:
 struct HintState
 {
     TControl* control = nullptr; // under the mouse at the last idle step
+    AnsiString hint;             // its hint then (a control may change it per part)
     bool cancelled = false;      // a key or click: no hint until another control
     std::uintptr_t showTimer = 0;
     std::uintptr_t hideTimer = 0;
@@ -125,15 +126,19 @@ void HintIdle()
     TControl* target = FindDragTarget(cursor, true);
     if (dynamic_cast<THintWindow*>(target))
         return; // the hint itself under the mouse changes nothing
-    if (target == s.control) {
+    // A control whose hint changes under the mouse (one hint per part of it, set as
+    // the mouse moves) counts as a new one.
+    const AnsiString hint = HintOf(target);
+    if (target == s.control && hint == s.hint) {
         if (Showing() && !platform::PtInRect(&s.cursorRect, cursor))
             Application->HideHint();
         return;
     }
-    Watch(target);
+    if (target != s.control)
+        Watch(target);
     s.control = target;
+    s.hint = hint;
     s.cancelled = false;
-    const AnsiString hint = HintOf(target);
     Application->SetHint(GetLongHint(hint));
     const bool recent =
         Showing() ||

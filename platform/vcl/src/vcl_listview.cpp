@@ -3,6 +3,7 @@
 #include "platform/vcl/vcl_listview.h"
 
 #include "platform/vcl/vcl_sysutils.h"
+#include "vcl_itemviews.h"
 #include "vcl_resources.h"
 
 #include <platform/codepage.h>
@@ -40,18 +41,29 @@ public:
     void Clear() override
     {
         Touch_(0);
+        images.clear();
         TStringList::Clear();
     }
+    // The images change first: the change reaches the window from within the base's.
     void Delete(int index) override
     {
         Touch_(index);
+        if (index >= 0 && index < int(images.size()))
+            images.erase(images.begin() + index);
         TStringList::Delete(index);
     }
     void Exchange(int index1, int index2) override
     {
         Touch_(std::min(index1, index2));
+        const auto n = int(images.size());
+        if (index1 >= 0 && index1 < n && index2 >= 0 && index2 < n)
+            std::swap(images[std::size_t(index1)], images[std::size_t(index2)]);
         TStringList::Exchange(index1, index2);
     }
+
+    // Each line's small image (-1 none), moving with its line when lines come and go;
+    // a sort reorders the texts only.
+    std::vector<int> images;
     void Sort() override
     {
         Touch_(0);
@@ -72,6 +84,7 @@ protected:
     void InsertItem(int index, const AnsiString& s, TObject* object) override
     {
         Touch_(index);
+        images.insert(images.begin() + std::clamp(index, 0, int(images.size())), -1);
         TStringList::InsertItem(index, s, object);
     }
     // Outside the list's own updates only: inside one the lines changed add up.
@@ -116,6 +129,19 @@ const TTypeInfo kTLVColumnClickEventTypeInfo = MethodType<TLVColumnClickEvent>("
 const TTypeInfo kTLVCompareEventTypeInfo = MethodType<TLVCompareEvent>("TLVCompareEvent");
 const TTypeInfo kTLVDeletedEventTypeInfo = MethodType<TLVDeletedEvent>("TLVDeletedEvent");
 const TTypeInfo kTLVSelectItemEventTypeInfo = MethodType<TLVSelectItemEvent>("TLVSelectItemEvent");
+const TTypeInfo kTLVEditingEventTypeInfo = MethodType<TLVEditingEvent>("TLVEditingEvent");
+const TTypeInfo kTLVEditedEventTypeInfo = MethodType<TLVEditedEvent>("TLVEditedEvent");
+const TTypeInfo kTLVCustomDrawEventTypeInfo = MethodType<TLVCustomDrawEvent>("TLVCustomDrawEvent");
+const TTypeInfo kTLVCustomDrawItemEventTypeInfo =
+    MethodType<TLVCustomDrawItemEvent>("TLVCustomDrawItemEvent");
+const TTypeInfo kTLVCustomDrawSubItemEventTypeInfo =
+    MethodType<TLVCustomDrawSubItemEvent>("TLVCustomDrawSubItemEvent");
+const TTypeInfo kTLVAdvancedCustomDrawEventTypeInfo =
+    MethodType<TLVAdvancedCustomDrawEvent>("TLVAdvancedCustomDrawEvent");
+const TTypeInfo kTLVAdvancedCustomDrawItemEventTypeInfo =
+    MethodType<TLVAdvancedCustomDrawItemEvent>("TLVAdvancedCustomDrawItemEvent");
+const TTypeInfo kTLVAdvancedCustomDrawSubItemEventTypeInfo =
+    MethodType<TLVAdvancedCustomDrawSubItemEvent>("TLVAdvancedCustomDrawSubItemEvent");
 
 // ---- TListItem -----------------------------------------------------------------------------
 
@@ -290,6 +316,32 @@ void TListItem::Update()
         lv->Send_(LVM_REDRAWITEMS, WPARAM(Index()), LPARAM(Index()));
 }
 
+int TListItem::SubItemImages(int index) const
+{
+    const auto& images = static_cast<TSubItems*>(m_subItems.get())->images;
+    if (index < 0 || index >= int(images.size()))
+        Private::ErrRes<EListError>(Private::IDS_LIST_INDEX_ERROR, index);
+    return images[std::size_t(index)];
+}
+
+void TListItem::SetSubItemImages(int index, int value)
+{
+    auto& images = static_cast<TSubItems*>(m_subItems.get())->images;
+    if (index < 0 || index >= int(images.size()))
+        Private::ErrRes<EListError>(Private::IDS_LIST_INDEX_ERROR, index);
+    if (images[std::size_t(index)] == value)
+        return;
+    images[std::size_t(index)] = value;
+    if (const int window = WindowIndex_(); window >= 0) {
+        LVITEMW it{};
+        it.mask = LVIF_IMAGE;
+        it.iItem = window;
+        it.iSubItem = index + 1;
+        it.iImage = value;
+        ListView()->Send_(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+    }
+}
+
 void TListItem::SubItemsChanged_(int from)
 {
     UpdateSubItems_(from);
@@ -327,12 +379,16 @@ void TListItem::UpdateSubItems_(int from)
     // Column c + 1 shows line c; the columns of lines gone are emptied.
     const int count = m_subItems->Count();
     const int to = std::max(count, m_shownSubItems);
+    const auto& images = static_cast<TSubItems*>(m_subItems.get())->images;
     for (int c = from; c < to; ++c) {
         const std::u16string text = c < count ? Wide(m_subItems->Strings(c)) : u"";
         LVITEMW it{};
+        it.mask = LVIF_TEXT | LVIF_IMAGE;
+        it.iItem = index;
         it.iSubItem = c + 1;
         it.pszText = const_cast<char16_t*>(text.c_str());
-        lv->Send_(LVM_SETITEMTEXTW, WPARAM(index), reinterpret_cast<LPARAM>(&it));
+        it.iImage = c < count ? images[std::size_t(c)] : -1;
+        lv->Send_(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&it));
     }
     m_shownSubItems = count;
 }
@@ -624,6 +680,7 @@ TClass TCustomListView::ClassInfo()
 {
     static constexpr TMessageEntry kMessages[] = {
         MessageHandler<&TCustomListView::CNNotify>(CN_NOTIFY),
+        MessageHandler<&TCustomListView::WMLButtonDown>(WM_LBUTTONDOWN),
     };
     static constexpr TClassInfo kClass = {
         "TCustomListView", &TWinControl::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
@@ -687,16 +744,29 @@ inline constexpr TPropInfo kProperties[] = {
      Default(true)},
     {"ViewStyle", &kTViewStyleTypeInfo, Read<&T::ViewStyle>, Write<&T::SetViewStyle>, Default(vsIcon)},
     ControlProps::Visible,
+    {"OnAdvancedCustomDraw", &kTLVAdvancedCustomDrawEventTypeInfo, Read<&T::OnAdvancedCustomDraw>,
+     Write<&T::OnAdvancedCustomDraw>},
+    {"OnAdvancedCustomDrawItem", &kTLVAdvancedCustomDrawItemEventTypeInfo, Read<&T::OnAdvancedCustomDrawItem>,
+     Write<&T::OnAdvancedCustomDrawItem>},
+    {"OnAdvancedCustomDrawSubItem", &kTLVAdvancedCustomDrawSubItemEventTypeInfo,
+     Read<&T::OnAdvancedCustomDrawSubItem>, Write<&T::OnAdvancedCustomDrawSubItem>},
     {"OnChange", &kTLVChangeEventTypeInfo, Read<&T::OnChange>, Write<&T::OnChange>},
     {"OnChanging", &kTLVChangingEventTypeInfo, Read<&T::OnChanging>, Write<&T::OnChanging>},
     ControlProps::OnClick,
     {"OnColumnClick", &kTLVColumnClickEventTypeInfo, Read<&T::OnColumnClick>, Write<&T::OnColumnClick>},
     {"OnCompare", &kTLVCompareEventTypeInfo, Read<&T::OnCompare>, Write<&T::OnCompare>},
     ControlProps::OnContextPopup,
+    {"OnCustomDraw", &kTLVCustomDrawEventTypeInfo, Read<&T::OnCustomDraw>, Write<&T::OnCustomDraw>},
+    {"OnCustomDrawItem", &kTLVCustomDrawItemEventTypeInfo, Read<&T::OnCustomDrawItem>,
+     Write<&T::OnCustomDrawItem>},
+    {"OnCustomDrawSubItem", &kTLVCustomDrawSubItemEventTypeInfo, Read<&T::OnCustomDrawSubItem>,
+     Write<&T::OnCustomDrawSubItem>},
     ControlProps::OnDblClick,
     {"OnDeletion", &kTLVDeletedEventTypeInfo, Read<&T::OnDeletion>, Write<&T::OnDeletion>},
     ControlProps::OnDragDrop,
     ControlProps::OnDragOver,
+    {"OnEdited", &kTLVEditedEventTypeInfo, Read<&T::OnEdited>, Write<&T::OnEdited>},
+    {"OnEditing", &kTLVEditingEventTypeInfo, Read<&T::OnEditing>, Write<&T::OnEditing>},
     ControlProps::OnEndDock,
     ControlProps::OnEndDrag,
     ControlProps::OnEnter,
@@ -971,10 +1041,22 @@ void TCustomListView::SetExStyle_()
 {
     if (!HandleAllocated())
         return;
+    // The columns always show their items' SubItemImages.
     const DWORD bits = (m_checkboxes ? LVS_EX_CHECKBOXES : 0) | (m_rowSelect ? LVS_EX_FULLROWSELECT : 0) |
-                       (m_gridLines ? LVS_EX_GRIDLINES : 0);
-    Send_(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
+                       (m_gridLines ? LVS_EX_GRIDLINES : 0) | (m_hotTrack ? LVS_EX_TRACKSELECT : 0) |
+                       LVS_EX_SUBITEMIMAGES;
+    Send_(LVM_SETEXTENDEDLISTVIEWSTYLE,
+          LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_TRACKSELECT |
+              LVS_EX_SUBITEMIMAGES,
           LPARAM(bits));
+}
+
+void TCustomListView::SetHotTrack(bool value)
+{
+    if (value == m_hotTrack)
+        return;
+    m_hotTrack = value;
+    SetExStyle_();
 }
 
 void TCustomListView::SetViewStyle(TViewStyle value)
@@ -1335,6 +1417,71 @@ void TCustomListView::DoSelectItem(TListItem* item, bool selected)
         OnSelectItem(this, item, selected);
 }
 
+bool TCustomListView::CanEdit(TListItem* item)
+{
+    bool allow = !m_readOnly;
+    if (OnEditing)
+        OnEditing(this, item, allow);
+    return allow;
+}
+
+void TCustomListView::Edit(TListItem* item, const char16_t* text)
+{
+    AnsiString caption = Private::Narrow(text);
+    if (OnEdited)
+        OnEdited(this, item, caption);
+    item->SetCaption(caption);
+}
+
+bool TCustomListView::IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage)
+{
+    const bool pre = stage == cdPrePaint;
+    switch (target) {
+    case dtControl:
+        return (pre && OnCustomDraw) || OnAdvancedCustomDraw;
+    case dtItem:
+        return (pre && OnCustomDrawItem) || OnAdvancedCustomDrawItem;
+    default:
+        return (pre && OnCustomDrawSubItem) || OnAdvancedCustomDrawSubItem;
+    }
+}
+
+bool TCustomListView::CustomDraw(const TRect& rect, TCustomDrawStage stage)
+{
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && OnCustomDraw)
+        OnCustomDraw(this, rect, defaultDraw);
+    if (OnAdvancedCustomDraw)
+        OnAdvancedCustomDraw(this, rect, stage, defaultDraw);
+    return defaultDraw;
+}
+
+bool TCustomListView::CustomDrawItem(TListItem* item, TCustomDrawState state, TCustomDrawStage stage)
+{
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && OnCustomDrawItem)
+        OnCustomDrawItem(this, item, state, defaultDraw);
+    if (OnAdvancedCustomDrawItem)
+        OnAdvancedCustomDrawItem(this, item, state, stage, defaultDraw);
+    return defaultDraw;
+}
+
+bool TCustomListView::CustomDrawSubItem(TListItem* item, int subItem, TCustomDrawState state,
+                                        TCustomDrawStage stage)
+{
+    bool defaultDraw = true;
+    if (stage == cdPrePaint && OnCustomDrawSubItem)
+        OnCustomDrawSubItem(this, item, subItem, state, defaultDraw);
+    if (OnAdvancedCustomDrawSubItem)
+        OnAdvancedCustomDrawSubItem(this, item, subItem, state, stage, defaultDraw);
+    return defaultDraw;
+}
+
+void TCustomListView::WMLButtonDown(TMessage& message)
+{
+    Private::PressWithoutAutomaticDrag(this, [&] { TWinControl::WMLButtonDown(message); });
+}
+
 void TCustomListView::CNNotify(TMessage& message)
 {
     auto* header = reinterpret_cast<NMHDR*>(message.LParam);
@@ -1375,12 +1522,51 @@ void TCustomListView::CNNotify(TMessage& message)
         if (lv->iSubItem >= 0 && lv->iSubItem < m_columns->Count())
             ColClick(m_columns->Items(lv->iSubItem));
         break;
+    case LVN_BEGINLABELEDITW: {
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(message.LParam);
+        TListItem* item = ItemOf(info->item.lParam);
+        message.Result = item && CanEdit(item) ? 0 : 1;
+        break;
+    }
+    case LVN_ENDLABELEDITW: {
+        // The item takes the text itself (OnEdited may change it), so the window is
+        // answered false and keeps out of it.
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(message.LParam);
+        if (TListItem* item = ItemOf(info->item.lParam); item && info->item.pszText)
+            Edit(item, info->item.pszText);
+        break;
+    }
+    case LVN_BEGINDRAG:
+        if (DragMode() == dmAutomatic)
+            BeginDrag(true);
+        break;
     case NM_CLICK:
         Click();
         break;
     case NM_DBLCLK:
         DblClick();
         break;
+    case NM_CUSTOMDRAW: {
+        auto& draw = *reinterpret_cast<NMLVCUSTOMDRAW*>(message.LParam);
+        const auto itemOf = [this](const NMCUSTOMDRAW& nm) {
+            TListItem* item = ItemOf(nm.lItemlParam);
+            return m_items->IndexOf(item) >= 0 ? item : nullptr;
+        };
+        Private::CustomDrawEvents events{
+            [this](TCustomDrawTarget target, TCustomDrawStage stage) { return IsCustomDrawn(target, stage); },
+            [this](const TRect& rect, TCustomDrawStage stage) { return CustomDraw(rect, stage); },
+            [&](const NMCUSTOMDRAW& nm) { return itemOf(nm) != nullptr; },
+            [&](const NMCUSTOMDRAW& nm, int subItem, TCustomDrawState state, TCustomDrawStage stage, bool&) {
+                return subItem < 0 ? CustomDrawItem(itemOf(nm), state, stage)
+                                   : CustomDrawSubItem(itemOf(nm), subItem, state, stage);
+            },
+            true,
+            0};
+        const int subItem = (draw.nmcd.dwDrawStage & CDDS_SUBITEM) ? draw.iSubItem : -1;
+        message.Result = Private::CustomDrawNotice(events, {m_canvas.get(), Font(), Brush(), m_canvasChanged},
+                                                   draw.nmcd, draw.clrText, draw.clrTextBk, subItem);
+        break;
+    }
     default:
         break;
     }

@@ -104,4 +104,18 @@ std::vector<TPaletteEntry> GetPaletteEntries()
     return registry.palette;
 }
 
+void UnRegisterPaletteEntries(const std::vector<TPaletteEntry>& entries)
+{
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> hold(registry.lock);
+    for (const TPaletteEntry& entry : entries) {
+        // The latest such entry goes, so that a page registered twice unloads in reverse.
+        for (auto it = registry.palette.rbegin(); it != registry.palette.rend(); ++it)
+            if (it->Class == entry.Class && SameBytes(it->Page, entry.Page)) {
+                registry.palette.erase(std::next(it).base());
+                break;
+            }
+    }
+}
+
 } // namespace Vcl

@@ -1,6 +1,8 @@
 // TCustomTreeView and TTreeView: the window, its notices, custom drawing and sorting.
 #include "platform/vcl/vcl_treeview.h"
 
+#include "vcl_itemviews.h"
+
 #include <platform/codepage.h>
 
 #include <algorithm>
@@ -14,34 +16,9 @@ namespace {
 constexpr const char* kSortTypeIdentifiers[] = {"stNone", "stData", "stText", "stBoth"};
 constexpr std::uintptr_t kChangeTimer = 0x7C4A;
 
-AnsiString Narrow(const char16_t* text)
-{
-    const std::string bytes = Encode(kCp1252, std::u16string_view(text));
-    return AnsiString(bytes.c_str(), int(bytes.size()));
-}
-
 TTreeNode* NodeOf(LPARAM lParam)
 {
     return reinterpret_cast<TTreeNode*>(lParam);
-}
-
-// What the handlers may change of the canvas, to tell whether they did.
-struct CanvasLook
-{
-    TColor fontColor, brushColor;
-    int height;
-    std::uint32_t style;
-    AnsiString name;
-    bool operator==(const CanvasLook& o) const
-    {
-        return fontColor == o.fontColor && brushColor == o.brushColor && height == o.height &&
-               style == o.style && SameBytes(name, o.name);
-    }
-};
-CanvasLook LookOf(TCanvas* canvas)
-{
-    return {canvas->Font()->Color(), canvas->Brush()->Color(), canvas->Font()->Height(),
-            canvas->Font()->Style().Bits(), canvas->Font()->Name()};
 }
 
 } // namespace
@@ -733,7 +710,7 @@ void TCustomTreeView::Edit(const TVITEMW& item)
     TTreeNode* node = m_nodes->GetNode(item.hItem);
     if (!node || !item.pszText)
         return;
-    AnsiString text = Narrow(item.pszText);
+    AnsiString text = Private::Narrow(item.pszText);
     if (OnEdited)
         OnEdited(this, node, text);
     node->SetText(text);
@@ -791,18 +768,7 @@ bool TCustomTreeView::CustomDrawItem(TTreeNode* node, TCustomDrawState state, TC
 
 void TCustomTreeView::WMLButtonDown(TMessage& message)
 {
-    // An automatic drag starts from the window's TVN_BEGINDRAGW, past the drag
-    // distance, not at the press.
-    const TDragMode mode = DragMode();
-    if (mode == dmAutomatic)
-        SetDragMode(dmManual);
-    try {
-        TWinControl::WMLButtonDown(message);
-    } catch (...) {
-        SetDragMode(mode);
-        throw;
-    }
-    SetDragMode(mode);
+    Private::PressWithoutAutomaticDrag(this, [&] { TWinControl::WMLButtonDown(message); });
 }
 
 void TCustomTreeView::WMTimer(TMessage& message)
@@ -920,89 +886,18 @@ void TCustomTreeView::CNNotify(TMessage& message)
 
 LRESULT TCustomTreeView::CustomDrawNotice_(NMTVCUSTOMDRAW& draw)
 {
-    NMCUSTOMDRAW& nm = draw.nmcd;
-    const TRect rect{nm.rc.left, nm.rc.top, nm.rc.right, nm.rc.bottom};
-    const auto attach = [&] {
-        m_canvas->SetHandle(nm.hdc);
-        m_canvas->Font()->Assign(Font());
-        m_canvas->Brush()->Assign(Brush());
-    };
-    const auto detach = [&] {
-        if (m_canvasChanged || m_canvas->HandleAllocated()) {
-            m_canvas->SetHandle(nullptr);
-            m_canvasChanged = false;
-        }
-    };
-    switch (nm.dwDrawStage) {
-    case CDDS_PREPAINT: {
-        LRESULT result = CDRF_DODEFAULT;
-        if (IsCustomDrawn(dtControl, cdPrePaint)) {
-            attach();
-            const bool defaultDraw = CustomDraw(rect, cdPrePaint);
-            detach();
-            if (!defaultDraw)
-                return CDRF_SKIPDEFAULT;
-        }
-        if (IsCustomDrawn(dtItem, cdPrePaint))
-            result |= CDRF_NOTIFYITEMDRAW;
-        if (OnAdvancedCustomDraw)
-            result |= CDRF_NOTIFYPOSTPAINT;
-        return result;
-    }
-    case CDDS_POSTPAINT:
-        attach();
-        CustomDraw(rect, cdPostPaint);
-        detach();
-        return CDRF_DODEFAULT;
-    case CDDS_ITEMPREPAINT: {
-        TTreeNode* node = NodeOf(nm.lItemlParam);
-        if (!node)
-            return CDRF_DODEFAULT;
-        detach();
-        attach();
-        if (nm.uItemState & CDIS_SELECTED) {
-            m_canvas->Brush()->SetColor(clHighlight);
-            m_canvas->Font()->SetColor(clHighlightText);
-        }
-        const CanvasLook before = LookOf(m_canvas.get());
-        const TCustomDrawState state = TCustomDrawState::FromBits(std::uint32_t(nm.uItemState) & 0x1FF);
-        bool paintImages = true;
-        const bool defaultDraw = CustomDrawItem(node, state, cdPrePaint, paintImages);
-        LRESULT result = CDRF_DODEFAULT;
-        if (!defaultDraw)
-            result |= CDRF_SKIPDEFAULT;
-        if (!paintImages)
-            result |= TVCDRF_NOIMAGES;
-        if (!(LookOf(m_canvas.get()) == before)) {
-            // The label takes the handler's font and colours; the canvas stays on the
-            // device context, with its font selected, until the item is drawn.
-            SelectObject(nm.hdc, m_canvas->Font()->Handle());
-            draw.clrText = COLORREF(ColorToRGB(m_canvas->Font()->Color()));
-            draw.clrTextBk = COLORREF(ColorToRGB(m_canvas->Brush()->Color()));
-            result |= CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT;
-            m_canvasChanged = true;
-        }
-        if (OnAdvancedCustomDrawItem)
-            result |= CDRF_NOTIFYPOSTPAINT;
-        if (!(result & CDRF_NOTIFYPOSTPAINT))
-            detach();
-        return result;
-    }
-    case CDDS_ITEMPOSTPAINT: {
-        TTreeNode* node = NodeOf(nm.lItemlParam);
-        if (node && OnAdvancedCustomDrawItem) {
-            if (!m_canvas->HandleAllocated())
-                attach();
-            bool paintImages = true;
-            CustomDrawItem(node, TCustomDrawState::FromBits(std::uint32_t(nm.uItemState) & 0x1FF),
-                           cdPostPaint, paintImages);
-        }
-        detach();
-        return CDRF_DODEFAULT;
-    }
-    default:
-        return CDRF_DODEFAULT;
-    }
+    const auto nodeOf = [](const NMCUSTOMDRAW& nm) { return NodeOf(nm.lItemlParam); };
+    Private::CustomDrawEvents events{
+        [this](TCustomDrawTarget target, TCustomDrawStage stage) { return IsCustomDrawn(target, stage); },
+        [this](const TRect& rect, TCustomDrawStage stage) { return CustomDraw(rect, stage); },
+        [&](const NMCUSTOMDRAW& nm) { return nodeOf(nm) != nullptr; },
+        [&](const NMCUSTOMDRAW& nm, int, TCustomDrawState state, TCustomDrawStage stage, bool& paintImages) {
+            return CustomDrawItem(nodeOf(nm), state, stage, paintImages);
+        },
+        false,
+        TVCDRF_NOIMAGES};
+    return Private::CustomDrawNotice(events, {m_canvas.get(), Font(), Brush(), m_canvasChanged}, draw.nmcd,
+                                     draw.clrText, draw.clrTextBk, -1);
 }
 
 } // namespace Vcl

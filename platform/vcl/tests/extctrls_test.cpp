@@ -1,5 +1,7 @@
 // The panel and the bevel painted on a shown host, pixel for pixel.
 #include "controls_test_classes.h"
+#include "extctrls_scene.h"
+#include "scene_test_util.h"
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
 #include <platform/vcl/extctrls.h>
@@ -258,6 +260,14 @@ TEST_F(ExtControlsTest, SplitterDependentControlRule)
     }
     divider->SetParent(nullptr);
     EXPECT_EQ(SplitterDependentControl(divider), nullptr);
+}
+
+// The screenshot scene of the Xvfb test, composed on the offscreen platform and read
+// back through GetDIBits.
+TEST(ExtControlsSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
+{
+    VclSceneTest::ExpectOffscreenScene("extctrls.png", VclExtScene::kWidth, VclExtScene::kHeight,
+                                       VclExtScene::Expected, VclExtScene::Make);
 }
 
 } // namespace

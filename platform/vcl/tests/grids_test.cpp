@@ -165,6 +165,29 @@ TEST_F(GridTest, AClickAsksSelectCellFirstAndARefusalKeepsTheCell)
     EXPECT_EQ(grid_->Col(), 3);
 }
 
+TEST_F(GridTest, ACancelledPressNeitherExtendsTheSelectionNorKeepsTheCapture)
+{
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        grid_->SetRow(1);
+        grid_->SetCol(1);
+        grid_->asked.clear();
+        WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, Screen(65 + 5, 25 + 5), Later());
+        WinTest::Pump();
+        if (cancel)
+            platform::SendMessageW(grid_->Handle(), platform::WM_CANCELMODE, 0, 0);
+        EXPECT_EQ(platform::GetCapture() == grid_->Handle(), !cancel);
+        WinTest::MoveTo(Screen(3 * 65 + 5, 3 * 25 + 5), Later());
+        WinTest::Pump();
+        WinTest::Button(platform::MOUSEEVENTF_LEFTUP, Screen(3 * 65 + 5, 3 * 25 + 5), Later());
+        WinTest::Pump();
+        const std::vector<std::string> asked =
+            cancel ? std::vector<std::string>{"1,1"} : std::vector<std::string>{"1,1", "3,3"};
+        EXPECT_EQ(grid_->asked, asked);
+        EXPECT_EQ(grid_->Selection(), cancel ? (TGridRect{1, 1, 1, 1}) : (TGridRect{1, 1, 3, 3}));
+    }
+}
+
 TEST_F(GridTest, ScrollingAndSizesTellTheirChangedCallsOnce)
 {
     grid_->SetHeight(80); // two rows below the fixed one fit: the last top row is 3

@@ -2,6 +2,8 @@
 // the events of selection, checks and deletion in their order, sorting, finding, the
 // view styles' geometry and the window made again, on a top-level test panel.
 #include "controls_test_classes.h"
+#include "listview_scene.h"
+#include "scene_test_util.h"
 #include "treeview_scene.h"
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
@@ -411,6 +413,253 @@ TEST_F(ListViewTest, TheFormFileKeepsTheColumnsAndTheProperties)
     EXPECT_EQ(copy->Columns()->Items(1)->Alignment(), taRightJustify);
     EXPECT_EQ(copy->Columns()->Items(1)->StoredWidth_(), -2);
     UnRegisterClass(TListView::ClassInfo());
+}
+
+TEST_F(ListViewTest, SubItemImagesFollowTheirLinesAndReachTheWindowAgainAfterANewOne)
+{
+    list_->SetViewStyle(vsReport);
+    for (int w : {60, 60, 60})
+        list_->Columns()->Add()->SetWidth(w);
+    list_->SetSmallImages(VclTreeViewScene::Squares(owner_.get()));
+    TListItem* item = Add({"a"})[0];
+    item->SubItems()->Add("one");
+    item->SetSubItemImages(0, 2);
+    Show();
+    const auto window = [&](int column) {
+        platform::LVITEMW it{};
+        it.mask = platform::LVIF_IMAGE;
+        it.iSubItem = column;
+        platform::SendMessageW(list_->Handle(), platform::LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+        return it.iImage;
+    };
+    EXPECT_EQ(window(1), 2);
+    // A line put in front moves the image with its line, here and in the window.
+    item->SubItems()->Insert(0, "zero");
+    EXPECT_EQ(item->SubItemImages(0), -1);
+    EXPECT_EQ(item->SubItemImages(1), 2);
+    EXPECT_EQ((std::vector<int>{window(1), window(2)}), (std::vector<int>{-1, 2}));
+    item->SetSubItemImages(0, 1);
+    list_->SetCheckboxes(true); // a new window
+    EXPECT_EQ((std::vector<int>{window(1), window(2)}), (std::vector<int>{1, 2}));
+    // Drawn in its column, 2 pixels in.
+    WinTest::Pump();
+    const TRect r = item->DisplayRect(drBounds);
+    const platform::HDC dc = platform::GetDC(list_->Handle());
+    EXPECT_EQ(platform::GetPixel(dc, 60 + 2 + 8, (r.top + r.bottom) / 2), platform::RGB(0, 255, 0));
+    platform::ReleaseDC(list_->Handle(), dc);
+    item->SubItems()->Delete(0);
+    EXPECT_EQ(item->SubItemImages(0), 2);
+    EXPECT_EQ(VclTest::Raised([&] { item->SubItemImages(1); }), "EListError: List index out of bounds (1)");
+    EXPECT_EQ(VclTest::Raised([&] { item->SetSubItemImages(-1, 0); }),
+              "EListError: List index out of bounds (-1)");
+}
+
+// Records the custom-draw calls; draws b's label in red and a's column in blue, and
+// leaves c to itself.
+class ListDrawer : public TObject
+{
+public:
+    std::vector<std::string> log;
+    void Item(TCustomListView* sender, TListItem* item, TCustomDrawState state, bool& defaultDraw)
+    {
+        log.push_back("item " + Str(item->Caption()) + (state.Contains(cdsSelected) ? " selected" : "") +
+                      (sender->Canvas()->Brush()->Color() == clHighlight ? " highlight" : ""));
+        if (Str(item->Caption()) == "b")
+            sender->Canvas()->Font()->SetColor(clRed);
+        if (Str(item->Caption()) == "c")
+            defaultDraw = false;
+    }
+    void SubItem(TCustomListView* sender, TListItem* item, int subItem, TCustomDrawState, bool&)
+    {
+        log.push_back("sub " + Str(item->Caption()) + " " + std::to_string(subItem) +
+                      (sender->Canvas()->Brush()->Color() == clHighlight ? " highlight" : ""));
+        if (Str(item->Caption()) == "a")
+            sender->Canvas()->Font()->SetColor(clBlue);
+    }
+    void Whole(TCustomListView* sender, const TRect&, TCustomDrawStage stage, bool&)
+    {
+        log.push_back(stage == cdPrePaint ? "pre" : "post");
+        EXPECT_TRUE(sender->Canvas()->HandleAllocated());
+    }
+};
+
+TEST_F(ListViewTest, CustomDrawRunsTheItemAndColumnEventsAndTakesTheirColours)
+{
+    list_->SetViewStyle(vsReport);
+    for (int w : {80, 80})
+        list_->Columns()->Add()->SetWidth(w);
+    for (TListItem* item : Add({"a", "b", "c"}))
+        item->SubItems()->Add("WWWW");
+    ListDrawer drawer;
+    list_->OnCustomDrawItem = TLVCustomDrawItemEvent(&drawer, &ListDrawer::Item);
+    list_->OnCustomDrawSubItem = TLVCustomDrawSubItemEvent(&drawer, &ListDrawer::SubItem);
+    list_->OnAdvancedCustomDraw = TLVAdvancedCustomDrawEvent(&drawer, &ListDrawer::Whole);
+    list_->SetSelected(list_->Items()->Item(0));
+    Show();
+    drawer.log.clear();
+    platform::InvalidateRect(list_->Handle(), nullptr, 1);
+    platform::UpdateWindow(list_->Handle());
+    // c answered DefaultDraw false: none of it is drawn, its column not asked; a's
+    // column starts unhighlighted, the row not being selected whole.
+    EXPECT_EQ(drawer.log, (std::vector<std::string>{"pre", "item a selected highlight", "sub a 1", "item b",
+                                                    "sub b 1", "item c", "post"}));
+    EXPECT_FALSE(list_->Canvas()->HandleAllocated());
+    // The colours the handlers gave the canvas's font, each where it was given.
+    const auto count = [&](TListItem* item, int left, int right, platform::COLORREF colour) {
+        const TRect r = item->DisplayRect(drBounds);
+        const platform::HDC dc = platform::GetDC(list_->Handle());
+        int n = 0;
+        for (int x = left; x < right; ++x)
+            for (int y = r.top; y < r.bottom; ++y)
+                n += platform::GetPixel(dc, x, y) == colour;
+        platform::ReleaseDC(list_->Handle(), dc);
+        return n;
+    };
+    EXPECT_GT(count(list_->Items()->Item(1), 0, 80, platform::RGB(255, 0, 0)), 0);
+    EXPECT_GT(count(list_->Items()->Item(0), 80, 160, platform::RGB(0, 0, 255)), 0);
+    EXPECT_EQ(count(list_->Items()->Item(0), 0, 80, platform::RGB(0, 0, 255)), 0);
+    EXPECT_EQ(count(list_->Items()->Item(2), 80, 160, platform::RGB(0, 0, 0)), 0);
+}
+
+// Records the items drawn hot.
+class HotDrawer : public TObject
+{
+public:
+    std::vector<std::string> hot;
+    void Item(TCustomListView*, TListItem* item, TCustomDrawState state, bool&)
+    {
+        if (state.Contains(cdsHot))
+            hot.push_back(Str(item->Caption()));
+    }
+};
+
+TEST_F(ListViewTest, HotTrackMakesTheItemUnderThePointerHotForCustomDraw)
+{
+    list_->SetViewStyle(vsList);
+    TListItem* b = Add({"a", "b", "c"})[1];
+    Show();
+    HotDrawer drawer;
+    list_->OnCustomDrawItem = TLVCustomDrawItemEvent(&drawer, &HotDrawer::Item);
+    for (const bool track : {false, true}) {
+        SCOPED_TRACE(track);
+        list_->SetHotTrack(track);
+        WinTest::MoveTo(Centre(b, drLabel), Later());
+        WinTest::Pump();
+        drawer.hot.clear();
+        platform::InvalidateRect(list_->Handle(), nullptr, 1);
+        platform::UpdateWindow(list_->Handle());
+        EXPECT_EQ(drawer.hot, track ? std::vector<std::string>{"b"} : std::vector<std::string>{});
+        WinTest::MoveTo(Screen(-50, -50), Later());
+        WinTest::Pump();
+    }
+}
+
+// Records OnEditing and OnEdited, allowing as told and appending "!" to the text.
+class Editor : public TObject
+{
+public:
+    std::vector<std::string> log;
+    bool allow = true;
+    void Editing(TObject*, TListItem* item, bool& allowEdit)
+    {
+        log.push_back("OnEditing " + Str(item->Caption()) + (allowEdit ? "" : " refused"));
+        allowEdit = allowEdit && allow;
+    }
+    void Edited(TObject*, TListItem* item, AnsiString& s)
+    {
+        log.push_back("OnEdited " + Str(item->Caption()) + " -> " + Str(s));
+        s = s + "!";
+    }
+};
+
+TEST_F(ListViewTest, LabelEditingAsksOnEditingAndTakesTheEditedText)
+{
+    list_->SetViewStyle(vsList);
+    TListItem* b = Add({"a", "b"})[1];
+    Show();
+    Editor editor;
+    list_->OnEditing = TLVEditingEvent(&editor, &Editor::Editing);
+    list_->OnEdited = TLVEditedEvent(&editor, &Editor::Edited);
+    const auto edit = [&] {
+        for (platform::HWND c = platform::GetWindow(list_->Handle(), platform::GW_CHILD); c;
+             c = platform::GetWindow(c, platform::GW_HWNDNEXT))
+            if (platform::IsWindowVisible(c))
+                return c;
+        return platform::HWND{};
+    };
+    ASSERT_TRUE(b->EditCaption());
+    EXPECT_TRUE(list_->IsEditing());
+    platform::SetWindowTextW(edit(), u"b\u00E9");
+    WinTest::Tap(platform::VK_RETURN, Later());
+    WinTest::Pump();
+    EXPECT_FALSE(list_->IsEditing());
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"OnEditing b", "OnEdited b -> b\xE9"}));
+    EXPECT_EQ(Str(b->Caption()), "b\xE9!");
+    EXPECT_EQ(WindowCaptions()[1], "b\xE9!");
+    // Cancelled: no OnEdited; refused by OnEditing: no editor; read-only: refused
+    // before OnEditing sees it.
+    editor.log.clear();
+    ASSERT_TRUE(b->EditCaption());
+    WinTest::Tap(platform::VK_ESCAPE, Later());
+    WinTest::Pump();
+    EXPECT_EQ(Str(b->Caption()), "b\xE9!");
+    editor.allow = false;
+    EXPECT_FALSE(b->EditCaption());
+    EXPECT_FALSE(list_->IsEditing());
+    editor.allow = true;
+    list_->SetReadOnly(true);
+    EXPECT_FALSE(b->EditCaption());
+    EXPECT_EQ(editor.log,
+              (std::vector<std::string>{"OnEditing b\xE9!", "OnEditing b\xE9!", "OnEditing b\xE9! refused"}));
+}
+
+// Records the drag's start and end, and the keys the list tells.
+class ListDragger : public TObject
+{
+public:
+    std::vector<std::string> log;
+    void Start(TObject*, TDragObject*&) { log.push_back("OnStartDrag"); }
+    void End(TObject*, TObject*, int, int) { log.push_back("OnEndDrag"); }
+    void Key(TObject*, WORD& key, TShiftState) { log.push_back("OnKeyDown " + std::to_string(key)); }
+};
+
+TEST_F(ListViewTest, AnAutomaticDragStartsPastTheDistanceAndKeysReachOnKeyDownOnce)
+{
+    list_->SetViewStyle(vsList);
+    TListItem* b = Add({"a", "b", "c"})[1];
+    Show();
+    list_->SetDragMode(dmAutomatic);
+    ListDragger dragger;
+    list_->OnStartDrag = TStartDragEvent(&dragger, &ListDragger::Start);
+    list_->OnEndDrag = TEndDragEvent(&dragger, &ListDragger::End);
+    list_->OnKeyDown = TKeyEvent(&dragger, &ListDragger::Key);
+    // The press alone starts nothing: the window decides when the drag begins.
+    const platform::POINT at = Centre(b, drLabel);
+    const ::DWORD t = Later();
+    WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, at, t);
+    WinTest::Pump();
+    EXPECT_EQ(dragger.log, std::vector<std::string>{});
+    WinTest::MoveTo({at.x + 6, at.y}, t + 10);
+    WinTest::Pump();
+    WinTest::MoveTo({at.x + 12, at.y + 3}, t + 20);
+    WinTest::Pump();
+    WinTest::Button(platform::MOUSEEVENTF_LEFTUP, {at.x + 12, at.y + 3}, t + 30);
+    WinTest::Pump();
+    EXPECT_EQ(dragger.log, (std::vector<std::string>{"OnStartDrag", "OnEndDrag"}));
+
+    dragger.log.clear();
+    platform::SetFocus(list_->Handle());
+    WinTest::Tap(platform::VK_DOWN, Later());
+    WinTest::Pump();
+    EXPECT_EQ(dragger.log, std::vector<std::string>{"OnKeyDown " + std::to_string(platform::VK_DOWN)});
+}
+
+// The screenshot scene of the Xvfb test, composed on the offscreen platform and read
+// back through GetDIBits.
+TEST(ListViewSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
+{
+    VclSceneTest::ExpectOffscreenScene("listview.png", VclListViewScene::kWidth, VclListViewScene::kHeight,
+                                       VclListViewScene::Expected, VclListViewScene::Make);
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 // data folder): platform_vcl_scene_generator [<folder>]. Run it again when a scene
 // changes; a new scene adds one row to the table.
 #include "controls_scene.h"
+#include "extctrls_scene.h"
 #include "forms_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
+#include "listview_scene.h"
 #include "menus_scene.h"
 #include "stdctrls_scene.h"
 #include "treeview_scene.h"
@@ -40,6 +42,8 @@ const Scene kScenes[] = {
     {"menus.png", &VclMenusScene::Expected, VclMenusScene::kWidth, VclMenusScene::kHeight},
     {"forms.png", &VclFormsScene::Expected, VclFormsScene::kWidth, VclFormsScene::kHeight},
     {"stdctrls.png", &VclStdScene::Expected, VclStdScene::kWidth, VclStdScene::kHeight},
+    {"extctrls.png", &VclExtScene::Expected, VclExtScene::kWidth, VclExtScene::kHeight},
+    {"listview.png", &VclListViewScene::Expected, VclListViewScene::kWidth, VclListViewScene::kHeight},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "treeview_scene.h"
 
 #include "controls_test_classes.h"
+#include "scene_support.h"
 
 #include <platform/vcl/comctrls.h>
 
@@ -22,13 +23,7 @@ std::uint32_t Px(std::int32_t c)
 // The rows' height: the font's height and leading + 2, at least an image's, even.
 int RowHeight()
 {
-    TOwnedPtr<TFont> font = CreateOwned<TFont>();
-    const platform::HDC dc = platform::CreateCompatibleDC(nullptr);
-    const platform::HGDIOBJ old = platform::SelectObject(dc, font->Handle());
-    platform::TEXTMETRICW tm{};
-    platform::GetTextMetricsW(dc, &tm);
-    platform::SelectObject(dc, old);
-    platform::DeleteDC(dc);
+    const platform::TEXTMETRICW tm = VclSceneSupport::DefaultFontMetrics();
     return std::max(int(tm.tmHeight + tm.tmExternalLeading) + 2, kImage) & ~1;
 }
 

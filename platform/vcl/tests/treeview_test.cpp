@@ -2,14 +2,11 @@
 // expansion, selection, sorting, label editing, hit tests, custom drawing and the
 // form file's nodes, on a plain top-level window of a test panel.
 #include "controls_test_classes.h"
+#include "scene_test_util.h"
 #include "treeview_scene.h"
 #include "winuser_test_util.h"
 
 #include <platform/vcl/comctrls.h>
-
-#include <kelmar/testing/Png.h>
-#include <kelmar/testing/TreePaths.h>
-#include <kelmar/testing/Xwd.h>
 
 #include <gtest/gtest.h>
 
@@ -1110,17 +1107,8 @@ TEST_F(TreeViewInputTest, ClicksAndDragsPassThroughTheWindowProcedure)
 // The screenshot scene of the Xvfb test, read back through GetDC and GetDIBits here.
 TEST(TreeViewSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
 {
-    int width = 0, height = 0;
-    const auto want =
-        KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/treeview.png"), &width, &height);
-    ASSERT_EQ(width, VclTreeViewScene::kWidth);
-    ASSERT_EQ(height, VclTreeViewScene::kHeight);
-    // The picture kept in the test data is the one the generator writes.
-    EXPECT_EQ(KelmarTest::PixelDifferences(VclTreeViewScene::Expected(), want, width), "");
-    platform::HWND window = nullptr;
-    TOwnedPtr<TComponent> scene = VclTreeViewScene::Make(&window);
-    WinTest::Pump();
-    EXPECT_EQ(KelmarTest::PixelDifferences(WinTest::Composed(window), want, width), "");
+    VclSceneTest::ExpectOffscreenScene("treeview.png", VclTreeViewScene::kWidth, VclTreeViewScene::kHeight,
+                                       VclTreeViewScene::Expected, VclTreeViewScene::Make);
 }
 
 TEST_F(TreeViewInputTest, KeysMoveTheSelectionAndExpandThroughTheEvents)

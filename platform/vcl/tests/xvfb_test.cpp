@@ -1,9 +1,11 @@
 // The graphics, image-list, controls', menus' and forms' scenes as real windows on Qt's X11 platform
 // under the private X server of scripts/xvfb-fixture, captured from the server itself.
 #include "controls_scene.h"
+#include "extctrls_scene.h"
 #include "forms_scene.h"
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
+#include "listview_scene.h"
 #include "menus_scene.h"
 #include "stdctrls_scene.h"
 #include "treeview_scene.h"
@@ -134,6 +136,17 @@ TEST(StdControlsXvfbTest, ARealFormShowsTheStandardControls)
                                                QApplication::sync();
                                            }),
               "");
+}
+
+TEST(ExtControlsXvfbTest, ARealFormShowsThePanelBevelButtonsAndCaptionPieces)
+{
+    ExpectControls("extctrls.png", VclExtScene::kX, VclExtScene::kY, VclExtScene::kWidth, VclExtScene::Make);
+}
+
+TEST(ListViewXvfbTest, ARealTopLevelControlShowsItsReportListAndGrid)
+{
+    ExpectControls("listview.png", VclListViewScene::kX, VclListViewScene::kY, VclListViewScene::kWidth,
+                   VclListViewScene::Make);
 }
 
 } // namespace

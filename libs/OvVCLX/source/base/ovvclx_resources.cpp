@@ -131,6 +131,35 @@ constexpr Picture kWinControlPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
+// A grid: grey fixed row and column, white cells divided by grey lines and one
+// selected cell in blue, on the transparent magenta.
+constexpr Picture kGridPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DD00000000000000000000DD", //
+    "DD07778777787777877770DD", //
+    "DD07778777787777877770DD", //
+    "DD08888888888888888880DD", //
+    "DD07778FFFF8FFFF8FFFF0DD", //
+    "DD07778FFFF8FFFF8FFFF0DD", //
+    "DD07778FFFF8FFFF8FFFF0DD", //
+    "DD08888888888888888880DD", //
+    "DD07778FFFF844448FFFF0DD", //
+    "DD07778FFFF844448FFFF0DD", //
+    "DD07778FFFF844448FFFF0DD", //
+    "DD08888888888888888880DD", //
+    "DD07778FFFF8FFFF8FFFF0DD", //
+    "DD07778FFFF8FFFF8FFFF0DD", //
+    "DD08888888888888888880DD", //
+    "DD07778FFFF8FFFF8FFFF0DD", //
+    "DD07778FFFF8FFFF8FFFF0DD", //
+    "DD00000000000000000000DD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
 // The packed DIB of a 24 by 24 picture in 24-bit colour (the same rows of indexes
 // into the standard colours):
 //   offset  size  what
@@ -187,11 +216,13 @@ constexpr Picture kOpenFolderPicture = {
 
 constexpr auto kComponentDib = PackedDib(kComponentPicture);
 constexpr auto kWinControlDib = PackedDib(kWinControlPicture);
+constexpr auto kGridDib = PackedDib(kGridPicture);
 constexpr auto kOpenFolderDib = PackedDib24(kOpenFolderPicture);
 
 constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},
     {0, platform::RT_BITMAP, kWinControlDib.data(), kWinControlDib.size(), u"TOVWINCONTROL"},
+    {0, platform::RT_BITMAP, kGridDib.data(), kGridDib.size(), u"TOVGRID"},
     {0, platform::RT_BITMAP, kOpenFolderDib.data(), kOpenFolderDib.size(), u"TOVOPENFOLDERDIALOG"},
 };
 

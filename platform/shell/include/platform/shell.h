@@ -369,6 +369,9 @@ public:
     // open for another choice.
     virtual bool Accept(const std::vector<std::u16string>& paths, int filterIndex) = 0;
     virtual void Cancel() = 0;
+    // The file the dialog's list has made current (absolute; empty: none), for a
+    // dialog that shows something of it (a preview).
+    virtual void CurrentChanged(const std::u16string& path) { (void)path; }
 
 protected:
     ~FileDialog() = default;

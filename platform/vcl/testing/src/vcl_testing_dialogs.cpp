@@ -105,6 +105,15 @@ void FormDriver::CancelFileDialog()
     answers_.push_back(Answer{Answer::FileDialog, "a cancel", {}});
 }
 
+void FormDriver::FocusInFileDialog(const std::string& path, Actions actions)
+{
+    Answer answer{Answer::FileDialog, {}, std::move(actions)};
+    answer.paths.push_back(platform::FromUtf8(path));
+    answer.name = "the current file " + Joined(answer.paths);
+    answer.focusOnly = true;
+    answers_.push_back(std::move(answer));
+}
+
 void FormDriver::AnswerFolderBrowser(const std::string& path)
 {
     Answer answer{Answer::FolderBrowser, {}, {}};
@@ -126,6 +135,12 @@ bool FormDriver::TakeFileDialog_(platform::FileDialog& dialog)
     if (answer.paths.empty()) {
         dialog.Cancel();
         return true;
+    }
+    if (answer.focusOnly) {
+        dialog.CurrentChanged(answer.paths.front());
+        if (answer.actions)
+            answer.actions(*this);
+        return false; // still open, for the next answer
     }
     return dialog.Accept(answer.paths, answer.filterIndex);
 }

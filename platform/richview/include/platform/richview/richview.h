@@ -112,7 +112,15 @@ struct TRVRTFReaderProperties
     int ParaStyleNo = 0;
 };
 
-struct TRVDocumentData;
+// A document's item data, as callers see it: the items themselves are the kit's own.
+struct TRVDocumentData
+{
+    virtual ~TRVDocumentData();
+    // Whether a deletion must be left to the kit's own deletion alone. The kit knows no
+    // item that needs it, so it answers false.
+    virtual bool IsPlainDeleteRequired() const;
+};
+struct TRVItemData;
 struct TRVLayout;
 class TRVMeasure;
 
@@ -285,7 +293,7 @@ public:
     // Every text item of a Jump style is a jump point, numbered in document order.
     int GetJumpPointItemNo(int id) const;
     bool GetJumpPointLocation(int id, TRVDocumentData*& rvData, int& itemNo);
-    TRVDocumentData* RVData() { return m_data.get(); }
+    TRVDocumentData* RVData();
     // The whole client area as painted, without the caret, at (x, y) of `dc`.
     void PaintTo(platform::HDC dc, int x, int y);
     TJumpEvent OnJump;
@@ -356,8 +364,8 @@ public:
     void _FormatItems(int first, int count, int oldCount);
 
     // The document's items, for the kit's own units.
-    TRVDocumentData& _Data() { return *m_data; }
-    const TRVDocumentData& _Data() const { return *m_data; }
+    TRVItemData& _Data() { return *m_data; }
+    const TRVItemData& _Data() const { return *m_data; }
     // Some item uses a style numbered first ... last.
     bool _UsesTextStyle(int first, int last) const;
     bool _UsesParaStyle(int first, int last) const;
@@ -405,7 +413,7 @@ private:
     void FindJumps_();
     int LayoutParagraphs_(TRVLayout& out, TRVMeasure& measure, int first, int end, int y);
 
-    std::unique_ptr<TRVDocumentData> m_data;
+    std::unique_ptr<TRVItemData> m_data;
     TRVStyle* m_style = nullptr;
     TRVOptions m_options = {rvoAllowSelection,      rvoScrollToEnd,    rvoShowCheckpoints,
                             rvoAutoCopyText,        rvoAutoCopyRTF,    rvoAutoCopyRVF,

@@ -165,8 +165,14 @@ public:
 
     // The application's turn in an action's dispatch: OnActionExecute (OnActionUpdate
     // when not `execute`), then the application-events components' until one sets
-    // handled. Answers handled.
-    bool ActionEvent_(TBasicAction* action, bool execute);
+    // handled. Answers handled. The idle step asks this of every action, so the common
+    // answer, nobody listening, is given here without a call.
+    bool ActionEvent_(TBasicAction* action, bool execute)
+    {
+        if (!(execute ? OnActionExecute : OnActionUpdate) && m_events.empty())
+            return false;
+        return ActionEventRound_(action, execute);
+    }
 
     // The application-events components, in creation order.
     void AddEvents_(TCustomApplicationEvents* events);
@@ -207,6 +213,7 @@ private:
     TColor m_hintColor = clInfoBk;
     bool m_hintShortCuts = true;
     std::vector<TCustomApplicationEvents*> m_events;
+    bool ActionEventRound_(TBasicAction* action, bool execute);
     TCustomApplicationEvents* m_dispatching = nullptr;
     bool m_cancelled = false;
     friend class TCustomApplicationEvents;

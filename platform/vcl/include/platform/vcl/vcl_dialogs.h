@@ -147,6 +147,12 @@ public:
 protected:
     // Shows the dialog as an open or save dialog (see the header comment).
     bool DoExecute(bool save);
+    // A further check of each file chosen (its full path), after those of the options:
+    // false refuses the choice, the check having told the user why, and the dialog
+    // stays open for another.
+    virtual bool CanChooseFile(const AnsiString& fileName) { return true; }
+    // The file the dialog's list made current while it is open (empty: none).
+    virtual void FileFocused(const AnsiString& fileName) {}
 
 private:
     AnsiString m_defaultExt;

@@ -164,6 +164,29 @@ extern const TTypeInfo kTCloseEventTypeInfo;
 extern const TTypeInfo kTCloseQueryEventTypeInfo;
 extern const TTypeInfo kTHelpEventTypeInfo;
 
+// ---- the designer's hook -------------------------------------------------------------------
+
+// What a form being designed tells its designer, and what its controls ask of it
+// (B2DA3A43-9B0C-4B0E-9E6C-3C0A1F2D4E11). The form holds it without a reference of its
+// own: the designer sets it on the root it designs and outlives the root.
+struct IDesignerHook : IUnknown
+{
+    // A component of the designed form changed.
+    virtual void Modified() = 0;
+    // The form's Notification, passed on: a component of the form came or goes.
+    virtual void Notification(TPersistent* component, TOperation operation) = 0;
+    // True when the designer takes the message meant for the control.
+    virtual bool IsDesignMsg(TControl* sender, TMessage& message) = 0;
+    virtual void ValidateRename(TComponent* component, const AnsiString& currentName,
+                                const AnsiString& newName) = 0;
+    // A name the root's components do not have yet, from `baseName`.
+    virtual AnsiString UniqueName(const AnsiString& baseName) = 0;
+    virtual TComponent* GetRoot() = 0;
+
+protected:
+    ~IDesignerHook() = default;
+};
+
 // ---- TCustomForm -----------------------------------------------------------------------------
 
 class TCustomForm : public TScrollingWinControl
@@ -223,6 +246,10 @@ public:
     // The controls, then (for the form as root) the components it owns that have no
     // parent, such as its menus, so that a form file holds them too.
     void GetChildren(TGetChildProc proc, TComponent* root) override;
+
+    // The designer of a form being designed; null at run time.
+    IDesignerHook* Designer() const noexcept { return m_designer; }
+    void SetDesigner(IDesignerHook* value) noexcept { m_designer = value; }
 
     // ---- the window's looks ----
     TFormBorderStyle BorderStyle() const noexcept { return m_borderStyle; }
@@ -407,6 +434,7 @@ private:
 
     TWinControl* m_activeControl = nullptr;
     TWinControl* m_focusedControl = nullptr; // where the walk stands
+    IDesignerHook* m_designer = nullptr;
     bool m_keyPreview = false;
     TMainMenu* m_menu = nullptr;
     TFormBorderStyle m_borderStyle = bsSizeable;
@@ -494,3 +522,6 @@ void ForgetRunningControl_(TControl* control);
 } // namespace Private
 
 } // namespace Vcl
+
+PLATFORM_DEFINE_UUID(Vcl::IDesignerHook, 0xB2DA3A43, 0x9B0C, 0x4B0E, 0x9E, 0x6C, 0x3C, 0x0A, 0x1F, 0x2D, 0x4E,
+                     0x11);

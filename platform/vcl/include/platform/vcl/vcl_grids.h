@@ -171,6 +171,8 @@ protected:
     void WMGetDlgCode(TMessage& message);
     void WMHScroll(TMessage& message);
     void WMVScroll(TMessage& message);
+    // Ends a drag that selects or sizes, as the capture goes.
+    void WMCancelMode(TMessage& message);
 
 private:
     enum class Axis

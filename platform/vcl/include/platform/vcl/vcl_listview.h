@@ -69,6 +69,22 @@ using TLVCompareEvent =
     TEvent<void(TObject* Sender, TListItem* Item1, TListItem* Item2, std::intptr_t Data, int& Compare)>;
 using TLVDeletedEvent = TEvent<void(TObject* Sender, TListItem* Item)>;
 using TLVSelectItemEvent = TEvent<void(TObject* Sender, TListItem* Item, bool Selected)>;
+using TLVEditingEvent = TEvent<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
+using TLVEditedEvent = TEvent<void(TObject* Sender, TListItem* Item, AnsiString& S)>;
+using TLVCustomDrawEvent = TEvent<void(TCustomListView* Sender, const TRect& ARect, bool& DefaultDraw)>;
+using TLVCustomDrawItemEvent =
+    TEvent<void(TCustomListView* Sender, TListItem* Item, TCustomDrawState State, bool& DefaultDraw)>;
+// SubItem: the column, 1 for the first of SubItems.
+using TLVCustomDrawSubItemEvent = TEvent<void(TCustomListView* Sender, TListItem* Item, int SubItem,
+                                              TCustomDrawState State, bool& DefaultDraw)>;
+using TLVAdvancedCustomDrawEvent =
+    TEvent<void(TCustomListView* Sender, const TRect& ARect, TCustomDrawStage Stage, bool& DefaultDraw)>;
+using TLVAdvancedCustomDrawItemEvent =
+    TEvent<void(TCustomListView* Sender, TListItem* Item, TCustomDrawState State, TCustomDrawStage Stage,
+                bool& DefaultDraw)>;
+using TLVAdvancedCustomDrawSubItemEvent =
+    TEvent<void(TCustomListView* Sender, TListItem* Item, int SubItem, TCustomDrawState State,
+                TCustomDrawStage Stage, bool& DefaultDraw)>;
 // The comparison CustomSort takes: <0, 0 or >0 for the items' data.
 using TLVCompare = int (*)(std::intptr_t data1, std::intptr_t data2, std::intptr_t lParam);
 
@@ -79,6 +95,14 @@ extern const TTypeInfo kTLVColumnClickEventTypeInfo;
 extern const TTypeInfo kTLVCompareEventTypeInfo;
 extern const TTypeInfo kTLVDeletedEventTypeInfo;
 extern const TTypeInfo kTLVSelectItemEventTypeInfo;
+extern const TTypeInfo kTLVEditingEventTypeInfo;
+extern const TTypeInfo kTLVEditedEventTypeInfo;
+extern const TTypeInfo kTLVCustomDrawEventTypeInfo;
+extern const TTypeInfo kTLVCustomDrawItemEventTypeInfo;
+extern const TTypeInfo kTLVCustomDrawSubItemEventTypeInfo;
+extern const TTypeInfo kTLVAdvancedCustomDrawEventTypeInfo;
+extern const TTypeInfo kTLVAdvancedCustomDrawItemEventTypeInfo;
+extern const TTypeInfo kTLVAdvancedCustomDrawSubItemEventTypeInfo;
 
 // ---- TListItem -----------------------------------------------------------------------------
 
@@ -103,6 +127,10 @@ public:
     // The texts of columns 1, 2, …; every change reaches the window.
     TStrings* SubItems() const noexcept { return m_subItems.get(); }
     void SetSubItems(TStrings* value);
+    // The small image of line `index` of SubItems (its column index + 1), -1 for none;
+    // EListError "List index out of bounds (%d)" outside SubItems.
+    int SubItemImages(int index) const;
+    void SetSubItemImages(int index, int value);
     int ImageIndex() const noexcept { return m_imageIndex; }
     void SetImageIndex(int value);
     // -1: none; index n of StateImages is the window's state image n + 1.
@@ -297,7 +325,8 @@ public:
     bool HideSelection() const noexcept { return m_hideSelection; }
     void SetHideSelection(bool value) { SetFlag_(m_hideSelection, value); }
     bool HotTrack() const noexcept { return m_hotTrack; }
-    void SetHotTrack(bool value) { m_hotTrack = value; }
+    // The item under the pointer is hot (cdsHot in the custom-draw events).
+    void SetHotTrack(bool value);
     bool MultiSelect() const noexcept { return m_multiSelect; }
     void SetMultiSelect(bool value) { SetFlag_(m_multiSelect, value); }
     bool ReadOnly() const noexcept { return m_readOnly; }
@@ -349,6 +378,16 @@ public:
     TLVDeletedEvent OnDeletion;
     TLVDeletedEvent OnInsert;
     TLVSelectItemEvent OnSelectItem;
+    TLVEditingEvent OnEditing;
+    TLVEditedEvent OnEdited;
+    // Run with Canvas on the window's device context; a handler that changes the
+    // canvas's font or colours draws the label (or the column) with them.
+    TLVCustomDrawEvent OnCustomDraw;
+    TLVCustomDrawItemEvent OnCustomDrawItem;
+    TLVCustomDrawSubItemEvent OnCustomDrawSubItem;
+    TLVAdvancedCustomDrawEvent OnAdvancedCustomDraw;
+    TLVAdvancedCustomDrawItemEvent OnAdvancedCustomDrawItem;
+    TLVAdvancedCustomDrawSubItemEvent OnAdvancedCustomDrawSubItem;
 
     bool IsColorStored_() { return !ParentColor() && Color() != clWindow; }
 
@@ -367,8 +406,18 @@ protected:
     virtual void Delete(TListItem* item);
     virtual void InsertItem(TListItem* item);
     virtual void DoSelectItem(TListItem* item, bool selected);
+    // Without ReadOnly, and as OnEditing answers.
+    virtual bool CanEdit(TListItem* item);
+    // The edited text through OnEdited into the item's Caption.
+    virtual void Edit(TListItem* item, const char16_t* text);
+    virtual bool CustomDraw(const TRect& rect, TCustomDrawStage stage);
+    virtual bool CustomDrawItem(TListItem* item, TCustomDrawState state, TCustomDrawStage stage);
+    virtual bool CustomDrawSubItem(TListItem* item, int subItem, TCustomDrawState state,
+                                   TCustomDrawStage stage);
+    virtual bool IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage);
 
     void CNNotify(TMessage& message);
+    void WMLButtonDown(TMessage& message);
 
 private:
     friend class TListItem;
@@ -419,6 +468,7 @@ private:
     bool m_rowSelect = false;
     bool m_showColumnHeaders = true;
     bool m_destroyingItems = false;
+    bool m_canvasChanged = false; // Canvas stays on an item's device context
     // The window's own notices while it is filled or reordered are no change.
     int m_filling = 0;
 };

@@ -38,5 +38,8 @@ struct TPaletteEntry
 };
 // Every class RegisterComponents recorded, in the order recorded.
 std::vector<TPaletteEntry> GetPaletteEntries();
+// Takes one recorded entry of each given page and class off the palette again (the
+// designer's unloading of a package); the classes stay registered.
+void UnRegisterPaletteEntries(const std::vector<TPaletteEntry>& entries);
 
 } // namespace Vcl

@@ -139,6 +139,9 @@ public:
     // again, for the answer after that.
     void AnswerFileDialog(const std::vector<std::string>& paths, int filterIndex = 1);
     void CancelFileDialog();
+    // The next file dialog's list makes `path` (UTF-8) its current file, then
+    // `actions` run while the dialog stays open for the answer after this one.
+    void FocusInFileDialog(const std::string& path, Actions actions = {});
     // The next folder browser (SHBrowseForFolderW) goes to `path` (UTF-8) and chooses
     // it; a folder it refuses shows it again, for the next answer.
     void AnswerFolderBrowser(const std::string& path);
@@ -194,6 +197,7 @@ private:
         int box = 0;
         std::vector<std::u16string> paths; // a file dialog's (none: cancel) or the folder
         int filterIndex = 1;
+        bool focusOnly = false; // a file dialog's current file, not yet its answer
     };
     std::string Unused_(const Answer& answer) const;
 
