@@ -2,6 +2,7 @@
 #include "platform/vcl/vcl_tabcontrol.h"
 
 #include "platform/vcl/vcl_accel.h"
+#include "vcl_textmeasure.h"
 
 #include <platform/codepage.h>
 #include <platform/keyboard.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 
 namespace Vcl {
+
+using Private::TextMeasure;
 
 namespace {
 constexpr const char* kTabStyleIdentifiers[] = {"tsTabs", "tsButtons", "tsFlatButtons"};
@@ -22,33 +25,6 @@ constexpr int kDisplayInset = 4; // DisplayRect inside the tsTabs frame
 constexpr int kImageLeft = 6;    // an image's x inside its tab
 constexpr int kImageGap = 3;     // between a tab's image and its text
 constexpr int kArrowSize = 17;   // each of the two scroll arrows, square
-
-// The text's width and the font's tmHeight, measured on the screen: the layout is
-// asked for also while the control has no window.
-struct TextMeasure
-{
-    explicit TextMeasure(TFont* font) : dc_(platform::GetDC(nullptr))
-    {
-        canvas_.SetHandle(dc_);
-        canvas_.SetFont(font);
-    }
-    ~TextMeasure()
-    {
-        canvas_.SetHandle(nullptr);
-        platform::ReleaseDC(nullptr, dc_);
-    }
-    int Width(const AnsiString& text) { return canvas_.TextWidth(text); }
-    int Height()
-    {
-        platform::TEXTMETRICW tm{};
-        platform::GetTextMetricsW(canvas_.Handle(), &tm);
-        return tm.tmHeight;
-    }
-
-private:
-    platform::HDC dc_;
-    TCanvas canvas_;
-};
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // TToolWindow and TToolBar.
 #include "platform/vcl/vcl_toolbar.h"
 
+#include "vcl_textmeasure.h"
+
 #include <platform/winuser.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@ constexpr const char* kEdgeStyleIdentifiers[] = {"esNone", "esRaised", "esLowere
 const TTypeInfo kTEdgeBorderTypeInfo = EnumType("TEdgeBorder", kEdgeBorderIdentifiers);
 
 constexpr int kDropDownArrow = 14; // the arrow part of a drop-down button
+constexpr int kCaptionPadding = 8; // an auto-sized captioned button beyond its content
+constexpr int kListGap = 3;        // between the image and the caption with List
 } // namespace
 
 const TTypeInfo kTEdgeBordersTypeInfo = SetType("TEdgeBorders", kTEdgeBorderTypeInfo);
@@ -136,6 +140,8 @@ TClass TToolBar::ClassInfo()
         P::DragCursor,
         P::DragKind,
         P::DragMode,
+        {"DisabledImages", &ClassTypeInfo<TCustomImageList>, Read<&S::DisabledImages>,
+         Write<&S::SetDisabledImages>},
         {"EdgeBorders", &kTEdgeBordersTypeInfo, Read<&S::EdgeBorders>, Write<&S::SetEdgeBorders>,
          Vcl::Default(TEdgeBorders{ebTop})},
         {"EdgeInner", &kTEdgeStyleTypeInfo, Read<&S::EdgeInner>, Write<&S::SetEdgeInner>,
@@ -145,6 +151,8 @@ TClass TToolBar::ClassInfo()
         P::Enabled,
         {"Flat", &kBooleanTypeInfo, Read<&S::Flat>, Write<&S::SetFlat>, Vcl::Default(false)},
         P::Font,
+        {"HotImages", &ClassTypeInfo<TCustomImageList>, Read<&S::HotImages>, Write<&S::SetHotImages>},
+        {"Images", &ClassTypeInfo<TCustomImageList>, Read<&S::Images>, Write<&S::SetImages>},
         {"Indent", &kIntegerTypeInfo, Read<&S::Indent>, Write<&S::SetIndent>, Vcl::Default(0)},
         {"List", &kBooleanTypeInfo, Read<&S::List>, Write<&S::SetList>, Vcl::Default(false)},
         P::ParentColor,
@@ -191,10 +199,17 @@ TToolBar::TToolBar(TComponent* owner) : TToolWindow(owner)
     SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csSetCaption});
     SetBounds(Left(), Top(), 150, 29);
     SetAlign(alTop);
+    for (TOwnedPtr<TChangeLink>* link : {&m_imageLink, &m_disabledLink, &m_hotLink}) {
+        *link = CreateOwned<TChangeLink>();
+        (*link)->OnChange = TNotifyEvent(this, &TToolBar::ImageListChange_);
+    }
 }
 
 TToolBar::~TToolBar()
 {
+    SetImages(nullptr);
+    SetDisabledImages(nullptr);
+    SetHotImages(nullptr);
     for (TToolButton* b : m_buttons)
         b->m_toolBar = nullptr;
     m_buttons.clear();
@@ -264,6 +279,45 @@ void TToolBar::SetAutoSize(bool value)
     Layout_();
 }
 
+void TToolBar::SetImages(TCustomImageList* value)
+{
+    SetImageListReference(m_images, value, m_imageLink.get(), this);
+    ImageListChange_(nullptr);
+}
+
+void TToolBar::SetDisabledImages(TCustomImageList* value)
+{
+    SetImageListReference(m_disabledImages, value, m_disabledLink.get(), this);
+    ImageListChange_(nullptr);
+}
+
+void TToolBar::SetHotImages(TCustomImageList* value)
+{
+    SetImageListReference(m_hotImages, value, m_hotLink.get(), this);
+    ImageListChange_(nullptr);
+}
+
+void TToolBar::ImageListChange_(TObject*)
+{
+    if (ComponentState().Contains(csDestroying))
+        return;
+    Layout_();
+    Invalidate();
+}
+
+void TToolBar::Notification(TComponent* component, TOperation operation)
+{
+    TToolWindow::Notification(component, operation);
+    if (operation != opRemove)
+        return;
+    if (component == m_images)
+        SetImages(nullptr);
+    if (component == m_disabledImages)
+        SetDisabledImages(nullptr);
+    if (component == m_hotImages)
+        SetHotImages(nullptr);
+}
+
 void TToolBar::InsertButton_(TToolButton* button)
 {
     button->m_toolBar = this;
@@ -291,17 +345,26 @@ void TToolBar::MoveButton_(TToolButton* button, int left)
     Layout_();
 }
 
-int TToolBar::ButtonWidthOf_(TToolButton* button) const
+int TToolBar::ButtonWidthOf_(TToolButton* button)
 {
     switch (button->Style()) {
     case tbsSeparator:
     case tbsDivider:
         return button->Width();
-    case tbsDropDown:
-        return m_buttonWidth + kDropDownArrow;
     default:
-        return m_buttonWidth;
+        break;
     }
+    int width = m_buttonWidth;
+    if (m_showCaptions && button->AutoSize()) {
+        const bool image = m_images && button->ImageIndex() >= 0 && button->ImageIndex() < m_images->Count();
+        const int imageWidth = image ? m_images->Width() : 0;
+        const int text =
+            button->Caption().IsEmpty() ? 0 : Private::TextMeasure(Font()).Width(button->Caption());
+        const int content =
+            m_list ? imageWidth + (image && text ? kListGap : 0) + text : std::max(imageWidth, text);
+        width = std::max(width, content + kCaptionPadding);
+    }
+    return button->Style() == tbsDropDown ? width + kDropDownArrow : width;
 }
 
 void TToolBar::Layout_()
