@@ -231,6 +231,10 @@ int GetSystemMetrics(int index)
         return ScreenSize().cy;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB:
         return 17;
     case SM_CXBORDER:
     case SM_CYBORDER:

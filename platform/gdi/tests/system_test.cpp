@@ -29,7 +29,8 @@ TEST(GdiSystem, ColoursAndMetrics)
     EXPECT_NE(GetObjectType(face), 0u);
 
     EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
-    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
+    for (int bar : {SM_CXVSCROLL, SM_CYHSCROLL, SM_CYVSCROLL, SM_CXHSCROLL, SM_CYVTHUMB, SM_CXHTHUMB})
+        EXPECT_EQ(GetSystemMetrics(bar), 17) << bar;
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
     EXPECT_EQ(GetSystemMetrics(SM_CXICONSPACING), 75);
     HDC screen = GetDC(nullptr);

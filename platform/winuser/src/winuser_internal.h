@@ -58,6 +58,9 @@ struct Wnd
     RECT client{}; // in the window's own coordinates (0, 0 its top-left corner)
     std::vector<unsigned char> extra;
     ScrollBar bars[2];
+    // The own bars' thickness in the non-client area (the vertical bar's width, the
+    // horizontal bar's height); 0: the system's metric.
+    int barSize[2] = {0, 0};
     bool messageOnly = false;
     // A hidden top-level window made on a thread other than the user-interface
     // thread: listed among the top-level windows, but without a widget (as a
@@ -164,6 +167,7 @@ bool Visible(const Wnd& w);                // it and its ancestors
 void CalcClient(Wnd& w);                   // WM_NCCALCSIZE
 void PlaceWidget(Wnd& w);                  // the widget where the window lies
 RECT ScrollBarRect(const Wnd& w, int bar); // window coordinates; empty without the bar
+int BarThickness(const Wnd& w, int bar);   // SB_VERT: the width, SB_HORZ: the height
 
 // Painting (winuser_paint).
 void EnsureSurface(Wnd& w);

@@ -316,8 +316,8 @@ void DefNcPaint(Wnd& w)
     DrawScrollBar(dc, w, SB_HORZ);
     if ((w.style & WS_VSCROLL) && (w.style & WS_HSCROLL))
         Fill(dc,
-             RECT{w.client.right, w.client.bottom, w.client.right + GetSystemMetrics(SM_CXVSCROLL),
-                  w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)},
+             RECT{w.client.right, w.client.bottom, w.client.right + BarThickness(w, SB_VERT),
+                  w.client.bottom + BarThickness(w, SB_HORZ)},
              COLOR_BTNFACE);
     ReleaseDC(hwnd, dc);
 }

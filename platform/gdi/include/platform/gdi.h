@@ -767,6 +767,12 @@ inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
 inline constexpr int SM_CXVSCROLL = 2;
 inline constexpr int SM_CYHSCROLL = 3;
+// A vertical bar's arrow height and a horizontal bar's arrow width, and the thumbs'
+// least lengths: 17, as the bars' thickness.
+inline constexpr int SM_CYVSCROLL = 20;
+inline constexpr int SM_CXHSCROLL = 21;
+inline constexpr int SM_CYVTHUMB = 9;
+inline constexpr int SM_CXHTHUMB = 10;
 // The caption band a top-level window's non-client area draws (22), for a normal and
 // for a tool window: the non-client metrics' caption heights.
 inline constexpr int SM_CYCAPTION = 4;

@@ -567,6 +567,12 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw); // t
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw); // the previous position
 int GetScrollPos(HWND hwnd, int bar);
+// The stand-in's own, for the flat scroll bars of platform/comctl: the thickness of a
+// window's own bar in its non-client area (SB_VERT its width, SB_HORZ its height),
+// 0 for the system's SM_CXVSCROLL or SM_CYHSCROLL; a change frames the window again.
+// A bad window: 1400; another bar or a negative size: 87.
+BOOL SetScrollBarThickness(HWND hwnd, int bar, int size);
+int GetScrollBarThickness(HWND hwnd, int bar); // 0 on failure
 
 inline constexpr LONG OBJID_CLIENT = LONG(0xFFFFFFFC);
 inline constexpr LONG OBJID_VSCROLL = LONG(0xFFFFFFFB);
