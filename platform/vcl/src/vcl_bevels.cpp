@@ -164,4 +164,33 @@ void Private::FillDownPattern(platform::HDC dc, const platform::RECT& rect)
             platform::SetPixel(dc, x, y, (x + y) % 2 ? light : face);
 }
 
+void Private::DrawArrowButton(platform::HDC dc, const platform::RECT& rect, ArrowDirection direction,
+                              bool enabled, bool pushed)
+{
+    using namespace platform;
+    const auto fill = [dc](RECT r, int colour) { FillRect(dc, &r, GetSysColorBrush(colour)); };
+    fill(rect, COLOR_BTNSHADOW);
+    fill(RECT{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1}, COLOR_BTNFACE);
+    const int colour = enabled ? COLOR_BTNTEXT : COLOR_BTNSHADOW;
+    const int cx = (rect.left + rect.right) / 2 + (pushed ? 1 : 0);
+    const int cy = (rect.top + rect.bottom) / 2 + (pushed ? 1 : 0);
+    // Four lines from the tip, the d-th 2d + 1 pixels long.
+    for (int d = 0; d < 4; ++d) {
+        switch (direction) {
+        case ArrowDirection::left:
+            fill(RECT{cx - 2 + d, cy - d, cx - 1 + d, cy + d + 1}, colour);
+            break;
+        case ArrowDirection::right:
+            fill(RECT{cx + 1 - d, cy - d, cx + 2 - d, cy + d + 1}, colour);
+            break;
+        case ArrowDirection::up:
+            fill(RECT{cx - d, cy - 2 + d, cx + d + 1, cy - 1 + d}, colour);
+            break;
+        case ArrowDirection::down:
+            fill(RECT{cx - d, cy + 1 - d, cx + d + 1, cy + 2 - d}, colour);
+            break;
+        }
+    }
+}
+
 } // namespace Vcl

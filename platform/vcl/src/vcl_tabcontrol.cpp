@@ -2,6 +2,7 @@
 #include "platform/vcl/vcl_tabcontrol.h"
 
 #include "platform/vcl/vcl_accel.h"
+#include "vcl_bevels.h"
 #include "vcl_textmeasure.h"
 
 #include <platform/codepage.h>
@@ -508,24 +509,13 @@ void TCustomTabControl::Paint()
         drawTab(m_tabIndex);
     platform::RestoreDC(dc, saved);
     if (layout.arrows) {
-        // The window scroll bar's arrows: the face in a one-pixel shadow frame, and a
-        // small triangle pointing the way, grey when there is nothing more that way.
         const bool can[2] = {first > 0, first < layout.lastFirst};
-        for (int k = 0; k < 2; ++k) {
-            const TRect box{arrows.left + k * kArrowSize, arrows.top, arrows.left + (k + 1) * kArrowSize,
-                            arrows.bottom};
-            canvas.Brush()->SetColor(clBtnShadow);
-            canvas.FillRect(box);
-            canvas.Brush()->SetColor(clBtnFace);
-            canvas.FillRect(TRect{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1});
-            canvas.Brush()->SetColor(can[k] ? clBtnText : clBtnShadow);
-            const int cx = box.left + kArrowSize / 2, cy = box.top + kArrowSize / 2;
-            for (int d = 0; d < 4; ++d) {
-                // Column d from the tip: 2d + 1 pixels high.
-                const int x = k == 0 ? cx - 2 + d : cx + 1 - d;
-                canvas.FillRect(TRect{x, cy - d, x + 1, cy + d + 1});
-            }
-        }
+        for (int k = 0; k < 2; ++k)
+            Private::DrawArrowButton(dc,
+                                     TRect{arrows.left + k * kArrowSize, arrows.top,
+                                           arrows.left + (k + 1) * kArrowSize, arrows.bottom},
+                                     k == 0 ? Private::ArrowDirection::left : Private::ArrowDirection::right,
+                                     can[k]);
     }
 }
 

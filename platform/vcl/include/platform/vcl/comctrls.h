@@ -8,6 +8,7 @@
 #include "platform/vcl/vcl_hintwindow.h"
 #include "platform/vcl/vcl_listview.h"
 #include "platform/vcl/vcl_pagecontrol.h"
+#include "platform/vcl/vcl_pagescroller.h"
 #include "platform/vcl/vcl_progressbar.h"
 #include "platform/vcl/vcl_richedit.h"
 #include "platform/vcl/vcl_statusbar.h"
