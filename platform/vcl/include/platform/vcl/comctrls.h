@@ -5,6 +5,7 @@
 // window (vcl_hintwindow.h).
 #pragma once
 
+#include "platform/vcl/vcl_coolbar.h"
 #include "platform/vcl/vcl_hintwindow.h"
 #include "platform/vcl/vcl_listview.h"
 #include "platform/vcl/vcl_pagecontrol.h"
