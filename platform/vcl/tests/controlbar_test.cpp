@@ -77,21 +77,10 @@ TEST_F(ControlBarTest, AGrabberDragsItsBand)
     TToolBar* a = Tool("A", 0, 0);
     TToolBar* b = Tool("B", 150, 0);
     WinTest::Pump();
-    const auto client = [&](int x, int y) {
-        platform::POINT p{x, y};
-        platform::ClientToScreen(bar_->Handle(), &p);
-        return p;
-    };
-    // A press on the grabber, a move and the release, the mouse's points fixed first.
+    // The grabber's middle, fixed before the press.
     const auto drag = [&](int dx, int dy) {
-        const platform::POINT from = client(b->Left() - 6, 12), to = client(b->Left() - 6 + dx, 12 + dy);
-        WinTest::MoveTo(from);
-        WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, from);
-        WinTest::Pump();
-        WinTest::MoveTo(to);
-        WinTest::Pump();
-        WinTest::Button(platform::MOUSEEVENTF_LEFTUP, to);
-        WinTest::Pump();
+        const platform::POINT from{b->Left() - 6, 12};
+        DragAt(bar_->Handle(), from, platform::POINT{from.x + dx, from.y + dy});
     };
     drag(40, 0);
     EXPECT_EQ(b->Left(), 190);

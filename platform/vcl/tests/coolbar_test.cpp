@@ -56,33 +56,12 @@ TEST_F(CoolBarTest, TwoBandsOnOneLineAndAGripperDrag)
     TSink<void(TObject*)> changed([&](TObject*) { ++changes; });
     bar->OnChange = changed.Event();
     WinTest::Pump();
-    const auto drag = [&](int dx) {
-        platform::POINT from{129 + 3, line / 2}, to{129 + 3 + dx, line / 2};
-        platform::ClientToScreen(bar->Handle(), &from);
-        platform::ClientToScreen(bar->Handle(), &to);
-        WinTest::MoveTo(from);
-        WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, from);
-        WinTest::Pump();
-        WinTest::MoveTo(to);
-        WinTest::Pump();
-        WinTest::Button(platform::MOUSEEVENTF_LEFTUP, to);
-        WinTest::Pump();
-    };
-    drag(-20);
+    DragAt(bar->Handle(), platform::POINT{129 + 3, line / 2}, platform::POINT{129 + 3 - 20, line / 2});
     EXPECT_EQ(one->Width(), 109);
     EXPECT_EQ(two->BandRect().left, 109);
     EXPECT_GE(changes, 1);
     // Not below the neighbour's MinWidth.
-    platform::POINT from{109 + 3, line / 2}, to{0, line / 2};
-    platform::ClientToScreen(bar->Handle(), &from);
-    platform::ClientToScreen(bar->Handle(), &to);
-    WinTest::MoveTo(from);
-    WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, from);
-    WinTest::Pump();
-    WinTest::MoveTo(to);
-    WinTest::Pump();
-    WinTest::Button(platform::MOUSEEVENTF_LEFTUP, to);
-    WinTest::Pump();
+    DragAt(bar->Handle(), platform::POINT{109 + 3, line / 2}, platform::POINT{0, line / 2});
     EXPECT_EQ(one->Width(), 50);
 
     // Break: the second band on a line of its own, past the etched line.
