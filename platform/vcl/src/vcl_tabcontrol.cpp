@@ -172,7 +172,20 @@ int TCustomTabControl::GetImageIndex(int tabIndex)
     return image;
 }
 
-TCustomTabControl::Layout TCustomTabControl::Layout_()
+const TCustomTabControl::Layout& TCustomTabControl::Layout_()
+{
+    // The layout depends on the tabs' contents (TabsChanged_ forgets it), and on the
+    // width, the scroll and the selection, which are its key.
+    const int key[3] = {Width(), m_firstTab, m_tabIndex};
+    if (!m_layoutValid || !std::equal(std::begin(key), std::end(key), std::begin(m_layoutKey))) {
+        m_layout = ComputeLayout_();
+        std::copy(std::begin(key), std::end(key), std::begin(m_layoutKey));
+        m_layoutValid = true;
+    }
+    return m_layout;
+}
+
+TCustomTabControl::Layout TCustomTabControl::ComputeLayout_()
 {
     Layout out;
     const int count = TabCount_();
@@ -278,7 +291,7 @@ int TCustomTabControl::RowCount()
 
 TRect TCustomTabControl::ScrollArrowsRect()
 {
-    const Layout layout = Layout_();
+    const Layout& layout = Layout_();
     if (!layout.arrows)
         return TRect{0, 0, 0, 0};
     const int top = std::max(0, RowHeight_(layout) - kArrowSize - 2);
@@ -287,7 +300,7 @@ TRect TCustomTabControl::ScrollArrowsRect()
 
 void TCustomTabControl::ScrollTabs(int delta)
 {
-    const Layout layout = Layout_();
+    const Layout& layout = Layout_();
     const int first = layout.arrows ? std::clamp(m_firstTab + delta, 0, layout.lastFirst) : 0;
     if (first == m_firstTab)
         return;
@@ -322,7 +335,7 @@ TRect TCustomTabControl::TabRect(int index)
 int TCustomTabControl::IndexOfTabAt(int x, int y)
 {
     const platform::POINT p{x, y};
-    const Layout layout = Layout_();
+    const Layout& layout = Layout_();
     const int count = int(layout.tabs.size());
     if (layout.arrows) {
         const TRect arrows = ScrollArrowsRect();
@@ -351,7 +364,7 @@ void TCustomTabControl::SetTabIndex_(int value)
         return;
     m_tabIndex = value;
     // A scrolled row shows the new tab: scrolled back to it, or on until it fits.
-    const Layout layout = Layout_();
+    const Layout& layout = Layout_();
     if (layout.arrows && value >= 0) {
         const int limit = Width() - 2 * kArrowSize;
         if (value < m_firstTab)
@@ -392,11 +405,12 @@ void TCustomTabControl::Change()
 
 void TCustomTabControl::TabsChanged_()
 {
+    m_layoutValid = false;
     if (m_tabIndex >= TabCount_())
         m_tabIndex = TabCount_() - 1;
     if (m_hotTab >= TabCount_())
         m_hotTab = -1;
-    const Layout layout = Layout_();
+    const Layout& layout = Layout_();
     m_firstTab = layout.arrows ? std::min(m_firstTab, layout.lastFirst) : 0;
     Realign();
     Invalidate();
@@ -427,7 +441,7 @@ void TCustomTabControl::Paint()
     TCanvas& canvas = *Canvas();
     canvas.Brush()->SetColor(Color());
     canvas.FillRect(ClientRect());
-    const Layout layout = Layout_();
+    const Layout& layout = Layout_();
     const int count = int(layout.tabs.size());
     const int row = RowHeight_(layout);
     const int first = layout.arrows ? std::min(m_firstTab, layout.lastFirst) : 0;

@@ -372,6 +372,8 @@ void TToolBar::Layout_()
     if (m_laying || ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying))
         return;
     m_laying = true;
+    // One alignment pass after all the moves, not one for each button.
+    DisableAlign();
     const int room = ClientWidth();
     int x = m_indent;
     int y = 0;
@@ -399,6 +401,7 @@ void TToolBar::Layout_()
     }
     m_rowCount = rows;
     m_laying = false;
+    EnableAlign();
     if (m_autoSize) {
         const int frame = Height() - ClientHeight();
         const int height = std::max(rows, 1) * m_buttonHeight + frame;

@@ -269,7 +269,8 @@ TEST_F(TabsTest, ImagesOwnerDrawAndHotTrack)
         void Get(TObject*, int tab, int& image) { image = tab == 1 ? 0 : -1; }
     } swap;
     tabs->OnGetImageIndex = TTabGetImageEvent(&swap, &Swap::Get);
-    tabs->Invalidate();
+    tabs->SetImages(nullptr); // the images are asked for again when the list changes
+    tabs->SetImages(images);
     EXPECT_EQ(tabs->TabRect(0).right - tabs->TabRect(0).left, w);
     r = tabs->TabRect(1);
     EXPECT_EQ(At(tabs, r.left + 6, midY), 0xFF0000u) << "OnGetImageIndex's answer";

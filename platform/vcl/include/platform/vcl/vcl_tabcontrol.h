@@ -159,7 +159,9 @@ private:
         bool arrows = false;
         int lastFirst = 0; // the largest first tab of a scrolled row
     };
-    Layout Layout_();
+    // The layout as it is now, kept until it may have changed.
+    const Layout& Layout_();
+    Layout ComputeLayout_();
     int TabHeight_();
     int RowHeight_(const Layout& layout);
     int ImageOf_(int index);
@@ -180,6 +182,9 @@ private:
     int m_hotTab = -1;
     TCustomImageList* m_images = nullptr;
     TOwnedPtr<TChangeLink> m_imageLink;
+    Layout m_layout;
+    bool m_layoutValid = false;
+    int m_layoutKey[3] = {0, 0, 0};
 };
 
 // The published properties both tab controls share, in their places of the tables.
