@@ -1086,21 +1086,29 @@ BENCHMARK(BM_ToolBarLayout200__setBounds)->Unit(benchmark::kMicrosecond);
 
 constexpr int kTabs = 50;
 
+// The page control's form and sheets, freed before main returns: their teardown
+// measures the tabs, which needs Qt still there.
+TOwnedPtr<TComponent>& PagesOwner()
+{
+    static TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    return owner;
+}
+
 // A shown page control of 50 sheets on four rows of tabs.
 TPageControl* PagesForm()
 {
-    static TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
-    static TPageControl* pages = [] {
-        TForm* f = CreateNew<TForm>(owner.get());
+    TComponent* owner = PagesOwner().get();
+    static TPageControl* pages = [owner] {
+        TForm* f = CreateNew<TForm>(owner);
         f->SetBorderStyle(bsNone);
         f->SetBounds(0, 0, 800, 600);
         f->Show(); // the window stand-in first: the tabs measure their texts on the screen
-        auto* p = Create<TPageControl>(owner.get());
+        auto* p = Create<TPageControl>(owner);
         p->SetParent(f);
         p->SetBounds(0, 0, 800, 120); // the rows of tabs and a small display area
         p->SetMultiLine(true);
         for (int i = 0; i < kTabs; ++i) {
-            auto* sheet = Create<TTabSheet>(owner.get());
+            auto* sheet = Create<TTabSheet>(owner);
             sheet->SetCaption(AnsiString(("Seite " + std::to_string(i)).c_str()));
             sheet->SetPageControl(p);
         }
@@ -1161,5 +1169,7 @@ int main(int argc, char** argv)
                                             {"BM_Paint100Panels", "bvNone", 2.0, "us"},
                                             {"BM_ToolBarLayout200", "setBounds", 1.5, "us"},
                                             {"BM_PaintPageControl50Tabs", "DrawEdge", 2.0, "us"}};
-    return KelmarBench::RunWithRatios(argc, argv, pairs);
+    const int result = KelmarBench::RunWithRatios(argc, argv, pairs);
+    PagesOwner().reset();
+    return result;
 }

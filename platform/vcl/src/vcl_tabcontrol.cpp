@@ -298,10 +298,16 @@ TRect TCustomTabControl::ScrollArrowsRect()
     return TRect{Width() - 2 * kArrowSize, top, Width(), top + kArrowSize};
 }
 
+int TCustomTabControl::FirstVisibleTab()
+{
+    const Layout& layout = Layout_();
+    return layout.arrows ? std::min(m_firstTab, layout.lastFirst) : 0;
+}
+
 void TCustomTabControl::ScrollTabs(int delta)
 {
     const Layout& layout = Layout_();
-    const int first = layout.arrows ? std::clamp(m_firstTab + delta, 0, layout.lastFirst) : 0;
+    const int first = layout.arrows ? std::clamp(FirstVisibleTab() + delta, 0, layout.lastFirst) : 0;
     if (first == m_firstTab)
         return;
     m_firstTab = first;
@@ -367,6 +373,7 @@ void TCustomTabControl::SetTabIndex_(int value)
     const Layout& layout = Layout_();
     if (layout.arrows && value >= 0) {
         const int limit = Width() - 2 * kArrowSize;
+        m_firstTab = std::min(m_firstTab, layout.lastFirst);
         if (value < m_firstTab)
             m_firstTab = value;
         // Differences of the laid-out lefts and rights do not depend on the scroll.
@@ -410,8 +417,6 @@ void TCustomTabControl::TabsChanged_()
         m_tabIndex = TabCount_() - 1;
     if (m_hotTab >= TabCount_())
         m_hotTab = -1;
-    const Layout& layout = Layout_();
-    m_firstTab = layout.arrows ? std::min(m_firstTab, layout.lastFirst) : 0;
     Realign();
     Invalidate();
 }

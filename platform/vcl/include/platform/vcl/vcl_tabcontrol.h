@@ -105,7 +105,7 @@ public:
     // Scrolls a row with arrows by `delta` tabs, as far as there is more to show.
     void ScrollTabs(int delta);
     // The first tab of a scrolled row (0 without arrows).
-    int FirstVisibleTab() const noexcept { return m_firstTab; }
+    int FirstVisibleTab();
     // The rows of tabs (0 without tabs).
     int RowCount();
     // The two arrow buttons' rectangle, empty while the tabs fit.
