@@ -38,15 +38,6 @@ UINT SideFlags(TBevelEdges edges)
            (edges.Contains(beBottom) ? platform::BF_BOTTOM : 0);
 }
 
-// The window's frame measured and drawn again.
-void Reframe(platform::HWND window)
-{
-    if (window)
-        platform::SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                               platform::SWP_NOMOVE | platform::SWP_NOSIZE | platform::SWP_NOZORDER |
-                                   platform::SWP_NOACTIVATE | platform::SWP_FRAMECHANGED);
-}
-
 } // namespace
 
 void TWinControl::SetBevelEdges(TBevelEdges value)
@@ -54,7 +45,7 @@ void TWinControl::SetBevelEdges(TBevelEdges value)
     if (value == m_bevelEdges)
         return;
     m_bevelEdges = value;
-    Reframe(m_handle);
+    Private::Reframe(m_handle);
 }
 
 void TWinControl::SetBevelInner(TBevelCut value)
@@ -62,7 +53,7 @@ void TWinControl::SetBevelInner(TBevelCut value)
     if (value == m_bevelInner)
         return;
     m_bevelInner = value;
-    Reframe(m_handle);
+    Private::Reframe(m_handle);
 }
 
 void TWinControl::SetBevelOuter(TBevelCut value)
@@ -70,7 +61,7 @@ void TWinControl::SetBevelOuter(TBevelCut value)
     if (value == m_bevelOuter)
         return;
     m_bevelOuter = value;
-    Reframe(m_handle);
+    Private::Reframe(m_handle);
 }
 
 void TWinControl::SetBevelKind(TBevelKind value)
@@ -78,7 +69,7 @@ void TWinControl::SetBevelKind(TBevelKind value)
     if (value == m_bevelKind)
         return;
     m_bevelKind = value;
-    Reframe(m_handle);
+    Private::Reframe(m_handle);
 }
 
 void TWinControl::SetBevelWidth(int value)
@@ -88,7 +79,7 @@ void TWinControl::SetBevelWidth(int value)
     if (value == m_bevelWidth)
         return;
     m_bevelWidth = value;
-    Reframe(m_handle);
+    Private::Reframe(m_handle);
 }
 
 void TWinControl::WMNCCalcSize(TMessage& message)
@@ -153,6 +144,14 @@ void TWinControl::WMNCPaint(TMessage& message)
                 platform::FillRect(dc, &s, brush);
     }
     platform::ReleaseDC(m_handle, dc);
+}
+
+void Private::Reframe(platform::HWND window)
+{
+    if (window)
+        platform::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                               platform::SWP_NOMOVE | platform::SWP_NOSIZE | platform::SWP_NOZORDER |
+                                   platform::SWP_NOACTIVATE | platform::SWP_FRAMECHANGED);
 }
 
 void Private::FillDownPattern(platform::HDC dc, const platform::RECT& rect)

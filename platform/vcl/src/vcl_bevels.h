@@ -5,6 +5,9 @@
 
 namespace Vcl::Private {
 
+// The window's frame measured and drawn again (nothing for a null window).
+void Reframe(platform::HWND window);
+
 // The face of a button held down in its group (a checked tool or speed button): the
 // button face and the highlight alternating pixel by pixel over `rect`, in the same
 // phase whatever the rectangle's origin.

@@ -167,9 +167,7 @@ void TPageScroller::Update_()
         m_shown[0] = shown[0];
         m_shown[1] = shown[1];
         if (HandleAllocated())
-            platform::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
-                                   platform::SWP_NOMOVE | platform::SWP_NOSIZE | platform::SWP_NOZORDER |
-                                       platform::SWP_NOACTIVATE | platform::SWP_FRAMECHANGED);
+            Private::Reframe(Handle());
     } else if (HandleAllocated()) {
         platform::RedrawWindow(Handle(), nullptr, nullptr, platform::RDW_FRAME | platform::RDW_INVALIDATE);
     }

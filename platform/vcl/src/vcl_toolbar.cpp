@@ -1,6 +1,7 @@
 // TToolWindow and TToolBar.
 #include "platform/vcl/vcl_toolbar.h"
 
+#include "vcl_bevels.h"
 #include "vcl_textmeasure.h"
 
 #include <platform/winuser.h>
@@ -69,9 +70,7 @@ void TToolWindow::SetEdgeOuter(TEdgeStyle value)
 void TToolWindow::Reframe_()
 {
     if (HandleAllocated())
-        platform::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
-                               platform::SWP_NOMOVE | platform::SWP_NOSIZE | platform::SWP_NOZORDER |
-                                   platform::SWP_NOACTIVATE | platform::SWP_FRAMECHANGED);
+        Private::Reframe(Handle());
     Realign();
 }
 
