@@ -72,6 +72,17 @@ TEST_F(PageScrollerTest, AHeldButtonScrollsUntilTheEnd)
     Loop([] { return false; }, 200);
     EXPECT_EQ(scroller_->Position(), released) << "scrolled after the release";
 
+    // The buttons in the scroller's non-client area: the face in a shadow frame and
+    // the arrow in the middle.
+    platform::UpdateWindow(scroller_->Handle());
+    WinTest::Pump();
+    const auto pixels = WinTest::Pixels(scroller_->Handle(), true);
+    const auto at = [&](int x, int y) { return pixels[std::size_t(y * 200 + x)]; };
+    EXPECT_EQ(at(0, 0), 0xA0A0A0u);
+    EXPECT_EQ(at(200 - 1, 24), 0xA0A0A0u);
+    EXPECT_EQ(at(3, 5), 0xF0F0F0u);
+    EXPECT_EQ(at(12 / 2 - 1, 25 / 2), 0x000000u) << "the left arrow's tip";
+
     // The end: the room between the buttons there is all but the left button.
     scroller_->SetPosition(10000);
     EXPECT_EQ(scroller_->Position(), 500 - (200 - 12));
