@@ -220,6 +220,7 @@ HBRUSH GetSysColorBrush(int index)
 namespace {
 constexpr int kMenuHeight = 19;    // the non-client metrics' menu height
 constexpr int kCaptionHeight = 22; // and their caption heights, normal and small
+constexpr int kSizeFrame = 4;
 } // namespace
 
 int GetSystemMetrics(int index)
@@ -267,6 +268,13 @@ int GetSystemMetrics(int index)
     case SM_CXMENUCHECK:
     case SM_CYMENUCHECK:
         return 15;
+    case SM_CXSIZEFRAME:
+    case SM_CYSIZEFRAME:
+        return kSizeFrame;
+    case SM_CXMINSPACING:
+        return 160;
+    case SM_CYMINSPACING:
+        return kCaptionHeight + 2 * kSizeFrame;
     default:
         return 0;
     }

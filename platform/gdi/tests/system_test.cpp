@@ -142,7 +142,8 @@ TEST(GdiSystem, DefaultSchemeAndMetricsAsTables)
         {SM_CXSCREEN, 1920},  {SM_CYSCREEN, 1080}, {SM_CYMENU, 20},      {SM_CXMENUCHECK, 15},
         {SM_CYMENUCHECK, 15}, {SM_CYCAPTION, 22},  {SM_CYSMCAPTION, 22}, {SM_CXSIZE, 22},
         {SM_CYSIZE, 22},      {SM_CXSMSIZE, 22},   {SM_CYSMSIZE, 22},    {SM_CXDRAG, 4},
-        {SM_CYDRAG, 4},
+        {SM_CYDRAG, 4},       {SM_CXSIZEFRAME, 4}, {SM_CYSIZEFRAME, 4},  {SM_CXMINSPACING, 160},
+        {SM_CYMINSPACING, 30},
     };
     for (const auto& m : metrics)
         EXPECT_EQ(GetSystemMetrics(m.index), m.value) << m.index;

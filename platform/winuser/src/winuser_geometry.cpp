@@ -8,7 +8,6 @@ namespace platform::winuser {
 
 namespace {
 
-constexpr int kThickFrame = 4;
 constexpr int kDialogFrame = 3;
 
 int CaptionHeight()
@@ -62,8 +61,8 @@ void Reorder(Wnd& w, HWND insertAfter)
 // WS_EX_DLGMODALFRAME draws the dialog frame.
 int FrameWidth(DWORD style, DWORD exStyle, bool child)
 {
-    if (!child && (style & WS_THICKFRAME))
-        return kThickFrame;
+    if ((!child || (exStyle & WS_EX_MDICHILD)) && (style & WS_THICKFRAME))
+        return GetSystemMetrics(SM_CXSIZEFRAME);
     if ((style & WS_DLGFRAME) && !(child && (style & WS_CAPTION) != WS_CAPTION))
         return kDialogFrame;
     if (!child && (exStyle & WS_EX_DLGMODALFRAME))
@@ -150,7 +149,7 @@ bool Visible(const Wnd& w)
 {
     const Wnd* v = &w;
     while (v) {
-        if (!(v->style & WS_VISIBLE) || v->minimized)
+        if (!v->Shown())
             return false;
         v = v->parent ? FindQuiet(v->parent) : nullptr;
     }
@@ -416,6 +415,8 @@ BOOL ShowWindow(HWND hwnd, int command)
     Wnd* w = Find(hwnd);
     if (!w)
         return 0;
+    if (BOOL mdi = 0; MdiShow(hwnd, command, mdi))
+        return mdi;
     const bool was = (w->style & WS_VISIBLE) != 0;
     switch (command) {
     case SW_HIDE:

@@ -70,6 +70,7 @@ struct Wnd
     bool destroying = false; // WM_DESTROY has been sent
     bool minimized = false;
     bool maximized = false; // it keeps `normal` as the rectangle to restore
+    bool captionInactive = false; // WM_NCACTIVATE FALSE: the caption in its inactive colours
     RECT normal{};
     // Painting.
     bool hasUpdate = false;
@@ -88,6 +89,8 @@ struct Wnd
     int barSelected = -1;
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
+    // Shown on the screen by its own flags: a minimised MDI child stays as its icon.
+    bool Shown() const { return (style & WS_VISIBLE) && (!minimized || (exStyle & WS_EX_MDICHILD)); }
     int Width() const { return rect.right - rect.left; }
     int Height() const { return rect.bottom - rect.top; }
 };
@@ -263,6 +266,24 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  /
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);    // winuser_listbox
 LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // winuser_scrollbar
 LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_menuwindow
+LRESULT MdiClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);   // winuser_mdi
+
+// The multiple-document layer's part in the window manager (winuser_mdi).
+// ShowWindow of an MDI child: true when the layer did it (minimise, maximise,
+// restore), with ShowWindow's answer in `was`.
+bool MdiShow(HWND child, int command, BOOL& was);
+// After an MDI child of `client` was destroyed: the list, the numbers, the menu and
+// the activation follow.
+void MdiChildGone(HWND client, HWND child, bool zoomed);
+// A window leaves the table: the lock and the layer's state of a client go with it.
+void MdiWindowRemoved(HWND hwnd);
+// The nearest MDI child that is `hwnd` or holds it; null when there is none.
+HWND MdiChildOf(HWND hwnd);
+// A frame's bar while its active child is maximised: the child's minimise, restore
+// and close buttons at the bar's right (`bar` in the DC's coordinates).
+void MdiPaintBarButtons(HDC dc, const Wnd& frame, const RECT& bar);
+// True when painting of the window is held by LockWindowUpdate.
+bool PaintLocked(const Wnd& w);
 
 // The popup windows of menus (winuser_menuwindow): one is opened for a menu, placed
 // at (x, y) by TrackPopupMenu's alignment flags inside the work area, shown without

@@ -798,6 +798,13 @@ inline constexpr int SM_CYDRAG = 69;
 inline constexpr int SM_CYMENU = 15;      // a menu bar's row: the non-client menu height + 1
 inline constexpr int SM_CXMENUCHECK = 71; // a menu's check mark
 inline constexpr int SM_CYMENUCHECK = 72;
+// The sizing frame the window layer draws round a window with WS_THICKFRAME.
+inline constexpr int SM_CXSIZEFRAME = 32;
+inline constexpr int SM_CYSIZEFRAME = 33;
+// The cell of a minimised child window inside a multiple-document client: 160 wide,
+// as high as its caption band and sizing frame.
+inline constexpr int SM_CXMINSPACING = 47;
+inline constexpr int SM_CYMINSPACING = 48;
 int GetSystemMetrics(int index);
 
 struct NONCLIENTMETRICSW
