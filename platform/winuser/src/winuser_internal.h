@@ -69,7 +69,7 @@ struct Wnd
     bool created = false;    // WM_NCCREATE has answered
     bool destroying = false; // WM_DESTROY has been sent
     bool minimized = false;
-    bool maximized = false; // it keeps `normal` as the rectangle to restore
+    bool maximized = false;       // it keeps `normal` as the rectangle to restore
     bool captionInactive = false; // WM_NCACTIVATE FALSE: the caption in its inactive colours
     RECT normal{};
     // Painting.
@@ -266,7 +266,7 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  /
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);    // winuser_listbox
 LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // winuser_scrollbar
 LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_menuwindow
-LRESULT MdiClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);   // winuser_mdi
+LRESULT MdiClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // winuser_mdi
 
 // The multiple-document layer's part in the window manager (winuser_mdi).
 // ShowWindow of an MDI child: true when the layer did it (minimise, maximise,

@@ -97,7 +97,8 @@ void RemoveListing(ClientState& s)
     int first = -1;
     for (int i = int(m->items.size()) - 1; i >= 0; --i) {
         const MenuItem& item = m->items[std::size_t(i)];
-        if (!item.sub && !(item.type & MFT_SEPARATOR) && item.id >= s.firstId && item.id <= s.firstId + kListed) {
+        if (!item.sub && !(item.type & MFT_SEPARATOR) && item.id >= s.firstId &&
+            item.id <= s.firstId + kListed) {
             DeleteMenu(s.windowMenu, UINT(i), MF_BYPOSITION);
             first = i;
         }
@@ -126,8 +127,8 @@ void ListChildren(ClientState& s)
         text += u' ';
         if (w)
             text += w->text;
-        AppendMenuW(s.windowMenu, MF_STRING | (s.children[k] == s.active ? MF_CHECKED : 0), s.firstId + UINT(k),
-                    text.c_str());
+        AppendMenuW(s.windowMenu, MF_STRING | (s.children[k] == s.active ? MF_CHECKED : 0),
+                    s.firstId + UINT(k), text.c_str());
     }
     if (s.children.size() > kListed)
         AppendMenuW(s.windowMenu, MF_STRING, s.firstId + kListed, u"&More Windows...");
@@ -255,9 +256,10 @@ void Minimize(HWND client, HWND child)
     }
     w->minimized = true;
     w->style |= WS_MINIMIZE;
-    Place(child,
-          RECT{at.x, at.y, at.x + GetSystemMetrics(SM_CXMINSPACING), at.y + GetSystemMetrics(SM_CYMINSPACING)},
-          SIZE_MINIMIZED);
+    Place(
+        child,
+        RECT{at.x, at.y, at.x + GetSystemMetrics(SM_CXMINSPACING), at.y + GetSystemMetrics(SM_CYMINSPACING)},
+        SIZE_MINIMIZED);
     Decorate(client);
 }
 
