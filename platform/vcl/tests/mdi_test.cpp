@@ -2,7 +2,12 @@
 // window menu "Fenster" of group 100, client 600 x 400) and children of TMdiDoc
 // ("Findbuch" 40, "Block" 50) made from their form files, driven through the forms'
 // test driver.
+#include "mdi_scene.h"
 #include "winuser_test_util.h"
+
+#include <kelmar/testing/Png.h>
+#include <kelmar/testing/TreePaths.h>
+#include <kelmar/testing/Xwd.h>
 
 #include <platform/vcl/forms.h>
 #include <platform/vcl/menus.h>
@@ -419,6 +424,27 @@ TEST(MdiFormsBadInputTest, AChildWithoutAFrameRaisesAndMakesNoWindow)
     EXPECT_EQ(Screen->FormCount(), forms);
     plain->Free();
     driver.RunUntilIdle();
+}
+
+// The scene of the Xvfb test, read back through GetDIBits.
+TEST(MdiSceneTest, TheFrameAndItsChildrenReadBackEqualTheExpectedPicture)
+{
+    int width = 0, height = 0;
+    const auto want = KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/mdi.png"), &width, &height);
+    ASSERT_EQ(width, VclMdiScene::kWidth);
+    ASSERT_EQ(height, VclMdiScene::kHeight);
+    // The picture kept in the test data is the one the generator writes.
+    EXPECT_EQ(KelmarTest::PixelDifferences(VclMdiScene::Expected(), want, width), "");
+    ASSERT_EQ(Application->MainForm(), nullptr);
+    Testing::FormDriver driver;
+    {
+        const VclMdiScene::Scene scene = VclMdiScene::Make();
+        driver.RunUntilIdle();
+        EXPECT_EQ(scene.frame->ActiveMDIChild(), scene.second);
+        EXPECT_EQ(KelmarTest::PixelDifferences(WinTest::Composed(scene.frame->Handle()), want, width), "");
+    }
+    driver.RunUntilIdle();
+    EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
 } // namespace
