@@ -278,6 +278,8 @@ void TCustomForm::AfterConstruction()
 void TCustomForm::BeforeDestruction()
 {
     // No child outlives the client it lives in: the children go first, unasked.
+    if (m_formStyle == fsMDIForm && m_clientHandle)
+        platform::ShowWindow(m_clientHandle, platform::SW_HIDE); // activates no child meanwhile
     if (m_formStyle == fsMDIForm)
         for (int guard = MDIChildCount(); guard > 0 && MDIChildCount() > 0; --guard)
             MDIChildren(0)->Free();

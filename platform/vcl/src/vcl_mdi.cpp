@@ -2,14 +2,18 @@
 // inside it, the arrangement commands, the window menu and the merge of the active
 // child's menu into the frame's.
 #include "platform/vcl/vcl_application.h"
+#include "platform/vcl/vcl_buttons_std.h"
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
+#include "platform/vcl/vcl_listbox.h"
 #include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_screen.h"
 
 #include "vcl_resources.h"
 
 #include <platform/resources.h>
+
+#include <algorithm>
 
 namespace Vcl {
 
@@ -21,6 +25,7 @@ constexpr platform::ResourceString kStrings[] = {
      u"Cannot create form. No MDI forms are currently active"},
     {IDS_MDI_CHILD_NOT_VISIBLE, u"Ein MDI-Kindformular kann nicht verborgen werden",
      u"Cannot hide an MDI Child Form"},
+    {IDS_MDI_SELECT_WINDOW, u"Fenster auswählen", u"Select Window"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
@@ -46,6 +51,84 @@ TCustomForm* MDIFrame()
 const TTypeInfo kTTileModeTypeInfo = EnumType("TTileMode", kTileModeIdentifiers);
 
 // ---- the frame ------------------------------------------------------------------------------
+namespace {
+
+// The frame's children in the client's z-order, the active one first.
+std::vector<TForm*> Children(platform::HWND client)
+{
+    std::vector<TForm*> out;
+    if (!client)
+        return out;
+    for (platform::HWND h = platform::GetWindow(client, platform::GW_CHILD); h;
+         h = platform::GetWindow(h, platform::GW_HWNDNEXT))
+        if (auto* form = dynamic_cast<TForm*>(FindControl(h)); form && form->FormStyle() == fsMDIChild)
+            out.push_back(form);
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+// "&More Windows...": every child in a modal list, the active one selected; OK
+// activates the chosen one.
+void ShowMoreWindows(platform::HWND client)
+{
+    std::vector<TForm*> children = Children(client);
+    if (children.empty())
+        return;
+    const TForm* active = children.front();
+    std::sort(children.begin(), children.end(), [](TForm* a, TForm* b) {
+        return platform::GetWindowLongPtrW(a->Handle(), platform::GWLP_ID) <
+               platform::GetWindowLongPtrW(b->Handle(), platform::GWLP_ID);
+    });
+    TForm* dialog = CreateNew<TForm>(Application);
+    try {
+        dialog->SetName("frmSelectWindow");
+        dialog->SetBorderStyle(bsDialog);
+        dialog->SetCaption(Private::ResText(Private::IDS_MDI_SELECT_WINDOW));
+        dialog->SetPosition(poMainFormCenter);
+        dialog->SetClientWidth(300);
+        dialog->SetClientHeight(220);
+        auto* list = Create<TListBox>(dialog);
+        list->SetName("lstWindows");
+        list->SetBounds(8, 8, 284, 170);
+        list->SetParent(dialog);
+        for (TForm* child : children)
+            list->Items()->Add(child->Caption());
+        list->SetItemIndex(int(std::find(children.begin(), children.end(), active) - children.begin()));
+        const struct
+        {
+            const char* name;
+            Private::ResourceId text;
+            TModalResult result;
+            int left;
+        } buttons[] = {{"btnOk", Private::IDS_MSG_OK, mrOk, 136},
+                       {"btnCancel", Private::IDS_MSG_CANCEL, mrCancel, 217}};
+        for (const auto& b : buttons) {
+            auto* button = Create<TButton>(dialog);
+            button->SetName(b.name);
+            button->SetCaption(Private::ResText(b.text));
+            button->SetModalResult(b.result);
+            button->SetDefault(b.result == mrOk);
+            button->SetCancel(b.result == mrCancel);
+            button->SetBounds(b.left, 186, 75, 25);
+            button->SetParent(dialog);
+        }
+        const int chosen = dialog->ShowModal() == mrOk ? list->ItemIndex() : -1;
+        dialog->Free();
+        dialog = nullptr;
+        if (chosen >= 0 && chosen < int(children.size()) && platform::IsWindow(client))
+            platform::SendMessageW(client, platform::WM_MDIACTIVATE,
+                                   reinterpret_cast<WPARAM>(children[std::size_t(chosen)]->Handle()), 0);
+    } catch (...) {
+        if (dialog)
+            dialog->Free();
+        throw;
+    }
+}
+
+} // namespace
 
 void TCustomForm::CreateClient_()
 {
@@ -62,6 +145,7 @@ void TCustomForm::CreateClient_()
                                 reinterpret_cast<platform::LONG_PTR>(this));
     m_clientDefProc = reinterpret_cast<platform::WNDPROC>(platform::SetWindowLongPtrW(
         m_clientHandle, platform::GWLP_WNDPROC, reinterpret_cast<platform::LONG_PTR>(&ClientWndProc_)));
+    platform::SetMdiMoreWindowsHandler(&ShowMoreWindows);
     Realign();
 }
 
@@ -127,23 +211,6 @@ TForm* TCustomForm::ActiveMDIChild()
         platform::SendMessageW(m_clientHandle, platform::WM_MDIGETACTIVE, 0, 0));
     return active ? dynamic_cast<TForm*>(FindControl(active)) : nullptr;
 }
-
-namespace {
-
-// The frame's children in the client's z-order, the active one first.
-std::vector<TForm*> Children(platform::HWND client)
-{
-    std::vector<TForm*> out;
-    if (!client)
-        return out;
-    for (platform::HWND h = platform::GetWindow(client, platform::GW_CHILD); h;
-         h = platform::GetWindow(h, platform::GW_HWNDNEXT))
-        if (auto* form = dynamic_cast<TForm*>(FindControl(h)); form && form->FormStyle() == fsMDIChild)
-            out.push_back(form);
-    return out;
-}
-
-} // namespace
 
 int TCustomForm::MDIChildCount()
 {

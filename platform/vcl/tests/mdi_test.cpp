@@ -11,6 +11,7 @@
 
 #include <platform/vcl/forms.h>
 #include <platform/vcl/menus.h>
+#include <platform/vcl/stdctrls.h>
 #include <platform/vcl/sysutils.h>
 #include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_registry.h>
@@ -40,13 +41,19 @@ std::string& NextLabel()
 class TMdiFrame : public TForm
 {
 public:
-    explicit TMdiFrame(TComponent* owner) : TForm(owner) {}
+    explicit TMdiFrame(TComponent* owner) : TForm(owner)
+    {
+        OnDestroy = TNotifyEvent(this, &TMdiFrame::Destroyed_);
+    }
     static TClass ClassInfo()
     {
         static constexpr TClassInfo kClass = {"TMdiFrame", &TForm::ClassInfo, &ComponentFactory<TMdiFrame>};
         return &kClass;
     }
     TClass ClassType() const override { return ClassInfo(); }
+
+private:
+    void Destroyed_(TObject*) { Log().push_back("F OnDestroy"); }
 };
 
 // A child that logs its activation messages and events under the label it was made
@@ -58,6 +65,7 @@ public:
     {
         OnClose = TCloseEvent(this, &TMdiDoc::Closed_);
         OnCloseQuery = TCloseQueryEvent(this, &TMdiDoc::CloseQueried_);
+        OnDestroy = TNotifyEvent(this, &TMdiDoc::Destroyed_);
     }
     static TClass ClassInfo()
     {
@@ -101,6 +109,7 @@ private:
         if (closeAction)
             action = *closeAction;
     }
+    void Destroyed_(TObject*) { Log().push_back(label + " OnDestroy"); }
     void CloseQueried_(TObject*, bool& can)
     {
         Log().push_back(label + " OnCloseQuery");
@@ -237,6 +246,23 @@ TEST_F(MdiFormsTest, TheWindowMenuListsTheChildren)
     b->Free();
     driver_.RunUntilIdle();
     EXPECT_EQ(Items(WindowMenu(), true), (std::vector<std::u16string>{u"Ueberlappend"}));
+}
+
+TEST_F(MdiFormsTest, ATenthChildIsReachedThroughMoreWindows)
+{
+    std::vector<TMdiDoc*> docs;
+    for (int i = 0; i < 10; ++i)
+        docs.push_back(Make("D" + std::to_string(i)));
+    EXPECT_EQ(Items(WindowMenu(), true).back(), u"&More Windows...");
+    frame_->Next(); // D8 active
+    driver_.AnswerNextModal("frmSelectWindow", [](Testing::FormDriver& d) {
+        EXPECT_EQ(d.Find<TListBox>("frmSelectWindow.lstWindows").ItemIndex(), 8);
+        d.Find<TListBox>("frmSelectWindow.lstWindows").SetItemIndex(9);
+        d.Click("frmSelectWindow.btnOk");
+    });
+    platform::SendMessageW(frame_->Handle(), platform::WM_COMMAND, 0xFF00 + 9, 0);
+    driver_.RunUntilIdle();
+    EXPECT_EQ(frame_->ActiveMDIChild(), docs[9]);
 }
 
 TEST_F(MdiFormsTest, NextPreviousAndTheirKeys)
@@ -389,6 +415,14 @@ TEST_F(MdiFormsTest, ClosingChildrenAndTheFrame)
     EXPECT_EQ(Log(), Lines{"A OnCloseQuery"});
     EXPECT_EQ(frame_->MDIChildCount(), 1);
     EXPECT_FALSE(Application->Terminated());
+
+    // Free of the frame frees the children first, unasked, and activates none of
+    // them on the way (the active one loses the focus with its hidden client).
+    Make("C");
+    Log().clear();
+    frame_->Free();
+    frame_ = nullptr;
+    EXPECT_EQ(Log(), (Lines{"C OnDeactivate", "C OnDestroy", "A OnDestroy", "F OnDestroy"}));
 }
 
 TEST_F(MdiFormsTest, AChildCannotHide)

@@ -631,6 +631,9 @@ void MdiChildGone(HWND client, HWND child, bool zoomed)
     }
     if (!c || c->destroying)
         return;
+    // A hidden client (its frame is going) hands the activation on to nobody.
+    if (s->active == child && !(c->style & WS_VISIBLE))
+        s->active = nullptr;
     if (s->active == child) {
         s->active = nullptr;
         const std::vector<HWND> order = ZOrder(client, *s);

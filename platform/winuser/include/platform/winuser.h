@@ -1478,7 +1478,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 // WM_MDIACTIVATE to the child gaining it, which goes to the top of the z-order and
 // takes the focus while the frame is active; a maximised active child hands its
 // state on to the next one. Destroying the active child activates the next in
-// z-order. The window menu ends, while children exist, with a separator and "&1
+// z-order, unless the client is hidden. The window menu ends, while children exist, with a separator and "&1
 // title" … "&9 title" (the active one checked) and "&More Windows..." for a tenth
 // and more.
 inline constexpr DWORD WS_EX_MDICHILD = 0x00000040;
