@@ -283,8 +283,7 @@ void TCustomForm::BeforeDestruction()
     if (m_formStyle == fsMDIForm)
         for (int guard = MDIChildCount(); guard > 0 && MDIChildCount() > 0; --guard)
             MDIChildren(0)->Free();
-    if (m_formStyle == fsMDIChild)
-        MergeMenu_(false);
+    MergeMenu_(false);
     if (OnDestroy) {
         try {
             OnDestroy(this);

@@ -156,6 +156,8 @@ void TCustomForm::SetWindowState(TWindowState value)
 void TCustomForm::WMActivate(TMessage& message)
 {
     const bool active = platform::LOWORD(message.WParam) != platform::WA_INACTIVE;
+    if (m_formStyle != fsMDIChild)
+        MergeMenu_(active);
     if (!active) {
         // The activation leaves the class library's windows altogether.
         const auto next = reinterpret_cast<platform::HWND>(message.LParam);

@@ -313,14 +313,18 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params)
 
 void TCustomForm::MergeMenu_(bool merge)
 {
-    TCustomForm* frame = MDIFrame();
-    if (!frame || frame == this || !m_menu || !frame->Menu())
+    // An MDI child's menu always merges into its frame's; another form's only with
+    // AutoMerge, and not into a frame's (its children's menus go there).
+    TCustomForm* main = Application->MainForm();
+    if (!main || main == this || !m_menu || !main->Menu() || ComponentState().Contains(csDesigning))
+        return;
+    if (m_formStyle == fsMDIChild ? !MDIFrame() : !m_menu->AutoMerge() || main->FormStyle() == fsMDIForm)
         return;
     if (merge)
-        frame->Menu()->Merge(m_menu);
+        main->Menu()->Merge(m_menu);
     else
-        frame->Menu()->Unmerge(m_menu);
-    frame->RefreshMDIMenu_();
+        main->Menu()->Unmerge(m_menu);
+    main->RefreshMDIMenu_();
 }
 
 void TCustomForm::WMMDIActivate(TMessage& message)

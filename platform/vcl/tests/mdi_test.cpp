@@ -460,6 +460,45 @@ TEST(MdiFormsBadInputTest, AChildWithoutAFrameRaisesAndMakesNoWindow)
     driver.RunUntilIdle();
 }
 
+// AutoMerge: a normal form's menu merges into the main form's while it is active.
+TEST(MdiAutoMergeTest, AnAutoMergedMenuJoinsTheMainBarWhileItsFormIsActive)
+{
+    Testing::FormDriver driver;
+    ASSERT_EQ(Application->MainForm(), nullptr);
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    const auto menu = [](TForm* form, const char* caption, int group) {
+        auto* bar = Create<TMainMenu>(form);
+        auto* item = Create<TMenuItem>(form);
+        item->SetCaption(caption);
+        item->SetGroupIndex(std::uint8_t(group));
+        bar->Items()->Add(item);
+        form->SetMenu(bar);
+        return bar;
+    };
+    menu(main, "Datei", 10);
+    main->SetBounds(40, 30, 300, 200);
+    main->Show();
+    TForm* other = CreateNew<TForm>(Application);
+    menu(other, "Extras", 20)->SetAutoMerge(true);
+    other->SetBounds(400, 30, 200, 150);
+    other->Show();
+    driver.RunUntilIdle();
+    const auto bar = [main] { return Items(platform::GetMenu(main->Handle())); };
+    EXPECT_EQ(bar(), (std::vector<std::u16string>{u"Datei", u"Extras"}));
+    main->SetFocus();
+    driver.RunUntilIdle();
+    EXPECT_EQ(bar(), std::vector<std::u16string>{u"Datei"});
+    other->SetFocus();
+    driver.RunUntilIdle();
+    EXPECT_EQ(bar(), (std::vector<std::u16string>{u"Datei", u"Extras"}));
+    other->Free();
+    driver.RunUntilIdle();
+    EXPECT_EQ(bar(), std::vector<std::u16string>{u"Datei"});
+    main->Free();
+    driver.RunUntilIdle();
+}
+
 // The scene of the Xvfb test, read back through GetDIBits.
 TEST(MdiSceneTest, TheFrameAndItsChildrenReadBackEqualTheExpectedPicture)
 {

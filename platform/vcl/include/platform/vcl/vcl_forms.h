@@ -478,7 +478,8 @@ private:
     bool DeferFree_() override;
     void ApplyClientSize_();
     void CreateClient_();
-    // Merges (true) or unmerges this child's menu into the main form's.
+    // Merges (true) or unmerges this form's menu into the main form's: an MDI child's
+    // always, another form's when its menu has AutoMerge.
     void MergeMenu_(bool merge);
     // The frame's bar and window menu handed to its client again after a merge.
     void RefreshMDIMenu_();
