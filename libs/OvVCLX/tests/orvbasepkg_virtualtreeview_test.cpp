@@ -795,6 +795,173 @@ TEST_F(VirtualTreeViewTest, EventsGoToTheOutermostContainerAndTheFocusToTheInner
     EXPECT_EQ(none, nullptr);
 }
 
+TEST_F(VirtualTreeViewTest, DropsGoToTheTreeTheContainerOrTheNativeEvents)
+{
+    owner_.children = {{"", {"Alpha", "Beta", "Gamma"}}};
+    TVirtualTreeView* other = Make("vtvOther", form_.get());
+    other->SetBounds(200, 0, 200, 150);
+    auto* edit = Create<TEdit>(form_.get());
+    edit->SetName("edt");
+    edit->SetParent(form_.get());
+    edit->SetBounds(200, 200, 150, 24);
+    edit->SetDragMode(dmAutomatic);
+    tree_->InnerTreeView()->OnDragOver = {&owner_, &Owner::NativeOver};
+    tree_->InnerTreeView()->OnDragDrop = {&owner_, &Owner::NativeDrop};
+    driver_->RunUntilIdle();
+    Fill(other);
+    other->SelectNode(Node("Gamma", other));
+    Fill();
+
+    const auto start = [&](const std::string& key) {
+        const TRect r = Row(key)->DisplayRect(true);
+        return TPoint{r.left + 2, (r.top + r.bottom) / 2};
+    };
+    const auto unique = [](const Lines& log) {
+        Lines seen;
+        for (const std::string& line : log)
+            if (seen.empty() || seen.back() != line)
+                seen.push_back(line);
+        return seen;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string from;
+        std::function<TPoint()> fromPoint;
+        std::function<TPoint()> toPoint;
+        bool canMove;
+        bool offersMove;
+        Lines log;
+    };
+    const Case cases[] = {
+        {"onto itself",
+         "frmTree.vtv.inner",
+         [&] { return start("Alpha"); },
+         [&] {
+             return TPoint{start("Alpha").x + 16, start("Alpha").y};
+         },
+         false,
+         false,
+         {}},
+        {"onto empty space",
+         "frmTree.vtv.inner",
+         [&] { return start("Alpha"); },
+         [] {
+             return TPoint{30, 150};
+         },
+         false,
+         false,
+         {"CanMoveNode(-, Alpha)"}},
+        {"onto another node",
+         "frmTree.vtv.inner",
+         [&] { return start("Alpha"); },
+         [&] { return start("Gamma"); },
+         true,
+         false,
+         {"CanMoveNode(Gamma, Alpha)", "MoveNode(Gamma, Alpha)"}},
+        {"from another tree",
+         "frmTree.vtvOther.inner",
+         [&] {
+             const TRect r = other->InnerTreeView()->Items()->Item(2)->DisplayRect(true);
+             return TPoint{r.left + 2, (r.top + r.bottom) / 2};
+         },
+         [&] { return start("Beta"); },
+         false,
+         false,
+         {"CanMoveNode(Beta, Gamma)"}},
+        {"an edit with IVTMove",
+         "frmTree.edt",
+         [] {
+             return TPoint{5, 12};
+         },
+         [&] { return start("Beta"); },
+         false,
+         true,
+         {"CanMove(Beta, edt)", "Move(Beta, edt)"}},
+        {"an edit without IVTMove",
+         "frmTree.edt",
+         [] {
+             return TPoint{5, 12};
+         },
+         [&] { return start("Beta"); },
+         false,
+         false,
+         {"OnDragOver", "OnDragDrop"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner_.canMove = c.canMove;
+        form_->offersMove = c.offersMove;
+        owner_.log.clear();
+        driver_->Drag(c.from, c.fromPoint(), "frmTree.vtv.inner", c.toPoint(), 4);
+        // The selections of the drag start left out, the case's questions are the last:
+        // those over the target and the drop (rows passed on the way asked before).
+        Lines log = unique(owner_.log);
+        log.erase(std::remove_if(log.begin(), log.end(),
+                                 [](const std::string& line) { return line.rfind("Select", 0) == 0; }),
+                  log.end());
+        if (!c.log.empty() && log.size() > c.log.size())
+            log.erase(log.begin(), log.end() - std::ptrdiff_t(c.log.size()));
+        EXPECT_EQ(log, c.log);
+    }
+
+    // Over itself the drag shows the accept cursor.
+    const TPoint from = start("Alpha");
+    driver_->Press("frmTree.vtv.inner", from);
+    driver_->MoveTo("frmTree.vtv.inner", TPoint{from.x + 16, from.y});
+    EXPECT_TRUE(tree_->InnerTreeView()->Dragging());
+    EXPECT_EQ(platform::GetCursor(), Screen->Cursors(crDrag));
+    driver_->Release("frmTree.vtv.inner", TPoint{from.x + 16, from.y});
+}
+
+TEST_F(VirtualTreeViewTest, DraggingNearAnEdgeScrollsByTimer)
+{
+    for (int i = 0; i < 40; ++i)
+        owner_.children[""].push_back("N" + std::to_string(100 + i));
+    Fill();
+    TCustomTreeView* inner = tree_->InnerTreeView();
+    TTimer* timer = nullptr;
+    for (int i = 0; i < inner->ComponentCount(); ++i)
+        if (auto* found = dynamic_cast<TTimer*>(inner->Components(i)))
+            timer = found;
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->Enabled());
+
+    struct Case
+    {
+        int height;
+        int y;
+        TDragState state;
+        int interval; // 0: stopped
+        int rows;     // TopItem's move per tick: +1 down, -1 up
+    };
+    const Case cases[] = {
+        {300, 290, dsDragMove, 150, 1}, {300, 280, dsDragMove, 500, 1}, {300, 274, dsDragMove, 0, 0},
+        {300, 5, dsDragMove, 150, -1},  {300, 20, dsDragMove, 500, -1}, {60, 48, dsDragEnter, 500, 1},
+        {60, 47, dsDragMove, 0, 0},     {300, 290, dsDragLeave, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + ", " + std::to_string(c.y));
+        tree_->SetHeight(c.height + inner->Height() - inner->ClientHeight());
+        driver_->RunUntilIdle();
+        ASSERT_EQ(inner->ClientHeight(), c.height);
+        inner->SetTopItem(inner->Items()->Item(10));
+        // A running timer first where the case stops it, so that the stop shows.
+        bool accept = false;
+        if (c.interval == 0)
+            inner->DragOver(nullptr, 10, c.height - 1, dsDragMove, accept);
+        inner->DragOver(nullptr, 10, c.y, c.state, accept);
+        EXPECT_EQ(timer->Enabled(), c.interval != 0);
+        if (c.interval == 0)
+            continue;
+        EXPECT_EQ(timer->Interval(), unsigned(c.interval));
+        const int top = inner->TopItem()->AbsoluteIndex();
+        timer->OnTimer()(timer);
+        EXPECT_EQ(inner->TopItem()->AbsoluteIndex(), top + c.rows);
+        timer->SetEnabled(false);
+    }
+}
+
 TEST_F(VirtualTreeViewTest, MisuseRaisesAndLeavesTheTreeAsItWas)
 {
     owner_.children = {{"", {"A", "B"}}, {"A", {"C"}}};
