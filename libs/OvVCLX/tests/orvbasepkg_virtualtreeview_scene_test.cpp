@@ -1,0 +1,139 @@
+// The virtual tree on the fixture's X server: a bsNone form of 200 x 120 with a tree
+// of three rows whose second row's caption is "Łódź", which the ANSI text of the
+// native row holds as "?ód?". With default drawing off the row shows the caption
+// itself, drawn where and as the post-paint drawing says; with it on, the native text.
+#include "orvbasepkg_virtualtreeview.h"
+
+#include <Holdwell_ComObj.h>
+
+#include <platform/gdi.h>
+#include <platform/vcl/forms.h>
+#include <platform/vcl/testing.h>
+#include <platform/vcl/vcl_bitmap.h>
+#include <platform/vcl/vcl_treeview.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vcl;
+using namespace orvBasePkg;
+using Vcl::Testing::FormDriver;
+using Vcl::Testing::Picture;
+
+class SceneKey : public Holdwell::UnknownImplBase, public vosk::IHash
+{
+public:
+    explicit SceneKey(int key) : m_key(key) {}
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    HRESULT QueryInterface_(REFIID iid, void** out) override
+    {
+        if (Holdwell::AnswerInterface<vosk::IHash>(iid, this, out))
+            return S_OK;
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    bool IsEqual(const Holdwell::CoPtr<IUnknown>& other) const override
+    {
+        const auto* key = dynamic_cast<const SceneKey*>(other.Get());
+        return key && key->m_key == m_key;
+    }
+    int GetHashValue() const override { return m_key; }
+
+private:
+    int m_key;
+};
+
+std::uint32_t Rgb(TColor colour)
+{
+    const auto bgr = static_cast<std::uint32_t>(ColorToRGB(colour));
+    return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+}
+
+std::uint32_t At(const Picture& picture, int x, int y)
+{
+    return picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)];
+}
+
+TEST(VirtualTreeViewScene, ACaptionSetAsUnicodeIsDrawnOverTheNativeText)
+{
+    Application->Initialize();
+    FormDriver driver;
+    TOwnedPtr<TForm> form = CreateOwned<TForm>(nullptr);
+    form->SetName("frmScene");
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(40, 30, 200, 120);
+    auto* tree = Create<TVirtualTreeView>(form.get());
+    tree->SetName("vtv");
+    tree->SetAlign(alClient);
+    tree->SetParent(form.get());
+    IVTNodePtr rows[3];
+    for (int i = 0; i < 3; ++i)
+        rows[i] =
+            tree->AddNode({},
+                          NodeSpec(i == 1   ? u"Lodz"
+                                   : i == 0 ? u"Alpha"
+                                            : u"Gamma",
+                                   0, 0),
+                          Holdwell::CoPtr<vosk::IHash>(new Holdwell::UnknownImplT<SceneKey>(i)), nullptr, {});
+    const WideString caption(u"\u0141\u00F3d\u017A");
+    rows[1]->SetCaption(caption);
+    TTreeNode* row = tree->InnerTreeView()->Items()->Item(1);
+    EXPECT_EQ(std::string(row->Text().c_str()), "?\xF3"
+                                                "d?");
+    EXPECT_TRUE(rows[1]->GetCaption() == caption);
+    tree->SetDefaultDrawing(false);
+    form->Show();
+    tree->SelectNode(rows[1]);
+    driver.Focus("frmScene.vtv");
+    driver.RunUntilIdle();
+    ASSERT_EQ(platform::GetFocus(), tree->InnerTreeView()->Handle());
+
+    const Picture scene = Vcl::Testing::CaptureScene(driver, *form);
+    ASSERT_EQ(scene.width, 200);
+    ASSERT_EQ(scene.height, 120);
+    const Picture offscreen = Vcl::Testing::OffscreenPicture(form->Handle());
+    EXPECT_TRUE(offscreen.pixels == scene.pixels);
+
+    // The caption as the post-paint drawing puts it: the row's text rectangle widened
+    // by 50, a clWindow ground inside the dotted frame, the text at (3, 1).
+    TRect rect = row->DisplayRect(true);
+    rect.right += 50;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const TPoint origin = tree->InnerTreeView()->ClientToScreen(TPoint{rect.left, rect.top});
+    const TPoint formOrigin = form->ClientToScreen(TPoint{0, 0});
+    const int dx = origin.x - formOrigin.x, dy = origin.y - formOrigin.y;
+    TOwnedPtr<TBitmap> expected = CreateOwned<TBitmap>();
+    expected->SetSize(width, height);
+    TCanvas* canvas = expected->Canvas();
+    canvas->Brush()->SetColor(clWindow);
+    canvas->FillRect(TRect{0, 0, width, height});
+    canvas->Font()->Assign(tree->InnerTreeView()->Font());
+    canvas->Font()->SetColor(clWindowText);
+    platform::RECT text{3, 1, width, height};
+    platform::DrawTextExW(canvas->Handle(), caption.c_str(), caption.Length(), &text, 0x00040860, nullptr);
+    int inked = 0;
+    for (int y = 1; y < height - 1; ++y)
+        for (int x = 3; x < width - 1; ++x) {
+            const std::uint32_t want = Rgb(expected->Canvas()->Pixels(x, y));
+            inked += want != Rgb(clWindow);
+            ASSERT_EQ(At(scene, dx + x, dy + y), want) << x << "," << y;
+        }
+    EXPECT_GT(inked, 0);
+
+    // With default drawing on, the native "?ód?" shows instead.
+    tree->SetDefaultDrawing(true);
+    const Picture native = Vcl::Testing::CaptureScene(driver, *form);
+    int differing = 0;
+    for (int y = 1; y < height - 1; ++y)
+        for (int x = 3; x < width - 1; ++x)
+            differing += At(native, dx + x, dy + y) != At(scene, dx + x, dy + y);
+    EXPECT_GT(differing, 0);
+}
+
+} // namespace
