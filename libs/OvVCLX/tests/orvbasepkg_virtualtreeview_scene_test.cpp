@@ -4,7 +4,7 @@
 // itself, drawn where and as the post-paint drawing says; with it on, the native text.
 #include "orvbasepkg_virtualtreeview.h"
 
-#include <Holdwell_ComObj.h>
+#include "orvbasepkg_virtualtreeview_testkey.h"
 
 #include <platform/gdi.h>
 #include <platform/vcl/forms.h>
@@ -23,31 +23,6 @@ using namespace Vcl;
 using namespace orvBasePkg;
 using Vcl::Testing::FormDriver;
 using Vcl::Testing::Picture;
-
-class SceneKey : public Holdwell::UnknownImplBase, public vosk::IHash
-{
-public:
-    explicit SceneKey(int key) : m_key(key) {}
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    HRESULT QueryInterface_(REFIID iid, void** out) override
-    {
-        if (Holdwell::AnswerInterface<vosk::IHash>(iid, this, out))
-            return S_OK;
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    bool IsEqual(const Holdwell::CoPtr<IUnknown>& other) const override
-    {
-        const auto* key = dynamic_cast<const SceneKey*>(other.Get());
-        return key && key->m_key == m_key;
-    }
-    int GetHashValue() const override { return m_key; }
-
-private:
-    int m_key;
-};
 
 std::uint32_t Rgb(TColor colour)
 {
@@ -74,13 +49,12 @@ TEST(VirtualTreeViewScene, ACaptionSetAsUnicodeIsDrawnOverTheNativeText)
     tree->SetParent(form.get());
     IVTNodePtr rows[3];
     for (int i = 0; i < 3; ++i)
-        rows[i] =
-            tree->AddNode({},
-                          NodeSpec(i == 1   ? u"Lodz"
-                                   : i == 0 ? u"Alpha"
-                                            : u"Gamma",
-                                   0, 0),
-                          Holdwell::CoPtr<vosk::IHash>(new Holdwell::UnknownImplT<SceneKey>(i)), nullptr, {});
+        rows[i] = tree->AddNode({},
+                                NodeSpec(i == 1   ? u"Lodz"
+                                         : i == 0 ? u"Alpha"
+                                                  : u"Gamma",
+                                         0, 0),
+                                OvVclxTest::Obj(std::to_string(i)), nullptr, {});
     const WideString caption(u"\u0141\u00F3d\u017A");
     rows[1]->SetCaption(caption);
     TTreeNode* row = tree->InnerTreeView()->Items()->Item(1);

@@ -4,6 +4,7 @@
 // the mouse, drops, auto-scrolling, events, focus, the clipboard faces and the errors.
 #include "orvbasepkg_virtualtreeview.h"
 
+#include "orvbasepkg_virtualtreeview_testkey.h"
 #include "ovvclx_testcomponents.h"
 
 #include <Holdwell_ComObj.h>
@@ -43,53 +44,12 @@ using ::testing::HasSubstr;
 
 // ---- the model: objects keyed by a string ----
 
-class TestKey : public Holdwell::UnknownImplBase, public vosk::IHash
-{
-public:
-    explicit TestKey(std::string key) : m_key(std::move(key)) {}
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    HRESULT QueryInterface_(REFIID iid, void** out) override
-    {
-        if (Holdwell::AnswerInterface<vosk::IHash>(iid, this, out))
-            return S_OK;
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    bool IsEqual(const Holdwell::CoPtr<IUnknown>& other) const override
-    {
-        void* hash = nullptr;
-        if (!other || other->QueryInterface(uuidT<vosk::IHash>::uuid(), &hash) < 0 || !hash)
-            return false;
-        const Holdwell::CoPtr<vosk::IHash> held(static_cast<vosk::IHash*>(hash), false);
-        const auto* key = dynamic_cast<const TestKey*>(held.Get());
-        return key && key->m_key == m_key;
-    }
-    int GetHashValue() const override { return int(std::hash<std::string>{}(m_key)&0x7FFFFFFF); }
-    const std::string& Key() const { return m_key; }
-
-private:
-    std::string m_key;
-};
-
-Holdwell::CoPtr<vosk::IHash> Obj(const std::string& key)
-{
-    return Holdwell::CoPtr<vosk::IHash>(new Holdwell::UnknownImplT<TestKey>(key));
-}
-
 std::string KeyOf(const Holdwell::CoPtrC<IUnknown>& object)
 {
     if (!object)
         return "-";
-    const auto* key = dynamic_cast<const TestKey*>(object.Get());
-    if (key)
-        return key->Key();
-    void* hash = nullptr;
-    const_cast<IUnknown*>(object.Get())->QueryInterface(uuidT<vosk::IHash>::uuid(), &hash);
-    const Holdwell::CoPtr<vosk::IHash> held(static_cast<vosk::IHash*>(hash), false);
-    const auto* found = dynamic_cast<const TestKey*>(held.Get());
-    return found ? found->Key() : "?";
+    const TestKey* key = TestKey::Of(object.Get());
+    return key ? key->Key() : "?";
 }
 
 std::string KeyOf(const IHashPtrC& object)
