@@ -496,6 +496,13 @@ TEST_F(VirtualTreeViewTest, RefreshKeepsExpansionAndSelection)
     owner_.log.clear();
 
     const IVTNodePtr oldC = Node("C");
+    // Scrolled to the right first, so that the refresh's scroll to the left shows.
+    const platform::HWND inner = tree_->InnerTreeView()->Handle();
+    tree_->SetWidth(40);
+    driver_->RunUntilIdle();
+    platform::SendMessageW(inner, platform::WM_HSCROLL, platform::SB_LINERIGHT, 0);
+    ASSERT_GT(platform::GetScrollPos(inner, platform::SB_HORZ), 0);
+    owner_.log.clear();
     tree_->RefreshNodes({}, true, true);
     EXPECT_EQ(owner_.log, (Lines{"Query(-, {A, B}, C)", "Query(A, {A, B}, C)", "Query(B, {A, B}, C)"}));
     EXPECT_TRUE(Node("A")->IsExpanded());
@@ -503,7 +510,9 @@ TEST_F(VirtualTreeViewTest, RefreshKeepsExpansionAndSelection)
     EXPECT_EQ(KeyOfNode(tree_->GetSelectedNode()), "C");
     EXPECT_NE(tree_->GetSelectedNode().Get(), oldC.Get());
     EXPECT_TRUE(Node("D"));
-    EXPECT_EQ(platform::GetScrollPos(tree_->InnerTreeView()->Handle(), platform::SB_HORZ), 0);
+    EXPECT_EQ(platform::GetScrollPos(inner, platform::SB_HORZ), 0);
+    tree_->SetWidth(200);
+    driver_->RunUntilIdle();
 
     owner_.log.clear();
     driver_->Click("frmTree.vtv.inner", CentreOf("D"));
