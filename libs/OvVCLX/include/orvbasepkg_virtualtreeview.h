@@ -219,7 +219,7 @@ public:
 
     // ---- nodes ----
     // pObj must not be empty (the null-pointer error, nothing added).
-    IVTNodePtr AddNode(IVTNodePtr pParent, const NodeSpec& spec, Holdwell::CoPtr<vosk::IHash> pObj,
+    IVTNodePtr AddNode(IVTNodePtr pParent, const NodeSpec& description, Holdwell::CoPtr<vosk::IHash> pObj,
                        const HashObjectTable* pExpanded, const IHashPtrC& pSelected);
     // Empty: every node.
     void ClearChildren(IVTNodePtr pParent);

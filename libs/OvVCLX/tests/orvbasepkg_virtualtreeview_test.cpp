@@ -526,8 +526,24 @@ TEST_F(VirtualTreeViewTest, RefreshKeepsExpansionAndSelection)
     EXPECT_EQ(Screen->Cursor(), crDefault);
     owner_.raiseAfter = -1;
     owner_.log.clear();
+    // The node collection is out of its update: the next BeginUpdate is the first.
+    struct RedrawSpy : TObject
+    {
+        TWndMethod inherited;
+        std::vector<WPARAM> redraws;
+        void Proc(TMessage& message)
+        {
+            if (message.Msg == platform::WM_SETREDRAW)
+                redraws.push_back(message.WParam);
+            inherited(message);
+        }
+    } spy;
+    spy.inherited = tree_->InnerTreeView()->WindowProc();
+    tree_->InnerTreeView()->SetWindowProc({&spy, &RedrawSpy::Proc});
     tree_->InnerTreeView()->Items()->BeginUpdate();
     tree_->InnerTreeView()->Items()->EndUpdate();
+    tree_->InnerTreeView()->SetWindowProc(spy.inherited);
+    EXPECT_EQ(spy.redraws, (std::vector<WPARAM>{0, 1}));
     tree_->RefreshNodes({}, false, false);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"A", "", "Z"}));
 }
@@ -742,11 +758,8 @@ TEST_F(VirtualTreeViewTest, EventsGoToTheOutermostContainerAndTheFocusToTheInner
     driver_->RunUntilIdle();
     EXPECT_EQ(platform::GetFocus(), inPanel->InnerTreeView()->Handle());
 
-    const Knobwork::IClipboardServer* serverFace = nullptr;
     const Holdwell::CoPtr<Knobwork::IClipboardServer> server(inPanel->GetUnknown());
     const Holdwell::CoPtr<Knobwork::IClipboardClient> client(inPanel->GetUnknown());
-    serverFace = server.Get();
-    ASSERT_NE(serverFace, nullptr);
     owner_.log.clear();
     EXPECT_FALSE(server->CanCopyToClipboard());
     EXPECT_FALSE(server->CanCutToClipboard());

@@ -273,7 +273,7 @@ VirtualTreeViewUpdateLock::~VirtualTreeViewUpdateLock()
 
 // ---- adding, clearing, refreshing ----------------------------------------------------------
 
-IVTNodePtr TCustomVirtualTreeView::AddNode(IVTNodePtr pParent, const NodeSpec& spec,
+IVTNodePtr TCustomVirtualTreeView::AddNode(IVTNodePtr pParent, const NodeSpec& description,
                                            Holdwell::CoPtr<vosk::IHash> pObj,
                                            const HashObjectTable* pExpanded, const IHashPtrC& pSelected)
 {
@@ -287,19 +287,19 @@ IVTNodePtr TCustomVirtualTreeView::AddNode(IVTNodePtr pParent, const NodeSpec& s
     if (parentData)
         VirtualTreeView_Impl::Check(parentTreeNode != nullptr, "m_pTreeNode != NULL", __LINE__);
 
-    WideString text = spec.Caption;
-    if (!spec.Prefix.IsEmpty())
-        text = spec.Prefix + WideString(u" ") + spec.Caption;
+    WideString text = description.Caption;
+    if (!description.Prefix.IsEmpty())
+        text = description.Prefix + WideString(u" ") + description.Caption;
     Vcl::TTreeNode* treeNode =
         impl.m_pTreeView->Items()->AddChild(parentTreeNode, VirtualTreeView_Impl::ToAnsi(text));
-    treeNode->SetImageIndex(spec.ImageIndex);
-    treeNode->SetSelectedIndex(spec.ImageIndex);
+    treeNode->SetImageIndex(description.ImageIndex);
+    treeNode->SetSelectedIndex(description.ImageIndex);
 
     Holdwell::CoPtr<NodeData> data(new Holdwell::UnknownImplT<NodeData>, false);
     data->m_pTreeNode = treeNode;
-    data->m_nChildCount = spec.ChildCount;
+    data->m_nChildCount = description.ChildCount;
     data->m_pObject = pObj;
-    data->m_Prefix = spec.Prefix;
+    data->m_Prefix = description.Prefix;
     treeNode->SetData(new Holdwell::CoPtr<NodeData>(data));
     const IVTNodePtr node(static_cast<IVTNode*>(data.Get()), true);
 
