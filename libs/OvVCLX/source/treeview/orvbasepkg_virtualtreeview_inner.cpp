@@ -59,7 +59,10 @@ void TTreeView_::WMNCHitTest(Vcl::TMessage& message)
 
 void TTreeView_::WMTakeFocus(Vcl::TMessage&)
 {
-    SetFocus();
+    // Posted: the tree may have been hidden or disabled since, and a refused focus
+    // would raise out of the message loop.
+    if (CanFocus())
+        SetFocus();
 }
 
 bool TTreeView_::IsScrollBarHidden_() const
