@@ -24,16 +24,16 @@ using namespace orvBasePkg;
 using Vcl::Testing::FormDriver;
 using Vcl::Testing::Picture;
 
-std::uint32_t Rgb(TColor colour)
+// The form's pixel at the client point of the row's rectangle.
+struct RowPixels
 {
-    const auto bgr = static_cast<std::uint32_t>(ColorToRGB(colour));
-    return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
-}
-
-std::uint32_t At(const Picture& picture, int x, int y)
-{
-    return picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)];
-}
+    const Picture& picture;
+    int dx, dy;
+    std::uint32_t operator()(int x, int y) const
+    {
+        return picture.pixels[std::size_t(dy + y) * std::size_t(picture.width) + std::size_t(dx + x)];
+    }
+};
 
 TEST(VirtualTreeViewScene, ACaptionSetAsUnicodeIsDrawnOverTheNativeText)
 {
@@ -91,22 +91,28 @@ TEST(VirtualTreeViewScene, ACaptionSetAsUnicodeIsDrawnOverTheNativeText)
     canvas->Font()->SetColor(clWindowText);
     platform::RECT text{3, 1, width, height};
     platform::DrawTextExW(canvas->Handle(), caption.c_str(), caption.Length(), &text, 0x00040860, nullptr);
+    // The bitmap is a top-down 32-bit DIB: its pixels read as 0x00RRGGBB.
+    const auto want = [&](int x, int y) {
+        return static_cast<const std::uint32_t*>(expected->ScanLine(y))[x] & 0xFFFFFF;
+    };
+    const std::uint32_t ground = want(width - 2, height - 2);
+    const RowPixels shown{scene, dx, dy};
     int inked = 0;
     for (int y = 1; y < height - 1; ++y)
         for (int x = 3; x < width - 1; ++x) {
-            const std::uint32_t want = Rgb(expected->Canvas()->Pixels(x, y));
-            inked += want != Rgb(clWindow);
-            ASSERT_EQ(At(scene, dx + x, dy + y), want) << x << "," << y;
+            inked += want(x, y) != ground;
+            ASSERT_EQ(shown(x, y), want(x, y)) << x << "," << y;
         }
     EXPECT_GT(inked, 0);
 
     // With default drawing on, the native "?ód?" shows instead.
     tree->SetDefaultDrawing(true);
     const Picture native = Vcl::Testing::CaptureScene(driver, *form);
+    const RowPixels nativeShown{native, dx, dy};
     int differing = 0;
     for (int y = 1; y < height - 1; ++y)
         for (int x = 3; x < width - 1; ++x)
-            differing += At(native, dx + x, dy + y) != At(scene, dx + x, dy + y);
+            differing += nativeShown(x, y) != shown(x, y);
     EXPECT_GT(differing, 0);
 }
 
