@@ -6,6 +6,7 @@
 
 #include "orvbasepkg_virtualtreeview_testkey.h"
 #include "ovvclx_testcomponents.h"
+#include "winuser_test_util.h"
 
 #include <Holdwell_ComObj.h>
 #include <Textura_StringObjects.h>
@@ -728,8 +729,21 @@ TEST_F(VirtualTreeViewTest, TheMouseSelectsDragsAndDoubleClicks)
     owner_.log.clear();
     driver_->DoubleClick("frmTree.vtv.inner", CentreOf("B"));
     EXPECT_EQ(std::count(owner_.log.begin(), owner_.log.end(), "DblClick B"), 1);
+    // The press of a double click, held and moved well past the threshold, drags
+    // nothing.
+    // (The driver keeps its own clicks apart, so the double press goes in directly.)
+    owner_.log.clear();
+    const TPoint b = tree_->InnerTreeView()->ClientToScreen(CentreOf("B"));
+    const platform::POINT at{b.x, b.y};
+    const DWORD t = driver_->Now() + 1000;
+    WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, at, t);
+    WinTest::Button(platform::MOUSEEVENTF_LEFTUP, at, t + 10);
+    WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, at, t + 20);
+    driver_->RunUntilIdle();
+    EXPECT_EQ(owner_.log, Lines{"DblClick B"});
     driver_->MoveTo("frmTree.vtv.inner", TPoint{CentreOf("B").x, CentreOf("B").y + 20});
     EXPECT_FALSE(tree_->InnerTreeView()->Dragging());
+    driver_->Release("frmTree.vtv.inner", TPoint{CentreOf("B").x, CentreOf("B").y + 20});
 
     driver_->RightClick("frmTree.vtv.inner", CentreOf("C"));
     EXPECT_EQ(KeyOfNode(tree_->GetSelectedNode()), "C");
