@@ -69,7 +69,7 @@ using HashObjectTable = vosk::HashTableT<Holdwell::CoPtrC<vosk::IHash>>;
 using IVirtualTreeViewPtr = Holdwell::CoPtr<IVirtualTreeView>;
 using IVirtualTreeViewEventsPtr = Holdwell::CoPtr<IVirtualTreeViewEvents>;
 using IVTMovePtr = Holdwell::CoPtr<IVTMove>;
-using WideString = Textura::StringT<char16_t>;
+using Vcl::WideString; // UTF-16 text
 
 // A node of a virtual tree. Every operation but GetCaption, GetObject and
 // GetChildCount needs the node to be in the tree (the assertion "m_pTreeNode !=
