@@ -1,6 +1,10 @@
 // The library's resources: its string table (filled by the controls and helpers that
 // use it; the class library's version record comes with the build) and the palette
 // bitmaps of its components.
+#include "base/ovvclx_strings.h"
+
+#include <Textura_Resources.h>
+
 #include <platform/gdi.h>
 #include <platform/resources.h>
 
@@ -33,9 +37,11 @@ constexpr int HexDigit(char c)
     return c <= '9' ? c - '0' : c - 'A' + 10;
 }
 
-constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
+// The BITMAPINFOHEADER of a 24 by 24 bottom-up picture at the start of `dib`.
+template <std::size_t N>
+constexpr void PutInfoHeader(std::array<unsigned char, N>& dib, int bitsPerPixel, std::uint32_t imageSize,
+                             std::uint32_t colours)
 {
-    std::array<unsigned char, kDibSize> dib{};
     const auto put32 = [&dib](std::size_t at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i)
             dib[at + i] = static_cast<unsigned char>(value >> (8 * i));
@@ -44,9 +50,15 @@ constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
     put32(4, 24);
     put32(8, 24);
     dib[12] = 1; // planes
-    dib[14] = 4; // bits per pixel
-    put32(20, 24 * 12);
-    put32(32, 16);
+    dib[14] = static_cast<unsigned char>(bitsPerPixel);
+    put32(20, imageSize);
+    put32(32, colours);
+}
+
+constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
+{
+    std::array<unsigned char, kDibSize> dib{};
+    PutInfoHeader(dib, 4, 24 * 12, 16);
     for (std::size_t i = 0; i < 16; ++i) {
         dib[40 + 4 * i] = static_cast<unsigned char>(kColours[i]);
         dib[41 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 8);
@@ -148,19 +160,96 @@ constexpr Picture kGridPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
+// The packed DIB of a 24 by 24 picture in 24-bit colour (the same rows of indexes
+// into the standard colours):
+//   offset  size  what
+//   0       40    BITMAPINFOHEADER: size 40, width 24, height 24 (bottom-up), 1 plane,
+//                 24 bits per pixel, BI_RGB, image size 1728, no resolution, no table
+//   40      1728  24 rows of 72 bytes (blue, green, red), bottom row first
+constexpr std::size_t kDib24Size = 40 + 24 * 72;
+
+constexpr std::array<unsigned char, kDib24Size> PackedDib24(const Picture& rows)
+{
+    std::array<unsigned char, kDib24Size> dib{};
+    PutInfoHeader(dib, 24, 24 * 72, 0);
+    for (std::size_t y = 0; y < 24; ++y) {
+        const char* row = rows[23 - y];
+        for (std::size_t x = 0; x < 24; ++x) {
+            const std::uint32_t colour = kColours[HexDigit(row[x])];
+            const std::size_t at = 40 + 72 * y + 3 * x;
+            dib[at] = static_cast<unsigned char>(colour);
+            dib[at + 1] = static_cast<unsigned char>(colour >> 8);
+            dib[at + 2] = static_cast<unsigned char>(colour >> 16);
+        }
+    }
+    return dib;
+}
+
+// The folder dialog: an open yellow folder with a dark outline and a white sheet
+// inside, on the transparent magenta.
+constexpr Picture kOpenFolderPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DD000000DDDDDDDDDDDDDDDD", //
+    "D03BBBBB0DDDDDDDDDDDDDDD", //
+    "D0B3BBBBB00000000000DDDD", //
+    "D0BB3BBBBBBBBBBBBBB30DDD", //
+    "D0BBB3FFFFFFFFFFFFBB0DDD", //
+    "D0BBB3F00000000FFFBB0DDD", //
+    "D0BBB3FFFFFFFFFFFFBB0DDD", //
+    "D0BBB3F0000000000FBB0DDD", //
+    "D0BBB0000000000000000000", //
+    "D0BB0BBBBBBBBBBBBBBBBB30", //
+    "D0BB0BBBBBBBBBBBBBBBBB0D", //
+    "D0B0BBBBBBBBBBBBBBBBB30D", //
+    "D0B0BBBBBBBBBBBBBBBBB0DD", //
+    "D00BBBBBBBBBBBBBBBBB30DD", //
+    "D00BBBBBBBBBBBBBBBBB0DDD", //
+    "D0BBBBBBBBBBBBBBBBB30DDD", //
+    "D0333333333333333330DDDD", //
+    "D000000000000000000DDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
 constexpr auto kComponentDib = PackedDib(kComponentPicture);
 constexpr auto kWinControlDib = PackedDib(kWinControlPicture);
 constexpr auto kGridDib = PackedDib(kGridPicture);
+constexpr auto kOpenFolderDib = PackedDib24(kOpenFolderPicture);
 
 constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},
     {0, platform::RT_BITMAP, kWinControlDib.data(), kWinControlDib.size(), u"TOVWINCONTROL"},
     {0, platform::RT_BITMAP, kGridDib.data(), kGridDib.size(), u"TOVGRID"},
+    {0, platform::RT_BITMAP, kOpenFolderDib.data(), kOpenFolderDib.size(), u"TOVOPENFOLDERDIALOG"},
 };
 
 const platform::ResourceRegistration kResources(nullptr, 0, kData, std::size(kData),
                                                 platform::kLangIdEnglish);
 
+// German first, English second. 1038 keeps its English spelling ("occured") as the
+// users have always read it.
+constexpr platform::ResourceString kStrings[] = {
+    {Private::IDS_PROGRESSBAR_CAPTION, u"Bitte warten...", u"Please wait..."},
+    {Private::IDS_MSGBOX_CAPTION_ATTENTION, u"Achtung!", u"Attention!"},
+    {Private::IDS_INDEX_ERROR_MSG,
+     u"Zur Information!\r\nBei der Indizierung sind folgende Fehler aufgetreten.\r\nKlicken Sie auf "
+     u"'Schlie\u00DFen', um fortzufahren.",
+     u"For your information!\r\nThe following errors occured during indexing.\r\nClick 'Close' button to "
+     u"proceed application."},
+    {Private::IDS_WANT_TO_BREAK, u"M\u00F6chten Sie den Vorgang abbrechen?",
+     u"Would you like to break operation?"},
+};
+
+const platform::ResourceRegistration kStringResources(kStrings, platform::kLangIdEnglish);
+
 } // namespace
+
+Textura::StringT<char16_t> Private::LoadLibraryString(unsigned id)
+{
+    return Textura::_LoadResStrFromModuleW(PLATFORM_THIS_MODULE(), id);
+}
 
 } // namespace orvBasePkg
