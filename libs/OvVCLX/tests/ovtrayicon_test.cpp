@@ -37,17 +37,25 @@ public:
     std::vector<platform::NotifyIcon> icons;
 };
 
+// The record the shell is handed, made readable.
+class TProbeTrayIcon : public TOvTrayIcon
+{
+public:
+    using TOvTrayIcon::IconData;
+    using TOvTrayIcon::TOvTrayIcon;
+};
+
 class OvTrayIconTest : public ::testing::Test
 {
 protected:
     OvTrayIconTest()
     {
-        icon_ = CreateOwned<TOvTrayIcon>(nullptr);
+        icon_ = CreateOwned<TProbeTrayIcon>(nullptr);
         icon_->SetVisible(true);
     }
 
     RecordingProvider provider_;
-    TOwnedPtr<TOvTrayIcon> icon_;
+    TOwnedPtr<TProbeTrayIcon> icon_;
 };
 
 TEST_F(OvTrayIconTest, ABalloonTipIsCutToItsFieldsAndAnEmptyOneLeavesTheIconWorking)
@@ -80,6 +88,8 @@ TEST_F(OvTrayIconTest, ABalloonTipIsCutToItsFieldsAndAnEmptyOneLeavesTheIconWork
         ASSERT_EQ(provider_.messages, std::vector<::DWORD>{platform::NIM_MODIFY});
         const platform::NotifyIcon& shown = provider_.icons.back();
         EXPECT_EQ(shown.flags, c.flags);
+        EXPECT_EQ(std::string(icon_->IconData.szInfo), c.text.substr(0, 255));
+        EXPECT_EQ(std::string(icon_->IconData.szInfoTitle), c.title.substr(0, 63));
         if (!(c.flags & platform::NIF_INFO))
             continue;
         EXPECT_EQ(shown.info, c.info);
