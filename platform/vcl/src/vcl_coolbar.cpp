@@ -204,7 +204,7 @@ TClass TCoolBar::ClassInfo()
     namespace P = ControlProps;
     using S = TCoolBar;
     static constexpr TPropInfo kProperties[] = {
-        P::Align,
+        P::AlignTop,
         P::Anchors,
         {"AutoSize", &kBooleanTypeInfo, Read<&S::AutoSize>, Write<&S::SetAutoSize>, Vcl::Default(false)},
         {"BandBorderStyle", &kTBorderStyleTypeInfo, Read<&S::BandBorderStyle>, Write<&S::SetBandBorderStyle>,
