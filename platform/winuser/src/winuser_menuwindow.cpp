@@ -122,7 +122,7 @@ void Measure(Menu& menu, HWND owner)
     const HMENU handle = menu.handle;
     for (std::size_t i = 0; i < menu.items.size(); ++i) {
         const MenuItem& item = menu.items[i];
-        if (!(item.type & MFT_OWNERDRAW) || (item.type & MFT_SEPARATOR))
+        if (!(item.type & MFT_OWNERDRAW))
             continue;
         MEASUREITEMSTRUCT mi{ODT_MENU, 0, item.id, 0, 0, item.data};
         Send(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mi));
@@ -134,9 +134,15 @@ void Measure(Menu& menu, HWND owner)
     }
 }
 
+// A bar's separators are never its owner's to draw; a popup's are when they say so.
 bool OwnerDrawn(const MenuItem& item)
 {
     return (item.type & MFT_OWNERDRAW) && !(item.type & MFT_SEPARATOR);
+}
+
+bool OwnerDrawnInPopup(const MenuItem& item)
+{
+    return (item.type & MFT_OWNERDRAW) != 0;
 }
 
 bool StartsColumn(const MenuItem& item)
@@ -183,7 +189,7 @@ void LayOut(Popup& p)
         bool texts = false;
         for (std::size_t i = from; i < to; ++i) {
             const MenuItem& item = menu->items[i];
-            if (OwnerDrawn(item) && i < menu->measured.size()) {
+            if (OwnerDrawnInPopup(item) && i < menu->measured.size()) {
                 drawnWidest = std::max(drawnWidest, int(menu->measured[i].cx));
                 continue;
             }
@@ -207,7 +213,7 @@ void LayOut(Popup& p)
         for (std::size_t i = from; i < to; ++i) {
             const MenuItem& item = menu->items[i];
             int h = (item.type & MFT_SEPARATOR) ? kSeparator : itemHeight;
-            if (OwnerDrawn(item) && i < menu->measured.size())
+            if (OwnerDrawnInPopup(item) && i < menu->measured.size())
                 h = int(menu->measured[i].cy);
             p.rects.push_back(RECT{x, y, x + width, y + h});
             y += h;
@@ -238,14 +244,9 @@ void Paint(HWND hwnd, Popup& p)
     for (std::size_t i = 0; menu && i < menu->items.size() && i < p.rects.size(); ++i) {
         const MenuItem& item = menu->items[i];
         const RECT& r = p.rects[i];
-        if (item.type & MFT_SEPARATOR) {
-            const RECT line{r.left + 2, r.top + 4, r.right - 2, r.top + 5};
-            FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
-            continue;
-        }
         const bool selected = int(i) == p.selected;
         const bool grey = (item.state & MFS_GRAYED) != 0;
-        if (OwnerDrawn(item)) {
+        if (OwnerDrawnInPopup(item)) {
             const UINT state = (selected ? ODS_SELECTED : 0) | ((item.state & MF_GRAYED) ? ODS_GRAYED : 0) |
                                ((item.state & MF_DISABLED) ? ODS_DISABLED : 0) |
                                ((item.state & MFS_CHECKED) ? ODS_CHECKED : 0) |
@@ -256,6 +257,11 @@ void Paint(HWND hwnd, Popup& p)
             Send(p.owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&di));
             if (FindMenuQuiet(handle) != menu)
                 break; // the owner destroyed the menu while drawing
+            continue;
+        }
+        if (item.type & MFT_SEPARATOR) {
+            const RECT line{r.left + 2, r.top + 4, r.right - 2, r.top + 5};
+            FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
             continue;
         }
         if (selected)
