@@ -1,6 +1,7 @@
 // TPdf on the offscreen platform: pages drawn where the layout says, the error
 // texts, the image bound, paging and a resize.
 #include "media_fixtures.h"
+#include "pdf_scene.h"
 
 #include <platform/mediaview/pdf.h>
 #include <platform/vcl/forms.h>
@@ -71,7 +72,7 @@ protected:
 
 TEST_F(PdfTest, APageIsDrawnFittedToTheWidthWithItsRectangleInPlace)
 {
-    const std::string path = Write("box.pdf", MakePdf({{"0 0 200 100", kRedBox}}));
+    const std::string path = Write("box.pdf", MediaViewTest::ScenePdf());
     ASSERT_TRUE(pdf_->LoadFile(Wide(path)));
     EXPECT_EQ(pdf_->PageCount(), 1);
     EXPECT_EQ(pdf_->CurrentPage(), 1);
@@ -90,6 +91,8 @@ TEST_F(PdfTest, APageIsDrawnFittedToTheWidthWithItsRectangleInPlace)
     EXPECT_EQ(Pixel(8 + 49, 8 + 25), 0xFFFFFFu);
     EXPECT_EQ(Pixel(8 + 149, 8 + 74), 0xFF0000u);
     EXPECT_EQ(Pixel(8 + 150, 8 + 74), 0xFFFFFFu);
+    // Every pixel: the scene's picture.
+    EXPECT_TRUE(driver_->PixelsOf("frmPdf.pdf") == MediaViewTest::ExpectedScene());
     // The file can go while it shows.
     std::filesystem::remove(path);
     pdf_->Invalidate();
