@@ -291,19 +291,19 @@ void TPdf::Resize()
     Layout_();
 }
 
-// Paint: Color everywhere, then each page that meets the client: its frame one
-// pixel outside its rectangle in clBtnShadow, its image inside; without document
-// LastError centred in clWindowText.
+// Paint: each page that meets the client, its frame one pixel outside its
+// rectangle in clBtnShadow and its image inside (white until it renders), and Color
+// everywhere else; without document Color and LastError centred in clWindowText.
 void TPdf::Paint()
 {
     Layout_();
     TCanvas* canvas = Canvas();
     const platform::HDC dc = canvas->Handle();
     const TRect client = ClientRect();
-    canvas->Brush()->SetColor(Color());
     canvas->Brush()->SetStyle(bsSolid);
-    canvas->FillRect(client);
     if (m_pages.empty()) {
+        canvas->Brush()->SetColor(Color());
+        canvas->FillRect(client);
         if (m_lastError.IsEmpty())
             return;
         canvas->Font()->SetColor(clWindowText);
@@ -318,15 +318,14 @@ void TPdf::Paint()
                               nullptr);
         return;
     }
+    // The pages first, each with its frame; then the background around them, with
+    // the pages cut out of the clip so that no pixel is filled twice.
+    const int saved = platform::SaveDC(dc);
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         Page& page = m_pages[i];
         const TRect r{page.rect.left, page.rect.top - m_top, page.rect.right, page.rect.bottom - m_top};
         if (r.bottom + 1 <= client.top || r.top - 1 >= client.bottom || r.right <= r.left)
             continue;
-        canvas->Brush()->SetColor(clBtnShadow);
-        canvas->FillRect(TRect{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1});
-        canvas->Brush()->SetColor(clWhite);
-        canvas->FillRect(r);
         const int width = r.right - r.left;
         const int height = r.bottom - r.top;
         if (!page.frame) {
@@ -334,9 +333,23 @@ void TPdf::Paint()
             if (frame->Valid() && m_renderer->Render(int(i), width, height, frame->Bits()))
                 page.frame = std::move(frame);
         }
-        if (page.frame)
+        canvas->Brush()->SetColor(clBtnShadow);
+        for (const TRect& line :
+             {TRect{r.left - 1, r.top - 1, r.right + 1, r.top},
+              TRect{r.left - 1, r.bottom, r.right + 1, r.bottom + 1},
+              TRect{r.left - 1, r.top, r.left, r.bottom}, TRect{r.right, r.top, r.right + 1, r.bottom}})
+            canvas->FillRect(line);
+        if (page.frame) {
             page.frame->Draw(dc, r.left, r.top);
+        } else {
+            canvas->Brush()->SetColor(clWhite);
+            canvas->FillRect(r);
+        }
+        platform::ExcludeClipRect(dc, r.left - 1, r.top - 1, r.right + 1, r.bottom + 1);
     }
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(client);
+    platform::RestoreDC(dc, saved);
 }
 
 void TPdf::WndProc(TMessage& message)

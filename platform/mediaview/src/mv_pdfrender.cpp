@@ -92,18 +92,18 @@ bool PdfRenderer::Render(int page, int width, int height, std::uint32_t* out) co
     QImage image = m_impl->document.render(page, QSize(width, height));
     if (image.isNull() || image.width() != width || image.height() != height)
         return false;
-    // QtPdf leaves what the page does not paint transparent: each pixel goes over white.
+    // QtPdf leaves what the page does not paint transparent: each pixel goes over
+    // white. Premultiplied (Qt's conversion from the straight form it answers is its
+    // fast one), a channel is at most alpha, so channel + (255 - alpha) never
+    // carries into the next one.
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
         std::uint32_t* target = out + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x) {
-            const QRgb p = row[x];
-            const unsigned rest = 255 - unsigned(qAlpha(p));
-            target[x] = (std::min(255u, unsigned(qRed(p)) + rest) << 16) |
-                        (std::min(255u, unsigned(qGreen(p)) + rest) << 8) |
-                        std::min(255u, unsigned(qBlue(p)) + rest);
+            const std::uint32_t p = row[x];
+            target[x] = (p & 0xFFFFFFu) + (255u - (p >> 24)) * 0x010101u;
         }
     }
     return true;

@@ -1,5 +1,6 @@
 // TPdf on the offscreen platform: pages drawn where the layout says, the error
 // texts, the image bound, paging and a resize.
+#include "control_fixture.h"
 #include "media_fixtures.h"
 #include "pdf_scene.h"
 
@@ -28,45 +29,16 @@ using Vcl::Testing::FormDriver;
 constexpr std::uint32_t kWorkSpace = 0xABABAB;
 const char* const kRedBox = "1 0 0 rg 50 25 100 50 re f";
 
-WideString Wide(const std::filesystem::path& path)
-{
-    return WideString(path.string().c_str());
-}
-
-class PdfTest : public testing::Test
+class PdfTest : public MediaViewTest::ControlTest<TPdf>
 {
 protected:
     void SetUp() override
     {
-        Application->Initialize();
-        Application->ClearTerminated_();
-        driver_ = std::make_unique<FormDriver>();
-        form_ = CreateNew<TForm>(owner_.get());
-        form_->SetName("frmPdf");
-        form_->SetBounds(50, 50, 400, 400);
-        pdf_ = Create<TPdf>(form_);
-        pdf_->SetName("pdf");
-        pdf_->SetParent(form_);
-        pdf_->SetBounds(0, 0, 216, 300);
-        form_->Show();
-        driver_->RunUntilIdle();
+        Show(216, 300, [](TPdf&) {});
+        pdf_ = control_;
     }
-    void TearDown() override
-    {
-        owner_.reset();
-        driver_.reset();
-    }
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        KelmarTest::WriteFile(folder_.Path(name), bytes);
-        return folder_.Path(name).string();
-    }
-    std::uint32_t Pixel(int x, int y) { return driver_->PixelOf("frmPdf.pdf", x, y); }
+    std::uint32_t Pixel(int x, int y) { return driver_->PixelOf(kPath, x, y); }
 
-    KelmarTest::TemporaryFolder folder_{"pdf-test"};
-    TOwnedPtr<TComponent> owner_ = CreateOwned<TComponent>(nullptr);
-    std::unique_ptr<FormDriver> driver_;
-    TForm* form_ = nullptr;
     TPdf* pdf_ = nullptr;
 };
 
@@ -92,7 +64,7 @@ TEST_F(PdfTest, APageIsDrawnFittedToTheWidthWithItsRectangleInPlace)
     EXPECT_EQ(Pixel(8 + 149, 8 + 74), 0xFF0000u);
     EXPECT_EQ(Pixel(8 + 150, 8 + 74), 0xFFFFFFu);
     // Every pixel: the scene's picture.
-    EXPECT_TRUE(driver_->PixelsOf("frmPdf.pdf") == MediaViewTest::ExpectedScene());
+    EXPECT_TRUE(driver_->PixelsOf(kPath) == MediaViewTest::ExpectedScene());
     // The file can go while it shows.
     std::filesystem::remove(path);
     pdf_->Invalidate();
@@ -122,7 +94,7 @@ TEST_F(PdfTest, FilesThatDoNotOpenAnswerFalseWithTheirText)
         EXPECT_EQ(pdf_->FileName(), WideString());
         driver_->RunUntilIdle();
         // The text centred: the middle row holds text pixels, the corners not.
-        const std::vector<std::uint32_t> pixels = driver_->PixelsOf("frmPdf.pdf");
+        const std::vector<std::uint32_t> pixels = driver_->PixelsOf(kPath);
         int dark = 0;
         for (int x = 0; x < 216; ++x)
             dark += pixels[std::size_t(150 * 216 + x)] == 0;
@@ -130,7 +102,7 @@ TEST_F(PdfTest, FilesThatDoNotOpenAnswerFalseWithTheirText)
         EXPECT_EQ(Pixel(2, 2), kWorkSpace);
     }
     KelmarTest::SetResourceLanguage(u"DEU");
-    EXPECT_FALSE(pdf_->LoadFile(Wide(folder_.Path("missing.pdf"))));
+    EXPECT_FALSE(pdf_->LoadFile(Path("missing.pdf")));
     EXPECT_EQ(WideString(pdf_->LastError()), WideString(u"Die Datei konnte nicht ge\u00F6ffnet werden."));
 }
 
@@ -155,14 +127,14 @@ TEST_F(PdfTest, ASecondFileReplacesTheFirstAndPagesAreReachedByNumber)
     EXPECT_EQ(pdf_->CurrentPage(), 1);
     EXPECT_EQ(pdf_->ScrollTop(), 0);
     // The keys and the wheel with the focus.
-    driver_->Focus("frmPdf.pdf");
+    driver_->Focus(kPath);
     driver_->PressKeys("End");
     EXPECT_EQ(pdf_->CurrentPage(), 3);
     driver_->PressKeys("Home");
     EXPECT_EQ(pdf_->ScrollTop(), 0);
     driver_->PressKeys("PgDn");
     EXPECT_EQ(pdf_->ScrollTop(), pdf_->ClientHeight());
-    driver_->Wheel("frmPdf.pdf", -120);
+    driver_->Wheel(kPath, -120);
     EXPECT_EQ(pdf_->ScrollTop(), pdf_->ClientHeight() + 60);
 
     // A resize lays out and renders the visible page again at the new width.

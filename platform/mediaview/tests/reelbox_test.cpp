@@ -1,5 +1,6 @@
 // TReelbox on the offscreen platform: loading, the states and Stop (no sound device
 // and no guaranteed codec here, so nothing is played to its end).
+#include "control_fixture.h"
 #include "media_fixtures.h"
 
 #include <platform/mediaview/reelbox.h>
@@ -29,44 +30,26 @@ struct Recorder : TObject
     void Failed(TObject*) { errors.push_back(box->LastError().c_str()); }
 };
 
-class ReelboxTest : public testing::Test
+class ReelboxTest : public MediaViewTest::ControlTest<TReelbox>
 {
 protected:
     void SetUp() override
     {
-        Application->Initialize();
-        Application->ClearTerminated_();
-        driver_ = std::make_unique<FormDriver>();
-        form_ = CreateNew<TForm>(owner_.get());
-        form_->SetName("frmMedia");
-        form_->SetBounds(50, 50, 400, 320);
-        box_ = Create<TReelbox>(form_);
-        box_->SetName("box");
-        box_->SetParent(form_);
-        box_->SetAutoStart(false);
-        recorder_->box = box_;
-        box_->OnStateChange = TNotifyEvent(recorder_.get(), &Recorder::StateChanged);
-        box_->OnError = TNotifyEvent(recorder_.get(), &Recorder::Failed);
-        form_->Show();
-        driver_->RunUntilIdle();
-        KelmarTest::WriteFile(folder_.Path("half.wav"), MediaViewTest::MakeWav(500));
+        Show(320, 240, [&](TReelbox& box) {
+            box.SetAutoStart(false);
+            recorder_->box = &box;
+            box.OnStateChange = TNotifyEvent(recorder_.get(), &Recorder::StateChanged);
+            box.OnError = TNotifyEvent(recorder_.get(), &Recorder::Failed);
+        });
+        box_ = control_;
+        Write("half.wav", MediaViewTest::MakeWav(500));
     }
-    void TearDown() override
-    {
-        owner_.reset();
-        driver_.reset();
-    }
-    WideString Path(const std::string& name) { return WideString(folder_.Path(name).string().c_str()); }
     void WaitWhileOpening()
     {
         driver_->RunUntil([&] { return box_->State() != MediaView::rbsOpening; }, 20000, "the file to open");
     }
 
-    KelmarTest::TemporaryFolder folder_{"reelbox-test"};
-    TOwnedPtr<TComponent> owner_ = CreateOwned<TComponent>(nullptr);
     TOwnedPtr<Recorder> recorder_ = CreateOwned<Recorder>();
-    std::unique_ptr<FormDriver> driver_;
-    TForm* form_ = nullptr;
     TReelbox* box_ = nullptr;
 };
 
@@ -115,7 +98,7 @@ TEST_F(ReelboxTest, AWaveFileOpensStoppedAndStopRewinds)
 // OnError, and nothing thrown; the error stays until the next file.
 TEST_F(ReelboxTest, AFileThatDoesNotOpenEndsInTheErrorState)
 {
-    KelmarTest::WriteFile(folder_.Path("noise.avi"), std::string(64, 'x'));
+    Write("noise.avi", std::string(64, 'x'));
     for (const char* name : {"missing.wav", "noise.avi"}) {
         recorder_->errors.clear();
         box_->SetFileName(Path(name));
