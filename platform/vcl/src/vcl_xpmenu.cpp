@@ -216,8 +216,32 @@ void TXPMenu::SetDrawMenuBar(bool value)
         return;
     m_drawMenuBar = value;
     for (auto& [menu, own] : m_menus)
-        if (dynamic_cast<TMainMenu*>(menu))
+        if (dynamic_cast<TMainMenu*>(menu)) {
+            PaintBar_(menu, value);
             Rebuild_(menu);
+        }
+}
+
+// The bar's brush is made anew each time, so that it has the colour of now; the one
+// before goes once the menu no longer uses it.
+void TXPMenu::PaintBar_(TMenu* menu, bool styled)
+{
+    if (!dynamic_cast<TMainMenu*>(menu))
+        return;
+    platform::MENUINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = platform::MIM_BACKGROUND;
+    info.hbrBack = styled ? platform::CreateSolidBrush(Rgb(MenuBarColor())) : nullptr;
+    platform::SetMenuInfo(menu->Handle(), &info);
+    const auto old = m_barBrushes.find(menu);
+    if (old != m_barBrushes.end()) {
+        platform::DeleteObject(old->second);
+        m_barBrushes.erase(old);
+    }
+    if (info.hbrBack)
+        m_barBrushes.emplace(menu, info.hbrBack);
+    if (menu->WindowHandle())
+        platform::DrawMenuBar(menu->WindowHandle());
 }
 
 void TXPMenu::Loaded()
@@ -259,6 +283,7 @@ void TXPMenu::Deactivate_()
     m_menus.clear();
     for (const auto& [menu, own] : menus) {
         menu->RemoveFreeNotification(this);
+        PaintBar_(menu, false);
         if (menu->OwnerDraw() != own)
             menu->SetOwnerDraw(own);
         else
@@ -281,6 +306,8 @@ void TXPMenu::StyleMenu_(TMenu* menu)
         menu->FreeNotification(this);
     }
     StyleTree_(menu->Items());
+    if (m_drawMenuBar)
+        PaintBar_(menu, true);
     if (!menu->OwnerDraw())
         menu->SetOwnerDraw(true);
     else
@@ -329,8 +356,14 @@ void TXPMenu::Notification(TComponent* component, TOperation operation)
     if (operation == opRemove) {
         if (auto* item = dynamic_cast<TMenuItem*>(component))
             m_items.erase(item);
-        if (auto* menu = dynamic_cast<TMenu*>(component))
+        if (auto* menu = dynamic_cast<TMenu*>(component)) {
             m_menus.erase(menu);
+            const auto brush = m_barBrushes.find(menu);
+            if (brush != m_barBrushes.end()) {
+                platform::DeleteObject(brush->second);
+                m_barBrushes.erase(brush);
+            }
+        }
         return;
     }
     if (!m_active || !m_autoDetect || component == this || ComponentState().Contains(csLoading) ||
@@ -348,6 +381,9 @@ void TXPMenu::Destroy()
 {
     if (m_active)
         Deactivate_();
+    for (const auto& [menu, brush] : m_barBrushes)
+        platform::DeleteObject(brush);
+    m_barBrushes.clear();
     TComponent::Destroy();
 }
 

@@ -3,8 +3,11 @@
 #include "graphics_test_util.h"
 #include "menus_capture.h"
 
+#include <platform/vcl/forms.h>
 #include <platform/vcl/imglist.h>
 #include <platform/vcl/xpmenu.h>
+
+#include <kelmar/testing/WindowPixels.h>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,46 @@ TEST(XPMenuTest, TheMenuBarIsDrawnByTheStylerOnlyWithDrawMenuBar)
     bar = draw({odSelected});
     EXPECT_EQ(bar[0], 0x0000FFu);
     EXPECT_EQ(bar[1 + 60], 0xFFFF00u);
+}
+
+// The form's own bar: with DrawMenuBar its whole background (beyond the items too)
+// in MenuBarColor while the styler is active, the stand-in's again once it is not.
+TEST(XPMenuTest, TheFormsBarIsFilledWithMenuBarColorWhileTheStylerDrawsIt)
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    TForm* form = CreateNew<TForm>(owner.get());
+    form->SetBounds(20, 20, 300, 200);
+    TMainMenu* menu = Create<TMainMenu>(form);
+    TMenuItem* file = Create<TMenuItem>(form);
+    file->SetCaption("&File");
+    menu->Items()->Add(file);
+    form->SetMenu(menu);
+    TXPMenu* styler = Create<TXPMenu>(form);
+    styler->SetUseSystemColors(false);
+    styler->SetMenuBarColor(clLime);
+    styler->SetDrawMenuBar(true);
+    form->Show();
+    WinTest::Pump();
+    // A pixel of the bar right of its items: the bar's row lies just above the client.
+    const auto barPixel = [&] {
+        platform::RECT window{}, client{};
+        platform::GetWindowRect(form->Handle(), &window);
+        platform::GetClientRect(form->Handle(), &client);
+        platform::POINT origin{0, 0};
+        platform::ClientToScreen(form->Handle(), &origin);
+        const int width = window.right - window.left;
+        const int x = origin.x - window.left + client.right - 10;
+        const int y = origin.y - window.top - 10;
+        return KelmarTest::WindowPixels(form->Handle(), true)[std::size_t(y * width + x)];
+    };
+    const std::uint32_t own = barPixel();
+    EXPECT_NE(own, 0x00FF00u);
+    styler->SetActive(true);
+    WinTest::Pump();
+    EXPECT_EQ(barPixel(), 0x00FF00u);
+    styler->SetActive(false);
+    WinTest::Pump();
+    EXPECT_EQ(barPixel(), own);
 }
 
 } // namespace

@@ -233,12 +233,12 @@ void Paint(HWND hwnd, Popup& p)
     const RECT whole{0, 0, p.size.cx, p.size.cy};
     FillRect(dc, &whole, GetSysColorBrush(COLOR_BTNSHADOW));
     const RECT inside{1, 1, p.size.cx - 1, p.size.cy - 1};
-    FillRect(dc, &inside, GetSysColorBrush(COLOR_MENU));
+    const Menu* menu = FindMenuQuiet(p.menu);
+    FillRect(dc, &inside, menu && menu->background ? menu->background : GetSysColorBrush(COLOR_MENU));
     for (int x : p.lines) {
         const RECT line{x, kEdge, x + 1, p.size.cy - kEdge};
         FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
     }
-    const Menu* menu = FindMenuQuiet(p.menu);
     const HGDIOBJ old = SelectObject(dc, MenuFont());
     SetBkMode(dc, TRANSPARENT);
     for (std::size_t i = 0; menu && i < menu->items.size() && i < p.rects.size(); ++i) {
@@ -445,7 +445,8 @@ BarLayout LayOutBar(HMENU handle, int width, HWND owner)
 
 void PaintBar(HDC dc, HMENU handle, const RECT& area, int selected, HWND owner)
 {
-    FillRect(dc, &area, GetSysColorBrush(COLOR_MENUBAR));
+    const Menu* own = FindMenuQuiet(handle);
+    FillRect(dc, &area, own && own->background ? own->background : GetSysColorBrush(COLOR_MENUBAR));
     const BarLayout bar = LayOutBar(handle, area.right - area.left, owner);
     const Menu* menu = FindMenuQuiet(handle);
     const HGDIOBJ old = SelectObject(dc, MenuFont());

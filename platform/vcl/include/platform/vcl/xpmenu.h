@@ -138,10 +138,14 @@ private:
     // The item's menu is styled (and, for a bar's item, the bar is drawn here).
     bool Draws_(TMenuItem* item, bool& bar) const;
     void DrawBarItem_(TMenuItem* item, TCanvas* canvas, const TRect& rect, bool selected);
+    // The bar's background in MenuBarColor while the bar is drawn here, else the
+    // stand-in's own.
+    void PaintBar_(TMenu* menu, bool styled);
 
     std::map<TMenu*, bool> m_menus;          // the styled menus, with their own OwnerDraw
     std::map<TMenuItem*, SavedItem> m_items; // the styled items, with their own handlers
     TOwnedPtr<TFont> m_font;
+    std::map<TMenu*, platform::HBRUSH> m_barBrushes; // the bars' backgrounds while drawn here
     TXPControls m_controls{xcMainMenu, xcPopupMenu};
     TColor m_color = clWindow;
     TColor m_iconBackColor = clBtnFace;
