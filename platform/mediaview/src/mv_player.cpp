@@ -5,6 +5,8 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -128,6 +130,22 @@ Player::~Player()
     QObject::disconnect(&m_impl->sink, nullptr, nullptr, nullptr);
     m_impl->player.stop();
     m_impl->player.setSource(QUrl());
+}
+
+bool Player::BackendPresent()
+{
+    const char* named = std::getenv("QT_MEDIA_BACKEND");
+    const QString file =
+        QStringLiteral("lib%1mediaplugin.so").arg(QString::fromUtf8(named && *named ? named : "ffmpeg"));
+    for (const QString& folder : QCoreApplication::libraryPaths())
+        if (QFileInfo::exists(folder + QStringLiteral("/multimedia/") + file))
+            return true;
+    return false;
+}
+
+bool Player::Available() const
+{
+    return m_impl->player.isAvailable();
 }
 
 void Player::Open(const std::string& path, std::uintptr_t serial)

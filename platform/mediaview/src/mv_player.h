@@ -47,6 +47,12 @@ public:
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
+    // False when the backend QT_MEDIA_BACKEND names (else FFmpeg's) has no plugin
+    // here: Qt 6.4 ends the process at the first player when it is missing, so this
+    // is asked first.
+    static bool BackendPresent();
+    // False when QtMultimedia answers that it cannot play here.
+    bool Available() const;
     // The local file (UTF-8 path) for `serial`; an empty path closes.
     void Open(const std::string& path, std::uintptr_t serial);
     void Play();

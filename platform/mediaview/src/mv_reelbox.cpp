@@ -6,8 +6,12 @@
 
 #include <platform/codepage.h>
 #include <platform/gdi.h>
+#include <platform/resources.h>
+#include <platform/vcl/vcl_exceptions.h>
 #include <platform/vcl/vcl_utilwindow.h>
 #include <platform/winuser.h>
+
+#include <Textura_Resources.h>
 
 #include <algorithm>
 
@@ -23,6 +27,13 @@ constexpr int kBarHeight = 26;
 constexpr int kButton = 26;
 constexpr int kTrackLeft = 2 * kButton + 6;
 constexpr int kTrackRight = 6;
+
+constexpr unsigned kIdsMediaUnavailable = 111;
+constexpr platform::ResourceString kStrings[] = {
+    {kIdsMediaUnavailable, u"Die Medienkomponente ist nicht verf\u00FCgbar",
+     u"The media component is not available"},
+};
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
 // A message of its own name: a handle of a window gone and made anew for another
 // use never mistakes it for one of its own.
@@ -93,7 +104,12 @@ Private::Player& TReelbox::Player_()
     if (!m_player) {
         if (!m_notify)
             m_notify = AllocateHWnd(TWndMethod(this, &TReelbox::Notified_));
-        m_player = std::make_unique<Private::Player>(m_notify, NoticeMessage());
+        if (!Private::Player::BackendPresent())
+            throw EOSError(Textura::_LoadResStrFromModuleA(PLATFORM_THIS_MODULE(), kIdsMediaUnavailable));
+        auto player = std::make_unique<Private::Player>(m_notify, NoticeMessage());
+        if (!player->Available())
+            throw EOSError(Textura::_LoadResStrFromModuleA(PLATFORM_THIS_MODULE(), kIdsMediaUnavailable));
+        m_player = std::move(player);
         m_player->SetVolume(m_volume);
     }
     return *m_player;
@@ -101,6 +117,9 @@ Private::Player& TReelbox::Player_()
 
 void TReelbox::SetFileName(const WideString& value)
 {
+    // The player first: without a backend nothing here changes.
+    if (!value.IsEmpty())
+        Player_();
     if (m_player && (m_state == rbsPlaying || m_state == rbsPaused))
         m_player->Stop();
     m_fileName = value;
@@ -113,7 +132,7 @@ void TReelbox::SetFileName(const WideString& value)
         SetState_(rbsClosed);
     } else {
         SetState_(rbsOpening);
-        Private::Player& player = Player_();
+        Private::Player& player = *m_player;
         player.Open(platform::ToUtf8(std::u16string_view(value.c_str(), std::size_t(value.Length()))),
                     m_serial);
         // A failure found at once is still raised from the loop, as a later one is.

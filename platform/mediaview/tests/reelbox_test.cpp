@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,25 @@ TEST_F(ReelboxTest, DestroyingTheControlWhileOpeningLeavesNoNoticeBehind)
     driver_->RunFor(500);
     driver_->RunUntilIdle();
     EXPECT_EQ(recorder_->states, (std::vector<TReelboxState>{MediaView::rbsOpening}));
+}
+
+// A backend that is not there: the first file raises, and Qt is not asked (it would
+// end the process); the control stays usable once the backend is there again.
+TEST_F(ReelboxTest, WithoutItsBackendTheFirstFileRaisesTheComponentsError)
+{
+    ::setenv("QT_MEDIA_BACKEND", "nosuch", 1);
+    try {
+        box_->SetFileName(Path("half.wav"));
+        ADD_FAILURE() << "no EOSError";
+    } catch (const EOSError& e) {
+        EXPECT_EQ(std::string(e.Message().c_str()), "The media component is not available");
+    }
+    EXPECT_EQ(box_->State(), MediaView::rbsClosed);
+    EXPECT_EQ(box_->FileName(), WideString());
+    ::setenv("QT_MEDIA_BACKEND", "ffmpeg", 1);
+    box_->SetFileName(Path("half.wav"));
+    WaitWhileOpening();
+    EXPECT_NE(box_->State(), MediaView::rbsOpening);
 }
 
 } // namespace

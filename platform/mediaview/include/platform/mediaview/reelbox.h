@@ -10,7 +10,8 @@
 // hidden window and are raised on the user-interface thread: OnStateChange once per
 // change, OnError with LastError. An error is final for its file: the state stays
 // rbsError until the next FileName. Nothing here raises for a file that does not
-// play.
+// play; the first file raises EOSError "The media component is not available" when
+// QtMultimedia has no backend here.
 //
 // Threads: the user-interface thread only.
 #pragma once
