@@ -43,14 +43,19 @@ constexpr int kMargin = 8;
 constexpr int kWheelLine = 20;
 constexpr int kWheelLines = 3;
 
-// The whole file, or false when it is missing, no regular file or unreadable.
+// A document is held whole in memory: beyond this it is refused as unopenable.
+constexpr off_t kMaxFileSize = off_t(1) << 30;
+
+// The whole file, or false when it is missing, no regular file, unreadable or too
+// large.
 bool ReadWhole(const WideString& fileName, std::vector<std::uint8_t>& bytes)
 {
     const std::string path = platform::ToUtf8(
         std::u16string_view(fileName.c_str() ? fileName.c_str() : u"", std::size_t(fileName.Length())));
     struct stat info
     {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > kMaxFileSize)
         return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)

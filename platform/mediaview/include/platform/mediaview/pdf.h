@@ -9,8 +9,8 @@
 // wheel (three lines of 20 pixels a notch) and, with the focus, PageUp/PageDown (a
 // client height) and Home/End (first and last page) scroll.
 //
-// LoadFile reads the file whole, so no file stays open while it shows. A file that
-// does not open gives false, shows LastError centred in clWindowText and raises
+// LoadFile reads the file whole (up to 1 GiB), so no file stays open while it
+// shows. A file that does not open gives false, shows LastError centred in clWindowText and raises
 // nothing.
 //
 // Threads: the user-interface thread only.
