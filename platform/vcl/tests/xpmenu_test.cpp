@@ -141,6 +141,36 @@ TEST(XPMenuTest, LaterItemsAreStyledWithAutoDetectOrByInitComponent)
     }
 }
 
+// The icon column's gradient (from Color at its left to IconBackColor) and the
+// dimmed image (its colours half toward IconBackColor, unless selected), drawn
+// straight onto a bitmap.
+TEST(XPMenuTest, GradientAndDimmedIconsFollowTheirRule)
+{
+    Fixture f;
+    f.styler->SetUseSystemColors(false);
+    f.styler->SetColor(clWhite);
+    f.styler->SetIconBackColor(clBlack);
+    f.styler->SetActive(true);
+    TMenuItem* open = f.menu->Items()->Items(0);
+    const auto draw = [&](TOwnerDrawState state) {
+        TOwnedPtr<TBitmap> surface = Filled(120, 24, clFuchsia);
+        open->DrawItem_(surface->Canvas(), Rect(0, 0, 120, 24), state);
+        return PixelsOf(*surface);
+    };
+    f.styler->SetGradient(true);
+    std::vector<std::uint32_t> row = draw({});
+    // 255 + (0 - 255) * x / 24, for x = 0, 12, 23, on a row outside the image.
+    EXPECT_EQ(row[0], 0xFFFFFFu);
+    EXPECT_EQ(row[12], 0x808080u);
+    EXPECT_EQ(row[23], 0x0B0B0Bu);
+    EXPECT_EQ(row[24], 0xFFFFFFu);
+    f.styler->SetGradient(false);
+    f.styler->SetDimmedIcons(true);
+    // The red square at (8, 8) of the image at (4, 4): (255 + 0 + 1) / 2 and (0 + 0 + 1) / 2.
+    EXPECT_EQ(draw({})[std::size_t(12 * 120 + 12)], 0x800000u);
+    EXPECT_EQ(draw({odSelected})[std::size_t(12 * 120 + 12)], 0xFF0000u);
+}
+
 // The bar's items: with DrawMenuBar in MenuBarColor, the hot one filled and framed;
 // without it the stand-in's own bar item.
 TEST(XPMenuTest, TheMenuBarIsDrawnByTheStylerOnlyWithDrawMenuBar)
