@@ -11,16 +11,22 @@ namespace orvBasePkg {
 
 namespace {
 
-// A 16-colour picture as rows of palette indexes in hexadecimal, top row first.
-using Picture = std::array<const char*, 24>;
+// A 16-colour picture of W by H pixels as rows of palette indexes in hexadecimal, top
+// row first.
+template <std::size_t W, std::size_t H>
+using PictureT = std::array<const char*, H>;
+using Picture = PictureT<24, 24>;
 
-// The packed DIB of a 24 by 24 picture in 16 colours:
-//   offset  size  what
-//   0       40    BITMAPINFOHEADER: size 40, width 24, height 24 (bottom-up), 1 plane,
-//                 4 bits per pixel, BI_RGB, image size 288, no resolution, 16 colours
-//   40      64    the colour table: 16 entries of blue, green, red, 0
-//   104     288   24 rows of 12 bytes, bottom row first, the left pixel in the high nibble
-constexpr std::size_t kDibSize = 40 + 64 + 24 * 12;
+// The packed DIB of a W by H picture in 16 colours (rows padded to 4 bytes: R bytes):
+//   offset  size   what
+//   0       40     BITMAPINFOHEADER: size 40, width W, height H (bottom-up), 1 plane,
+//                  4 bits per pixel, BI_RGB, image size H * R, no resolution, 16 colours
+//   40      64     the colour table: 16 entries of blue, green, red, 0
+//   104     H * R  the rows, bottom row first, the left pixel in the high nibble
+template <std::size_t W>
+constexpr std::size_t kRowBytes = (W / 2 + 3) / 4 * 4;
+template <std::size_t W, std::size_t H>
+constexpr std::size_t kDibSize = 40 + 64 + H* kRowBytes<W>;
 
 // The standard 16 colours (black, the dark colours, light grey, dark grey, the bright
 // colours, white) as 0xRRGGBB.
@@ -33,29 +39,30 @@ constexpr int HexDigit(char c)
     return c <= '9' ? c - '0' : c - 'A' + 10;
 }
 
-constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
+template <std::size_t W, std::size_t H>
+constexpr std::array<unsigned char, kDibSize<W, H>> PackedDib(const PictureT<W, H>& rows)
 {
-    std::array<unsigned char, kDibSize> dib{};
+    std::array<unsigned char, kDibSize<W, H>> dib{};
     const auto put32 = [&dib](std::size_t at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i)
             dib[at + i] = static_cast<unsigned char>(value >> (8 * i));
     };
     put32(0, 40);
-    put32(4, 24);
-    put32(8, 24);
+    put32(4, W);
+    put32(8, H);
     dib[12] = 1; // planes
     dib[14] = 4; // bits per pixel
-    put32(20, 24 * 12);
+    put32(20, H * kRowBytes<W>);
     put32(32, 16);
     for (std::size_t i = 0; i < 16; ++i) {
         dib[40 + 4 * i] = static_cast<unsigned char>(kColours[i]);
         dib[41 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 8);
         dib[42 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 16);
     }
-    for (std::size_t y = 0; y < 24; ++y) {
-        const char* row = rows[23 - y];
-        for (std::size_t x = 0; x < 24; x += 2)
-            dib[104 + 12 * y + x / 2] =
+    for (std::size_t y = 0; y < H; ++y) {
+        const char* row = rows[H - 1 - y];
+        for (std::size_t x = 0; x < W; x += 2)
+            dib[104 + kRowBytes<W> * y + x / 2] =
                 static_cast<unsigned char>(HexDigit(row[x]) << 4 | HexDigit(row[x + 1]));
     }
     return dib;
@@ -148,18 +155,221 @@ constexpr Picture kGridPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
-constexpr auto kComponentDib = PackedDib(kComponentPicture);
-constexpr auto kWinControlDib = PackedDib(kWinControlPicture);
-constexpr auto kGridDib = PackedDib(kGridPicture);
+// A curved arrow turning back to the left, in navy, on the transparent magenta.
+constexpr PictureT<16, 16> kUndoPicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDD4DDDDDDDDDDD", //
+    "DDD44DDDDDDDDDDD", //
+    "DD444444444DDDDD", //
+    "D4444444444CDDDD", //
+    "DD44DDDDDD44CDDD", //
+    "DDD4DDDDDDD44DDD", //
+    "DDDDDDDDDDDD44DD", //
+    "DDDDDDDDDDDD44DD", //
+    "DDDDDDDDDDDD44DD", //
+    "DDDDDDDDDDD44DDD", //
+    "DDDDDDDDD444DDDD", //
+    "DDDDDD4444DDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+};
+
+// Scissors: two black blades crossing above two navy finger rings, on the transparent magenta.
+constexpr PictureT<16, 16> kCutPicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "DDDD0DDDDD0DDDDD", //
+    "DDDD0DDDDD0DDDDD", //
+    "DDDD0DDDDD0DDDDD", //
+    "DDDDD0DDD0DDDDDD", //
+    "DDDDD0DDD0DDDDDD", //
+    "DDDDDD0D0DDDDDDD", //
+    "DDDDDDD0DDDDDDDD", //
+    "DDDDDD4D4DDDDDDD", //
+    "DDD4444D4444DDDD", //
+    "DD4DD4DDD4DD4DDD", //
+    "DD4DD4DDD4DD4DDD", //
+    "DD4DD4DDD4DD4DDD", //
+    "DDD44DDDDD44DDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+};
+
+// Two white sheets with lines of text, the second over the first, on the transparent magenta.
+constexpr PictureT<16, 16> kCopyPicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "D0000000DDDDDDDD", //
+    "D0FFFFF0DDDDDDDD", //
+    "D0F000F0DDDDDDDD", //
+    "D0FFFFF0DDDDDDDD", //
+    "D0F0000000000DDD", //
+    "D0FFFF0FFFFFF0DD", //
+    "D0F000F0F0000F0D", //
+    "D0FFFF0FFFFFFF0D", //
+    "D000000F00000F0D", //
+    "DDDDDD0FFFFFFF0D", //
+    "DDDDDD0F00000F0D", //
+    "DDDDDD0FFFFFFF0D", //
+    "DDDDDD0F00000F0D", //
+    "DDDDDD0FFFFFFF0D", //
+    "DDDDDD000000000D", //
+};
+
+// A brown clipboard with its clip and a white sheet on it, on the transparent magenta.
+constexpr PictureT<16, 16> kPastePicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDD000000DDDDD", //
+    "D33330777703333D", //
+    "D30000000000003D", //
+    "D3033333333333DD", //
+    "D303000000000DDD", //
+    "D3030FFFFFFF0DDD", //
+    "D3030F00000F0DDD", //
+    "D3030FFFFFFF0DDD", //
+    "D3030F00000F0DDD", //
+    "D3030FFFFFFF0DDD", //
+    "D3030F00000F0DDD", //
+    "D3030FFFFFFF0DDD", //
+    "D333000000000DDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+};
+
+// A red cross, on the transparent magenta.
+constexpr PictureT<16, 16> kDeletePicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDD99DDDDDD99DDD", //
+    "DDD999DDDD999DDD", //
+    "DDDD999DD999DDDD", //
+    "DDDDD999999DDDDD", //
+    "DDDDDD9999DDDDDD", //
+    "DDDDDD9999DDDDDD", //
+    "DDDDD999999DDDDD", //
+    "DDDD999DD999DDDD", //
+    "DDD999DDDD999DDD", //
+    "DDD99DDDDDD99DDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+};
+
+// A dotted black frame around a blue text block, on the transparent magenta.
+constexpr PictureT<16, 16> kSelectAllPicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "D0D0D0D0D0D0D0DD", //
+    "DDDDDDDDDDDDDD0D", //
+    "D0DCCCCCCCCCCDDD", //
+    "DDDCCCCCCCCCCD0D", //
+    "D0DDDDDDDDDDDDDD", //
+    "DDDCCCCCCCCDDD0D", //
+    "D0DCCCCCCCCDDDDD", //
+    "DDDDDDDDDDDDDD0D", //
+    "D0DCCCCCCCCCCDDD", //
+    "DDDCCCCCCCCCCD0D", //
+    "D0DDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDD0D", //
+    "D0D0D0D0D0D0D0DD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+};
+
+// The palette's a single-line edit: a sunken white field holding "ab" and the caret, on the transparent
+// magenta.
+constexpr Picture kEditPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DD8888888888888888888888", //
+    "DD8000000000000000000007", //
+    "DD80FFFFFFFFFFFFFFFFFFF7", //
+    "DD80FFFFFFF0FFFFFF0FFFF7", //
+    "DD80FF000FF0FFFFFF0FFFF7", //
+    "DD80FFFFF0F000FFFF0FFFF7", //
+    "DD80FF0000F0FF0FFF0FFFF7", //
+    "DD80F0FFF0F0FF0FFF0FFFF7", //
+    "DD80FF0000F000FFFF0FFFF7", //
+    "DD80FFFFFFFFFFFFFFFFFFF7", //
+    "DD87777777777777777777F7", //
+    "DDFFFFFFFFFFFFFFFFFFFFFF", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
+// The palette's a memo: a sunken white field with lines of text and a vertical scroll bar, on the transparent
+// magenta.
+constexpr Picture kMemoPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "D8888888888888888888888D", //
+    "D8000000000000000000007D", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80F0000000000FFF78887FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80F00000000000FF78887FD", //
+    "D80FFFFFFFFFFFFFF78887FD", //
+    "D80F0000000FFFFFF78887FD", //
+    "D80FFFFFFFFFFFFFF78887FD", //
+    "D80F000000000000F77777FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80F00000000FFFFF77777FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80F0000000000FFF77777FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80F000000FFFFFFF77777FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D877777777777777777777FD", //
+    "DFFFFFFFFFFFFFFFFFFFFFFD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
+constexpr auto kComponentDib = PackedDib<24, 24>(kComponentPicture);
+constexpr auto kWinControlDib = PackedDib<24, 24>(kWinControlPicture);
+constexpr auto kGridDib = PackedDib<24, 24>(kGridPicture);
+constexpr auto kEditDib = PackedDib<24, 24>(kEditPicture);
+constexpr auto kMemoDib = PackedDib<24, 24>(kMemoPicture);
+constexpr auto kUndoDib = PackedDib<16, 16>(kUndoPicture);
+constexpr auto kCutDib = PackedDib<16, 16>(kCutPicture);
+constexpr auto kCopyDib = PackedDib<16, 16>(kCopyPicture);
+constexpr auto kPasteDib = PackedDib<16, 16>(kPastePicture);
+constexpr auto kDeleteDib = PackedDib<16, 16>(kDeletePicture);
+constexpr auto kSelectAllDib = PackedDib<16, 16>(kSelectAllPicture);
 
 constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},
     {0, platform::RT_BITMAP, kWinControlDib.data(), kWinControlDib.size(), u"TOVWINCONTROL"},
     {0, platform::RT_BITMAP, kGridDib.data(), kGridDib.size(), u"TOVGRID"},
+    {0, platform::RT_BITMAP, kEditDib.data(), kEditDib.size(), u"TOVEDIT"},
+    {0, platform::RT_BITMAP, kMemoDib.data(), kMemoDib.size(), u"TOVMEMO"},
+    // The edit actions' pictures (oveditbase.h names the ids).
+    {1005, platform::RT_BITMAP, kDeleteDib.data(), kDeleteDib.size()},
+    {1006, platform::RT_BITMAP, kSelectAllDib.data(), kSelectAllDib.size()},
+    {1007, platform::RT_BITMAP, kUndoDib.data(), kUndoDib.size()},
+    {1008, platform::RT_BITMAP, kCutDib.data(), kCutDib.size()},
+    {1009, platform::RT_BITMAP, kCopyDib.data(), kCopyDib.size()},
+    {1010, platform::RT_BITMAP, kPasteDib.data(), kPasteDib.size()},
 };
 
 const platform::ResourceRegistration kResources(nullptr, 0, kData, std::size(kData),
                                                 platform::kLangIdEnglish);
+
+// The captions of the edit actions (oveditbase.h names the ids).
+constexpr platform::ResourceString kEditStrings[] = {
+    {1032, u"Rückgängig", u"Undo"}, {1033, u"Ausschneiden", u"Cut"},
+    {1034, u"Kopieren", u"Copy"},   {1035, u"Einfügen", u"Paste"},
+    {1036, u"Löschen", u"Delete"},  {1037, u"Alles markieren", u"Select all"},
+};
+const platform::ResourceRegistration kEditResources(kEditStrings, platform::kLangIdEnglish);
 
 } // namespace
 

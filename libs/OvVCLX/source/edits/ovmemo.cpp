@@ -1,0 +1,139 @@
+#include "ovmemo.h"
+
+#include "edits/ovedits_props.h"
+
+#include <platform/vcl/vcl_registry.h>
+
+namespace orvBasePkg {
+
+Vcl::TClass TOvMemo::ClassInfo()
+{
+    namespace P = Vcl::ControlProps;
+    namespace B = ControlBaseProps;
+    namespace E = EditProps;
+    using Vcl::Default;
+    static const Vcl::TPropInfo kProperties[] = {
+        P::Align,
+        P::Anchors,
+        {"AutoSize", &Vcl::kBooleanTypeInfo, Vcl::Read<&TOvWinControl::_GetAutoSize>,
+         Vcl::Write<&TOvWinControl::_SetAutoSize>, Default(false)},
+        E::Color,
+        P::Constraints,
+        P::Enabled,
+        P::Font,
+        E::ParentColor,
+        P::ParentFont,
+        P::ParentShowHint,
+        B::ReadOnly,
+        B::ReadOnlyControlColor,
+        B::ShowBorder,
+        {"ShowHorzScrollBar", &kShowScrollBarEnumTypeInfo, Vcl::Read<&TOvControlBase::_GetShowHorzScrollBar>,
+         Vcl::Write<&TOvControlBase::_SetShowHorzScrollBar>, Default(Knobwork::ssbAuto)},
+        P::ShowHint,
+        {"ShowVertScrollBar", &kShowScrollBarEnumTypeInfo, Vcl::Read<&TOvControlBase::_GetShowVertScrollBar>,
+         Vcl::Write<&TOvControlBase::_SetShowVertScrollBar>, Default(Knobwork::ssbAuto)},
+        P::TabOrder,
+        P::TabStop,
+        B::Text,
+        P::Visible,
+        {"WordWrap", &Vcl::kBooleanTypeInfo, Vcl::Read<&TOvMemo::_GetWordWrap>,
+         Vcl::Write<&TOvMemo::_SetWordWrap>, Default(true)},
+        B::OnCanResize2,
+        E::OnChange,
+        P::OnClick,
+        P::OnDblClick,
+        E::OnGetAutoSize,
+        P::OnKeyDown,
+        P::OnKeyPress,
+        P::OnMouseDown,
+        B::OnMouseLeave,
+        P::OnMouseMove,
+        P::OnMouseUp,
+        P::OnResize,
+    };
+    static const Vcl::TClassInfo kClass = {
+        "TOvMemo", &TOvEditBase::ClassInfo, &Vcl::ComponentFactory<TOvMemo>, nullptr, {}, kProperties};
+    return &kClass;
+}
+
+Vcl::TClass TOvMemo::ClassType() const
+{
+    return ClassInfo();
+}
+
+TOvMemo::TOvMemo(Vcl::TComponent* Owner) : TOvEditBase(Owner) {}
+
+TOvMemo::~TOvMemo() = default;
+
+void TOvMemo::CreateControl()
+{
+    m_pControl = Holdwell::CoPtr<Knobwork::Control>(new Knobwork::Memo());
+}
+
+Holdwell::CoPtr<Knobwork::Memo> TOvMemo::GetMemo_() const
+{
+    if (!m_pControl)
+        return {};
+    return Holdwell::CoPtr<Knobwork::Memo>(m_pControl);
+}
+
+bool TOvMemo::GetDefaultWordWrap() const
+{
+    return true;
+}
+
+int TOvMemo::GetDefaultHeight() const
+{
+    return 150;
+}
+
+int TOvMemo::GetDefaultWidth() const
+{
+    return 150;
+}
+
+ShowScrollBarEnum TOvMemo::GetDefaultShowHorzScrollBar() const
+{
+    return Knobwork::ssbAuto;
+}
+
+ShowScrollBarEnum TOvMemo::GetDefaultShowVertScrollBar() const
+{
+    return Knobwork::ssbAuto;
+}
+
+void TOvMemo::InitControlProperties()
+{
+    TOvEditBase::InitControlProperties();
+    if (!ControlIsEmpty())
+        _SetWordWrap(GetDefaultWordWrap());
+}
+
+bool TOvMemo::_GetWordWrap() const
+{
+    return GetMemo_()->GetWordWrap();
+}
+
+void TOvMemo::_SetWordWrap(bool value)
+{
+    GetMemo_()->_SetWordWrap(value);
+}
+
+void TOvMemo::_SetInplaceEdit(bool value)
+{
+    if (value == m_bInplaceEdit)
+        return;
+    m_bInplaceEdit = value;
+    Invalidate();
+}
+
+namespace Ovmemo {
+
+void Register()
+{
+    Vcl::RegisterComponents("orv Std", {TOvMemo::ClassInfo()});
+}
+
+} // namespace Ovmemo
+
+} // namespace orvBasePkg
