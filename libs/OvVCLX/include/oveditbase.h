@@ -95,6 +95,10 @@ public:
     // A native edit is required ("!EditBase.IsEmpty()"); nothing changes without one.
     void _SetReadOnly(bool value) override;
     void InitControlProperties() override;
+    // OnAdjustSize when assigned; else the size the native edit asks for now (its font
+    // and text), also while the window exists, where the class library takes an
+    // unchanged size as nothing to do.
+    void AdjustSize() override;
 
     // ---- the native edit ----
     // Empty without a native control; a native control that is no edit raises the

@@ -248,6 +248,18 @@ void TOvEditBase::InitControlProperties()
     TOvControlBase::_SetText(GetDefaultText());
 }
 
+void TOvEditBase::AdjustSize()
+{
+    if (OnAdjustSize || !HandleAllocated() || ComponentState().Contains(Vcl::csLoading)) {
+        TOvStandardControlBase::AdjustSize();
+        return;
+    }
+    int width = Width();
+    int height = Height();
+    if (CanResize(width, height) && (width != Width() || height != Height()))
+        SetBounds(Left(), Top(), width, height);
+}
+
 // ---- actions, images, menu ----
 
 void TOvEditBase::InitActions(Vcl::TActionList*& pActions)

@@ -1,5 +1,5 @@
-// The published properties and events that the edit and the memo share, in their
-// order; each class record inserts its own after "ReadOnly" and "WordWrap".
+// The published properties that the edit's and the memo's class records share and
+// that the class library and the control base do not declare with these defaults.
 #pragma once
 
 #include "ovedit.h"
@@ -28,6 +28,14 @@ inline constexpr Vcl::TPropInfo ParentColor{"ParentColor",
                                             Write<&Vcl::TControl::SetParentColor>,
                                             NoDefault,
                                             StoredBy<&TOvWinControl::_IsParentColorStored>};
+// ReadOnly and ShowBorder with the defaults a new edit has, so that a form file keeps
+// them only when they differ.
+inline constexpr Vcl::TPropInfo ReadOnly{"ReadOnly", &Vcl::kBooleanTypeInfo,
+                                         Read<&TOvWinControl::_GetReadOnly>,
+                                         Write<&TOvControlBase::_SetReadOnly>, Vcl::Default(false)};
+inline constexpr Vcl::TPropInfo ShowBorder{"ShowBorder", &Vcl::kBooleanTypeInfo,
+                                           Read<&TOvControlBase::_GetShowBorder>,
+                                           Write<&TOvControlBase::_SetShowBorder>, Vcl::Default(true)};
 inline constexpr Vcl::TPropInfo OnGetAutoSize{"OnGetAutoSize", &kTGetAutoSizeEventTypeInfo,
                                               Read<&TOvWinControl::OnGetAutoSize>,
                                               Write<&TOvWinControl::OnGetAutoSize>};

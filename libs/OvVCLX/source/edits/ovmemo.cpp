@@ -24,9 +24,9 @@ Vcl::TClass TOvMemo::ClassInfo()
         E::ParentColor,
         P::ParentFont,
         P::ParentShowHint,
-        B::ReadOnly,
+        E::ReadOnly,
         B::ReadOnlyControlColor,
-        B::ShowBorder,
+        E::ShowBorder,
         {"ShowHorzScrollBar", &kShowScrollBarEnumTypeInfo, Vcl::Read<&TOvControlBase::_GetShowHorzScrollBar>,
          Vcl::Write<&TOvControlBase::_SetShowHorzScrollBar>, Default(Knobwork::ssbAuto)},
         P::ShowHint,
@@ -116,7 +116,13 @@ bool TOvMemo::_GetWordWrap() const
 
 void TOvMemo::_SetWordWrap(bool value)
 {
-    GetMemo_()->_SetWordWrap(value);
+    const Holdwell::CoPtr<Knobwork::Memo> memo = GetMemo_();
+    if (memo->GetWordWrap() == value)
+        return;
+    memo->_SetWordWrap(value);
+    // Unwrapped lines may run past the right edge: the automatic scroll bar follows.
+    if (memo->HandleAllocated())
+        memo->UpdateScrollBars();
 }
 
 void TOvMemo::_SetInplaceEdit(bool value)
