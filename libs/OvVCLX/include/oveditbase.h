@@ -152,6 +152,10 @@ protected:
     void WMCommand(Vcl::TMessage& Message);
     void WMCtlColorEdit(Vcl::TMessage& Message);
     void WMCtlColorStatic(Vcl::TMessage& Message);
+    // A character typed into the native edit, handed up by the class library's key
+    // path: the dialog characters, then KeyPress (OnKeyPress); a character KeyPress
+    // clears is taken from the edit, one it changes reaches the edit changed.
+    void CNChar(Vcl::TMessage& Message);
 
     Vcl::TAction* m_pActUndo = nullptr;
     Vcl::TAction* m_pActCut = nullptr;

@@ -319,13 +319,27 @@ TEST_F(EditBaseTest, ChangesReachOnChangeAndTheNativeUpdateAdjustsTheSize)
     struct Counts : TObject
     {
         int changes = 0, adjusts = 0;
+        std::string pressed;
         void Change(TObject*) { ++changes; }
+        void Press(TObject*, char& key)
+        {
+            pressed += key;
+            if (key == 'x')
+                key = 0; // taken
+            else if (key == 'y')
+                key = 'Y';
+        }
         void Adjust(TObject*) { ++adjusts; }
     } counts;
     edit->OnChange = TNotifyEvent(&counts, &Counts::Change);
+    edit->OnKeyPress = TKeyPressEvent(&counts, &Counts::Press);
     d.Focus("frmEdits.E");
     d.TypeText("ab");
     EXPECT_EQ(counts.changes, 2);
+    EXPECT_EQ(counts.pressed, "ab");
+    d.TypeText("xy");
+    EXPECT_EQ(counts.pressed, "abxy");
+    EXPECT_EQ(edit->GetText(), WideString(u"abY"));
 
     edit->SetParentFont(false);
     edit->Font()->SetHeight(-20);

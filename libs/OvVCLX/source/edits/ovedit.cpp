@@ -10,41 +10,7 @@ const Vcl::TTypeInfo kTGetAutoSizeEventTypeInfo = Vcl::MethodType<TGetAutoSizeEv
 
 Vcl::TClass TOvEdit::ClassInfo()
 {
-    namespace P = Vcl::ControlProps;
-    namespace B = ControlBaseProps;
-    namespace E = EditProps;
-    static const Vcl::TPropInfo kProperties[] = {
-        P::Align,
-        P::Anchors,
-        {"AutoSize", &Vcl::kBooleanTypeInfo, Vcl::Read<&TOvWinControl::_GetAutoSize>,
-         Vcl::Write<&TOvWinControl::_SetAutoSize>, Vcl::Default(true)},
-        E::Color,
-        P::Constraints,
-        P::Enabled,
-        P::Font,
-        E::ParentColor,
-        P::ParentFont,
-        P::ParentShowHint,
-        E::ReadOnly,
-        E::ShowBorder,
-        P::ShowHint,
-        P::TabOrder,
-        P::TabStop,
-        B::Text,
-        P::Visible,
-        B::OnCanResize2,
-        E::OnChange,
-        P::OnClick,
-        P::OnDblClick,
-        E::OnGetAutoSize,
-        P::OnKeyDown,
-        P::OnKeyPress,
-        P::OnMouseDown,
-        B::OnMouseLeave,
-        P::OnMouseMove,
-        P::OnMouseUp,
-        P::OnResize,
-    };
+    static const auto kProperties = EditProps::Record(true, std::array<Vcl::TPropInfo, 0>{});
     static const Vcl::TClassInfo kClass = {
         "TOvEdit", &TOvEditBase::ClassInfo, &Vcl::ComponentFactory<TOvEdit>, nullptr, {}, kProperties};
     return &kClass;

@@ -12,6 +12,7 @@
 #include <platform/vcl/vcl_colors.h>
 #include <platform/vcl/vcl_imagelist.h>
 #include <platform/vcl/vcl_menus.h>
+#include <platform/vcl/vcl_messages.h>
 #include <platform/winuser.h>
 
 namespace orvBasePkg {
@@ -422,6 +423,9 @@ void TOvEditBase::Dispatch(Vcl::TMessage& Message)
     case platform::WM_CTLCOLORSTATIC:
         WMCtlColorStatic(Message);
         return;
+    case Vcl::CN_CHAR:
+        CNChar(Message);
+        return;
     default:
         TOvStandardControlBase::Dispatch(Message);
     }
@@ -468,6 +472,27 @@ void TOvEditBase::WMCtlColorStatic(Vcl::TMessage& Message)
         m_StaticBrushColor = color;
     }
     Message.Result = reinterpret_cast<platform::LRESULT>(m_StaticBrush.GetHandle());
+}
+
+void TOvEditBase::CNChar(Vcl::TMessage& Message)
+{
+    TOvStandardControlBase::Dispatch(Message);
+    if (Message.Result != 0)
+        return;
+    Vcl::TWMKey key(Message);
+    // KeyPress takes a narrow character: one beyond it (whose low byte may be 0, the
+    // "taken" answer) goes to the edit as typed.
+    if (key.CharCode() > 0xFF)
+        return;
+    const std::uint16_t typed = key.CharCode();
+    if (DoKeyPress(key)) {
+        Message.Result = 1;
+        return;
+    }
+    if (key.CharCode() != typed && m_pControl && m_pControl->HandleAllocated()) {
+        platform::SendMessageW(m_pControl->GetHandle(), platform::WM_CHAR, key.CharCode(), Message.LParam);
+        Message.Result = 1;
+    }
 }
 
 } // namespace orvBasePkg

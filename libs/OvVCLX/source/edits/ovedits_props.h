@@ -7,6 +7,9 @@
 #include <platform/vcl/vcl_classinfo.h>
 #include <platform/vcl/vcl_controls.h>
 
+#include <array>
+#include <cstddef>
+
 namespace orvBasePkg::EditProps {
 
 using Vcl::NoDefault;
@@ -41,5 +44,52 @@ inline constexpr Vcl::TPropInfo OnGetAutoSize{"OnGetAutoSize", &kTGetAutoSizeEve
                                               Write<&TOvWinControl::OnGetAutoSize>};
 inline constexpr Vcl::TPropInfo OnChange{"OnChange", &Vcl::kTNotifyEventTypeInfo,
                                          Read<&TOvWinControl::OnChange>, Write<&TOvWinControl::OnChange>};
+
+// A text control's published properties: the ones both controls publish (AutoSize
+// with the class's default), then the class's own, then the events.
+// (OnEnter and OnExit come from the control base's own record.)
+inline constexpr std::size_t kSharedCount = 17;
+inline constexpr std::size_t kEventCount = 12;
+template <std::size_t N>
+std::array<Vcl::TPropInfo, kSharedCount + N + kEventCount> Record(bool autoSize,
+                                                                  const std::array<Vcl::TPropInfo, N>& own)
+{
+    namespace P = Vcl::ControlProps;
+    namespace B = ControlBaseProps;
+    const Vcl::TPropInfo shared[] = {
+        P::Align,
+        P::Anchors,
+        {"AutoSize", &Vcl::kBooleanTypeInfo, Read<&TOvWinControl::_GetAutoSize>,
+         Write<&TOvWinControl::_SetAutoSize>, Vcl::Default(autoSize)},
+        Color,
+        P::Constraints,
+        P::Enabled,
+        P::Font,
+        ParentColor,
+        P::ParentFont,
+        P::ParentShowHint,
+        ReadOnly,
+        ShowBorder,
+        P::ShowHint,
+        P::TabOrder,
+        P::TabStop,
+        B::Text,
+        P::Visible,
+    };
+    const Vcl::TPropInfo events[] = {
+        B::OnCanResize2, OnChange,       P::OnClick,      P::OnDblClick,  OnGetAutoSize, P::OnKeyDown,
+        P::OnKeyPress,   P::OnMouseDown, B::OnMouseLeave, P::OnMouseMove, P::OnMouseUp,  P::OnResize,
+    };
+    static_assert(std::size(shared) == kSharedCount && std::size(events) == kEventCount);
+    std::array<Vcl::TPropInfo, kSharedCount + N + kEventCount> all{};
+    std::size_t at = 0;
+    for (const Vcl::TPropInfo& p : shared)
+        all[at++] = p;
+    for (const Vcl::TPropInfo& p : own)
+        all[at++] = p;
+    for (const Vcl::TPropInfo& p : events)
+        all[at++] = p;
+    return all;
+}
 
 } // namespace orvBasePkg::EditProps

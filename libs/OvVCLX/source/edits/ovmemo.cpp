@@ -8,49 +8,20 @@ namespace orvBasePkg {
 
 Vcl::TClass TOvMemo::ClassInfo()
 {
-    namespace P = Vcl::ControlProps;
-    namespace B = ControlBaseProps;
-    namespace E = EditProps;
     using Vcl::Default;
-    static const Vcl::TPropInfo kProperties[] = {
-        P::Align,
-        P::Anchors,
-        {"AutoSize", &Vcl::kBooleanTypeInfo, Vcl::Read<&TOvWinControl::_GetAutoSize>,
-         Vcl::Write<&TOvWinControl::_SetAutoSize>, Default(false)},
-        E::Color,
-        P::Constraints,
-        P::Enabled,
-        P::Font,
-        E::ParentColor,
-        P::ParentFont,
-        P::ParentShowHint,
-        E::ReadOnly,
-        B::ReadOnlyControlColor,
-        E::ShowBorder,
-        {"ShowHorzScrollBar", &kShowScrollBarEnumTypeInfo, Vcl::Read<&TOvControlBase::_GetShowHorzScrollBar>,
-         Vcl::Write<&TOvControlBase::_SetShowHorzScrollBar>, Default(Knobwork::ssbAuto)},
-        P::ShowHint,
-        {"ShowVertScrollBar", &kShowScrollBarEnumTypeInfo, Vcl::Read<&TOvControlBase::_GetShowVertScrollBar>,
-         Vcl::Write<&TOvControlBase::_SetShowVertScrollBar>, Default(Knobwork::ssbAuto)},
-        P::TabOrder,
-        P::TabStop,
-        B::Text,
-        P::Visible,
-        {"WordWrap", &Vcl::kBooleanTypeInfo, Vcl::Read<&TOvMemo::_GetWordWrap>,
-         Vcl::Write<&TOvMemo::_SetWordWrap>, Default(true)},
-        B::OnCanResize2,
-        E::OnChange,
-        P::OnClick,
-        P::OnDblClick,
-        E::OnGetAutoSize,
-        P::OnKeyDown,
-        P::OnKeyPress,
-        P::OnMouseDown,
-        B::OnMouseLeave,
-        P::OnMouseMove,
-        P::OnMouseUp,
-        P::OnResize,
-    };
+    using Vcl::Read;
+    using Vcl::Write;
+    static const auto kProperties = EditProps::Record(
+        false,
+        std::array<Vcl::TPropInfo, 4>{{
+            ControlBaseProps::ReadOnlyControlColor,
+            {"ShowHorzScrollBar", &kShowScrollBarEnumTypeInfo, Read<&TOvControlBase::_GetShowHorzScrollBar>,
+             Write<&TOvControlBase::_SetShowHorzScrollBar>, Default(Knobwork::ssbAuto)},
+            {"ShowVertScrollBar", &kShowScrollBarEnumTypeInfo, Read<&TOvControlBase::_GetShowVertScrollBar>,
+             Write<&TOvControlBase::_SetShowVertScrollBar>, Default(Knobwork::ssbAuto)},
+            {"WordWrap", &Vcl::kBooleanTypeInfo, Read<&TOvMemo::_GetWordWrap>, Write<&TOvMemo::_SetWordWrap>,
+             Default(true)},
+        }});
     static const Vcl::TClassInfo kClass = {
         "TOvMemo", &TOvEditBase::ClassInfo, &Vcl::ComponentFactory<TOvMemo>, nullptr, {}, kProperties};
     return &kClass;
