@@ -51,22 +51,6 @@ template <class T, void (*Delete)(const T*)>
 using OwnedT = Holdwell::DPtr<T, Holdwell::DeleteFunc<T, Delete>>;
 } // namespace OvEditBase_Impl
 
-// The captions of the edit actions in the library's string table.
-inline constexpr unsigned IDS_UNDO = 1032;
-inline constexpr unsigned IDS_CUT = 1033;
-inline constexpr unsigned IDS_COPY = 1034;
-inline constexpr unsigned IDS_PASTE = 1035;
-inline constexpr unsigned IDS_DELETE = 1036;
-inline constexpr unsigned IDS_SELECT_ALL = 1037;
-
-// The actions' pictures (16 x 16, magenta transparent) among the library's bitmaps.
-inline constexpr unsigned IDB_EDIT_DELETE = 1005;
-inline constexpr unsigned IDB_EDIT_SELECT_ALL = 1006;
-inline constexpr unsigned IDB_EDIT_UNDO = 1007;
-inline constexpr unsigned IDB_EDIT_CUT = 1008;
-inline constexpr unsigned IDB_EDIT_COPY = 1009;
-inline constexpr unsigned IDB_EDIT_PASTE = 1010;
-
 class TOvEditBase : public TOvStandardControlBase
 {
 public:

@@ -202,7 +202,7 @@ TEST_F(ComponentTest, TheUnknownFormsAllNameTheComponentsIdentity)
     EXPECT_FALSE(TOvComponent::SafeCast(static_cast<const TOvComponent*>(nullptr)));
 }
 
-TEST(OvVclxResources, ThePaletteBitmapsAre16ColourPicturesOf24By24)
+TEST(OvVclxResources, ThePaletteBitmapsArePicturesOf24By24)
 {
     const platform::HMODULE module = platform::ModuleFromAddress(
         reinterpret_cast<const void*>(&orvBasePkg::CreateAggregatedLoadSequensor));
@@ -210,14 +210,18 @@ TEST(OvVclxResources, ThePaletteBitmapsAre16ColourPicturesOf24By24)
     {
         const char* label;
         const char16_t* name;
+        int bits;         // per pixel
+        std::size_t size; // the packed DIB's
     };
-    for (const Case& c : {Case{"TOVCOMPONENT", u"TOVCOMPONENT"}, Case{"TOVWINCONTROL", u"TOVWINCONTROL"},
-                          Case{"TOVGRID", u"TOVGRID"}}) {
+    for (const Case& c : {Case{"TOVCOMPONENT", u"TOVCOMPONENT", 4, 40u + 16 * 4 + 24 * 12},
+                          Case{"TOVWINCONTROL", u"TOVWINCONTROL", 4, 40u + 16 * 4 + 24 * 12},
+                          Case{"TOVGRID", u"TOVGRID", 4, 40u + 16 * 4 + 24 * 12},
+                          Case{"TOVOPENFOLDERDIALOG", u"TOVOPENFOLDERDIALOG", 24, 40u + 24 * 24 * 3}}) {
         SCOPED_TRACE(c.label);
         const char16_t* name = c.name;
         const platform::HRSRC found = platform::FindResourceByName(module, name, platform::RT_BITMAP);
         ASSERT_NE(nullptr, found);
-        ASSERT_EQ(40u + 16 * 4 + 24 * 12, platform::SizeofResource(module, found));
+        ASSERT_EQ(c.size, platform::SizeofResource(module, found));
         const auto* dib =
             static_cast<const unsigned char*>(platform::LockResource(platform::LoadResource(module, found)));
         std::int32_t width = 0, height = 0;
@@ -225,8 +229,8 @@ TEST(OvVclxResources, ThePaletteBitmapsAre16ColourPicturesOf24By24)
         std::memcpy(&height, dib + 8, 4);
         EXPECT_EQ(24, width);
         EXPECT_EQ(24, height);
-        EXPECT_EQ(4, dib[14]);  // bits per pixel
-        EXPECT_EQ(16, dib[32]); // colours used
+        EXPECT_EQ(c.bits, dib[14]);               // bits per pixel
+        EXPECT_EQ(c.bits == 4 ? 16 : 0, dib[32]); // colours used
     }
 }
 

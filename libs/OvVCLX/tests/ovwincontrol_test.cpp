@@ -3,6 +3,7 @@
 // the window utilities and the copy of properties.
 #include "ovvclx_testcomponents.h"
 #include "ovwincontrol.h"
+#include "ovwincontrol_design.h"
 
 #include "winuser_test_util.h"
 
@@ -133,6 +134,8 @@ const TPropInfo kProperties[] = {
      StoredBy<&TOvWinControl::_IsColorStored>},
     {"ParentColor", &kBooleanTypeInfo, Read<&TControl::ParentColor>, Write<&TControl::SetParentColor>,
      NoDefault, StoredBy<&TOvWinControl::_IsParentColorStored>},
+    {"BorderStyle", &kTFormBorderStyleTypeInfo, Read<&TOvWinControl::BorderStyle>,
+     Write<&TOvWinControl::_SetBorderStyle>, Default(bsNone)},
 };
 
 TClass TTestWinControl::ClassInfo()
@@ -242,6 +245,43 @@ TEST_F(WinControlTest, TheBorderStyleSetsTheWindowStylesAndReCreatesOnlyOnAChang
     EXPECT_EQ(plainEx & 0x200, 0);
     c->_SetBorderStyle(bsSingle);
     EXPECT_NE(c->Handle(), before);
+}
+
+// The design-time editor of the border: a list of the two styles; "bsSingle" in any
+// case gives bsSingle, every other text bsNone; each change tells the designer.
+TEST_F(WinControlTest, TheBorderStyleEditorListsTwoStylesAndTakesOnlyBsSingleAsSingle)
+{
+    TTestWinControl* c = Make();
+    const TPropInfo* prop = GetPropInfo(c, "BorderStyle");
+    ASSERT_NE(prop, nullptr);
+    orvBasePkg::TPropertyEditorTOvWinControlBorderStyle editor(nullptr, 1);
+    editor.SetPropEntry(0, c, prop);
+    editor.Initialize();
+    EXPECT_TRUE(editor.GetAttributes() ==
+                (Designer::TPropertyAttributes{Designer::paValueList, Designer::paRevertable}));
+    EXPECT_TRUE(editor.AutoFill());
+    Lines values;
+    editor.GetValues([&](const AnsiString& v) { values.push_back(v.c_str()); });
+    EXPECT_EQ(values, (Lines{"bsNone", "bsSingle"}));
+    struct Case
+    {
+        const char* text;
+        TFormBorderStyle style;
+    };
+    for (const Case& k :
+         {Case{"BSSINGLE", bsSingle}, Case{"single", bsNone}, Case{"bsSingle", bsSingle}, Case{"", bsNone}}) {
+        editor.SetValue(k.text);
+        EXPECT_EQ(c->BorderStyle(), k.style) << k.text;
+        EXPECT_STREQ(editor.GetValue().c_str(), k.style == bsSingle ? "bsSingle" : "bsNone");
+    }
+    editor.Revert();
+    EXPECT_EQ(c->BorderStyle(), bsNone);
+    // Another class of component is a programming error.
+    Vcl::TOwnedPtr<TComponent> other = CreateOwned<TComponent>(nullptr);
+    orvBasePkg::TPropertyEditorTOvWinControlBorderStyle wrong(nullptr, 1);
+    wrong.SetPropEntry(0, other.get(), GetPropInfo(c, "Tag"));
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { wrong.GetValue(); })),
+              "pComp != NULL");
 }
 
 TEST_F(WinControlTest, TheOutermostBracketEndsWithDoAfterChange2)

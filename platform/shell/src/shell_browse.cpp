@@ -58,6 +58,18 @@ BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, char16_t* path)
     return 1;
 }
 
+BOOL SHGetPathFromIDListEx(PCIDLIST_ABSOLUTE list, char16_t* path, DWORD length, int)
+{
+    if (!path || length == 0)
+        return 0;
+    path[0] = u'\0';
+    const std::u16string text = PathOf(list);
+    if (text.empty() || text.size() >= length)
+        return 0;
+    std::memcpy(path, text.c_str(), (text.size() + 1) * 2);
+    return 1;
+}
+
 BOOL SHGetPathFromIDListA(PCIDLIST_ABSOLUTE list, char* path)
 {
     if (!path)

@@ -29,13 +29,16 @@ TEST(ItemList, ThePathComesBackInBothFormsOrNotAtAll)
         std::u16string path;
         bool wide;
         std::string ansi; // empty: the 8-bit form fails
+        bool longForm;    // the form with a length of 400
     } cases[] = {
         {u"/tmp/B\u00fccher", true,
          "/tmp/B\xfc"
-         "cher"},
-        {u"/", true, "/"},
-        {u"/tmp/\u0141\u00f3d\u017a", true, ""}, // outside 1252: no "?" naming another folder
-        {u"/" + std::u16string(MAX_PATH, u'x'), false, ""},
+         "cher",
+         true},
+        {u"/", true, "/", true},
+        {u"/tmp/\u0141\u00f3d\u017a", true, "", true}, // outside 1252: no "?" naming another folder
+        {u"/" + std::u16string(MAX_PATH, u'x'), false, "", true},
+        {u"/" + std::u16string(399, u'x'), false, "", false}, // 400 units need 401
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.path).substr(0, 20));
@@ -48,12 +51,16 @@ TEST(ItemList, ThePathComesBackInBothFormsOrNotAtAll)
         EXPECT_EQ(c.wide ? c.path : u"", std::u16string(wide));
         EXPECT_EQ(!c.ansi.empty(), bool(SHGetPathFromIDListA(list, ansi)));
         EXPECT_EQ(c.ansi, std::string(ansi));
+        std::u16string longer(400, u'?');
+        EXPECT_EQ(c.longForm, bool(SHGetPathFromIDListEx(list, longer.data(), 400, GPFIDL_DEFAULT)));
+        EXPECT_EQ(c.longForm ? c.path : u"", std::u16string(longer.c_str()));
         ILFree(list);
     }
     const unsigned char empty[2] = {0, 0};
     char16_t wide[MAX_PATH];
     EXPECT_FALSE(SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(empty), wide));
     EXPECT_FALSE(SHGetPathFromIDListW(nullptr, wide));
+    EXPECT_FALSE(SHGetPathFromIDListEx(nullptr, wide, MAX_PATH, GPFIDL_DEFAULT));
     EXPECT_EQ(nullptr, ItemListFromPath(u""));
 }
 

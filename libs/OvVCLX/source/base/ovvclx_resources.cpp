@@ -1,6 +1,10 @@
 // The library's resources: its string table (filled by the controls and helpers that
 // use it; the class library's version record comes with the build) and the palette
 // bitmaps of its components.
+#include "base/ovvclx_strings.h"
+
+#include <Textura_Resources.h>
+
 #include <platform/gdi.h>
 #include <platform/resources.h>
 
@@ -11,22 +15,16 @@ namespace orvBasePkg {
 
 namespace {
 
-// A 16-colour picture of W by H pixels as rows of palette indexes in hexadecimal, top
-// row first.
-template <std::size_t W, std::size_t H>
-using PictureT = std::array<const char*, H>;
-using Picture = PictureT<24, 24>;
+// A 16-colour picture as rows of palette indexes in hexadecimal, top row first.
+using Picture = std::array<const char*, 24>;
 
-// The packed DIB of a W by H picture in 16 colours (rows padded to 4 bytes: R bytes):
-//   offset  size   what
-//   0       40     BITMAPINFOHEADER: size 40, width W, height H (bottom-up), 1 plane,
-//                  4 bits per pixel, BI_RGB, image size H * R, no resolution, 16 colours
-//   40      64     the colour table: 16 entries of blue, green, red, 0
-//   104     H * R  the rows, bottom row first, the left pixel in the high nibble
-template <std::size_t W>
-constexpr std::size_t kRowBytes = (W / 2 + 3) / 4 * 4;
-template <std::size_t W, std::size_t H>
-constexpr std::size_t kDibSize = 40 + 64 + H* kRowBytes<W>;
+// The packed DIB of a 24 by 24 picture in 16 colours:
+//   offset  size  what
+//   0       40    BITMAPINFOHEADER: size 40, width 24, height 24 (bottom-up), 1 plane,
+//                 4 bits per pixel, BI_RGB, image size 288, no resolution, 16 colours
+//   40      64    the colour table: 16 entries of blue, green, red, 0
+//   104     288   24 rows of 12 bytes, bottom row first, the left pixel in the high nibble
+constexpr std::size_t kDibSize = 40 + 64 + 24 * 12;
 
 // The standard 16 colours (black, the dark colours, light grey, dark grey, the bright
 // colours, white) as 0xRRGGBB.
@@ -39,30 +37,44 @@ constexpr int HexDigit(char c)
     return c <= '9' ? c - '0' : c - 'A' + 10;
 }
 
-template <std::size_t W, std::size_t H>
-constexpr std::array<unsigned char, kDibSize<W, H>> PackedDib(const PictureT<W, H>& rows)
+// The BITMAPINFOHEADER of a `side` by `side` bottom-up picture at the start of `dib`.
+template <std::size_t N>
+constexpr void PutInfoHeader(std::array<unsigned char, N>& dib, int bitsPerPixel, std::uint32_t imageSize,
+                             std::uint32_t colours, std::uint32_t side = 24)
 {
-    std::array<unsigned char, kDibSize<W, H>> dib{};
     const auto put32 = [&dib](std::size_t at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i)
             dib[at + i] = static_cast<unsigned char>(value >> (8 * i));
     };
     put32(0, 40);
-    put32(4, W);
-    put32(8, H);
+    put32(4, side);
+    put32(8, side);
     dib[12] = 1; // planes
-    dib[14] = 4; // bits per pixel
-    put32(20, H * kRowBytes<W>);
-    put32(32, 16);
+    dib[14] = static_cast<unsigned char>(bitsPerPixel);
+    put32(20, imageSize);
+    put32(32, colours);
+}
+
+// The standard colours as the colour table after the header.
+template <std::size_t N>
+constexpr void PutColourTable(std::array<unsigned char, N>& dib)
+{
     for (std::size_t i = 0; i < 16; ++i) {
         dib[40 + 4 * i] = static_cast<unsigned char>(kColours[i]);
         dib[41 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 8);
         dib[42 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 16);
     }
-    for (std::size_t y = 0; y < H; ++y) {
-        const char* row = rows[H - 1 - y];
-        for (std::size_t x = 0; x < W; x += 2)
-            dib[104 + kRowBytes<W> * y + x / 2] =
+}
+
+constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
+{
+    std::array<unsigned char, kDibSize> dib{};
+    PutInfoHeader(dib, 4, 24 * 12, 16);
+    PutColourTable(dib);
+    for (std::size_t y = 0; y < 24; ++y) {
+        const char* row = rows[23 - y];
+        for (std::size_t x = 0; x < 24; x += 2)
+            dib[104 + 12 * y + x / 2] =
                 static_cast<unsigned char>(HexDigit(row[x]) << 4 | HexDigit(row[x + 1]));
     }
     return dib;
@@ -155,8 +167,81 @@ constexpr Picture kGridPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
+// The packed DIB of a 24 by 24 picture in 24-bit colour (the same rows of indexes
+// into the standard colours):
+//   offset  size  what
+//   0       40    BITMAPINFOHEADER: size 40, width 24, height 24 (bottom-up), 1 plane,
+//                 24 bits per pixel, BI_RGB, image size 1728, no resolution, no table
+//   40      1728  24 rows of 72 bytes (blue, green, red), bottom row first
+constexpr std::size_t kDib24Size = 40 + 24 * 72;
+
+constexpr std::array<unsigned char, kDib24Size> PackedDib24(const Picture& rows)
+{
+    std::array<unsigned char, kDib24Size> dib{};
+    PutInfoHeader(dib, 24, 24 * 72, 0);
+    for (std::size_t y = 0; y < 24; ++y) {
+        const char* row = rows[23 - y];
+        for (std::size_t x = 0; x < 24; ++x) {
+            const std::uint32_t colour = kColours[HexDigit(row[x])];
+            const std::size_t at = 40 + 72 * y + 3 * x;
+            dib[at] = static_cast<unsigned char>(colour);
+            dib[at + 1] = static_cast<unsigned char>(colour >> 8);
+            dib[at + 2] = static_cast<unsigned char>(colour >> 16);
+        }
+    }
+    return dib;
+}
+
+// The folder dialog: an open yellow folder with a dark outline and a white sheet
+// inside, on the transparent magenta.
+constexpr Picture kOpenFolderPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DD000000DDDDDDDDDDDDDDDD", //
+    "D03BBBBB0DDDDDDDDDDDDDDD", //
+    "D0B3BBBBB00000000000DDDD", //
+    "D0BB3BBBBBBBBBBBBBB30DDD", //
+    "D0BBB3FFFFFFFFFFFFBB0DDD", //
+    "D0BBB3F00000000FFFBB0DDD", //
+    "D0BBB3FFFFFFFFFFFFBB0DDD", //
+    "D0BBB3F0000000000FBB0DDD", //
+    "D0BBB0000000000000000000", //
+    "D0BB0BBBBBBBBBBBBBBBBB30", //
+    "D0BB0BBBBBBBBBBBBBBBBB0D", //
+    "D0B0BBBBBBBBBBBBBBBBB30D", //
+    "D0B0BBBBBBBBBBBBBBBBB0DD", //
+    "D00BBBBBBBBBBBBBBBBB30DD", //
+    "D00BBBBBBBBBBBBBBBBB0DDD", //
+    "D0BBBBBBBBBBBBBBBBB30DDD", //
+    "D0333333333333333330DDDD", //
+    "D000000000000000000DDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
+// The packed DIB of a 16 by 16 picture in 16 colours (the edit actions' images): as
+// PackedDib's, with 16 rows of 8 bytes (image size 128).
+using Picture16 = std::array<const char*, 16>;
+constexpr std::size_t kDib16Size = 40 + 64 + 16 * 8;
+
+constexpr std::array<unsigned char, kDib16Size> PackedDib16(const Picture16& rows)
+{
+    std::array<unsigned char, kDib16Size> dib{};
+    PutInfoHeader(dib, 4, 16 * 8, 16, 16);
+    PutColourTable(dib);
+    for (std::size_t y = 0; y < 16; ++y) {
+        const char* row = rows[15 - y];
+        for (std::size_t x = 0; x < 16; x += 2)
+            dib[104 + 8 * y + x / 2] =
+                static_cast<unsigned char>(HexDigit(row[x]) << 4 | HexDigit(row[x + 1]));
+    }
+    return dib;
+}
+
 // A curved arrow turning back to the left, in navy, on the transparent magenta.
-constexpr PictureT<16, 16> kUndoPicture = {
+constexpr Picture16 kUndoPicture = {
     "DDDDDDDDDDDDDDDD", //
     "DDDDDDDDDDDDDDDD", //
     "DDDD4DDDDDDDDDDD", //
@@ -176,7 +261,7 @@ constexpr PictureT<16, 16> kUndoPicture = {
 };
 
 // Scissors: two black blades crossing above two navy finger rings, on the transparent magenta.
-constexpr PictureT<16, 16> kCutPicture = {
+constexpr Picture16 kCutPicture = {
     "DDDDDDDDDDDDDDDD", //
     "DDDD0DDDDD0DDDDD", //
     "DDDD0DDDDD0DDDDD", //
@@ -196,7 +281,7 @@ constexpr PictureT<16, 16> kCutPicture = {
 };
 
 // Two white sheets with lines of text, the second over the first, on the transparent magenta.
-constexpr PictureT<16, 16> kCopyPicture = {
+constexpr Picture16 kCopyPicture = {
     "DDDDDDDDDDDDDDDD", //
     "D0000000DDDDDDDD", //
     "D0FFFFF0DDDDDDDD", //
@@ -216,7 +301,7 @@ constexpr PictureT<16, 16> kCopyPicture = {
 };
 
 // A brown clipboard with its clip and a white sheet on it, on the transparent magenta.
-constexpr PictureT<16, 16> kPastePicture = {
+constexpr Picture16 kPastePicture = {
     "DDDDDDDDDDDDDDDD", //
     "DDDDD000000DDDDD", //
     "D33330777703333D", //
@@ -236,7 +321,7 @@ constexpr PictureT<16, 16> kPastePicture = {
 };
 
 // A red cross, on the transparent magenta.
-constexpr PictureT<16, 16> kDeletePicture = {
+constexpr Picture16 kDeletePicture = {
     "DDDDDDDDDDDDDDDD", //
     "DDDDDDDDDDDDDDDD", //
     "DDD99DDDDDD99DDD", //
@@ -256,7 +341,7 @@ constexpr PictureT<16, 16> kDeletePicture = {
 };
 
 // A dotted black frame around a blue text block, on the transparent magenta.
-constexpr PictureT<16, 16> kSelectAllPicture = {
+constexpr Picture16 kSelectAllPicture = {
     "DDDDDDDDDDDDDDDD", //
     "D0D0D0D0D0D0D0DD", //
     "DDDDDDDDDDDDDD0D", //
@@ -333,44 +418,65 @@ constexpr Picture kMemoPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
-constexpr auto kComponentDib = PackedDib<24, 24>(kComponentPicture);
-constexpr auto kWinControlDib = PackedDib<24, 24>(kWinControlPicture);
-constexpr auto kGridDib = PackedDib<24, 24>(kGridPicture);
-constexpr auto kEditDib = PackedDib<24, 24>(kEditPicture);
-constexpr auto kMemoDib = PackedDib<24, 24>(kMemoPicture);
-constexpr auto kUndoDib = PackedDib<16, 16>(kUndoPicture);
-constexpr auto kCutDib = PackedDib<16, 16>(kCutPicture);
-constexpr auto kCopyDib = PackedDib<16, 16>(kCopyPicture);
-constexpr auto kPasteDib = PackedDib<16, 16>(kPastePicture);
-constexpr auto kDeleteDib = PackedDib<16, 16>(kDeletePicture);
-constexpr auto kSelectAllDib = PackedDib<16, 16>(kSelectAllPicture);
+constexpr auto kComponentDib = PackedDib(kComponentPicture);
+constexpr auto kWinControlDib = PackedDib(kWinControlPicture);
+constexpr auto kGridDib = PackedDib(kGridPicture);
+constexpr auto kOpenFolderDib = PackedDib24(kOpenFolderPicture);
+constexpr auto kEditDib = PackedDib(kEditPicture);
+constexpr auto kMemoDib = PackedDib(kMemoPicture);
+constexpr auto kUndoDib = PackedDib16(kUndoPicture);
+constexpr auto kCutDib = PackedDib16(kCutPicture);
+constexpr auto kCopyDib = PackedDib16(kCopyPicture);
+constexpr auto kPasteDib = PackedDib16(kPastePicture);
+constexpr auto kDeleteDib = PackedDib16(kDeletePicture);
+constexpr auto kSelectAllDib = PackedDib16(kSelectAllPicture);
 
 constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},
     {0, platform::RT_BITMAP, kWinControlDib.data(), kWinControlDib.size(), u"TOVWINCONTROL"},
     {0, platform::RT_BITMAP, kGridDib.data(), kGridDib.size(), u"TOVGRID"},
+    {0, platform::RT_BITMAP, kOpenFolderDib.data(), kOpenFolderDib.size(), u"TOVOPENFOLDERDIALOG"},
     {0, platform::RT_BITMAP, kEditDib.data(), kEditDib.size(), u"TOVEDIT"},
     {0, platform::RT_BITMAP, kMemoDib.data(), kMemoDib.size(), u"TOVMEMO"},
-    // The edit actions' pictures (oveditbase.h names the ids).
-    {1005, platform::RT_BITMAP, kDeleteDib.data(), kDeleteDib.size()},
-    {1006, platform::RT_BITMAP, kSelectAllDib.data(), kSelectAllDib.size()},
-    {1007, platform::RT_BITMAP, kUndoDib.data(), kUndoDib.size()},
-    {1008, platform::RT_BITMAP, kCutDib.data(), kCutDib.size()},
-    {1009, platform::RT_BITMAP, kCopyDib.data(), kCopyDib.size()},
-    {1010, platform::RT_BITMAP, kPasteDib.data(), kPasteDib.size()},
+    {Private::IDB_EDIT_DELETE, platform::RT_BITMAP, kDeleteDib.data(), kDeleteDib.size()},
+    {Private::IDB_EDIT_SELECT_ALL, platform::RT_BITMAP, kSelectAllDib.data(), kSelectAllDib.size()},
+    {Private::IDB_EDIT_UNDO, platform::RT_BITMAP, kUndoDib.data(), kUndoDib.size()},
+    {Private::IDB_EDIT_CUT, platform::RT_BITMAP, kCutDib.data(), kCutDib.size()},
+    {Private::IDB_EDIT_COPY, platform::RT_BITMAP, kCopyDib.data(), kCopyDib.size()},
+    {Private::IDB_EDIT_PASTE, platform::RT_BITMAP, kPasteDib.data(), kPasteDib.size()},
 };
 
 const platform::ResourceRegistration kResources(nullptr, 0, kData, std::size(kData),
                                                 platform::kLangIdEnglish);
 
-// The captions of the edit actions (oveditbase.h names the ids).
-constexpr platform::ResourceString kEditStrings[] = {
-    {1032, u"Rückgängig", u"Undo"}, {1033, u"Ausschneiden", u"Cut"},
-    {1034, u"Kopieren", u"Copy"},   {1035, u"Einfügen", u"Paste"},
-    {1036, u"Löschen", u"Delete"},  {1037, u"Alles markieren", u"Select all"},
+// German first, English second. 1038 keeps its English spelling ("occured") as the
+// users have always read it.
+constexpr platform::ResourceString kStrings[] = {
+    {Private::IDS_PROGRESSBAR_CAPTION, u"Bitte warten...", u"Please wait..."},
+    {Private::IDS_MSGBOX_CAPTION_ERROR, u"Fehler", u"Error"},
+    {Private::IDS_MSGBOX_CAPTION_ATTENTION, u"Achtung!", u"Attention!"},
+    {Private::IDS_INDEX_ERROR_MSG,
+     u"Zur Information!\r\nBei der Indizierung sind folgende Fehler aufgetreten.\r\nKlicken Sie auf "
+     u"'Schlie\u00DFen', um fortzufahren.",
+     u"For your information!\r\nThe following errors occured during indexing.\r\nClick 'Close' button to "
+     u"proceed application."},
+    {Private::IDS_WANT_TO_BREAK, u"M\u00F6chten Sie den Vorgang abbrechen?",
+     u"Would you like to break operation?"},
+    {Private::IDS_UNDO, u"R\u00FCckg\u00E4ngig", u"Undo"},
+    {Private::IDS_CUT, u"Ausschneiden", u"Cut"},
+    {Private::IDS_COPY, u"Kopieren", u"Copy"},
+    {Private::IDS_PASTE, u"Einf\u00FCgen", u"Paste"},
+    {Private::IDS_DELETE, u"L\u00F6schen", u"Delete"},
+    {Private::IDS_SELECT_ALL, u"Alles markieren", u"Select all"},
 };
-const platform::ResourceRegistration kEditResources(kEditStrings, platform::kLangIdEnglish);
+
+const platform::ResourceRegistration kStringResources(kStrings, platform::kLangIdEnglish);
 
 } // namespace
+
+Textura::StringT<char16_t> Private::LoadLibraryString(unsigned id)
+{
+    return Textura::_LoadResStrFromModuleW(PLATFORM_THIS_MODULE(), id);
+}
 
 } // namespace orvBasePkg

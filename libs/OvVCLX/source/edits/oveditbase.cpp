@@ -1,5 +1,6 @@
 #include "oveditbase.h"
 
+#include "base/ovvclx_strings.h"
 #include "edits/oveditbase_impl.h"
 
 #include <Faulter_Errors.h>
@@ -271,6 +272,7 @@ void TOvEditBase::InitActions(Vcl::TActionList*& pActions)
     // After the images of the window control's own level, whatever a descendant adds.
     const int n = TOvWinControl::GetActionImageCount();
     using Handler = void (TOvEditBase::*)(Vcl::TObject*);
+    using namespace Private;
     struct Row
     {
         Vcl::TAction* TOvEditBase::*field;
@@ -318,6 +320,7 @@ void TOvEditBase::InitActionImages(Vcl::TImageList*& pImages)
         pImages->SetWidth(16);
         pImages->SetHeight(16);
     }
+    using namespace Private;
     for (unsigned id :
          {IDB_EDIT_UNDO, IDB_EDIT_CUT, IDB_EDIT_COPY, IDB_EDIT_PASTE, IDB_EDIT_DELETE, IDB_EDIT_SELECT_ALL}) {
         Vcl::TOwnedPtr<Vcl::TBitmap> bitmap = Vcl::CreateOwned<Vcl::TBitmap>();

@@ -240,6 +240,11 @@ PIDLIST_ABSOLUTE ItemListFromPath(std::u16string_view path);
 // for a path with characters outside Windows-1252 rather than name another file.
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, char16_t* path);
 BOOL SHGetPathFromIDListA(PCIDLIST_ABSOLUTE list, char* path);
+// The same with the buffer's length in units (the form for paths past MAX_PATH):
+// false, with an empty `path` when `length` allows it, for a null or empty list or a
+// path of `length` units or more.
+inline constexpr int GPFIDL_DEFAULT = 0;
+BOOL SHGetPathFromIDListEx(PCIDLIST_ABSOLUTE list, char16_t* path, DWORD length, int options);
 void ILFree(PIDLIST_ABSOLUTE list);
 // The task allocator (see platform/comapi.h).
 HRESULT SHGetMalloc(IMalloc** out);
