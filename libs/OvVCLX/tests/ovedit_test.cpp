@@ -2,7 +2,10 @@
 // the memo's scroll bars, word wrap and in-place flag, their registration and the
 // pictures of the palette and the actions.
 #include "ovedits_fixture.h"
+#include "ovedits_scene.h"
 #include "ovvclx_testcomponents.h"
+
+#include <kelmar/testing/TreePaths.h>
 
 #include <platform/resources.h>
 #include <platform/vcl/vcl_bitmap.h>
@@ -210,6 +213,26 @@ TEST(OvEditRegistration, BothClassesAreOnThePageOrvStdWithTheirPictures)
         // The top-left corner is the transparent magenta of every picture.
         EXPECT_EQ(bitmap->Canvas()->Pixels(0, 0), TColor(0xFF00FF)) << id;
     }
+}
+
+} // namespace
+} // namespace OvVclxTest
+
+namespace OvVclxTest {
+namespace {
+
+TEST(EditsSceneOffscreen, TheComposedSceneShowsTheFramesBackgroundsAndScrollBar)
+{
+    Vcl::Testing::FormDriver driver;
+    TCustomForm* sceneForm = nullptr;
+    TOwnedPtr<TComponent> scene = OvEditsScene::Make(&sceneForm);
+    driver.RunUntilIdle();
+    Vcl::Testing::Picture picture = Vcl::Testing::OffscreenPicture(sceneForm->Handle());
+    ASSERT_EQ(picture.width, OvEditsScene::kWidth);
+    ASSERT_EQ(picture.height, OvEditsScene::kHeight);
+    EXPECT_EQ(OvEditsScene::CheckAndClearText(picture.pixels), "");
+    EXPECT_TRUE(
+        Vcl::Testing::ComparePicture(picture, KelmarTest::TreePath(KELMAR_TEST_DATA "/edits_scene.png")));
 }
 
 } // namespace
