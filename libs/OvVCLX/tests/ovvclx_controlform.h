@@ -4,7 +4,7 @@
 
 #include "ovstandardcontrolbase.h"
 
-#include <kelmar/testing/WindowPixels.h>
+#include "winuser_test_util.h"
 
 #include <platform/vcl/forms.h>
 #include <platform/vcl/testing.h>
@@ -51,16 +51,17 @@ protected:
         driver_->RunUntilIdle();
         return control;
     }
-    // A pixel (0x00RRGGBB) of the native control's window at client (x, y), painted now.
+    // A pixel (0x00RRGGBB) at (x, y) of the borderless control's window as the screen
+    // shows it, the native control and its own child windows painted now.
     std::uint32_t NativePixel(orvBasePkg::TOvStandardControlBase* control, int x, int y)
     {
         driver_->RunUntilIdle();
-        const platform::HWND wnd = control->GetControlWindowHandle();
-        platform::UpdateWindow(wnd);
+        const platform::HWND wnd = control->Handle();
+        platform::UpdateWindow(control->GetControlWindowHandle());
         platform::RECT r;
-        platform::GetClientRect(wnd, &r);
-        const std::vector<std::uint32_t> pixels = KelmarTest::WindowPixels(wnd);
-        return pixels.at(std::size_t(y) * std::size_t(r.right) + std::size_t(x));
+        platform::GetWindowRect(wnd, &r);
+        const std::vector<std::uint32_t> pixels = WinTest::Composed(wnd);
+        return pixels.at(std::size_t(y) * std::size_t(r.right - r.left) + std::size_t(x));
     }
     // Event handlers that append to log.
     struct Recorder : Vcl::TObject
