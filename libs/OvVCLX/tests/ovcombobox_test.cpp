@@ -84,6 +84,9 @@ TEST_F(OvComboBoxTest, ANewComboBoxIsADropDownListAndStoresNoStyle)
     EXPECT_EQ(fresh->_GetShowVertScrollBar(), Knobwork::ssbAlways);
     EXPECT_EQ(fresh->_GetShowHorzScrollBar(), Knobwork::ssbNever);
     EXPECT_EQ(PalettePage(TOvComboBox::ClassInfo()), "orv Std");
+    const auto code = fresh->Perform(platform::WM_GETDLGCODE, 0, 0);
+    EXPECT_EQ(code & (platform::DLGC_WANTARROWS | platform::DLGC_WANTCHARS),
+              platform::DLGC_WANTARROWS | platform::DLGC_WANTCHARS);
     const std::string written = WrittenText(fresh);
     for (const char* name : {"Style", "ItemIndex", "ItemCount", "ReadOnly"})
         EXPECT_EQ(written.find(std::string("  ") + name + " ="), std::string::npos) << name << " in\n"
@@ -313,11 +316,23 @@ TEST_F(OvComboBoxTest, AssertionsLeaveTheBoxAsItWas)
     EXPECT_NE(raised.find("ovcombobox"), std::string::npos) << raised;
     EXPECT_EQ(box_->_GetStyle(), orvBasePkg::cbsDropDownList);
 
-    platform::DRAWITEMSTRUCT item{};
-    item.CtlType = 4;
-    raised = KelmarTest::RaisedText(
-        [&] { box_->Perform(platform::WM_DRAWITEM, 0, reinterpret_cast<platform::LPARAM>(&item)); });
-    EXPECT_EQ(KelmarTest::AssertedCondition(raised), "pDrawItem->CtlType == ODT_COMBOBOX");
+    platform::DRAWITEMSTRUCT draw{};
+    draw.CtlType = 4;
+    platform::MEASUREITEMSTRUCT measure{};
+    measure.CtlType = 4;
+    struct Case
+    {
+        UINT msg;
+        void* item;
+        const char* condition;
+    };
+    for (const Case& c :
+         {Case{platform::WM_DRAWITEM, &draw, "pDrawItem->CtlType == ODT_COMBOBOX"},
+          Case{platform::WM_MEASUREITEM, &measure, "pMeasureItem->CtlType == ODT_COMBOBOX"}}) {
+        raised = KelmarTest::RaisedText(
+            [&] { box_->Perform(c.msg, 0, reinterpret_cast<platform::LPARAM>(c.item)); });
+        EXPECT_EQ(KelmarTest::AssertedCondition(raised), c.condition);
+    }
 
     // A box whose native control never came (nor its initial values).
     struct TNoNative : TOvComboBox

@@ -145,8 +145,10 @@ void TOvCheckBox::InitControlProperties()
 
 void TOvCheckBox::Dispatch(Vcl::TMessage& Message)
 {
-    // The native window is BS_3STATE, not automatic: this toggle is the only one.
-    if (Message.Msg == platform::WM_COMMAND && Message.WParamHi() == 0 && m_pControl)
+    // The native window is BS_3STATE, not automatic: this toggle is the only one. A
+    // command of code 0 from elsewhere (a menu, an accelerator) is no click of the box.
+    if (Message.Msg == platform::WM_COMMAND && Message.WParamHi() == 0 && m_pControl &&
+        reinterpret_cast<platform::HWND>(Message.LParam) == m_pControl->GetHandle())
         Toggle();
     switch (Message.Msg) {
     case platform::WM_CTLCOLORSTATIC:
