@@ -1,8 +1,11 @@
 // The combo box on a shown form, worked with the mouse and keys through the forms'
 // test driver and SendInput: its defaults and the style, the events of a choice in
 // the open list, the drop-down lock, the history list in the registry, the field's
-// colours, the clipboard and selection adapters and the assertions.
+// colours, the clipboard and selection adapters and the assertions; and the three
+// standard controls read from a text form file.
+#include "ovcheckbox.h"
 #include "ovcombobox.h"
+#include "ovstatictext.h"
 
 #include "ovvclx_controlform.h"
 #include "ovvclx_testcomponents.h"
@@ -15,6 +18,8 @@
 
 #include <platform/clipboard.h>
 #include <platform/registry_testing.h>
+
+#include <functional>
 
 namespace OvVclxTest {
 namespace {
@@ -345,6 +350,53 @@ TEST_F(OvComboBoxTest, AssertionsLeaveTheBoxAsItWas)
     EXPECT_FALSE(empty->_GetReadOnly());
     raised = KelmarTest::RaisedText([&] { empty->GetItemText(0); });
     EXPECT_NE(raised.find("null pointer"), std::string::npos) << raised;
+}
+
+// The three controls read from a text form file take what it stores, and write it back.
+TEST(OvStdControlsForm, AFormFileRestoresWhatItStores)
+{
+    struct Case
+    {
+        TestObject object;
+        std::function<bool(TComponent*)> holds;
+    };
+    using orvBasePkg::TOvCheckBox;
+    using orvBasePkg::TOvStaticText;
+    const Case cases[] = {
+        {{"cbo", {"ReadOnly = True", "Style = cbsSimple"}, "TOvComboBox"},
+         [](TComponent* c) {
+             auto* box = static_cast<TOvComboBox*>(c);
+             return box->_GetReadOnly() && box->_GetStyle() == orvBasePkg::cbsSimple;
+         }},
+        {{"lbl",
+          {"Alignment = taCenter", "Caption = 'Titel'", "Layout = tlBottom", "WordWrap = True"},
+          "TOvStaticText"},
+         [](TComponent* c) {
+             auto* text = static_cast<TOvStaticText*>(c);
+             return text->_GetAlignment() == taCenter && text->_GetCaption() == Vcl::WideString(u"Titel") &&
+                    text->_GetLayout() == tlBottom && text->_GetWordWrap();
+         }},
+        {{"chk",
+          {"Alignment = taLeftText", "AllowGrayed = True", "ReadOnly = True", "State = stGrayed"},
+          "TOvCheckBox"},
+         [](TComponent* c) {
+             auto* box = static_cast<TOvCheckBox*>(c);
+             return box->_GetAlignment() == TOvCheckBox::taLeftText && box->_GetAllowGrayed() &&
+                    box->_GetReadOnly() && box->_GetState() == TOvCheckBox::stGrayed &&
+                    box->_GetCaption() == Vcl::WideString(u"chk");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object.className);
+        TOwnedPtr<TComponent> root = CreateOwned<TComponent>(nullptr);
+        ReadForm(root.get(), FormText({c.object}));
+        TComponent* read = root->FindComponent(AnsiString(c.object.name.c_str()));
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(c.holds(read));
+        const std::string written = WrittenText(read);
+        for (const std::string& line : c.object.properties)
+            EXPECT_NE(written.find("  " + line + "\r\n"), std::string::npos) << line << " in\n" << written;
+    }
 }
 
 } // namespace
