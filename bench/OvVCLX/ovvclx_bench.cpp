@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <kelmar/bench/RatioReporter.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -59,12 +60,14 @@ BENCHMARK(BM_ReadSequencedChain__plain)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // the virtual tree's benchmark shows a form
     benchmark::Initialize(&argc, argv);
     KelmarBench::CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     static constexpr KelmarBench::RatioPair kPairs[] = {
         {"BM_ReadSequencedChain", "plain", 2.0, "ms"},
         {"BM_GetColWidths", "from_chars", 4.0, "us"},
+        {"BM_VirtualTreeRefresh", "AddChild", 3.0, "ms"},
     };
     KelmarBench::PrintRatios(reporter, kPairs);
     benchmark::Shutdown();

@@ -32,6 +32,7 @@
 #include <platform/comctl.h>
 #include <platform/resources.h>
 #include <platform/vcl/actnlist.h>
+#include <platform/vcl/comctrls.h>
 #include <platform/vcl/controls.h>
 #include <platform/vcl/extctrls.h>
 #include <platform/vcl/forms.h>
@@ -1035,6 +1036,118 @@ void BM_GridRepaint__FillRect(benchmark::State& state)
 }
 BENCHMARK(BM_GridRepaint__FillRect)->Unit(benchmark::kMicrosecond);
 
+// ---- tool bars and tabs -------------------------------------------------------------------
+
+constexpr int kToolButtons = 200;
+constexpr int kToolBarWidth = 400;
+
+// Every iteration changes ButtonWidth by one pixel, which lays out all 200 buttons.
+void BM_ToolBarLayout200(benchmark::State& state)
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    auto* bar = Create<TToolBar>(owner.get());
+    bar->SetAlign(alNone);
+    bar->SetEdgeBorders({});
+    bar->SetBounds(0, 0, kToolBarWidth, 29);
+    for (int i = 0; i < kToolButtons; ++i)
+        Create<TToolButton>(owner.get())->SetParent(bar);
+    int width = 23;
+    for (auto _ : state) {
+        width = width == 23 ? 24 : 23;
+        bar->SetButtonWidth(width);
+    }
+    benchmark::DoNotOptimize(bar->Buttons(kToolButtons - 1)->Left());
+}
+BENCHMARK(BM_ToolBarLayout200)->Unit(benchmark::kMicrosecond);
+
+// The same 200 bounds, wrapped at the same width, set on the buttons directly.
+void BM_ToolBarLayout200__setBounds(benchmark::State& state)
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    std::vector<TControl*> buttons;
+    for (int i = 0; i < kToolButtons; ++i)
+        buttons.push_back(Create<TToolButton>(owner.get()));
+    int width = 23;
+    for (auto _ : state) {
+        width = width == 23 ? 24 : 23;
+        int x = 0, y = 0;
+        for (TControl* b : buttons) {
+            if (x > 0 && x + width > kToolBarWidth) {
+                x = 0;
+                y += 22;
+            }
+            b->SetBounds(x, y, width, 22);
+            x += width;
+        }
+    }
+    benchmark::DoNotOptimize(buttons.back()->Left());
+}
+BENCHMARK(BM_ToolBarLayout200__setBounds)->Unit(benchmark::kMicrosecond);
+
+constexpr int kTabs = 50;
+
+// The page control's form and sheets, freed before main returns: their teardown
+// measures the tabs, which needs Qt still there.
+TOwnedPtr<TComponent>& PagesOwner()
+{
+    static TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    return owner;
+}
+
+// A shown page control of 50 sheets on four rows of tabs.
+TPageControl* PagesForm()
+{
+    TComponent* owner = PagesOwner().get();
+    static TPageControl* pages = [owner] {
+        TForm* f = CreateNew<TForm>(owner);
+        f->SetBorderStyle(bsNone);
+        f->SetBounds(0, 0, 800, 600);
+        f->Show(); // the window stand-in first: the tabs measure their texts on the screen
+        auto* p = Create<TPageControl>(owner);
+        p->SetParent(f);
+        p->SetBounds(0, 0, 800, 120); // the rows of tabs and a small display area
+        p->SetMultiLine(true);
+        for (int i = 0; i < kTabs; ++i) {
+            auto* sheet = Create<TTabSheet>(owner);
+            sheet->SetCaption(AnsiString(("Seite " + std::to_string(i)).c_str()));
+            sheet->SetPageControl(p);
+        }
+        p->SetActivePage(p->Pages(0));
+        platform::UpdateWindow(f->Handle());
+        return p;
+    }();
+    return pages;
+}
+
+// The page control's own painting: the frame, 50 tab edges and texts.
+void BM_PaintPageControl50Tabs(benchmark::State& state)
+{
+    TPageControl* pages = PagesForm();
+    for (auto _ : state) {
+        platform::InvalidateRect(pages->Handle(), nullptr, false);
+        platform::UpdateWindow(pages->Handle());
+    }
+}
+BENCHMARK(BM_PaintPageControl50Tabs)->Unit(benchmark::kMicrosecond);
+
+// The same 50 rectangles' edges through DrawEdge alone.
+void BM_PaintPageControl50Tabs__DrawEdge(benchmark::State& state)
+{
+    TPageControl* pages = PagesForm();
+    std::vector<platform::RECT> rects;
+    for (int i = 0; i < kTabs; ++i)
+        rects.push_back(pages->TabRect(i));
+    const platform::HWND hwnd = pages->Handle();
+    for (auto _ : state) {
+        const platform::HDC dc = platform::GetDC(hwnd);
+        for (platform::RECT r : rects)
+            platform::DrawEdge(dc, &r, platform::EDGE_RAISED,
+                               platform::BF_LEFT | platform::BF_TOP | platform::BF_RIGHT | platform::BF_SOFT);
+        platform::ReleaseDC(hwnd, dc);
+    }
+}
+BENCHMARK(BM_PaintPageControl50Tabs__DrawEdge)->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -1053,6 +1166,10 @@ int main(int argc, char** argv)
                                             {"BM_IdleUpdate200Actions", "handlers", 3.0, "us"},
                                             {"BM_GridRepaint", "FillRect", 2.0, "us"},
                                             {"BM_DrawEdgeRaised", "fillRectLines", 1.2, "ms"},
-                                            {"BM_Paint100Panels", "bvNone", 2.0, "us"}};
-    return KelmarBench::RunWithRatios(argc, argv, pairs);
+                                            {"BM_Paint100Panels", "bvNone", 2.0, "us"},
+                                            {"BM_ToolBarLayout200", "setBounds", 1.5, "us"},
+                                            {"BM_PaintPageControl50Tabs", "DrawEdge", 2.0, "us"}};
+    const int result = KelmarBench::RunWithRatios(argc, argv, pairs);
+    PagesOwner().reset();
+    return result;
 }

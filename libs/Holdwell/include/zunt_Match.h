@@ -14,6 +14,17 @@ protected:
     ~MatchMethodT() = default; // no virtual destructor: used by reference only
 };
 
+// The two-argument form: a value and what it is matched against.
+template <class T1, class T2>
+class MatchMethod2T
+{
+public:
+    virtual bool operator()(T1 value1, T2 value2) const = 0;
+
+protected:
+    ~MatchMethod2T() = default; // no virtual destructor: used by reference only
+};
+
 // True for values equal to the stored one.
 template <class T>
 class MatchValueT : public MatchMethodT<T>

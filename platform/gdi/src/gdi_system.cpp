@@ -220,6 +220,7 @@ HBRUSH GetSysColorBrush(int index)
 namespace {
 constexpr int kMenuHeight = 19;    // the non-client metrics' menu height
 constexpr int kCaptionHeight = 22; // and their caption heights, normal and small
+constexpr int kSizeFrame = 4;
 } // namespace
 
 int GetSystemMetrics(int index)
@@ -231,6 +232,10 @@ int GetSystemMetrics(int index)
         return ScreenSize().cy;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB:
         return 17;
     case SM_CXBORDER:
     case SM_CYBORDER:
@@ -263,6 +268,13 @@ int GetSystemMetrics(int index)
     case SM_CXMENUCHECK:
     case SM_CYMENUCHECK:
         return 15;
+    case SM_CXSIZEFRAME:
+    case SM_CYSIZEFRAME:
+        return kSizeFrame;
+    case SM_CXMINSPACING:
+        return 160;
+    case SM_CYMINSPACING:
+        return kCaptionHeight + 2 * kSizeFrame;
     default:
         return 0;
     }

@@ -29,7 +29,8 @@ TEST(GdiSystem, ColoursAndMetrics)
     EXPECT_NE(GetObjectType(face), 0u);
 
     EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
-    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
+    for (int bar : {SM_CXVSCROLL, SM_CYHSCROLL, SM_CYVSCROLL, SM_CXHSCROLL, SM_CYVTHUMB, SM_CXHTHUMB})
+        EXPECT_EQ(GetSystemMetrics(bar), 17) << bar;
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
     EXPECT_EQ(GetSystemMetrics(SM_CXICONSPACING), 75);
     HDC screen = GetDC(nullptr);
@@ -135,13 +136,14 @@ TEST(GdiSystem, DefaultSchemeAndMetricsAsTables)
     {
         int index, value;
     } metrics[] = {
-        {SM_CXEDGE, 2},       {SM_CYEDGE, 2},      {SM_CXBORDER, 1},     {SM_CYBORDER, 1},
-        {SM_CXVSCROLL, 17},   {SM_CYHSCROLL, 17},  {SM_CXSMICON, 16},    {SM_CYSMICON, 16},
-        {SM_CXICON, 32},      {SM_CYICON, 32},     {SM_CXDOUBLECLK, 4},  {SM_CYDOUBLECLK, 4},
-        {SM_CXSCREEN, 1920},  {SM_CYSCREEN, 1080}, {SM_CYMENU, 20},      {SM_CXMENUCHECK, 15},
-        {SM_CYMENUCHECK, 15}, {SM_CYCAPTION, 22},  {SM_CYSMCAPTION, 22}, {SM_CXSIZE, 22},
-        {SM_CYSIZE, 22},      {SM_CXSMSIZE, 22},   {SM_CYSMSIZE, 22},    {SM_CXDRAG, 4},
-        {SM_CYDRAG, 4},
+        {SM_CXEDGE, 2},        {SM_CYEDGE, 2},      {SM_CXBORDER, 1},     {SM_CYBORDER, 1},
+        {SM_CXVSCROLL, 17},    {SM_CYHSCROLL, 17},  {SM_CXSMICON, 16},    {SM_CYSMICON, 16},
+        {SM_CXICON, 32},       {SM_CYICON, 32},     {SM_CXDOUBLECLK, 4},  {SM_CYDOUBLECLK, 4},
+        {SM_CXSCREEN, 1920},   {SM_CYSCREEN, 1080}, {SM_CYMENU, 20},      {SM_CXMENUCHECK, 15},
+        {SM_CYMENUCHECK, 15},  {SM_CYCAPTION, 22},  {SM_CYSMCAPTION, 22}, {SM_CXSIZE, 22},
+        {SM_CYSIZE, 22},       {SM_CXSMSIZE, 22},   {SM_CYSMSIZE, 22},    {SM_CXDRAG, 4},
+        {SM_CYDRAG, 4},        {SM_CXSIZEFRAME, 4}, {SM_CYSIZEFRAME, 4},  {SM_CXMINSPACING, 160},
+        {SM_CYMINSPACING, 30},
     };
     for (const auto& m : metrics)
         EXPECT_EQ(GetSystemMetrics(m.index), m.value) << m.index;

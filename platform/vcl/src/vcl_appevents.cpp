@@ -54,6 +54,7 @@ TClass TApplicationEvents::ClassInfo()
         {"OnModalBegin", &kTNotifyEventTypeInfo, Read<&C::OnModalBegin>, Write<&C::OnModalBegin>},
         {"OnModalEnd", &kTNotifyEventTypeInfo, Read<&C::OnModalEnd>, Write<&C::OnModalEnd>},
         {"OnShortCut", &kTShortCutEventTypeInfo, Read<&C::OnShortCut>, Write<&C::OnShortCut>},
+        {"OnShowHint", &kTShowHintEventTypeInfo, Read<&C::OnShowHint>, Write<&C::OnShowHint>},
     };
     static constexpr TClassInfo kClass = {"TApplicationEvents",
                                           &TCustomApplicationEvents::ClassInfo,

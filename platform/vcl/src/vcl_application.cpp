@@ -259,6 +259,11 @@ bool TApplication::ProcessMessage(platform::MSG& msg)
             if (e->OnMessage && !handled)
                 e->OnMessage(msg, handled);
         });
+    // The multiple-document keys (Ctrl+F4, Ctrl+F6, Ctrl+Tab) while a child is active.
+    if (!handled)
+        if (TCustomForm* main = m_mainForm;
+            main && main->FormStyle() == fsMDIForm && main->ClientHandle() && main->ActiveMDIChild())
+            handled = platform::TranslateMDISysAccel(main->ClientHandle(), &msg) != 0;
     if (!handled && !IsKeyMsg(msg)) {
         platform::TranslateMessage(&msg);
         platform::DispatchMessageW(&msg);

@@ -38,15 +38,6 @@ UINT SideFlags(TBevelEdges edges)
            (edges.Contains(beBottom) ? platform::BF_BOTTOM : 0);
 }
 
-// The window's frame measured and drawn again.
-void Reframe(platform::HWND window)
-{
-    if (window)
-        platform::SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                               platform::SWP_NOMOVE | platform::SWP_NOSIZE | platform::SWP_NOZORDER |
-                                   platform::SWP_NOACTIVATE | platform::SWP_FRAMECHANGED);
-}
-
 } // namespace
 
 void TWinControl::SetBevelEdges(TBevelEdges value)
@@ -54,7 +45,7 @@ void TWinControl::SetBevelEdges(TBevelEdges value)
     if (value == m_bevelEdges)
         return;
     m_bevelEdges = value;
-    Reframe(m_handle);
+    Private::Reframe(m_handle);
 }
 
 void TWinControl::SetBevelInner(TBevelCut value)
@@ -62,7 +53,7 @@ void TWinControl::SetBevelInner(TBevelCut value)
     if (value == m_bevelInner)
         return;
     m_bevelInner = value;
-    Reframe(m_handle);
+    Private::Reframe(m_handle);
 }
 
 void TWinControl::SetBevelOuter(TBevelCut value)
@@ -70,7 +61,7 @@ void TWinControl::SetBevelOuter(TBevelCut value)
     if (value == m_bevelOuter)
         return;
     m_bevelOuter = value;
-    Reframe(m_handle);
+    Private::Reframe(m_handle);
 }
 
 void TWinControl::SetBevelKind(TBevelKind value)
@@ -78,7 +69,7 @@ void TWinControl::SetBevelKind(TBevelKind value)
     if (value == m_bevelKind)
         return;
     m_bevelKind = value;
-    Reframe(m_handle);
+    Private::Reframe(m_handle);
 }
 
 void TWinControl::SetBevelWidth(int value)
@@ -88,7 +79,7 @@ void TWinControl::SetBevelWidth(int value)
     if (value == m_bevelWidth)
         return;
     m_bevelWidth = value;
-    Reframe(m_handle);
+    Private::Reframe(m_handle);
 }
 
 void TWinControl::WMNCCalcSize(TMessage& message)
@@ -155,6 +146,14 @@ void TWinControl::WMNCPaint(TMessage& message)
     platform::ReleaseDC(m_handle, dc);
 }
 
+void Private::Reframe(platform::HWND window)
+{
+    if (window)
+        platform::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                               platform::SWP_NOMOVE | platform::SWP_NOSIZE | platform::SWP_NOZORDER |
+                                   platform::SWP_NOACTIVATE | platform::SWP_FRAMECHANGED);
+}
+
 void Private::FillDownPattern(platform::HDC dc, const platform::RECT& rect)
 {
     const platform::COLORREF face = platform::GetSysColor(platform::COLOR_BTNFACE);
@@ -162,6 +161,35 @@ void Private::FillDownPattern(platform::HDC dc, const platform::RECT& rect)
     for (int y = rect.top; y < rect.bottom; ++y)
         for (int x = rect.left; x < rect.right; ++x)
             platform::SetPixel(dc, x, y, (x + y) % 2 ? light : face);
+}
+
+void Private::DrawArrowButton(platform::HDC dc, const platform::RECT& rect, ArrowDirection direction,
+                              bool enabled, bool pushed)
+{
+    using namespace platform;
+    const auto fill = [dc](RECT r, int colour) { FillRect(dc, &r, GetSysColorBrush(colour)); };
+    fill(rect, COLOR_BTNSHADOW);
+    fill(RECT{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1}, COLOR_BTNFACE);
+    const int colour = enabled ? COLOR_BTNTEXT : COLOR_BTNSHADOW;
+    const int cx = (rect.left + rect.right) / 2 + (pushed ? 1 : 0);
+    const int cy = (rect.top + rect.bottom) / 2 + (pushed ? 1 : 0);
+    // Four lines from the tip, the d-th 2d + 1 pixels long.
+    for (int d = 0; d < 4; ++d) {
+        switch (direction) {
+        case ArrowDirection::left:
+            fill(RECT{cx - 2 + d, cy - d, cx - 1 + d, cy + d + 1}, colour);
+            break;
+        case ArrowDirection::right:
+            fill(RECT{cx + 1 - d, cy - d, cx + 2 - d, cy + d + 1}, colour);
+            break;
+        case ArrowDirection::up:
+            fill(RECT{cx - d, cy - 2 + d, cx + d + 1, cy - 1 + d}, colour);
+            break;
+        case ArrowDirection::down:
+            fill(RECT{cx - d, cy + 1 - d, cx + d + 1, cy + 2 - d}, colour);
+            break;
+        }
+    }
 }
 
 } // namespace Vcl

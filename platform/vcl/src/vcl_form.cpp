@@ -102,6 +102,7 @@ TClass TCustomForm::ClassInfo()
         MessageHandler<&C::CMRelease>(CM_RELEASE),
         MessageHandler<&C::WMActivate>(platform::WM_ACTIVATE),
         MessageHandler<&C::WMClose>(platform::WM_CLOSE),
+        MessageHandler<&C::WMMDIActivate>(platform::WM_MDIACTIVATE),
     };
     static constexpr TClassInfo kClass = {"TCustomForm",
                                           &TScrollingWinControl::ClassInfo,
@@ -177,9 +178,11 @@ TClass TForm::ClassInfo()
         {"Scaled", &kBooleanTypeInfo, Read<&C::Scaled>, Write<&C::SetScaled>, Default(true)},
         ControlProps::ShowHint,
         {"TextHeight", &kIntegerTypeInfo, Read<&C::TextHeight>, Write<&C::SetTextHeight>},
+        {"TileMode", &kTTileModeTypeInfo, Read<&C::TileMode>, Write<&C::SetTileMode>, Default(tbHorizontal)},
         ControlProps::UseDockManager,
         {"Visible", &kBooleanTypeInfo, Read<&TControl::Visible>, Write<&TControl::SetVisible>,
          Default(false)},
+        {"WindowMenu", &ClassTypeInfo<TMenuItem>, Read<&C::WindowMenu>, Write<&C::SetWindowMenu>},
         {"WindowState", &kTWindowStateTypeInfo, Read<&C::WindowState>, Write<&C::SetWindowState>,
          Default(wsNormal)},
         {"OnActivate", &kTNotifyEventTypeInfo, Read<&C::OnActivate>, Write<&C::OnActivate>},
@@ -274,6 +277,13 @@ void TCustomForm::AfterConstruction()
 
 void TCustomForm::BeforeDestruction()
 {
+    // No child outlives the client it lives in: the children go first, unasked.
+    if (m_formStyle == fsMDIForm && m_clientHandle)
+        platform::ShowWindow(m_clientHandle, platform::SW_HIDE); // activates no child meanwhile
+    if (m_formStyle == fsMDIForm)
+        for (int guard = MDIChildCount(); guard > 0 && MDIChildCount() > 0; --guard)
+            MDIChildren(0)->Free();
+    MergeMenu_(false);
     if (OnDestroy) {
         try {
             OnDestroy(this);
@@ -346,6 +356,8 @@ void TCustomForm::CreateWnd()
     // The new window takes the bar the last one had.
     if (m_menu)
         m_menu->SetWindowHandle(Handle());
+    if (m_formStyle == fsMDIForm && !ComponentState().Contains(csDesigning))
+        CreateClient_();
 }
 
 void TCustomForm::SetMenu(TMainMenu* value)
@@ -370,6 +382,10 @@ void TCustomForm::Notification(TComponent* component, TOperation operation)
     TScrollingWinControl::Notification(component, operation);
     if (operation == opRemove && component == m_menu)
         m_menu = nullptr;
+    if (operation == opRemove && component == m_windowMenu) {
+        m_windowMenu = nullptr;
+        RefreshMDIMenu_();
+    }
     if (m_designer)
         m_designer->Notification(component, operation);
 }
@@ -399,7 +415,8 @@ TRect TCustomForm::ClientRect()
     ::DWORD exStyle = 0;
     FormStyles(m_borderStyle, m_borderIcons, m_formStyle, style, exStyle);
     platform::RECT r{0, 0, 0, 0};
-    platform::AdjustWindowRectEx(&r, style, 0, exStyle);
+    // A main menu will be the window's bar (an MDI child's merges into its frame's).
+    platform::AdjustWindowRectEx(&r, style, m_menu && m_formStyle != fsMDIChild, exStyle);
     return TRect{0, 0, std::max(0, m_width - (r.right - r.left)), std::max(0, m_height - (r.bottom - r.top))};
 }
 
@@ -443,6 +460,9 @@ void TCustomForm::Loaded()
             Controls(i)->ScaleBy(screen, m_pixelsPerInch);
         m_pixelsPerInch = screen;
     }
+    // An MDI child is visible from its making.
+    if (m_formStyle == fsMDIChild && !ComponentState().Contains(csDesigning))
+        m_visible = true;
     // Visible = True read from the file shows the form now that it is whole.
     if (m_visible && !ComponentState().Contains(csDesigning))
         Perform(CM_SHOWINGCHANGED, 0, 0);
@@ -506,6 +526,16 @@ void TCustomForm::PaintWindow(platform::HDC dc)
 
 bool TCustomForm::CloseQuery()
 {
+    // A frame closes only when every child agrees.
+    if (m_formStyle == fsMDIForm)
+        for (TForm* child : [this] {
+                 std::vector<TForm*> children;
+                 for (int i = 0; i < MDIChildCount(); ++i)
+                     children.push_back(MDIChildren(i));
+                 return children;
+             }())
+            if (!child->CloseQuery())
+                return false;
     bool canClose = true;
     if (OnCloseQuery)
         OnCloseQuery(this, canClose);
@@ -527,9 +557,14 @@ void TCustomForm::Close()
     if (!CloseQuery())
         return;
     TCloseAction action = caHide;
+    if (m_formStyle == fsMDIChild)
+        action = m_borderIcons.Contains(biMinimize) ? caMinimize : caNone;
     DoClose(action);
     if (action == caNone)
         return;
+    // An MDI child cannot hide: caHide minimises it.
+    if (m_formStyle == fsMDIChild && action == caHide)
+        action = caMinimize;
     if (IsMainForm(this)) {
         Application->Terminate();
         return;

@@ -2,8 +2,11 @@
 // OnHide, and activation.
 #include "platform/vcl/vcl_application.h"
 #include "platform/vcl/vcl_bitmap.h"
+#include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
 #include "platform/vcl/vcl_screen.h"
+
+#include "vcl_resources.h"
 
 #include <algorithm>
 #include <vector>
@@ -50,6 +53,11 @@ void TCustomForm::Hide()
 
 void TCustomForm::CMVisibleChanged(TMessage& message)
 {
+    if (m_formStyle == fsMDIChild && !m_visible && !ComponentState().Contains(csDestroying) &&
+        !ComponentState().Contains(csLoading) && !ComponentState().Contains(csDesigning)) {
+        m_visible = true;
+        Private::ErrRes<EInvalidOperation>(Private::IDS_MDI_CHILD_NOT_VISIBLE);
+    }
     if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csDesigning))
         Perform(CM_SHOWINGCHANGED, 0, 0);
     // The notifications of a control's change of visibility, without the windowed
@@ -148,6 +156,8 @@ void TCustomForm::SetWindowState(TWindowState value)
 void TCustomForm::WMActivate(TMessage& message)
 {
     const bool active = platform::LOWORD(message.WParam) != platform::WA_INACTIVE;
+    if (m_formStyle != fsMDIChild)
+        MergeMenu_(active);
     if (!active) {
         // The activation leaves the class library's windows altogether.
         const auto next = reinterpret_cast<platform::HWND>(message.LParam);

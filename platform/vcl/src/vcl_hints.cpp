@@ -2,9 +2,12 @@
 // control; its hint shows after HintPause (HintShortPause while another hint was
 // shown within HintPause) and goes after the hide timeout, when the mouse leaves the
 // control's client area, on a key or a click, or when the application is deactivated.
+// A ReshowTimeout left in the hint's information shows it again after that time,
+// through CM_HINTSHOW and OnShowHint once more, so that the control can give new data.
 //
 // The pauses are thread timers of the loop, so a hint shows even while no other
 // message arrives: the loop's WaitMessage wakes for the timer's tick.
+#include "platform/vcl/vcl_appevents.h"
 #include "platform/vcl/vcl_application.h"
 
 #include <platform/msgloop.h>
@@ -41,6 +44,7 @@ struct HintState
     bool cancelled = false;      // a key or click: no hint until another control
     std::uintptr_t showTimer = 0;
     std::uintptr_t hideTimer = 0;
+    std::uintptr_t reshowTimer = 0;
     TOwnedPtr<THintWindow> window;
     TRect cursorRect{}; // screen: the shown hint's control area
     Clock::time_point hiddenAt{};
@@ -107,6 +111,14 @@ void StartTimer(std::uintptr_t& timer, int milliseconds, void (*fire)())
 void ShowTimerFired()
 {
     StopTimer(State().showTimer);
+    platform::POINT cursor{};
+    platform::GetCursorPos(&cursor);
+    Application->ActivateHint(cursor);
+}
+
+void ReshowTimerFired()
+{
+    StopTimer(State().reshowTimer);
     platform::POINT cursor{};
     platform::GetCursorPos(&cursor);
     Application->ActivateHint(cursor);
@@ -213,6 +225,10 @@ void TApplication::ActivateHint(TPoint cursorPos)
     bool canShow = true;
     if (OnShowHint)
         OnShowHint(info.HintStr, canShow, info);
+    EachEvents_([&](TCustomApplicationEvents* e) {
+        if (e->OnShowHint)
+            e->OnShowHint(info.HintStr, canShow, info);
+    });
     if (!canShow || info.HintStr.IsEmpty())
         return;
     TClass cls = info.HintWindowClass ? info.HintWindowClass : THintWindow::ClassInfo();
@@ -235,12 +251,16 @@ void TApplication::ActivateHint(TPoint cursorPos)
     StopTimer(s.hideTimer);
     if (info.HideTimeout > 0)
         StartTimer(s.hideTimer, info.HideTimeout, &HideTimerFired);
+    StopTimer(s.reshowTimer);
+    if (info.ReshowTimeout > 0)
+        StartTimer(s.reshowTimer, info.ReshowTimeout, &ReshowTimerFired);
 }
 
 void TApplication::HideHint()
 {
     HintState& s = State();
     StopTimer(s.hideTimer);
+    StopTimer(s.reshowTimer);
     if (!Showing())
         return;
     s.window->ReleaseHandle();

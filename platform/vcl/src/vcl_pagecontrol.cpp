@@ -106,6 +106,15 @@ void TTabSheet::SetTabVisible(bool value)
         m_pageControl->PagesChanged_();
 }
 
+void TTabSheet::SetImageIndex(int value)
+{
+    if (value == m_imageIndex)
+        return;
+    m_imageIndex = value;
+    if (m_pageControl)
+        m_pageControl->PagesChanged_(); // the tab's width may change
+}
+
 int TTabSheet::TabIndex() const
 {
     if (!m_pageControl || !m_tabVisible)
@@ -145,7 +154,9 @@ TClass TPageControl::ClassInfo()
         P::Enabled,
         P::Font,
         T::HotTrack,
+        T::Images,
         T::MultiLine,
+        T::OwnerDraw,
         P::ParentBiDiMode,
         P::ParentFont,
         P::ParentShowHint,
@@ -162,6 +173,8 @@ TClass TPageControl::ClassInfo()
         P::Visible,
         T::OnChange,
         T::OnChanging,
+        T::OnDrawTab,
+        T::OnGetImageIndex,
         P::OnContextPopup,
         P::OnDragDrop,
         P::OnDragOver,
@@ -278,6 +291,14 @@ AnsiString TPageControl::TabText_(int index)
 {
     TTabSheet* page = TabSheet_(index);
     return page ? page->Caption() : AnsiString();
+}
+
+int TPageControl::GetImageIndex(int tabIndex)
+{
+    if (OnGetImageIndex)
+        return TCustomTabControl::GetImageIndex(tabIndex);
+    TTabSheet* page = TabSheet_(tabIndex);
+    return page ? page->ImageIndex() : -1;
 }
 
 TTabSheet* TPageControl::TabSheet_(int index) const

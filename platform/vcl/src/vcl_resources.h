@@ -48,6 +48,11 @@ enum ResourceId : unsigned
     // The common controls' texts (vcl_progressbar.cpp).
     IDS_PROGRESSBAR_RANGE = 2701,
 
+    // The multiple-document forms' texts (vcl_mdi.cpp).
+    IDS_NO_MDI_FORM = 2801,
+    IDS_MDI_CHILD_NOT_VISIBLE,
+    IDS_MDI_SELECT_WINDOW,
+
     // The drag cursors' masks, bitmaps (vcl_cursors.cpp).
     IDB_DRAG_CURSOR = 1601,
     IDB_MULTIDRAG_CURSOR,

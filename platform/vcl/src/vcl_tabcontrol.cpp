@@ -1,6 +1,10 @@
 // TCustomTabControl and TTabControl.
 #include "platform/vcl/vcl_tabcontrol.h"
 
+#include "platform/vcl/vcl_accel.h"
+#include "vcl_bevels.h"
+#include "vcl_textmeasure.h"
+
 #include <platform/codepage.h>
 #include <platform/keyboard.h>
 #include <platform/winuser.h>
@@ -8,6 +12,8 @@
 #include <algorithm>
 
 namespace Vcl {
+
+using Private::TextMeasure;
 
 namespace {
 constexpr const char* kTabStyleIdentifiers[] = {"tsTabs", "tsButtons", "tsFlatButtons"};
@@ -17,39 +23,17 @@ constexpr int kRowStart = 2;     // x of the first tab
 constexpr int kButtonGap = 3;    // between tabs of the button styles
 constexpr int kTextPadding = 12; // a tab's width beyond its text
 constexpr int kDisplayInset = 4; // DisplayRect inside the tsTabs frame
-
-// The text's width and the font's tmHeight, measured on the screen: the layout is
-// asked for also while the control has no window.
-struct TextMeasure
-{
-    explicit TextMeasure(TFont* font) : dc_(platform::GetDC(nullptr))
-    {
-        canvas_.SetHandle(dc_);
-        canvas_.SetFont(font);
-    }
-    ~TextMeasure()
-    {
-        canvas_.SetHandle(nullptr);
-        platform::ReleaseDC(nullptr, dc_);
-    }
-    int Width(const AnsiString& text) { return canvas_.TextWidth(text); }
-    int Height()
-    {
-        platform::TEXTMETRICW tm{};
-        platform::GetTextMetricsW(canvas_.Handle(), &tm);
-        return tm.tmHeight;
-    }
-
-private:
-    platform::HDC dc_;
-    TCanvas canvas_;
-};
+constexpr int kImageLeft = 6;    // an image's x inside its tab
+constexpr int kImageGap = 3;     // between a tab's image and its text
+constexpr int kArrowSize = 17;   // each of the two scroll arrows, square
 
 } // namespace
 
 const TTypeInfo kTTabStyleTypeInfo = EnumType("TTabStyle", kTabStyleIdentifiers);
 const TTypeInfo kTTabPositionTypeInfo = EnumType("TTabPosition", kTabPositionIdentifiers);
 const TTypeInfo kTTabChangingEventTypeInfo = MethodType<TTabChangingEvent>("TTabChangingEvent");
+const TTypeInfo kTDrawTabEventTypeInfo = MethodType<TDrawTabEvent>("TDrawTabEvent");
+const TTypeInfo kTTabGetImageEventTypeInfo = MethodType<TTabGetImageEvent>("TTabGetImageEvent");
 
 // ---- TCustomTabControl -----------------------------------------------------------------
 
@@ -58,6 +42,8 @@ TClass TCustomTabControl::ClassInfo()
     static constexpr TMessageEntry kMessages[] = {
         MessageHandler<&TCustomTabControl::WMGetDlgCode>(platform::WM_GETDLGCODE),
         MessageHandler<&TCustomTabControl::CMFontChanged>(CM_FONTCHANGED),
+        MessageHandler<&TCustomTabControl::CMMouseLeave>(CM_MOUSELEAVE),
+        MessageHandler<&TCustomTabControl::CMDialogChar>(CM_DIALOGCHAR),
     };
     static constexpr TClassInfo kClass = {
         "TCustomTabControl", &TCustomControl::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
@@ -75,6 +61,65 @@ TCustomTabControl::TCustomTabControl(TComponent* owner) : TCustomControl(owner)
     SetBounds(Left(), Top(), 289, 193);
     SetTabStop(true);
     SetColor(clBtnFace);
+    m_imageLink = CreateOwned<TChangeLink>();
+    m_imageLink->OnChange = TNotifyEvent(this, &TCustomTabControl::ImageListChange_);
+}
+
+TCustomTabControl::~TCustomTabControl()
+{
+    SetImages(nullptr);
+}
+
+void TCustomTabControl::SetMultiLine(bool value)
+{
+    if (value == m_multiLine)
+        return;
+    m_multiLine = value;
+    m_firstTab = 0;
+    TabsChanged_();
+}
+
+void TCustomTabControl::SetHotTrack(bool value)
+{
+    m_hotTrack = value;
+    SetHotTab_(-1);
+}
+
+void TCustomTabControl::SetRaggedRight(bool value)
+{
+    if (value == m_raggedRight)
+        return;
+    m_raggedRight = value;
+    TabsChanged_();
+}
+
+void TCustomTabControl::SetOwnerDraw(bool value)
+{
+    if (value == m_ownerDraw)
+        return;
+    m_ownerDraw = value;
+    Invalidate();
+}
+
+void TCustomTabControl::SetImages(TCustomImageList* value)
+{
+    if (value == m_images)
+        return;
+    SetImageListReference(m_images, value, m_imageLink.get(), this);
+    if (!ComponentState().Contains(csDestroying))
+        TabsChanged_();
+}
+
+void TCustomTabControl::ImageListChange_(TObject*)
+{
+    TabsChanged_();
+}
+
+void TCustomTabControl::Notification(TComponent* component, TOperation operation)
+{
+    TCustomControl::Notification(component, operation);
+    if (operation == opRemove && component == m_images)
+        SetImages(nullptr);
 }
 
 void TCustomTabControl::SetStyle(TTabStyle value)
@@ -111,15 +156,168 @@ int TCustomTabControl::TabHeight_()
     return m_tabHeight > 0 ? m_tabHeight : TextMeasure(Font()).Height() + 6;
 }
 
-int TCustomTabControl::RowHeight_()
+int TCustomTabControl::ImageOf_(int index)
 {
-    return TabCount_() > 0 ? kRowStart + TabHeight_() : 0;
+    if (!m_images)
+        return -1;
+    const int image = GetImageIndex(index);
+    return image >= 0 && image < m_images->Count() ? image : -1;
+}
+
+int TCustomTabControl::GetImageIndex(int tabIndex)
+{
+    int image = tabIndex;
+    if (OnGetImageIndex)
+        OnGetImageIndex(this, tabIndex, image);
+    return image;
+}
+
+const TCustomTabControl::Layout& TCustomTabControl::Layout_()
+{
+    // The layout depends on the tabs' contents (TabsChanged_ forgets it), and on the
+    // width, the scroll and the selection, which are its key.
+    const int key[3] = {Width(), m_firstTab, m_tabIndex};
+    if (!m_layoutValid || !std::equal(std::begin(key), std::end(key), std::begin(m_layoutKey))) {
+        m_layout = ComputeLayout_();
+        std::copy(std::begin(key), std::end(key), std::begin(m_layoutKey));
+        m_layoutValid = true;
+    }
+    return m_layout;
+}
+
+TCustomTabControl::Layout TCustomTabControl::ComputeLayout_()
+{
+    Layout out;
+    const int count = TabCount_();
+    if (count == 0)
+        return out;
+    const int height = TabHeight_();
+    const int gap = m_style == tsTabs ? 0 : kButtonGap;
+    const int limit = Width() - kRowStart; // the selected tab's 2 extra pixels stay inside
+    TextMeasure measure(Font());
+    std::vector<int> widths(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        int w = m_tabWidth;
+        if (w <= 0) {
+            w = measure.Width(TabText_(i)) + kTextPadding;
+            if (ImageOf_(i) >= 0)
+                w += m_images->Width() + kImageGap;
+        }
+        widths[std::size_t(i)] = w;
+    }
+    out.tabs.resize(std::size_t(count));
+    if (!m_multiLine) {
+        out.rows = 1;
+        int right = kRowStart;
+        for (int w : widths)
+            right += w + gap;
+        right -= gap;
+        out.arrows = right > Width();
+        // The largest first tab: the one from which the rest fits left of the arrows.
+        if (out.arrows) {
+            const int room = Width() - 2 * kArrowSize - kRowStart;
+            int span = 0;
+            out.lastFirst = count - 1;
+            for (int i = count - 1; i >= 0; --i) {
+                span += widths[std::size_t(i)] + (i < count - 1 ? gap : 0);
+                if (span > room)
+                    break;
+                out.lastFirst = i;
+            }
+        }
+        const int first = out.arrows ? std::min(m_firstTab, out.lastFirst) : 0;
+        int x = kRowStart;
+        for (int i = first - 1; i >= 0; --i)
+            x -= widths[std::size_t(i)] + gap;
+        for (int i = 0; i < count; ++i) {
+            out.tabs[std::size_t(i)] = TRect{x, kRowStart, x + widths[std::size_t(i)], kRowStart + height};
+            x += widths[std::size_t(i)] + gap;
+        }
+        return out;
+    }
+    // Rows: a tab that would pass the right edge starts the next one.
+    std::vector<int> rowOf(static_cast<std::size_t>(count));
+    std::vector<int> rowEnd; // one past each row's last tab
+    int x = kRowStart;
+    for (int i = 0; i < count; ++i) {
+        const int w = widths[std::size_t(i)];
+        if (i > 0 && x + w > limit) {
+            rowEnd.push_back(i);
+            x = kRowStart;
+        }
+        rowOf[std::size_t(i)] = int(rowEnd.size());
+        x += w + gap;
+    }
+    rowEnd.push_back(count);
+    out.rows = int(rowEnd.size());
+    const int selectedRow = m_tabIndex >= 0 && m_tabIndex < count ? rowOf[std::size_t(m_tabIndex)] : 0;
+    int begin = 0;
+    for (int row = 0; row < out.rows; ++row) {
+        const int end = rowEnd[std::size_t(row)];
+        // The selected row goes last, next to the display area; the rows after it
+        // come first, in their order.
+        const int place = (row + out.rows - 1 - selectedRow) % out.rows;
+        const int y = kRowStart + place * (height + gap);
+        int used = kRowStart;
+        for (int i = begin; i < end; ++i)
+            used += widths[std::size_t(i)] + (i > begin ? gap : 0);
+        const int extra = out.rows > 1 && !m_raggedRight ? std::max(0, limit - used) : 0;
+        const int n = end - begin;
+        x = kRowStart;
+        for (int i = begin; i < end; ++i) {
+            // The extra width spread evenly, the remainder to the last tabs.
+            const int k = i - begin;
+            const int w = widths[std::size_t(i)] + extra / n + (k >= n - extra % n ? 1 : 0);
+            out.tabs[std::size_t(i)] = TRect{x, y, x + w, y + height};
+            x += w + gap;
+        }
+        begin = end;
+    }
+    return out;
+}
+
+int TCustomTabControl::RowHeight_(const Layout& layout)
+{
+    if (layout.rows == 0)
+        return 0;
+    const int gap = m_style == tsTabs ? 0 : kButtonGap;
+    return kRowStart + layout.rows * TabHeight_() + (layout.rows - 1) * gap;
+}
+
+int TCustomTabControl::RowCount()
+{
+    return Layout_().rows;
+}
+
+TRect TCustomTabControl::ScrollArrowsRect()
+{
+    const Layout& layout = Layout_();
+    if (!layout.arrows)
+        return TRect{0, 0, 0, 0};
+    const int top = std::max(0, RowHeight_(layout) - kArrowSize - 2);
+    return TRect{Width() - 2 * kArrowSize, top, Width(), top + kArrowSize};
+}
+
+int TCustomTabControl::FirstVisibleTab()
+{
+    const Layout& layout = Layout_();
+    return layout.arrows ? std::min(m_firstTab, layout.lastFirst) : 0;
+}
+
+void TCustomTabControl::ScrollTabs(int delta)
+{
+    const Layout& layout = Layout_();
+    const int first = layout.arrows ? std::clamp(FirstVisibleTab() + delta, 0, layout.lastFirst) : 0;
+    if (first == m_firstTab)
+        return;
+    m_firstTab = first;
+    Invalidate();
 }
 
 TRect TCustomTabControl::DisplayRect()
 {
     TRect r{0, 0, Width(), Height()};
-    const int row = RowHeight_();
+    const int row = RowHeight_(Layout_());
     if (m_style == tsTabs) {
         r.top = row;
         platform::InflateRect(&r, -kDisplayInset, -kDisplayInset);
@@ -135,33 +333,31 @@ TRect TCustomTabControl::DisplayRect()
 
 TRect TCustomTabControl::TabRect(int index)
 {
-    const int count = TabCount_();
-    if (index < 0 || index >= count)
+    if (index < 0 || index >= TabCount_())
         return TRect{0, 0, 0, 0};
-    const int height = TabHeight_();
-    const int gap = m_style == tsTabs ? 0 : kButtonGap;
-    TextMeasure measure(Font());
-    int x = kRowStart;
-    for (int i = 0;; ++i) {
-        const int w = m_tabWidth > 0 ? m_tabWidth : measure.Width(TabText_(i)) + kTextPadding;
-        if (i == index)
-            return TRect{x, kRowStart, x + w, kRowStart + height};
-        x += w + gap;
-    }
+    return Layout_().tabs[std::size_t(index)];
 }
 
 int TCustomTabControl::IndexOfTabAt(int x, int y)
 {
     const platform::POINT p{x, y};
+    const Layout& layout = Layout_();
+    const int count = int(layout.tabs.size());
+    if (layout.arrows) {
+        const TRect arrows = ScrollArrowsRect();
+        if (platform::PtInRect(&arrows, p) || x < kRowStart)
+            return -1;
+    }
+    const int first = layout.arrows ? std::min(m_firstTab, layout.lastFirst) : 0;
     // The selected tab first: it is larger than its neighbours and drawn over them.
-    if (m_tabIndex >= 0 && m_style == tsTabs) {
-        TRect r = TabRect(m_tabIndex);
+    if (m_tabIndex >= first && m_tabIndex < count && m_style == tsTabs) {
+        TRect r = layout.tabs[std::size_t(m_tabIndex)];
         r = TRect{r.left - 2, r.top - 2, r.right + 2, r.bottom + 1};
         if (platform::PtInRect(&r, p))
             return m_tabIndex;
     }
-    for (int i = 0; i < TabCount_(); ++i) {
-        const TRect r = TabRect(i);
+    for (int i = first; i < count; ++i) {
+        const TRect r = layout.tabs[std::size_t(i)];
         if (platform::PtInRect(&r, p))
             return i;
     }
@@ -173,6 +369,21 @@ void TCustomTabControl::SetTabIndex_(int value)
     if (value < -1 || value >= TabCount_() || value == m_tabIndex)
         return;
     m_tabIndex = value;
+    // A scrolled row shows the new tab: scrolled back to it, or on until it fits.
+    const Layout& layout = Layout_();
+    if (layout.arrows && value >= 0) {
+        const int limit = Width() - 2 * kArrowSize;
+        m_firstTab = std::min(m_firstTab, layout.lastFirst);
+        if (value < m_firstTab)
+            m_firstTab = value;
+        // Differences of the laid-out lefts and rights do not depend on the scroll.
+        const auto& t = layout.tabs;
+        while (m_firstTab < layout.lastFirst &&
+               t[std::size_t(value)].right - t[std::size_t(m_firstTab)].left + kRowStart > limit)
+            ++m_firstTab;
+    }
+    if (m_multiLine)
+        Realign(); // the rows may have turned
     Invalidate();
 }
 
@@ -201,10 +412,20 @@ void TCustomTabControl::Change()
 
 void TCustomTabControl::TabsChanged_()
 {
+    m_layoutValid = false;
     if (m_tabIndex >= TabCount_())
         m_tabIndex = TabCount_() - 1;
+    if (m_hotTab >= TabCount_())
+        m_hotTab = -1;
     Realign();
     Invalidate();
+}
+
+void TCustomTabControl::Resize()
+{
+    TCustomControl::Resize();
+    if (m_multiLine || m_firstTab > 0)
+        TabsChanged_(); // the rows or the arrows follow the width
 }
 
 void TCustomTabControl::AdjustClientRect(TRect& rect)
@@ -212,22 +433,37 @@ void TCustomTabControl::AdjustClientRect(TRect& rect)
     rect = DisplayRect();
 }
 
+void TCustomTabControl::DrawTab(int tabIndex, const TRect& rect, bool active)
+{
+    if (OnDrawTab)
+        OnDrawTab(this, tabIndex, rect, active);
+    else
+        Canvas()->FillRect(rect);
+}
+
 void TCustomTabControl::Paint()
 {
     TCanvas& canvas = *Canvas();
     canvas.Brush()->SetColor(Color());
     canvas.FillRect(ClientRect());
-    const int count = TabCount_();
-    const int row = RowHeight_();
+    const Layout& layout = Layout_();
+    const int count = int(layout.tabs.size());
+    const int row = RowHeight_(layout);
+    const int first = layout.arrows ? std::min(m_firstTab, layout.lastFirst) : 0;
+    const TRect arrows = layout.arrows ? ScrollArrowsRect() : TRect{0, 0, 0, 0};
     if (m_style == tsTabs) {
         TRect frame{0, row, Width(), Height()};
         platform::DrawEdge(canvas.Handle(), &frame, platform::EDGE_RAISED,
                            platform::BF_RECT | platform::BF_SOFT);
     }
-    canvas.SetFont(Font());
+    // A scrolled row's tabs stop at the arrows.
+    platform::HDC dc = canvas.Handle();
+    const int saved = platform::SaveDC(dc);
+    if (layout.arrows)
+        platform::IntersectClipRect(dc, 0, 0, arrows.left, row + 1);
     const auto drawTab = [&](int i) {
         const bool selected = i == m_tabIndex;
-        TRect r = TabRect(i);
+        TRect r = layout.tabs[std::size_t(i)];
         TRect text = r;
         if (m_style == tsTabs) {
             if (selected) {
@@ -236,7 +472,7 @@ void TCustomTabControl::Paint()
             }
             canvas.Brush()->SetColor(Color());
             canvas.FillRect(r);
-            platform::DrawEdge(canvas.Handle(), &r, platform::EDGE_RAISED,
+            platform::DrawEdge(dc, &r, platform::EDGE_RAISED,
                                platform::BF_LEFT | platform::BF_TOP | platform::BF_RIGHT | platform::BF_SOFT);
             if (selected) {
                 // The tab opens into the display area: its bottom edge and the frame's
@@ -244,34 +480,62 @@ void TCustomTabControl::Paint()
                 canvas.FillRect(TRect{r.left + 2, row, r.right - 2, row + 2});
             }
         } else if (m_style == tsButtons) {
-            platform::DrawEdge(canvas.Handle(), &r, selected ? platform::EDGE_SUNKEN : platform::EDGE_RAISED,
+            platform::DrawEdge(dc, &r, selected ? platform::EDGE_SUNKEN : platform::EDGE_RAISED,
                                platform::BF_RECT);
         } else {
             if (selected)
-                platform::DrawEdge(canvas.Handle(), &r, platform::BDR_SUNKENOUTER, platform::BF_RECT);
-            if (i > 0) {
+                platform::DrawEdge(dc, &r, platform::BDR_SUNKENOUTER, platform::BF_RECT);
+            if (i > 0 && r.left > kRowStart) {
                 TRect line{r.left - 2, r.top, r.left, r.bottom};
-                platform::DrawEdge(canvas.Handle(), &line, platform::EDGE_ETCHED, platform::BF_LEFT);
+                platform::DrawEdge(dc, &line, platform::EDGE_ETCHED, platform::BF_LEFT);
             }
         }
-        const std::u16string wide = AnsiToWindowText(TabText_(i));
-        platform::HDC dc = canvas.Handle();
-        platform::SetBkMode(dc, platform::TRANSPARENT);
-        platform::DrawTextExW(dc, wide.c_str(), int(wide.size()), &text,
-                              platform::DT_SINGLELINE | platform::DT_CENTER | platform::DT_VCENTER |
-                                  platform::DT_NOPREFIX,
-                              nullptr);
+        if (m_ownerDraw) {
+            TRect inside = r;
+            platform::InflateRect(&inside, -2, -2);
+            canvas.SetFont(Font());
+            canvas.Brush()->SetColor(Color());
+            DrawTab(i, inside, selected);
+        } else {
+            const int image = ImageOf_(i);
+            if (image >= 0) {
+                m_images->Draw(&canvas, text.left + kImageLeft,
+                               text.top + (text.bottom - text.top - m_images->Height()) / 2, image,
+                               Enabled());
+                text.left += m_images->Width() + kImageGap;
+            }
+            canvas.SetFont(Font());
+            const std::u16string wide = AnsiToWindowText(TabText_(i));
+            platform::SetBkMode(dc, platform::TRANSPARENT);
+            const bool hot = m_hotTrack && i == m_hotTab && !selected;
+            platform::SetTextColor(dc, platform::COLORREF(ColorToRGB(hot ? clHotLight : Font()->Color())));
+            platform::DrawTextExW(dc, wide.c_str(), int(wide.size()), &text,
+                                  platform::DT_SINGLELINE | platform::DT_CENTER | platform::DT_VCENTER,
+                                  nullptr);
+        }
         if (selected && Focused()) {
-            TRect focus = text;
+            TRect focus = layout.tabs[std::size_t(i)];
+            if (m_style == tsTabs)
+                platform::OffsetRect(&focus, 0, -1);
             platform::InflateRect(&focus, -3, -3);
             canvas.DrawFocusRect(focus);
         }
     };
-    for (int i = 0; i < count; ++i)
+    for (int i = first; i < count; ++i)
         if (i != m_tabIndex)
             drawTab(i);
-    if (m_tabIndex >= 0 && m_tabIndex < count)
+    if (m_tabIndex >= first && m_tabIndex < count)
         drawTab(m_tabIndex);
+    platform::RestoreDC(dc, saved);
+    if (layout.arrows) {
+        const bool can[2] = {first > 0, first < layout.lastFirst};
+        for (int k = 0; k < 2; ++k)
+            Private::DrawArrowButton(dc,
+                                     TRect{arrows.left + k * kArrowSize, arrows.top,
+                                           arrows.left + (k + 1) * kArrowSize, arrows.bottom},
+                                     k == 0 ? Private::ArrowDirection::left : Private::ArrowDirection::right,
+                                     can[k]);
+    }
 }
 
 void TCustomTabControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -279,11 +543,51 @@ void TCustomTabControl::MouseDown(TMouseButton button, TShiftState shift, int x,
     TCustomControl::MouseDown(button, shift, x, y);
     if (button != mbLeft)
         return;
+    const TRect arrows = ScrollArrowsRect();
+    const platform::POINT p{x, y};
+    if (platform::PtInRect(&arrows, p)) {
+        ScrollTabs(x < arrows.left + kArrowSize ? -1 : 1);
+        return;
+    }
     const int index = IndexOfTabAt(x, y);
     if (index >= 0 && index != m_tabIndex)
         SelectTab_(index);
     if (CanFocus() && !Focused())
         SetFocus();
+}
+
+void TCustomTabControl::MouseMove(TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseMove(shift, x, y);
+    if (m_hotTrack)
+        SetHotTab_(IndexOfTabAt(x, y));
+}
+
+void TCustomTabControl::SetHotTab_(int index)
+{
+    if (index == m_hotTab)
+        return;
+    m_hotTab = index;
+    Invalidate();
+}
+
+void TCustomTabControl::CMMouseLeave(TMessage& message)
+{
+    TCustomControl::CMMouseLeave(message);
+    SetHotTab_(-1);
+}
+
+void TCustomTabControl::CMDialogChar(TMessage& message)
+{
+    const int count = TabCount_();
+    for (int i = 0; i < count; ++i) {
+        if (IsAccel(std::uint16_t(message.WParam), TabText_(i)) && CanFocus()) {
+            message.Result = 1;
+            SelectTab_(i);
+            return;
+        }
+    }
+    TCustomControl::CMDialogChar(message);
 }
 
 void TCustomTabControl::KeyDown(std::uint16_t& key, TShiftState shift)
@@ -337,7 +641,9 @@ TClass TTabControl::ClassInfo()
         P::Enabled,
         P::Font,
         T::HotTrack,
+        T::Images,
         T::MultiLine,
+        T::OwnerDraw,
         P::ParentBiDiMode,
         P::ParentFont,
         P::ParentShowHint,
@@ -356,6 +662,8 @@ TClass TTabControl::ClassInfo()
         P::Visible,
         T::OnChange,
         T::OnChanging,
+        T::OnDrawTab,
+        T::OnGetImageIndex,
         P::OnContextPopup,
         P::OnDragDrop,
         P::OnDragOver,

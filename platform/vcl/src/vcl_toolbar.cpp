@@ -1,6 +1,9 @@
 // TToolWindow and TToolBar.
 #include "platform/vcl/vcl_toolbar.h"
 
+#include "vcl_bevels.h"
+#include "vcl_textmeasure.h"
+
 #include <platform/winuser.h>
 
 #include <algorithm>
@@ -13,6 +16,8 @@ constexpr const char* kEdgeStyleIdentifiers[] = {"esNone", "esRaised", "esLowere
 const TTypeInfo kTEdgeBorderTypeInfo = EnumType("TEdgeBorder", kEdgeBorderIdentifiers);
 
 constexpr int kDropDownArrow = 14; // the arrow part of a drop-down button
+constexpr int kCaptionPadding = 8; // an auto-sized captioned button beyond its content
+constexpr int kListGap = 3;        // between the image and the caption with List
 } // namespace
 
 const TTypeInfo kTEdgeBordersTypeInfo = SetType("TEdgeBorders", kTEdgeBorderTypeInfo);
@@ -65,9 +70,7 @@ void TToolWindow::SetEdgeOuter(TEdgeStyle value)
 void TToolWindow::Reframe_()
 {
     if (HandleAllocated())
-        platform::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
-                               platform::SWP_NOMOVE | platform::SWP_NOSIZE | platform::SWP_NOZORDER |
-                                   platform::SWP_NOACTIVATE | platform::SWP_FRAMECHANGED);
+        Private::Reframe(Handle());
     Realign();
 }
 
@@ -136,6 +139,8 @@ TClass TToolBar::ClassInfo()
         P::DragCursor,
         P::DragKind,
         P::DragMode,
+        {"DisabledImages", &ClassTypeInfo<TCustomImageList>, Read<&S::DisabledImages>,
+         Write<&S::SetDisabledImages>},
         {"EdgeBorders", &kTEdgeBordersTypeInfo, Read<&S::EdgeBorders>, Write<&S::SetEdgeBorders>,
          Vcl::Default(TEdgeBorders{ebTop})},
         {"EdgeInner", &kTEdgeStyleTypeInfo, Read<&S::EdgeInner>, Write<&S::SetEdgeInner>,
@@ -145,6 +150,8 @@ TClass TToolBar::ClassInfo()
         P::Enabled,
         {"Flat", &kBooleanTypeInfo, Read<&S::Flat>, Write<&S::SetFlat>, Vcl::Default(false)},
         P::Font,
+        {"HotImages", &ClassTypeInfo<TCustomImageList>, Read<&S::HotImages>, Write<&S::SetHotImages>},
+        {"Images", &ClassTypeInfo<TCustomImageList>, Read<&S::Images>, Write<&S::SetImages>},
         {"Indent", &kIntegerTypeInfo, Read<&S::Indent>, Write<&S::SetIndent>, Vcl::Default(0)},
         {"List", &kBooleanTypeInfo, Read<&S::List>, Write<&S::SetList>, Vcl::Default(false)},
         P::ParentColor,
@@ -191,10 +198,17 @@ TToolBar::TToolBar(TComponent* owner) : TToolWindow(owner)
     SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csSetCaption});
     SetBounds(Left(), Top(), 150, 29);
     SetAlign(alTop);
+    for (TOwnedPtr<TChangeLink>* link : {&m_imageLink, &m_disabledLink, &m_hotLink}) {
+        *link = CreateOwned<TChangeLink>();
+        (*link)->OnChange = TNotifyEvent(this, &TToolBar::ImageListChange_);
+    }
 }
 
 TToolBar::~TToolBar()
 {
+    SetImages(nullptr);
+    SetDisabledImages(nullptr);
+    SetHotImages(nullptr);
     for (TToolButton* b : m_buttons)
         b->m_toolBar = nullptr;
     m_buttons.clear();
@@ -264,6 +278,45 @@ void TToolBar::SetAutoSize(bool value)
     Layout_();
 }
 
+void TToolBar::SetImages(TCustomImageList* value)
+{
+    SetImageListReference(m_images, value, m_imageLink.get(), this);
+    ImageListChange_(nullptr);
+}
+
+void TToolBar::SetDisabledImages(TCustomImageList* value)
+{
+    SetImageListReference(m_disabledImages, value, m_disabledLink.get(), this);
+    ImageListChange_(nullptr);
+}
+
+void TToolBar::SetHotImages(TCustomImageList* value)
+{
+    SetImageListReference(m_hotImages, value, m_hotLink.get(), this);
+    ImageListChange_(nullptr);
+}
+
+void TToolBar::ImageListChange_(TObject*)
+{
+    if (ComponentState().Contains(csDestroying))
+        return;
+    Layout_();
+    Invalidate();
+}
+
+void TToolBar::Notification(TComponent* component, TOperation operation)
+{
+    TToolWindow::Notification(component, operation);
+    if (operation != opRemove)
+        return;
+    if (component == m_images)
+        SetImages(nullptr);
+    if (component == m_disabledImages)
+        SetDisabledImages(nullptr);
+    if (component == m_hotImages)
+        SetHotImages(nullptr);
+}
+
 void TToolBar::InsertButton_(TToolButton* button)
 {
     button->m_toolBar = this;
@@ -291,17 +344,26 @@ void TToolBar::MoveButton_(TToolButton* button, int left)
     Layout_();
 }
 
-int TToolBar::ButtonWidthOf_(TToolButton* button) const
+int TToolBar::ButtonWidthOf_(TToolButton* button)
 {
     switch (button->Style()) {
     case tbsSeparator:
     case tbsDivider:
         return button->Width();
-    case tbsDropDown:
-        return m_buttonWidth + kDropDownArrow;
     default:
-        return m_buttonWidth;
+        break;
     }
+    int width = m_buttonWidth;
+    if (m_showCaptions && button->AutoSize()) {
+        const bool image = m_images && button->ImageIndex() >= 0 && button->ImageIndex() < m_images->Count();
+        const int imageWidth = image ? m_images->Width() : 0;
+        const int text =
+            button->Caption().IsEmpty() ? 0 : Private::TextMeasure(Font()).Width(button->Caption());
+        const int content =
+            m_list ? imageWidth + (image && text ? kListGap : 0) + text : std::max(imageWidth, text);
+        width = std::max(width, content + kCaptionPadding);
+    }
+    return button->Style() == tbsDropDown ? width + kDropDownArrow : width;
 }
 
 void TToolBar::Layout_()
@@ -309,6 +371,8 @@ void TToolBar::Layout_()
     if (m_laying || ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying))
         return;
     m_laying = true;
+    // One alignment pass after all the moves, not one for each button.
+    DisableAlign();
     const int room = ClientWidth();
     int x = m_indent;
     int y = 0;
@@ -336,6 +400,7 @@ void TToolBar::Layout_()
     }
     m_rowCount = rows;
     m_laying = false;
+    EnableAlign();
     if (m_autoSize) {
         const int frame = Height() - ClientHeight();
         const int height = std::max(rows, 1) * m_buttonHeight + frame;

@@ -1,6 +1,7 @@
 // TToolButton.
 #include "platform/vcl/vcl_toolbutton.h"
 
+#include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_toolbar.h"
 #include "vcl_bevels.h"
 
@@ -15,7 +16,50 @@ namespace {
 constexpr const char* kStyleIdentifiers[] = {"tbsButton", "tbsCheck", "tbsDropDown", "tbsSeparator",
                                              "tbsDivider"};
 constexpr int kSeparatorWidth = 8;
+constexpr int kArrowPart = 14; // a drop-down button's arrow part, at its right
+constexpr int kImageTop = 2;   // the image's y above a caption
+constexpr int kListLeft = 4;   // the image's x with the bar's List
+constexpr int kListGap = 3;    // between the image and the caption with List
 } // namespace
+
+// ---- TToolButtonActionLink ---------------------------------------------------------------
+
+TClass TToolButtonActionLink::ClassInfo()
+{
+    static constexpr TClassInfo kClass = {"TToolButtonActionLink", &TControlActionLink::ClassInfo};
+    return &kClass;
+}
+
+TClass TToolButtonActionLink::ClassType() const
+{
+    return ClassInfo();
+}
+
+TToolButton* TToolButtonActionLink::Button_() const
+{
+    return static_cast<TToolButton*>(m_client);
+}
+
+bool TToolButtonActionLink::IsCheckedLinked()
+{
+    return Linked_([this](auto* a, auto*) { return a->Checked() == Button_()->Down(); });
+}
+bool TToolButtonActionLink::IsImageIndexLinked()
+{
+    return Linked_([this](auto* a, auto*) { return a->ImageIndex() == Button_()->ImageIndex(); });
+}
+void TToolButtonActionLink::SetChecked(bool value)
+{
+    if (IsCheckedLinked())
+        Button_()->SetDown(value);
+}
+void TToolButtonActionLink::SetImageIndex(int value)
+{
+    if (IsImageIndexLinked())
+        Button_()->SetImageIndex(value);
+}
+
+// ---- TToolButton -------------------------------------------------------------------------
 
 const TTypeInfo kTToolButtonStyleTypeInfo = EnumType("TToolButtonStyle", kStyleIdentifiers);
 
@@ -28,6 +72,7 @@ TClass TToolButton::ClassInfo()
          Vcl::Default(false)},
         {"AutoSize", &kBooleanTypeInfo, Read<&S::AutoSize>, Write<&S::SetAutoSize>, Vcl::Default(false)},
         P::Caption,
+        {"DropdownMenu", &ClassTypeInfo<TPopupMenu>, Read<&S::DropdownMenu>, Write<&S::SetDropdownMenu>},
         {"Down", &kBooleanTypeInfo, Read<&S::Down>, Write<&S::SetDown>, Vcl::Default(false)},
         P::DragCursor,
         P::DragKind,
@@ -38,6 +83,7 @@ TClass TToolButton::ClassInfo()
         {"Indeterminate", &kBooleanTypeInfo, Read<&S::Indeterminate>, Write<&S::SetIndeterminate>,
          Vcl::Default(false)},
         {"Marked", &kBooleanTypeInfo, Read<&S::Marked>, Write<&S::SetMarked>, Vcl::Default(false)},
+        {"MenuItem", &ClassTypeInfo<TMenuItem>, Read<&S::MenuItem>, Write<&S::SetMenuItem>},
         P::ParentShowHint,
         P::PopupMenu,
         P::ShowHint,
@@ -138,6 +184,9 @@ void TToolButton::SetDown(bool value)
     if (value && m_grouped && m_style == tbsCheck)
         ReleaseGroup_();
     Invalidate();
+    // The linked action follows; its link then finds the button already so.
+    if (auto* action = dynamic_cast<TCustomAction*>(Action()); action && action->Checked() != value)
+        action->SetChecked(value);
 }
 
 void TToolButton::SetIndeterminate(bool value)
@@ -163,8 +212,70 @@ void TToolButton::SetWrap(bool value)
 
 void TToolButton::SetImageIndex(int value)
 {
+    if (value == m_imageIndex)
+        return;
     m_imageIndex = value;
+    if (m_toolBar && m_toolBar->ShowCaptions() && m_autoSize)
+        m_toolBar->Layout_();
     Invalidate();
+}
+
+void TToolButton::SetDropdownMenu(TPopupMenu* value)
+{
+    if (value == m_dropdownMenu)
+        return;
+    m_dropdownMenu = value;
+    if (value)
+        value->FreeNotification(this);
+}
+
+void TToolButton::SetMenuItem(TMenuItem* value)
+{
+    if (value == m_menuItem)
+        return;
+    m_menuItem = value;
+    if (value)
+        value->FreeNotification(this);
+}
+
+void TToolButton::Notification(TComponent* component, TOperation operation)
+{
+    TGraphicControl::Notification(component, operation);
+    if (operation != opRemove)
+        return;
+    if (component == m_dropdownMenu)
+        m_dropdownMenu = nullptr;
+    if (component == m_menuItem)
+        m_menuItem = nullptr;
+}
+
+bool TToolButton::CheckMenuDropdown()
+{
+    if (!m_dropdownMenu && !(m_menuItem && m_menuItem->Count() > 0))
+        return false;
+    const TPoint corner = ClientToScreen(TPoint{0, Height()});
+    // Drawn pressed for as long as the menu's loop runs (on the one pump).
+    m_menuShowing = true;
+    Invalidate();
+    Update();
+    // The chosen item's Click runs after the loop, from a posted command: the button
+    // is still there when the loop returns.
+    if (m_dropdownMenu) {
+        m_dropdownMenu->SetPopupComponent(this);
+        m_dropdownMenu->Popup(corner.x, corner.y);
+    } else {
+        const auto command = std::uintptr_t(
+            platform::TrackPopupMenu(m_menuItem->Handle(), platform::TPM_LEFTALIGN | platform::TPM_RETURNCMD,
+                                     corner.x, corner.y, 0, PopupListWindow(), nullptr));
+        if (command != 0)
+            if (TMenu* menu = m_menuItem->GetParentMenu())
+                if (TMenuItem* chosen = menu->FindItem(command, fkCommand))
+                    chosen->Click();
+    }
+    m_menuShowing = false;
+    m_pressed = false;
+    Invalidate();
+    return true;
 }
 
 void TToolButton::ReleaseGroup_()
@@ -192,6 +303,18 @@ void TToolButton::Click()
 
 void TToolButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    if (button == mbLeft && Enabled() && m_style == tbsDropDown &&
+        (x >= Width() - kArrowPart || (!OnClick && !Action()))) {
+        // The menu instead of a click: no press is left for the release.
+        TGraphicControl::MouseDown(button, shift, x, y);
+        TControlState state = ControlState();
+        state.Exclude(csClicked);
+        SetControlState(state);
+        if (platform::GetCapture() == Parent()->Handle())
+            platform::ReleaseCapture();
+        CheckMenuDropdown();
+        return;
+    }
     if (button == mbLeft && Enabled() && m_style != tbsSeparator && m_style != tbsDivider) {
         m_pressed = true;
         Invalidate();
@@ -226,14 +349,33 @@ void TToolButton::CMMouseLeave(TMessage& message)
 
 void TToolButton::CMTextChanged(TMessage&)
 {
-    if (m_toolBar && m_toolBar->ShowCaptions())
+    if (m_toolBar && m_toolBar->ShowCaptions()) {
+        if (m_autoSize)
+            m_toolBar->Layout_();
         Invalidate();
+    }
+}
+
+TOwnedPtr<TControlActionLink> TToolButton::CreateActionLink_()
+{
+    return CreateOwned<TToolButtonActionLink>(this);
+}
+
+void TToolButton::ActionChange(TObject* sender, bool checkDefaults)
+{
+    TGraphicControl::ActionChange(sender, checkDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(sender);
+    if (!action)
+        return;
+    if (!checkDefaults || !m_down)
+        SetDown(action->Checked());
+    if (!checkDefaults || m_imageIndex == -1)
+        SetImageIndex(action->ImageIndex());
 }
 
 void TToolButton::Paint()
 {
     TCanvas& canvas = *Canvas();
-    TRect r{0, 0, Width(), Height()};
     platform::HDC dc = canvas.Handle();
     if (m_style == tbsSeparator)
         return;
@@ -242,30 +384,81 @@ void TToolButton::Paint()
         platform::DrawEdge(dc, &line, platform::EDGE_ETCHED, platform::BF_LEFT);
         return;
     }
-    const bool pushed = m_pressed || m_down;
+    const bool dropDown = m_style == tbsDropDown;
+    const TRect whole{0, 0, Width(), Height()};
+    const TRect r{0, 0, dropDown ? Width() - kArrowPart : Width(), Height()};
+    const bool pushed = m_pressed || m_down || m_menuShowing;
     const bool flat = m_toolBar && m_toolBar->Flat();
-    if (!flat) {
-        platform::DrawFrameControl(dc, &r, platform::DFC_BUTTON,
-                                   platform::DFCS_BUTTONPUSH | (pushed ? platform::DFCS_PUSHED : 0));
-    } else if (pushed) {
-        if (m_down && !m_hot) {
-            // The checked look: face and highlight alternating inside the edge.
-            Private::FillDownPattern(dc, platform::RECT{1, 1, r.right - 1, r.bottom - 1});
+    // One face: the main part's, then the arrow part's, each a button of its own.
+    const auto face = [&](TRect box, bool down) {
+        if (!flat) {
+            platform::DrawFrameControl(dc, &box, platform::DFC_BUTTON,
+                                       platform::DFCS_BUTTONPUSH | (down ? platform::DFCS_PUSHED : 0));
+        } else if (down) {
+            if (m_down && !m_hot && !m_menuShowing) {
+                // The checked look: face and highlight alternating inside the edge.
+                Private::FillDownPattern(
+                    dc, platform::RECT{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1});
+            }
+            platform::DrawEdge(dc, &box, platform::BDR_SUNKENOUTER, platform::BF_RECT);
+        } else if (m_hot && Enabled()) {
+            platform::DrawEdge(dc, &box, platform::BDR_RAISEDINNER, platform::BF_RECT);
         }
-        platform::DrawEdge(dc, &r, platform::BDR_SUNKENOUTER, platform::BF_RECT);
-    } else if (m_hot && Enabled()) {
-        platform::DrawEdge(dc, &r, platform::BDR_RAISEDINNER, platform::BF_RECT);
+    };
+    face(r, pushed);
+    if (dropDown) {
+        const TRect arrow{r.right, 0, whole.right, whole.bottom};
+        face(arrow, m_menuShowing);
+        // A 5 x 3 triangle pointing down, centred in the arrow part.
+        canvas.Brush()->SetColor(clBtnText);
+        const int x = arrow.left + (kArrowPart - 5) / 2 + (m_menuShowing ? 1 : 0);
+        const int y = (Height() - 3) / 2 + (m_menuShowing ? 1 : 0);
+        for (int row = 0; row < 3; ++row)
+            canvas.FillRect(TRect{x + row, y + row, x + 5 - row, y + row + 1});
     }
-    if (m_toolBar && m_toolBar->ShowCaptions() && !Caption().IsEmpty()) {
+
+    const int offset = pushed ? 1 : 0;
+    const bool captions = m_toolBar && m_toolBar->ShowCaptions() && !Caption().IsEmpty();
+    const bool list = m_toolBar && m_toolBar->List();
+    TCustomImageList* images = nullptr;
+    bool drawDisabled = false;
+    if (m_toolBar) {
+        TCustomImageList* normal = m_toolBar->Images();
+        if (!Enabled() && m_toolBar->DisabledImages())
+            images = m_toolBar->DisabledImages();
+        else if (Enabled() && m_hot && m_toolBar->HotImages())
+            images = m_toolBar->HotImages();
+        else {
+            images = normal;
+            drawDisabled = !Enabled();
+        }
+    }
+    const bool image = images && m_imageIndex >= 0 && m_imageIndex < images->Count();
+    TRect text = r;
+    if (image) {
+        const int w = images->Width(), h = images->Height();
+        int x = (r.right - w) / 2, y = (r.bottom - h) / 2;
+        if (captions && list) {
+            x = kListLeft;
+            text.left = x + w + kListGap;
+        } else if (captions) {
+            y = kImageTop;
+            text.top = y + h;
+        }
+        images->Draw(&canvas, x + offset, y + offset, m_imageIndex, !drawDisabled);
+    }
+    if (captions) {
         canvas.SetFont(m_toolBar->Font());
-        TRect text = r;
-        if (pushed)
-            platform::OffsetRect(&text, 1, 1);
+        platform::OffsetRect(&text, offset, offset);
         const std::u16string wide = AnsiToWindowText(Caption());
         dc = canvas.Handle();
         platform::SetBkMode(dc, platform::TRANSPARENT);
+        if (!Enabled())
+            platform::SetTextColor(dc, platform::COLORREF(ColorToRGB(clGrayText)));
         platform::DrawTextExW(dc, wide.c_str(), int(wide.size()), &text,
-                              platform::DT_SINGLELINE | platform::DT_CENTER | platform::DT_VCENTER, nullptr);
+                              platform::DT_SINGLELINE | platform::DT_VCENTER |
+                                  (image && list ? platform::DT_LEFT : platform::DT_CENTER),
+                              nullptr);
     }
 }
 

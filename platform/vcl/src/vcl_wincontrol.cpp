@@ -67,6 +67,11 @@ LRESULT StandInWndProc_(platform::HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     if (msg == platform::WM_NCCREATE) {
         const auto* create = reinterpret_cast<const platform::CREATESTRUCTW*>(lParam);
         control = static_cast<TWinControl*>(create->lpCreateParams);
+        // An MDI child's creation parameters are its MDICREATESTRUCTW; the control
+        // travels in its lParam.
+        if (control && (create->dwExStyle & platform::WS_EX_MDICHILD))
+            control = reinterpret_cast<TWinControl*>(
+                static_cast<const platform::MDICREATESTRUCTW*>(create->lpCreateParams)->lParam);
         if (!control)
             return platform::DefWindowProcW(hwnd, msg, wParam, lParam);
         platform::SetWindowLongPtrW(hwnd, platform::GWLP_USERDATA,

@@ -6,6 +6,7 @@
 
 #include <platform/msgloop.h>
 #include <platform/vcl/comctrls.h>
+#include <platform/vcl/vcl_appevents.h>
 
 #include <chrono>
 
@@ -233,6 +234,61 @@ TEST_F(HintsTest, AKeyHidesTheHintAndTheShortCutIsAppended)
     WinTest::Tap(platform::VK_SHIFT);
     EXPECT_TRUE(Loop([] { return !HintShown(); }, 1000));
     button_->SetAction(nullptr);
+}
+
+// The application-events components' OnShowHint after the application's, and a
+// ReshowTimeout that shows the hint again with the control's new data.
+class TReshowingButton : public TButton
+{
+public:
+    using TButton::TButton;
+    static TClass ClassInfo()
+    {
+        static constexpr TMessageEntry kMessages[] = {
+            MessageHandler<&TReshowingButton::CMHintShow>(CM_HINTSHOW)};
+        static constexpr TClassInfo kClass = {
+            "TReshowingButton", &TButton::ClassInfo, nullptr, nullptr, {}, {}, {}, {}, kMessages};
+        return &kClass;
+    }
+    TClass ClassType() const override { return ClassInfo(); }
+    int shows = 0;
+    void CMHintShow(TMessage& m)
+    {
+        auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+        ++shows;
+        info->HintStr = AnsiString(("R" + std::to_string(shows)).c_str());
+        info->ReshowTimeout = 60;
+        info->HideTimeout = 0;
+    }
+};
+
+TEST_F(HintsTest, ApplicationEventsSeeTheHintAndReshowTimeoutShowsItAgain)
+{
+    auto* events = Create<TApplicationEvents>(owner_.get());
+    std::vector<std::string> seen;
+    TSink<void(AnsiString&, bool&, THintInfo&)> app([&](AnsiString& text, bool&, THintInfo&) {
+        seen.push_back("application " + std::string(text.c_str()));
+        text = text + "+";
+    });
+    TSink<void(AnsiString&, bool&, THintInfo&)> comp(
+        [&](AnsiString& text, bool&, THintInfo&) { seen.push_back("events " + std::string(text.c_str())); });
+    Application->OnShowHint = app.Event();
+    events->OnShowHint = comp.Event();
+
+    auto* b = Make<TReshowingButton>("Reshowing", form_, 150, 20);
+    b->SetHint("R|long");
+    b->SetShowHint(true);
+    MoveTo(b, 10, 5);
+    ASSERT_TRUE(Loop(HintShown));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ((std::vector<std::string>{seen[0], seen[1]}),
+              (std::vector<std::string>{"application R1", "events R1+"}));
+    EXPECT_EQ(TTestHintWindow::last->Caption(), AnsiString("R1+"));
+    const auto first = Clock::now();
+    ASSERT_TRUE(Loop([&] { return b->shows >= 2 && HintShown(); })) << "not shown again within the guard";
+    EXPECT_GE(Clock::now() - first, std::chrono::milliseconds(60) - std::chrono::milliseconds(1));
+    EXPECT_EQ(TTestHintWindow::last->Caption(), AnsiString("R2+"));
+    events->OnShowHint = nullptr;
 }
 
 TEST_F(HintsTest, TheStatusBarTakesTheLongHintWithoutAnApplicationHandler)

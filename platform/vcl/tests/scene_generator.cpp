@@ -8,6 +8,7 @@
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
 #include "listview_scene.h"
+#include "mdi_scene.h"
 #include "menus_scene.h"
 #include "stdctrls_scene.h"
 #include "treeview_scene.h"
@@ -44,6 +45,7 @@ const Scene kScenes[] = {
     {"stdctrls.png", &VclStdScene::Expected, VclStdScene::kWidth, VclStdScene::kHeight},
     {"extctrls.png", &VclExtScene::Expected, VclExtScene::kWidth, VclExtScene::kHeight},
     {"listview.png", &VclListViewScene::Expected, VclListViewScene::kWidth, VclListViewScene::kHeight},
+    {"mdi.png", &VclMdiScene::Expected, VclMdiScene::kWidth, VclMdiScene::kHeight},
 };
 
 } // namespace

@@ -48,6 +48,19 @@ void StdControlsTest::ClickAt(platform::HWND window, int x, int y)
     VclFocusTest::Run();
 }
 
+void StdControlsTest::DragAt(platform::HWND window, platform::POINT from, platform::POINT to)
+{
+    platform::ClientToScreen(window, &from);
+    platform::ClientToScreen(window, &to);
+    WinTest::MoveTo(from);
+    WinTest::Button(platform::MOUSEEVENTF_LEFTDOWN, from);
+    WinTest::Pump();
+    WinTest::MoveTo(to);
+    WinTest::Pump();
+    WinTest::Button(platform::MOUSEEVENTF_LEFTUP, to);
+    WinTest::Pump();
+}
+
 ::DWORD StdControlsTest::Style(platform::HWND window)
 {
     return ::DWORD(platform::GetWindowLongPtrW(window, platform::GWL_STYLE));

@@ -62,6 +62,9 @@ protected:
     static void Type(const std::string& text);
     // A click at the client point of the window, then the loop.
     static void ClickAt(platform::HWND window, int x, int y);
+    // A press at the client point `from` of the window, a move to `to` and the
+    // release there, the loop run after each.
+    static void DragAt(platform::HWND window, platform::POINT from, platform::POINT to);
     static ::DWORD Style(platform::HWND window);
     TEventLog log_;
     TOwnedPtr<TComponent> owner_;

@@ -162,6 +162,174 @@ TEST_F(TabsTest, TheUserChangesTabsThroughOnChanging)
     EXPECT_EQ(tabs->TabIndex(), 0);
 }
 
+// Tabs that do not fit one row: further rows with MultiLine (the selected one next to
+// the display area, stretched unless RaggedRight), else arrows that scroll the row.
+TEST_F(TabsTest, TabsThatDoNotFitWrapOrScroll)
+{
+    auto* tabs = Make<TTabControl>("Tabs", form_, 10, 10);
+    tabs->SetBounds(10, 10, 150, 120);
+    const int h = FontHeight(tabs->Font()) + 6;
+    const int w = textWidth_ + 12;
+    for (int i = 0; i < 9; ++i)
+        tabs->Tabs()->Add("Bb");
+    const int perRow = (150 - 2 - 2) / w; // tabs that fit between x 2 and 148
+    ASSERT_GE(perRow, 2);
+    ASSERT_LT(perRow, 9);
+    const int rows = (9 + perRow - 1) / perRow;
+
+    tabs->SetMultiLine(true);
+    EXPECT_EQ(tabs->RowCount(), rows);
+    EXPECT_EQ(tabs->ScrollArrowsRect(), (TRect{0, 0, 0, 0}));
+    EXPECT_EQ(tabs->DisplayRect().top, 2 + rows * h + 4);
+    struct Case
+    {
+        int selected;
+        bool ragged;
+        int rowOfTab0; // the place of the first row from the top
+        int rightOfRow0;
+    };
+    const Case cases[] = {
+        {0, false, rows - 1, 148},           // the selected row at the bottom, stretched
+        {0, true, rows - 1, 2 + perRow * w}, // ragged: as wide as the texts
+        {perRow, false, rows - 2, 148},      // the second row selected: it goes down, the first above it
+    };
+    for (const Case& c : cases) {
+        tabs->SetRaggedRight(c.ragged);
+        tabs->SetTabIndex(c.selected);
+        EXPECT_EQ(tabs->TabRect(0).top, 2 + c.rowOfTab0 * h) << c.selected << c.ragged;
+        EXPECT_EQ(tabs->TabRect(perRow - 1).right, c.rightOfRow0) << c.selected << c.ragged;
+        EXPECT_EQ(tabs->TabRect(c.selected).bottom, 2 + rows * h) << "next to the display area";
+        const TRect r = tabs->TabRect(1);
+        EXPECT_EQ(tabs->IndexOfTabAt(r.left + 3, r.top + 3), 1);
+    }
+
+    // One row: the arrows at its right end, a click scrolls by one tab.
+    tabs->SetMultiLine(false);
+    tabs->SetTabIndex(0);
+    EXPECT_EQ(tabs->RowCount(), 1);
+    const TRect arrows = tabs->ScrollArrowsRect();
+    EXPECT_EQ(arrows.right - arrows.left, 34);
+    EXPECT_EQ(arrows.bottom - arrows.top, 17);
+    EXPECT_EQ(arrows.right, 150);
+    WinTest::Pump();
+    ClickAt(tabs->Handle(), arrows.right - 8, arrows.top + 8);
+    EXPECT_EQ(tabs->FirstVisibleTab(), 1);
+    EXPECT_EQ(tabs->TabRect(1).left, 2);
+    EXPECT_EQ(tabs->IndexOfTabAt(3, 5), 1) << "the first tab is scrolled off";
+    ClickAt(tabs->Handle(), arrows.left + 8, arrows.top + 8);
+    EXPECT_EQ(tabs->FirstVisibleTab(), 0);
+    EXPECT_EQ(tabs->TabIndex(), 0) << "the arrows change no tab";
+
+    tabs->ScrollTabs(100);
+    const int last = tabs->FirstVisibleTab();
+    EXPECT_GT(last, 0);
+    EXPECT_LE(tabs->TabRect(8).right, arrows.left) << "scrolled as far as the last tab shows";
+    EXPECT_GT(tabs->TabRect(8).right + (tabs->TabRect(last).left - tabs->TabRect(last - 1).left),
+              arrows.left);
+    tabs->ScrollTabs(-100);
+    EXPECT_EQ(tabs->FirstVisibleTab(), 0);
+    tabs->SetTabIndex(8);
+    EXPECT_EQ(tabs->FirstVisibleTab(), last) << "a selected tab is scrolled into view";
+    tabs->SetTabIndex(0);
+    EXPECT_EQ(tabs->FirstVisibleTab(), 0);
+
+    // Wide enough again: no arrows, nothing scrolled.
+    tabs->ScrollTabs(2);
+    tabs->SetWidth(9 * w + 10);
+    EXPECT_EQ(tabs->ScrollArrowsRect(), (TRect{0, 0, 0, 0}));
+    EXPECT_EQ(tabs->FirstVisibleTab(), 0);
+    EXPECT_EQ(tabs->TabRect(0).left, 2);
+}
+
+// Images beside the texts, owner-drawn insides and the hot tab's text.
+TEST_F(TabsTest, ImagesOwnerDrawAndHotTrack)
+{
+    using VclGraphicsTest::Filled;
+    auto* tabs = Make<TTabControl>("Tabs", form_, 10, 10);
+    tabs->SetBounds(10, 10, 300, 120);
+    for (int i = 0; i < 3; ++i)
+        tabs->Tabs()->Add("Bb");
+    FontHeight(tabs->Font());
+    const int w = textWidth_ + 12;
+    auto* images = Create<TImageList>(owner_.get());
+    for (TColor c : {clRed, clBlue})
+        images->AddMasked(Filled(16, 16, c).get(), clFuchsia);
+    tabs->SetImages(images);
+    // The image index is the tab's; tab 2 has none in the list.
+    EXPECT_EQ(tabs->TabRect(0).right - tabs->TabRect(0).left, w + 19);
+    EXPECT_EQ(tabs->TabRect(2).right - tabs->TabRect(2).left, w);
+    TRect r = tabs->TabRect(1);
+    const int midY = (r.top + r.bottom) / 2;
+    EXPECT_EQ(At(tabs, r.left + 6, midY), 0x0000FFu);
+    EXPECT_EQ(At(tabs, r.left + 21, midY), 0x0000FFu);
+    EXPECT_EQ(At(tabs, r.left + 5, midY), 0xF0F0F0u);
+
+    struct Swap : TObject
+    {
+        void Get(TObject*, int tab, int& image) { image = tab == 1 ? 0 : -1; }
+    } swap;
+    tabs->OnGetImageIndex = TTabGetImageEvent(&swap, &Swap::Get);
+    tabs->SetImages(nullptr); // the images are asked for again when the list changes
+    tabs->SetImages(images);
+    EXPECT_EQ(tabs->TabRect(0).right - tabs->TabRect(0).left, w);
+    r = tabs->TabRect(1);
+    EXPECT_EQ(At(tabs, r.left + 6, midY), 0xFF0000u) << "OnGetImageIndex's answer";
+
+    // Owner-drawn: the handler paints the inside of each tab, the selected one last.
+    struct Drawer : TObject
+    {
+        Events calls;
+        void Draw(TCustomTabControl* control, int tab, const TRect& rect, bool active)
+        {
+            calls.push_back(std::to_string(tab) + (active ? " active" : ""));
+            control->Canvas()->Brush()->SetColor(clLime);
+            control->Canvas()->FillRect(rect);
+        }
+    } drawer;
+    tabs->SetImages(nullptr);
+    tabs->SetTabIndex(1);
+    tabs->OnDrawTab = TDrawTabEvent(&drawer, &Drawer::Draw);
+    tabs->SetOwnerDraw(true);
+    r = tabs->TabRect(0);
+    EXPECT_EQ(At(tabs, r.left + 4, r.top + 4), 0x00FF00u);
+    EXPECT_EQ(At(tabs, r.left, r.top + 4), 0xFFFFFFu) << "the tab's edge stays";
+    ASSERT_GE(drawer.calls.size(), 3u);
+    EXPECT_EQ((Events{drawer.calls.end() - 3, drawer.calls.end()}), (Events{"0", "2", "1 active"}));
+    tabs->SetOwnerDraw(false);
+
+    // HotTrack: the text of the tab under the mouse in clHotLight.
+    const auto hotPixels = [&](int tab) {
+        platform::UpdateWindow(tabs->Handle());
+        WinTest::Pump();
+        const auto pixels = WinTest::Pixels(tabs->Handle());
+        const TRect t = tabs->TabRect(tab);
+        int n = 0;
+        for (int y = t.top; y < t.bottom; ++y)
+            for (int x = t.left; x < t.right; ++x)
+                n += pixels[std::size_t(y * tabs->ClientWidth() + x)] == 0x0066CCu;
+        return n;
+    };
+    r = tabs->TabRect(2);
+    platform::POINT p{r.left + 3, r.top + 3};
+    platform::ClientToScreen(tabs->Handle(), &p);
+    WinTest::MoveTo(p);
+    WinTest::Pump();
+    EXPECT_EQ(hotPixels(2), 0) << "without HotTrack";
+    tabs->SetHotTrack(true);
+    p.x += 1;
+    WinTest::MoveTo(p);
+    WinTest::Pump();
+    UpdateMouseControl(); // the mouse's idle step: enter
+    EXPECT_GT(hotPixels(2), 0);
+    EXPECT_EQ(hotPixels(0), 0);
+    platform::POINT away{390, 290};
+    platform::ClientToScreen(form_->Handle(), &away);
+    WinTest::MoveTo(away);
+    WinTest::Pump();
+    UpdateMouseControl(); // the mouse's idle step: leave
+    EXPECT_EQ(hotPixels(2), 0);
+}
+
 class PagesTest : public TabsTest
 {
 protected:
@@ -288,6 +456,45 @@ TEST_F(PagesTest, RemovingTheActiveSheetActivatesTheNextAndHiddenTabsLeaveNoRow)
     sheets_.pop_back();
     EXPECT_EQ(pages_->ActivePage(), sheets_[0]);
     EXPECT_EQ(pages_->PageCount(), 1);
+}
+
+TEST_F(PagesTest, AltLetterOfACaptionAndTheSheetsImages)
+{
+    sheets_[0]->SetCaption("&Eins");
+    sheets_[1]->SetCaption("&Zwei");
+    sheets_[2]->SetCaption("&Drei");
+    auto* edit = Make<TEdit>("Edit", sheets_[1], 10, 10);
+    WinTest::Pump();
+    edit->SetFocus();
+    WinTest::Pump();
+    const auto altTap = [](int vk) {
+        WinTest::Key(platform::VK_MENU, true);
+        WinTest::Tap(vk);
+        WinTest::Key(platform::VK_MENU, false);
+        VclFocusTest::Run();
+    };
+    altTap('E');
+    EXPECT_EQ(pages_->ActivePage(), sheets_[0]);
+    EXPECT_EQ(log_.Take(), (Events{"OnChanging", "OnHide Sheet2", "OnShow Sheet1", "OnChange"}));
+    altTap('D');
+    EXPECT_EQ(pages_->ActivePage(), sheets_[0]) << "a hidden tab has no letter";
+    log_.allow = false;
+    altTap('Z');
+    EXPECT_EQ(pages_->ActivePage(), sheets_[0]);
+    EXPECT_EQ(log_.Take(), (Events{"OnChanging"}));
+
+    // The sheets' ImageIndex picks the tabs' images.
+    using VclGraphicsTest::Filled;
+    auto* images = Create<TImageList>(owner_.get());
+    images->AddMasked(Filled(16, 16, clRed).get(), clFuchsia);
+    const int plain = pages_->TabRect(0).right - pages_->TabRect(0).left;
+    pages_->SetImages(images);
+    EXPECT_EQ(pages_->TabRect(0).right - pages_->TabRect(0).left, plain) << "ImageIndex -1";
+    sheets_[0]->SetImageIndex(0);
+    EXPECT_EQ(pages_->TabRect(0).right - pages_->TabRect(0).left, plain + 19);
+    images->Free();
+    EXPECT_EQ(pages_->Images(), nullptr);
+    EXPECT_EQ(pages_->TabRect(0).right - pages_->TabRect(0).left, plain);
 }
 
 // The main window's layout in a form file: the sheets are the page control's

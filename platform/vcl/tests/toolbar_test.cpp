@@ -1,9 +1,11 @@
 // Tool bars on a shown form: the buttons' order and layout, the edges, clicks on
 // buttons with actions, check and grouped buttons, and the flat buttons' pixels.
 #include "forms_test_classes.h"
+#include "graphics_test_util.h"
 #include "stdctrls_fixture.h"
 
 #include <platform/vcl/comctrls.h>
+#include <platform/vcl/menus.h>
 
 namespace {
 
@@ -40,6 +42,29 @@ protected:
     void ClickButton(TToolButton* b)
     {
         ClickAt(bar_->Handle(), b->Left() + b->Width() / 2, b->Top() + b->Height() / 2);
+    }
+    std::uint32_t Pixel(int x, int y)
+    {
+        platform::UpdateWindow(bar_->Handle());
+        WinTest::Pump();
+        const auto pixels = WinTest::Pixels(bar_->Handle());
+        return pixels[std::size_t(y * bar_->ClientWidth() + x)];
+    }
+    // The mouse at the bar's client point, and the mouse's idle step.
+    void Hover(int x, int y)
+    {
+        platform::POINT p{x, y};
+        platform::ClientToScreen(bar_->Handle(), &p);
+        WinTest::MoveTo(p);
+        WinTest::Pump();
+        UpdateMouseControl();
+    }
+    // A list of one 16 x 16 image of one colour.
+    TCustomImageList* Solid(TColor colour)
+    {
+        auto* list = Create<TImageList>(owner_.get());
+        list->AddMasked(VclGraphicsTest::Filled(16, 16, colour).get(), clFuchsia);
+        return list;
     }
     TToolBar* bar_ = nullptr;
 };
@@ -192,6 +217,151 @@ TEST_F(ToolBarTest, FlatButtonPixels)
     EXPECT_EQ(pixel(mid, 10), 0xFFFFFFu);
     EXPECT_EQ(pixel(mid - 1, 1), 0xF0F0F0u); // 2 below the top
     EXPECT_EQ(pixel(mid + 1, 10), 0xF0F0F0u);
+}
+
+// The image of the bar's lists: centred on the face, HotImages while hot, drawn
+// disabled or from DisabledImages, moved by (1, 1) while down.
+TEST_F(ToolBarTest, ButtonImagesFollowTheButtonsState)
+{
+    bar_->SetFlat(true);
+    bar_->SetEdgeBorders({});
+    bar_->SetImages(Solid(clRed));
+    TToolButton* b = Add("B");
+    b->SetImageIndex(0);
+    Hover(300, 25); // away from the button
+    // 23 x 22: the image at (3, 3) ... (18, 18), nothing else drawn.
+    EXPECT_EQ(Pixel(3, 3), 0xFF0000u);
+    EXPECT_EQ(Pixel(18, 18), 0xFF0000u);
+    for (auto [x, y] : {std::pair{2, 3}, {19, 18}, {0, 0}, {22, 21}})
+        EXPECT_EQ(Pixel(x, y), 0xF0F0F0u) << x << "," << y;
+
+    b->SetEnabled(false);
+    EXPECT_NE(Pixel(10, 10), 0xFF0000u) << "drawn disabled";
+    bar_->SetDisabledImages(Solid(clBlue));
+    EXPECT_EQ(Pixel(10, 10), 0x0000FFu);
+    b->SetEnabled(true);
+
+    bar_->SetHotImages(Solid(clLime));
+    EXPECT_EQ(Pixel(10, 10), 0xFF0000u);
+    Hover(10, 10);
+    EXPECT_EQ(Pixel(10, 10), 0x00FF00u);
+    EXPECT_EQ(Pixel(0, 0), 0xFFFFFFu);
+    Hover(300, 25);
+
+    b->SetDown(true);
+    EXPECT_EQ(Pixel(19, 19), 0xFF0000u) << "moved by (1, 1)";
+    EXPECT_NE(Pixel(3, 3), 0xFF0000u);
+}
+
+// Widths with captions: auto-sized buttons as wide as their content needs, side by
+// side with List; a drop-down button 14 wider.
+TEST_F(ToolBarTest, CaptionsWidenAutoSizedButtons)
+{
+    bar_->SetImages(Solid(clRed));
+    TToolButton* b = Add("B");
+    b->SetCaption("Speichern unter");
+    b->SetImageIndex(0);
+    TCanvas canvas;
+    platform::HDC dc = platform::GetDC(nullptr);
+    canvas.SetHandle(dc);
+    canvas.SetFont(bar_->Font());
+    const int text = canvas.TextWidth(AnsiString("Speichern unter"));
+    canvas.SetHandle(nullptr);
+    platform::ReleaseDC(nullptr, dc);
+    ASSERT_GT(text + 8, 23);
+    struct Case
+    {
+        bool captions, autoSize, list;
+        TToolButtonStyle style;
+        int width;
+    };
+    const Case cases[] = {
+        {false, true, false, tbsButton, 23},
+        {true, false, false, tbsButton, 23},
+        {true, true, false, tbsButton, text + 8},
+        {true, true, true, tbsButton, 16 + 3 + text + 8},
+        {true, true, false, tbsDropDown, text + 8 + 14},
+    };
+    for (const Case& c : cases) {
+        bar_->SetShowCaptions(c.captions);
+        bar_->SetList(c.list);
+        b->SetAutoSize(c.autoSize);
+        b->SetStyle(c.style);
+        bar_->SetButtonWidth(24);
+        bar_->SetButtonWidth(23); // lays out again
+        EXPECT_EQ(b->Width(), c.width) << c.captions << c.autoSize << c.list << int(c.style);
+    }
+}
+
+// A drop-down button: its arrow part shows the menu at the button's bottom-left
+// corner, drawn pressed while it is up; its main part runs the action.
+TEST_F(ToolBarTest, DropDownArrowShowsTheMenuAndTheMainPartRunsTheAction)
+{
+    auto* action = Create<TAction>(owner_.get());
+    int runs = 0;
+    TSink<void(TObject*)> execute([&](TObject*) { ++runs; });
+    action->SetOnExecute(execute.Event());
+    auto* menu = Create<TPopupMenu>(owner_.get());
+    menu->Items()->Add(NewItem("Eins", 0, false, true, nullptr, 0, "Eins", owner_.get()));
+    Add("Other");
+    TToolButton* drop = Add("Drop", tbsDropDown);
+    drop->SetAction(action);
+    drop->SetAllowAllUp(true);
+    drop->SetDropdownMenu(menu);
+    EXPECT_EQ(drop->Width(), 23 + 14);
+    WinTest::Pump();
+    const std::uint32_t raised = Pixel(drop->Left() + 23, 1);
+
+    std::vector<TPoint> shown;
+    std::uint32_t during = 0;
+    TSink<void(TObject*)> popped([&](TObject*) {
+        shown.push_back(menu->PopupPoint());
+        during = Pixel(drop->Left() + 23, 1);
+        platform::PostMessageW(PopupListWindow(), platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    });
+    menu->OnPopup = popped.Event();
+    ClickAt(bar_->Handle(), drop->Left() + 23 + 7, 10);
+    const TPoint corner = bar_->ClientToScreen(TPoint{drop->Left(), drop->Top() + drop->Height()});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].x, corner.x);
+    EXPECT_EQ(shown[0].y, corner.y);
+    EXPECT_NE(during, raised) << "the arrow part drawn pressed while the menu is up";
+    EXPECT_EQ(Pixel(drop->Left() + 23, 1), raised);
+    EXPECT_EQ(runs, 0);
+
+    ClickAt(bar_->Handle(), drop->Left() + 10, 10);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(shown.size(), 1u);
+
+    // Without an action or OnClick the whole button drops the menu down.
+    drop->SetAction(nullptr);
+    drop->OnClick = nullptr;
+    ClickAt(bar_->Handle(), drop->Left() + 10, 10);
+    EXPECT_EQ(shown.size(), 2u);
+}
+
+// The action link: Checked as Down both ways, and ImageIndex.
+TEST_F(ToolBarTest, ActionLinkCarriesCheckedAndImageIndex)
+{
+    auto* action = Create<TAction>(owner_.get());
+    TSink<void(TObject*)> execute([](TObject*) {});
+    action->SetOnExecute(execute.Event()); // else it is disabled for want of a handler
+    action->SetImageIndex(3);
+    action->SetChecked(true);
+    TToolButton* b = Add("Check", tbsCheck);
+    b->SetAction(action);
+    EXPECT_TRUE(b->Down());
+    EXPECT_EQ(b->ImageIndex(), 3);
+    action->SetImageIndex(1);
+    EXPECT_EQ(b->ImageIndex(), 1);
+    action->SetChecked(false);
+    EXPECT_FALSE(b->Down());
+    WinTest::Pump();
+    ClickButton(b);
+    EXPECT_TRUE(b->Down());
+    EXPECT_TRUE(action->Checked()) << "a click on a check button checks its action";
+    ClickButton(b);
+    EXPECT_FALSE(action->Checked());
 }
 
 } // namespace

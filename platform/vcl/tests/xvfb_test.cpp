@@ -6,6 +6,7 @@
 #include "graphics_scene.h"
 #include "imagelist_scene.h"
 #include "listview_scene.h"
+#include "mdi_scene.h"
 #include "menus_scene.h"
 #include "stdctrls_scene.h"
 #include "treeview_scene.h"
@@ -115,6 +116,21 @@ TEST(FormsXvfbTest, ARealSizeableFormAndAStayOnTopFormOverItsCornerShowTheScene)
     ASSERT_EQ(width, VclFormsScene::kWidth);
     VclFormsScene::Forms scene = VclFormsScene::Make();
     EXPECT_EQ(KelmarTest::CaptureRootUntil(VclFormsScene::kX, VclFormsScene::kY, width, want,
+                                           [] {
+                                               platform::winuser::ProcessEvents(50);
+                                               QApplication::sync();
+                                           }),
+              "");
+}
+
+// The frame and its two cascaded children as one real window.
+TEST(MdiXvfbTest, ARealFrameShowsItsCascadedChildren)
+{
+    int width = 0, height = 0;
+    const auto want = KelmarTest::ReadPng(KelmarTest::TreePath(KELMAR_TEST_DATA "/mdi.png"), &width, &height);
+    ASSERT_EQ(width, VclMdiScene::kWidth);
+    const VclMdiScene::Scene scene = VclMdiScene::Make();
+    EXPECT_EQ(KelmarTest::CaptureRootUntil(VclMdiScene::kX, VclMdiScene::kY, width, want,
                                            [] {
                                                platform::winuser::ProcessEvents(50);
                                                QApplication::sync();

@@ -34,6 +34,7 @@ const SystemClass kSystemClasses[] = {
     {u"ListBox", ListBoxProc, CS_DBLCLKS},
     {u"ScrollBar", ScrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
     {u"#32768", MenuWindowProc, CS_DBLCLKS},
+    {u"MDICLIENT", MdiClientProc, 0},
 };
 
 void RegisterSystemClassesLocked();

@@ -8,7 +8,6 @@ namespace platform::winuser {
 
 namespace {
 
-constexpr int kThickFrame = 4;
 constexpr int kDialogFrame = 3;
 
 int CaptionHeight()
@@ -62,8 +61,8 @@ void Reorder(Wnd& w, HWND insertAfter)
 // WS_EX_DLGMODALFRAME draws the dialog frame.
 int FrameWidth(DWORD style, DWORD exStyle, bool child)
 {
-    if (!child && (style & WS_THICKFRAME))
-        return kThickFrame;
+    if ((!child || (exStyle & WS_EX_MDICHILD)) && (style & WS_THICKFRAME))
+        return GetSystemMetrics(SM_CXSIZEFRAME);
     if ((style & WS_DLGFRAME) && !(child && (style & WS_CAPTION) != WS_CAPTION))
         return kDialogFrame;
     if (!child && (exStyle & WS_EX_DLGMODALFRAME))
@@ -109,10 +108,16 @@ RECT NonClientInsets(const Wnd& w)
         in.bottom += GetSystemMetrics(SM_CYEDGE);
     }
     if (w.style & WS_VSCROLL)
-        in.right += GetSystemMetrics(SM_CXVSCROLL);
+        in.right += BarThickness(w, SB_VERT);
     if (w.style & WS_HSCROLL)
-        in.bottom += GetSystemMetrics(SM_CYHSCROLL);
+        in.bottom += BarThickness(w, SB_HORZ);
     return in;
+}
+
+int BarThickness(const Wnd& w, int bar)
+{
+    const int own = w.barSize[bar == SB_VERT ? SB_VERT : SB_HORZ];
+    return own > 0 ? own : GetSystemMetrics(bar == SB_VERT ? SM_CXVSCROLL : SM_CYHSCROLL);
 }
 
 RECT ScrollBarRect(const Wnd& w, int bar)
@@ -121,10 +126,8 @@ RECT ScrollBarRect(const Wnd& w, int bar)
     if (!(w.style & flag))
         return RECT{0, 0, 0, 0};
     if (bar == SB_VERT)
-        return RECT{w.client.right, w.client.top, w.client.right + GetSystemMetrics(SM_CXVSCROLL),
-                    w.client.bottom};
-    return RECT{w.client.left, w.client.bottom, w.client.right,
-                w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+        return RECT{w.client.right, w.client.top, w.client.right + BarThickness(w, SB_VERT), w.client.bottom};
+    return RECT{w.client.left, w.client.bottom, w.client.right, w.client.bottom + BarThickness(w, SB_HORZ)};
 }
 
 POINT WindowOrigin(const Wnd& w)
@@ -146,7 +149,7 @@ bool Visible(const Wnd& w)
 {
     const Wnd* v = &w;
     while (v) {
-        if (!(v->style & WS_VISIBLE) || v->minimized)
+        if (!v->Shown())
             return false;
         v = v->parent ? FindQuiet(v->parent) : nullptr;
     }
@@ -412,6 +415,8 @@ BOOL ShowWindow(HWND hwnd, int command)
     Wnd* w = Find(hwnd);
     if (!w)
         return 0;
+    if (BOOL mdi = 0; MdiShow(hwnd, command, mdi))
+        return mdi;
     const bool was = (w->style & WS_VISIBLE) != 0;
     switch (command) {
     case SW_HIDE:
@@ -568,6 +573,34 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show)
     w->style = style;
     return SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+BOOL SetScrollBarThickness(HWND hwnd, int bar, int size)
+{
+    Wnd* w = Find(hwnd);
+    if (!w)
+        return 0;
+    if ((bar != SB_VERT && bar != SB_HORZ) || size < 0) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    if (w->barSize[bar] == size)
+        return 1;
+    w->barSize[bar] = size;
+    return SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+int GetScrollBarThickness(HWND hwnd, int bar)
+{
+    Wnd* w = Find(hwnd);
+    if (!w)
+        return 0;
+    if (bar != SB_VERT && bar != SB_HORZ) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    return BarThickness(*w, bar);
 }
 
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows)

@@ -125,7 +125,7 @@ bool InClient(const Wnd& w, POINT screen)
 bool HitTest(HWND hwnd, POINT screen, HWND& target, LRESULT& hit)
 {
     Wnd* w = FindQuiet(hwnd);
-    if (!w || !(w->style & WS_VISIBLE) || w->minimized || !InWindow(*w, screen))
+    if (!w || !w->Shown() || !InWindow(*w, screen))
         return false;
     if (InClient(*w, screen)) {
         for (HWND c : std::vector<HWND>(w->children)) {
@@ -292,6 +292,12 @@ void RouteMouse(const MouseEvent& e)
             const LRESULT r = Send(target, WM_MOUSEACTIVATE, WPARAM(root), MAKELPARAM(int(hit), int(e.kind)));
             if (r == MA_ACTIVATE || r == 2) // MA_ACTIVATEANDEAT
                 SetActiveWindow(root);
+            if (!(w = FindQuiet(target)))
+                return;
+        }
+        // A press into an MDI child, or onto its frame, activates it within its client.
+        if (const HWND mdi = MdiChildOf(target)) {
+            Send(mdi, WM_CHILDACTIVATE);
             if (!(w = FindQuiet(target)))
                 return;
         }

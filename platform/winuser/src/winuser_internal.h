@@ -58,6 +58,9 @@ struct Wnd
     RECT client{}; // in the window's own coordinates (0, 0 its top-left corner)
     std::vector<unsigned char> extra;
     ScrollBar bars[2];
+    // The own bars' thickness in the non-client area (the vertical bar's width, the
+    // horizontal bar's height); 0: the system's metric.
+    int barSize[2] = {0, 0};
     bool messageOnly = false;
     // A hidden top-level window made on a thread other than the user-interface
     // thread: listed among the top-level windows, but without a widget (as a
@@ -66,7 +69,8 @@ struct Wnd
     bool created = false;    // WM_NCCREATE has answered
     bool destroying = false; // WM_DESTROY has been sent
     bool minimized = false;
-    bool maximized = false; // it keeps `normal` as the rectangle to restore
+    bool maximized = false;       // it keeps `normal` as the rectangle to restore
+    bool captionInactive = false; // WM_NCACTIVATE FALSE: the caption in its inactive colours
     RECT normal{};
     // Painting.
     bool hasUpdate = false;
@@ -85,6 +89,8 @@ struct Wnd
     int barSelected = -1;
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
+    // Shown on the screen by its own flags: a minimised MDI child stays as its icon.
+    bool Shown() const { return (style & WS_VISIBLE) && (!minimized || (exStyle & WS_EX_MDICHILD)); }
     int Width() const { return rect.right - rect.left; }
     int Height() const { return rect.bottom - rect.top; }
 };
@@ -164,6 +170,7 @@ bool Visible(const Wnd& w);                // it and its ancestors
 void CalcClient(Wnd& w);                   // WM_NCCALCSIZE
 void PlaceWidget(Wnd& w);                  // the widget where the window lies
 RECT ScrollBarRect(const Wnd& w, int bar); // window coordinates; empty without the bar
+int BarThickness(const Wnd& w, int bar);   // SB_VERT: the width, SB_HORZ: the height
 
 // Painting (winuser_paint).
 void EnsureSurface(Wnd& w);
@@ -259,6 +266,24 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  /
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);    // winuser_listbox
 LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // winuser_scrollbar
 LRESULT MenuWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_menuwindow
+LRESULT MdiClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // winuser_mdi
+
+// The multiple-document layer's part in the window manager (winuser_mdi).
+// ShowWindow of an MDI child: true when the layer did it (minimise, maximise,
+// restore), with ShowWindow's answer in `was`.
+bool MdiShow(HWND child, int command, BOOL& was);
+// After an MDI child of `client` was destroyed: the list, the numbers, the menu and
+// the activation follow.
+void MdiChildGone(HWND client, HWND child, bool zoomed);
+// A window leaves the table: the lock and the layer's state of a client go with it.
+void MdiWindowRemoved(HWND hwnd);
+// The nearest MDI child that is `hwnd` or holds it; null when there is none.
+HWND MdiChildOf(HWND hwnd);
+// A frame's bar while its active child is maximised: the child's minimise, restore
+// and close buttons at the bar's right (`bar` in the DC's coordinates).
+void MdiPaintBarButtons(HDC dc, const Wnd& frame, const RECT& bar);
+// True when painting of the window is held by LockWindowUpdate.
+bool PaintLocked(const Wnd& w);
 
 // The popup windows of menus (winuser_menuwindow): one is opened for a menu, placed
 // at (x, y) by TrackPopupMenu's alignment flags inside the work area, shown without

@@ -107,7 +107,7 @@ struct Hook
 void CollectPaint(HWND hwnd, HWND& found)
 {
     Wnd* w = FindQuiet(hwnd);
-    if (!w || found || !Visible(*w))
+    if (!w || found || !Visible(*w) || PaintLocked(*w))
         return;
     if (w->hasUpdate || w->frameDirty) {
         found = hwnd;
@@ -260,7 +260,7 @@ void InvalidateWhole(Wnd& w, bool erase)
 void PaintNow(Wnd& w)
 {
     const HWND hwnd = w.hwnd;
-    if (!Visible(w))
+    if (!Visible(w) || PaintLocked(w))
         return;
     if (w.frameDirty) {
         w.frameDirty = false;
@@ -295,10 +295,10 @@ void DefNcPaint(Wnd& w)
                             ((w.exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CYEDGE) : 0) -
                             (menuBar.bottom - menuBar.top);
         const RECT band{r.left, r.top, r.right, r.top + caption};
-        Fill(dc, band, COLOR_ACTIVECAPTION);
+        Fill(dc, band, w.captionInactive ? COLOR_INACTIVECAPTION : COLOR_ACTIVECAPTION);
         if (!w.text.empty()) {
             SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+            SetTextColor(dc, GetSysColor(w.captionInactive ? COLOR_INACTIVECAPTIONTEXT : COLOR_CAPTIONTEXT));
             RECT text = band;
             text.left += 4;
             DrawTextExW(dc, w.text.c_str(), int(w.text.size()), &text,
@@ -308,6 +308,7 @@ void DefNcPaint(Wnd& w)
     }
     if (const RECT bar = MenuBarRect(w); bar.bottom > bar.top) {
         PaintBar(dc, w.menu, bar, w.barSelected, hwnd);
+        MdiPaintBarButtons(dc, w, bar);
         r.top = bar.bottom;
     }
     if (w.exStyle & WS_EX_CLIENTEDGE)
@@ -316,8 +317,8 @@ void DefNcPaint(Wnd& w)
     DrawScrollBar(dc, w, SB_HORZ);
     if ((w.style & WS_VSCROLL) && (w.style & WS_HSCROLL))
         Fill(dc,
-             RECT{w.client.right, w.client.bottom, w.client.right + GetSystemMetrics(SM_CXVSCROLL),
-                  w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)},
+             RECT{w.client.right, w.client.bottom, w.client.right + BarThickness(w, SB_VERT),
+                  w.client.bottom + BarThickness(w, SB_HORZ)},
              COLOR_BTNFACE);
     ReleaseDC(hwnd, dc);
 }

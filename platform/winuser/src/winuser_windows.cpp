@@ -106,6 +106,7 @@ void Remove(HWND hwnd)
     DestroyWidget(*gone);
     ReleaseSurface(*gone);
     --gone->cls->windows;
+    MdiWindowRemoved(hwnd);
     DiscardWindow(hwnd);
 }
 
@@ -137,6 +138,8 @@ bool Destroy(HWND hwnd)
         return Fail(err::InvalidWindowHandle);
     if (w->destroying)
         return true;
+    const HWND mdiClient = (w->exStyle & WS_EX_MDICHILD) ? w->parent : nullptr;
+    const bool zoomed = w->maximized && !w->minimized;
     std::exception_ptr error;
     // Owned top-level windows go first, as on Windows.
     for (HWND top : std::vector<HWND>(gTopLevels)) {
@@ -160,6 +163,8 @@ bool Destroy(HWND hwnd)
     SendNcDestroy(hwnd, error);
     if (error)
         std::rethrow_exception(error);
+    if (mdiClient)
+        MdiChildGone(mdiClient, hwnd, zoomed);
     return true;
 }
 
@@ -842,7 +847,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (const RECT bar = MenuBarRect(*w); PtInRect(&bar, p))
             return HTMENU;
         const RECT in = NonClientInsets(*w);
-        if (!w->IsChild() && (w->style & WS_CAPTION) == WS_CAPTION && p.y < in.top)
+        if ((!w->IsChild() || (w->exStyle & WS_EX_MDICHILD)) && (w->style & WS_CAPTION) == WS_CAPTION &&
+            p.y < in.top)
             return HTCAPTION;
         return HTBORDER;
     }
@@ -956,6 +962,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETDLGCODE:
         return 0;
+    case WM_NCACTIVATE:
+        if (w->captionInactive == (wParam == 0))
+            return 1;
+        w->captionInactive = wParam == 0;
+        if ((w->style & WS_CAPTION) == WS_CAPTION)
+            w->frameDirty = true;
+        return 1;
     case WM_SETREDRAW:
         w->noRedraw = wParam == 0;
         return 0;

@@ -295,6 +295,7 @@ const platform::ResourceRegistration kResources(nullptr, 0, kData, std::size(kDa
 // users have always read it.
 constexpr platform::ResourceString kStrings[] = {
     {Private::IDS_PROGRESSBAR_CAPTION, u"Bitte warten...", u"Please wait..."},
+    {Private::IDS_MSGBOX_CAPTION_ERROR, u"Fehler", u"Error"},
     {Private::IDS_MSGBOX_CAPTION_ATTENTION, u"Achtung!", u"Attention!"},
     {Private::IDS_INDEX_ERROR_MSG,
      u"Zur Information!\r\nBei der Indizierung sind folgende Fehler aufgetreten.\r\nKlicken Sie auf "

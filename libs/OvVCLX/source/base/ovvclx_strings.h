@@ -9,6 +9,7 @@ namespace orvBasePkg::Private {
 enum : unsigned
 {
     IDS_PROGRESSBAR_CAPTION = 1006,
+    IDS_MSGBOX_CAPTION_ERROR = 1018,
     IDS_MSGBOX_CAPTION_ATTENTION = 1020,
     IDS_INDEX_ERROR_MSG = 1038,
     IDS_WANT_TO_BREAK = 1039,

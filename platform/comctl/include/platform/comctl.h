@@ -13,6 +13,7 @@
 // (platform/syserror.h). A list is used by one thread at a time.
 #pragma once
 
+#include <platform/com.h>
 #include <platform/gdi.h>
 #include <platform/stream.h>
 #include <platform/winuser.h>
@@ -737,5 +738,43 @@ struct NMLVCUSTOMDRAW
     int iSubItem;
 };
 static_assert(sizeof(NMLVCUSTOMDRAW) == 96);
+
+// The flat scroll bars, over a window's own scroll bars of the window stand-in: they
+// keep the stand-in's look (the flat mode, colours and palette are properties only).
+// InitializeFlatSB: FALSE with 1400 for a bad window; a second call answers TRUE and
+// changes nothing. UninitializeFlatSB: S_OK, S_FALSE for a window not initialised (the
+// stand-in's own bars are never dragged, so never E_FAIL). The range, position, info,
+// show and enable functions act as the window stand-in's on any window. The size
+// properties start at the system's metrics; WSB_PROP_CXVSCROLL and WSB_PROP_CYHSCROLL
+// are the bars' thickness in the non-client area (setting one frames the window
+// again). The property functions fail (FALSE, the value left as it was) on a window
+// not initialised and for an unknown property.
+inline constexpr UINT WSB_PROP_CYVSCROLL = 0x0001;
+inline constexpr UINT WSB_PROP_CXHSCROLL = 0x0002;
+inline constexpr UINT WSB_PROP_CYHSCROLL = 0x0004;
+inline constexpr UINT WSB_PROP_CXVSCROLL = 0x0008;
+inline constexpr UINT WSB_PROP_CXHTHUMB = 0x0010;
+inline constexpr UINT WSB_PROP_CYVTHUMB = 0x0020;
+inline constexpr UINT WSB_PROP_VBKGCOLOR = 0x0040;
+inline constexpr UINT WSB_PROP_HBKGCOLOR = 0x0080;
+inline constexpr UINT WSB_PROP_VSTYLE = 0x0100;
+inline constexpr UINT WSB_PROP_HSTYLE = 0x0200;
+inline constexpr UINT WSB_PROP_WINSTYLE = 0x0400;
+inline constexpr UINT WSB_PROP_PALETTE = 0x0800;
+inline constexpr LONG_PTR FSB_REGULAR_MODE = 0;
+inline constexpr LONG_PTR FSB_ENCARTA_MODE = 1;
+inline constexpr LONG_PTR FSB_FLAT_MODE = 2;
+BOOL InitializeFlatSB(HWND hwnd);
+HRESULT UninitializeFlatSB(HWND hwnd);
+BOOL FlatSB_GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
+BOOL FlatSB_SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
+int FlatSB_GetScrollPos(HWND hwnd, int bar);
+int FlatSB_SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw); // the previous position
+BOOL FlatSB_GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
+int FlatSB_SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw); // the new position
+BOOL FlatSB_ShowScrollBar(HWND hwnd, int bar, BOOL show);
+BOOL FlatSB_EnableScrollBar(HWND hwnd, int bar, UINT arrows);
+BOOL FlatSB_GetScrollProp(HWND hwnd, int index, int* value);
+BOOL FlatSB_SetScrollProp(HWND hwnd, UINT index, LONG_PTR value, BOOL redraw);
 
 } // namespace platform

@@ -767,6 +767,12 @@ inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
 inline constexpr int SM_CXVSCROLL = 2;
 inline constexpr int SM_CYHSCROLL = 3;
+// A vertical bar's arrow height and a horizontal bar's arrow width, and the thumbs'
+// least lengths: 17, as the bars' thickness.
+inline constexpr int SM_CYVSCROLL = 20;
+inline constexpr int SM_CXHSCROLL = 21;
+inline constexpr int SM_CYVTHUMB = 9;
+inline constexpr int SM_CXHTHUMB = 10;
 // The caption band a top-level window's non-client area draws (22), for a normal and
 // for a tool window: the non-client metrics' caption heights.
 inline constexpr int SM_CYCAPTION = 4;
@@ -792,6 +798,13 @@ inline constexpr int SM_CYDRAG = 69;
 inline constexpr int SM_CYMENU = 15;      // a menu bar's row: the non-client menu height + 1
 inline constexpr int SM_CXMENUCHECK = 71; // a menu's check mark
 inline constexpr int SM_CYMENUCHECK = 72;
+// The sizing frame the window layer draws round a window with WS_THICKFRAME.
+inline constexpr int SM_CXSIZEFRAME = 32;
+inline constexpr int SM_CYSIZEFRAME = 33;
+// The cell of a minimised child window inside a multiple-document client: 160 wide,
+// as high as its caption band and sizing frame.
+inline constexpr int SM_CXMINSPACING = 47;
+inline constexpr int SM_CYMINSPACING = 48;
 int GetSystemMetrics(int index);
 
 struct NONCLIENTMETRICSW

@@ -40,6 +40,8 @@ struct KeyName
     int vk;
     bool extended;
 };
+// The punctuation keys go by their virtual keys (OEM_n), whatever the layout types on
+// them: on the German one OEM_5 and OEM_6 are the dead keys.
 constexpr KeyName kKeys[] = {
     {"Tab", platform::VK_TAB, false},     {"Enter", platform::VK_RETURN, false},
     {"Esc", platform::VK_ESCAPE, false},  {"Space", platform::VK_SPACE, false},
@@ -50,6 +52,10 @@ constexpr KeyName kKeys[] = {
     {"Right", platform::VK_RIGHT, true},  {"Up", platform::VK_UP, true},
     {"Down", platform::VK_DOWN, true},    {"Ctrl", platform::VK_CONTROL, false},
     {"Shift", platform::VK_SHIFT, false}, {"Alt", platform::VK_MENU, false},
+    {"OEM_1", platform::VK_OEM_1, false}, {"OEM_2", platform::VK_OEM_2, false},
+    {"OEM_3", platform::VK_OEM_3, false}, {"OEM_4", platform::VK_OEM_4, false},
+    {"OEM_5", platform::VK_OEM_5, false}, {"OEM_6", platform::VK_OEM_6, false},
+    {"OEM_7", platform::VK_OEM_7, false}, {"OEM_102", platform::VK_OEM_102, false},
 };
 
 // The key of a name ("Home", "F5", "a", "7"); 0 for none.

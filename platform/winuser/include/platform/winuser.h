@@ -567,6 +567,12 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw); // t
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw); // the previous position
 int GetScrollPos(HWND hwnd, int bar);
+// The stand-in's own, for the flat scroll bars of platform/comctl: the thickness of a
+// window's own bar in its non-client area (SB_VERT its width, SB_HORZ its height),
+// 0 for the system's SM_CXVSCROLL or SM_CYHSCROLL; a change frames the window again.
+// A bad window: 1400; another bar or a negative size: 87.
+BOOL SetScrollBarThickness(HWND hwnd, int bar, int size);
+int GetScrollBarThickness(HWND hwnd, int bar); // 0 on failure
 
 inline constexpr LONG OBJID_CLIENT = LONG(0xFFFFFFFC);
 inline constexpr LONG OBJID_VSCROLL = LONG(0xFFFFFFFB);
@@ -1447,6 +1453,112 @@ BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rect);
 // popup open (no item in it selected); a press beside every item does nothing.
 // The system menu is not built: GetSystemMenu answers null.
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+
+// --- Multiple-document interface ----------------------------------------------------
+
+// A frame window holds the "MDICLIENT" window (registered by the layer), made as its
+// child with a CLIENTCREATESTRUCT as creation parameter; the documents are child
+// windows of that client with WS_EX_MDICHILD, made by WM_MDICREATE or
+// CreateMDIWindowW (their CREATESTRUCTW's lpCreateParams is the MDICREATESTRUCTW).
+// Each child's id is idFirstChild + its number: 0, 1, 2 … in creation order, closed
+// up when a child goes. Arrangement rules, with d = SM_CYCAPTION + SM_CYSIZEFRAME:
+// WM_MDICASCADE places the n non-minimised children from the bottom of the z-order
+// to the top at (i × d, i × d), each (width − (n − 1) × d) × (height − (n − 1) × d),
+// the active one last and on top; WM_MDITILE with MDITILE_VERTICAL gives them n
+// equal columns when n ≤ 3, else ⌈√n⌉ columns filled top to bottom with the last
+// column taking the rest (MDITILE_HORIZONTAL: the same in rows), the top of the
+// z-order first and the remainders of the divisions to the last column or row;
+// WM_MDIICONARRANGE lines the minimised children up from the bottom left in cells
+// of SM_CXMINSPACING × SM_CYMINSPACING, left to right, then upwards. A minimised
+// child is its caption band in such a cell; a maximised one covers the client with
+// its caption and frame outside it, the frame's caption reads "frame - [child]" and
+// the frame's menu bar carries the child's minimise, restore and close buttons at
+// its right. Activation: WM_NCACTIVATE FALSE and WM_MDIACTIVATE (the child losing,
+// the child gaining) to the child losing it, then WM_NCACTIVATE TRUE and
+// WM_MDIACTIVATE to the child gaining it, which goes to the top of the z-order and
+// takes the focus while the frame is active; a maximised active child hands its
+// state on to the next one. Destroying the active child activates the next in
+// z-order, unless the client is hidden. The window menu ends, while children exist, with a separator and "&1
+// title" … "&9 title" (the active one checked) and "&More Windows..." for a tenth
+// and more.
+inline constexpr DWORD WS_EX_MDICHILD = 0x00000040;
+inline constexpr UINT WM_GETMINMAXINFO = 0x0024; // to a child the client maximises
+inline constexpr UINT WM_CHILDACTIVATE = 0x0022; // a press into an MDI child
+inline constexpr UINT WM_NCACTIVATE = 0x0086;    // to MDI children: the caption's active look
+inline constexpr UINT WM_MDICREATE = 0x0220;     // lParam MDICREATESTRUCTW*; answers the child
+inline constexpr UINT WM_MDIDESTROY = 0x0221;
+inline constexpr UINT WM_MDIACTIVATE = 0x0222; // to the client: wParam the child
+inline constexpr UINT WM_MDIRESTORE = 0x0223;
+inline constexpr UINT WM_MDINEXT = 0x0224; // wParam the child (0: the active), lParam non-zero: previous
+inline constexpr UINT WM_MDIMAXIMIZE = 0x0225;
+inline constexpr UINT WM_MDITILE = 0x0226;
+inline constexpr UINT WM_MDICASCADE = 0x0227;
+inline constexpr UINT WM_MDIICONARRANGE = 0x0228;
+inline constexpr UINT WM_MDIGETACTIVE = 0x0229; // lParam BOOL* (may be null): maximised
+inline constexpr UINT WM_MDISETMENU = 0x0230;   // wParam the frame's bar, lParam the window menu
+inline constexpr UINT WM_MDIREFRESHMENU = 0x0234;
+inline constexpr WPARAM MDITILE_VERTICAL = 0;
+inline constexpr WPARAM MDITILE_HORIZONTAL = 1;
+inline constexpr WPARAM MDITILE_SKIPDISABLED = 2;
+inline constexpr UINT SC_MINIMIZE = 0xF020;
+inline constexpr UINT SC_MAXIMIZE = 0xF030;
+inline constexpr UINT SC_NEXTWINDOW = 0xF040;
+inline constexpr UINT SC_PREVWINDOW = 0xF050;
+inline constexpr UINT SC_RESTORE = 0xF120;
+
+struct CLIENTCREATESTRUCT
+{
+    HMENU hWindowMenu;
+    UINT idFirstChild;
+};
+struct MDICREATESTRUCTW
+{
+    const char16_t* szClass;
+    const char16_t* szTitle;
+    HINSTANCE hOwner;
+    int x; // CW_USEDEFAULT: the next cascade place
+    int y;
+    int cx; // CW_USEDEFAULT: three quarters of the client
+    int cy;
+    DWORD style; // WS_MAXIMIZE, WS_MINIMIZE, WS_DISABLED … beside the child's own
+    LPARAM lParam;
+};
+struct MINMAXINFO
+{
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+
+HWND CreateMDIWindowW(const char16_t* className, const char16_t* windowName, DWORD style, int x, int y,
+                      int width, int height, HWND client, HINSTANCE instance, LPARAM param);
+// The frame's default: WM_COMMAND of a window-menu item activates its child (the
+// "&More Windows..." item opens the list of every child), WM_SETFOCUS passes the
+// focus to the active child, WM_SYSCOMMAND SC_NEXTWINDOW/SC_PREVWINDOW cycles, a press
+// on a maximised child's bar button sends that child its WM_SYSCOMMAND, WM_SETTEXT
+// keeps the frame's own title; WM_SIZE sizes nothing. The rest is DefWindowProcW's.
+LRESULT DefFrameProcW(HWND frame, HWND client, UINT message, WPARAM wParam, LPARAM lParam);
+// A child's default: WM_SYSCOMMAND SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE
+// (WM_CLOSE), SC_NEXTWINDOW, SC_PREVWINDOW; WM_CHILDACTIVATE activates it; WM_SETTEXT
+// renames its window-menu item (and the frame's caption while it is maximised).
+LRESULT DefMDIChildProcW(HWND child, UINT message, WPARAM wParam, LPARAM lParam);
+// Ctrl+F4 closes the active child, Ctrl+F6 and Ctrl+Tab activate the next,
+// Ctrl+Shift+F6 and Ctrl+Shift+Tab the previous; true when it took the key message,
+// which is then not to be dispatched.
+BOOL TranslateMDISysAccel(HWND client, const MSG* msg);
+// The list the "&More Windows..." item opens: called with the client; without one
+// the item activates the tenth child. The class library sets its modal list here.
+using MdiMoreWindowsHandler = void (*)(HWND client);
+void SetMdiMoreWindowsHandler(MdiMoreWindowsHandler handler);
+
+// Suppresses every painting of the window and its descendants (their update areas
+// gather; no WM_PAINT or WM_NCPAINT is sent) until LockWindowUpdate(nullptr), after
+// which what gathered is painted. One window at a time in the process: a second
+// lock fails with last error 0; unlocking with nothing locked succeeds; a locked
+// window that is destroyed frees the lock.
+BOOL LockWindowUpdate(HWND hwnd);
 
 // --- Sounds ----------------------------------------------------------------------------------
 

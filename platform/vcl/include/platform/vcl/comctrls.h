@@ -5,9 +5,11 @@
 // window (vcl_hintwindow.h).
 #pragma once
 
+#include "platform/vcl/vcl_coolbar.h"
 #include "platform/vcl/vcl_hintwindow.h"
 #include "platform/vcl/vcl_listview.h"
 #include "platform/vcl/vcl_pagecontrol.h"
+#include "platform/vcl/vcl_pagescroller.h"
 #include "platform/vcl/vcl_progressbar.h"
 #include "platform/vcl/vcl_richedit.h"
 #include "platform/vcl/vcl_statusbar.h"

@@ -32,6 +32,8 @@ public:
     TNotifyEvent OnModalBegin;
     TNotifyEvent OnModalEnd;
     TShortCutEvent OnShortCut;
+    // After the application's OnShowHint, with what it left.
+    TShowHintEvent OnShowHint;
 
     void AfterConstruction() override;
 

@@ -40,6 +40,17 @@
 // moves the focus meanwhile (the focus count changes) ends the walk there, and the
 // outer SetFocusedControl answers false.
 //
+// Multiple documents. An fsMDIForm holds the window layer's "MDICLIENT" window
+// (ClientHandle) over its client area less the aligned controls; fsMDIChild forms
+// are made inside it by WM_MDICREATE to the client of Application->MainForm, are
+// visible from their making (Visible false raises), and their WindowState applies
+// within the client. MDIChildren lists them in z-order, the active one first. The
+// active child's Menu merges into the frame's menu (TMainMenu::Merge) while it is
+// active; the frame's WindowMenu carries the list of the children. Closing a child
+// minimises it by default (caNone without biMinimize; caHide minimises too); the
+// frame's CloseQuery asks every child's first, and its Free frees the children
+// before its own OnDestroy.
+//
 // Threads: the user-interface thread only.
 #pragma once
 
@@ -52,7 +63,9 @@
 
 namespace Vcl {
 
+class TForm;
 class TMainMenu;
+class TMenuItem;
 
 using TShortCutEvent = TEvent<void(TWMKey& Msg, bool& Handled)>;
 extern const TTypeInfo kTShortCutEventTypeInfo;
@@ -104,6 +117,14 @@ enum class TWindowState
 };
 using enum TWindowState;
 extern const TTypeInfo kTWindowStateTypeInfo;
+
+enum class TTileMode
+{
+    tbHorizontal,
+    tbVertical
+};
+using enum TTileMode;
+extern const TTypeInfo kTTileModeTypeInfo;
 
 enum class TPrintScale
 {
@@ -268,6 +289,24 @@ public:
     void SetClientHeight(int value);
     TRect ClientRect() override;
 
+    // ---- multiple documents ----
+    // The "MDICLIENT" window of an fsMDIForm with a window; null otherwise.
+    platform::HWND ClientHandle() const noexcept { return m_clientHandle; }
+    // The active child (WM_MDIGETACTIVE); null without children or for another style.
+    TForm* ActiveMDIChild();
+    int MDIChildCount();
+    TForm* MDIChildren(int index); // z-order, the active child first
+    void Cascade();
+    void Tile(); // by TileMode
+    void ArrangeIcons();
+    void Next();
+    void Previous();
+    TTileMode TileMode() const noexcept { return m_tileMode; }
+    void SetTileMode(TTileMode value) { m_tileMode = value; }
+    // An item of the form's main menu whose submenu lists the children.
+    TMenuItem* WindowMenu() const noexcept { return m_windowMenu; }
+    void SetWindowMenu(TMenuItem* value);
+
     // ---- showing ----
     TPosition Position() const noexcept { return m_position; }
     void SetPosition(TPosition value) { m_position = value; }
@@ -403,6 +442,13 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
+    // An fsMDIChild's window is made by the main form's client.
+    void CreateWindowHandle(const TCreateParams& params) override;
+    // DefFrameProcW for an fsMDIForm, DefMDIChildProcW for an fsMDIChild.
+    void DefaultHandler(TMessage& message) override;
+    // The client takes what the aligned controls leave.
+    void AlignControls(TControl* control, TRect& rect) override;
+    void WMMDIActivate(TMessage& message);
     void Notification(TComponent* component, TOperation operation) override;
     void Destroy() override;
     void Loaded() override;
@@ -431,6 +477,13 @@ private:
     // Free's detour while a procedure of the form or its controls is running.
     bool DeferFree_() override;
     void ApplyClientSize_();
+    void CreateClient_();
+    // Merges (true) or unmerges this form's menu into the main form's: an MDI child's
+    // always, another form's when its menu has AutoMerge.
+    void MergeMenu_(bool merge);
+    // The frame's bar and window menu handed to its client again after a merge.
+    void RefreshMDIMenu_();
+    static LRESULT ClientWndProc_(platform::HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     TWinControl* m_activeControl = nullptr;
     TWinControl* m_focusedControl = nullptr; // where the walk stands
@@ -440,6 +493,10 @@ private:
     TFormBorderStyle m_borderStyle = bsSizeable;
     TBorderIcons m_borderIcons{biSystemMenu, biMinimize, biMaximize};
     TFormStyle m_formStyle = fsNormal;
+    platform::HWND m_clientHandle = nullptr;
+    platform::WNDPROC m_clientDefProc = nullptr;
+    TTileMode m_tileMode = tbHorizontal;
+    TMenuItem* m_windowMenu = nullptr;
     TIcon m_icon;
     TPosition m_position = poDesigned;
     TWindowState m_windowState = wsNormal;

@@ -3,9 +3,9 @@
 // The active page is the one visible sheet, with the bounds of DisplayRect. Setting
 // ActivePage from code shows the new sheet and hides the old one (their OnShow and
 // OnHide) and fires neither OnChanging nor OnChange; a change by the user (a tab, Left
-// and Right, Ctrl+Tab) asks OnChanging first and fires OnChange after the sheet changed. A
-// sheet whose TabVisible is false stays a page and can be the active one, shown
-// without a tab. Removing the active sheet activates the next one.
+// and Right, Ctrl+Tab, the Alt+letter of a sheet's caption) asks OnChanging first and fires OnChange after
+// the sheet changed. A sheet whose TabVisible is false stays a page and can be the active one, shown without
+// a tab. Removing the active sheet activates the next one.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -37,7 +37,7 @@ public:
     // The sheet's place among the visible tabs, -1 with its tab hidden.
     int TabIndex() const;
     int ImageIndex() const noexcept { return m_imageIndex; }
-    void SetImageIndex(int value) { m_imageIndex = value; }
+    void SetImageIndex(int value);
     bool Highlighted() const noexcept { return m_highlighted; }
     void SetHighlighted(bool value) { m_highlighted = value; }
 
@@ -87,6 +87,8 @@ protected:
     int TabCount_() override;
     AnsiString TabText_(int index) override;
     bool SelectTab_(int index) override;
+    // The sheet's ImageIndex, or OnGetImageIndex's answer when it is set.
+    int GetImageIndex(int tabIndex) override;
     void AlignControls(TControl* control, TRect& rect) override;
     void Loaded() override;
     // Ctrl+Tab and Ctrl+Shift+Tab while the focus is on the control or inside it: the

@@ -7,7 +7,9 @@
 // TToolBar's layout: the buttons in their order from Indent, in rows of ButtonHeight:
 // one row while they fit, then (with Wrapable, or after a button with Wrap) a new
 // row. A button is ButtonWidth x ButtonHeight, a separator or divider its own Width x
-// ButtonHeight, a drop-down button 14 wider for its arrow. With AutoSize the height
+// ButtonHeight, a drop-down button 14 wider for its arrow; with ShowCaptions a button
+// with AutoSize is as wide as its image and caption need (side by side with List,
+// the caption under the image without), at least ButtonWidth. With AutoSize the height
 // follows the rows. The order: a button whose parent becomes the bar (outside
 // loading) goes before the first button whose Left is at least its own, so a new
 // button (Left 0) goes first; while loading the buttons keep the form file's order;
@@ -16,6 +18,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include "platform/vcl/vcl_imagelist.h"
 #include "platform/vcl/vcl_toolbutton.h"
 
 #include <vector>
@@ -97,6 +100,14 @@ public:
     void SetAutoSize(bool value) override;
     bool Transparent() const noexcept { return m_transparent; }
     void SetTransparent(bool value) { m_transparent = value; }
+    // The buttons' images: Images, HotImages while the mouse is over a button,
+    // DisabledImages for a disabled one (without it Images drawn disabled).
+    TCustomImageList* Images() const noexcept { return m_images; }
+    void SetImages(TCustomImageList* value);
+    TCustomImageList* DisabledImages() const noexcept { return m_disabledImages; }
+    void SetDisabledImages(TCustomImageList* value);
+    TCustomImageList* HotImages() const noexcept { return m_hotImages; }
+    void SetHotImages(TCustomImageList* value);
 
     int ButtonCount() const noexcept { return int(m_buttons.size()); }
     TToolButton* Buttons(int index) const;
@@ -105,6 +116,7 @@ public:
 protected:
     void Resize() override;
     void Loaded() override;
+    void Notification(TComponent* component, TOperation operation) override;
     // With AutoSize the height follows the new frame too.
     void Reframe_() override;
 
@@ -114,7 +126,8 @@ private:
     void RemoveButton_(TToolButton* button);
     void MoveButton_(TToolButton* button, int left);
     void Layout_();
-    int ButtonWidthOf_(TToolButton* button) const;
+    int ButtonWidthOf_(TToolButton* button);
+    void ImageListChange_(TObject*);
 
     std::vector<TToolButton*> m_buttons;
     int m_buttonWidth = 23;
@@ -128,6 +141,10 @@ private:
     bool m_transparent = false;
     int m_rowCount = 0;
     bool m_laying = false; // the layout moves the buttons itself
+    TCustomImageList* m_images = nullptr;
+    TCustomImageList* m_disabledImages = nullptr;
+    TCustomImageList* m_hotImages = nullptr;
+    TOwnedPtr<TChangeLink> m_imageLink, m_disabledLink, m_hotLink;
 };
 
 } // namespace Vcl

@@ -6,20 +6,52 @@
 // while pressed or down, and a down button not under the mouse filled with
 // alternating clBtnFace and clBtnHighlight pixels inside. A divider is an EDGE_ETCHED
 // vertical line in its middle from 2 below the top to 2 above the bottom; a separator
-// draws nothing. With the bar's ShowCaptions the caption is drawn centred.
+// draws nothing. The image (the bar's HotImages while hot, DisabledImages while
+// disabled, else Images, drawn disabled when there is no disabled list) is centred
+// horizontally, at the top with a caption under it or centred without (with the
+// bar's List at the left, the caption right of it), moved by (1, 1) while pressed or
+// down; the caption shows with the bar's ShowCaptions, in the bar's font. A drop-down
+// button's arrow part, its 14 rightmost pixels, is a button of its own holding a
+// 5 x 3 downward triangle in clBtnText.
 //
 // A press and release on the button clicks it; a check button toggles Down first
 // (a grouped one releases the other down buttons of its group: the adjacent grouped
-// check buttons; without AllowAllUp it does not go up by a click of its own).
+// check buttons; without AllowAllUp it does not go up by a click of its own), and a
+// linked action's Checked follows Down. A press on a drop-down button's arrow part,
+// or anywhere on one with neither OnClick nor an action, shows DropdownMenu (or the
+// sub-items of MenuItem) at the button's bottom-left corner, the button drawn
+// pressed until the menu's loop ends.
 //
 // Threads: the user-interface thread only.
 #pragma once
 
+#include "platform/vcl/vcl_actionlinks.h"
 #include "platform/vcl/vcl_controls.h"
 
 namespace Vcl {
 
 class TToolBar;
+class TToolButton;
+class TPopupMenu;
+class TMenuItem;
+
+// A tool button's link: also Checked as Down, and ImageIndex.
+class TToolButtonActionLink : public TControlActionLink
+{
+public:
+    using TControlActionLink::TControlActionLink;
+
+    static TClass ClassInfo();
+    TClass ClassType() const override;
+
+    bool IsCheckedLinked() override;
+    bool IsImageIndexLinked() override;
+    void SetChecked(bool value) override;
+    void SetImageIndex(int value) override;
+
+private:
+    TToolButton* Button_() const;
+};
 
 enum class TToolButtonStyle
 {
@@ -60,6 +92,13 @@ public:
     void SetAutoSize(bool value) override { m_autoSize = value; }
     int ImageIndex() const noexcept { return m_imageIndex; }
     void SetImageIndex(int value);
+    TPopupMenu* DropdownMenu() const noexcept { return m_dropdownMenu; }
+    void SetDropdownMenu(TPopupMenu* value);
+    TMenuItem* MenuItem() const noexcept { return m_menuItem; }
+    void SetMenuItem(TMenuItem* value);
+    // Shows DropdownMenu, else MenuItem's sub-items, below the button; false with
+    // neither. Returns when the menu's loop ends.
+    bool CheckMenuDropdown();
     // The button's place on its bar, -1 without one.
     int Index() const;
     TToolBar* ToolBar() const noexcept { return m_toolBar; }
@@ -76,6 +115,9 @@ protected:
     void CMMouseEnter(TMessage& message);
     void CMMouseLeave(TMessage& message);
     void CMTextChanged(TMessage& message);
+    void Notification(TComponent* component, TOperation operation) override;
+    void ActionChange(TObject* sender, bool checkDefaults) override;
+    TOwnedPtr<TControlActionLink> CreateActionLink_() override;
 
 private:
     friend class TToolBar;
@@ -94,6 +136,9 @@ private:
     int m_imageIndex = -1;
     bool m_pressed = false;
     bool m_hot = false;
+    bool m_menuShowing = false; // drawn pressed while its menu is up
+    TPopupMenu* m_dropdownMenu = nullptr;
+    TMenuItem* m_menuItem = nullptr;
 };
 
 } // namespace Vcl

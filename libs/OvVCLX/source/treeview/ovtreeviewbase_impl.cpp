@@ -1,0 +1,248 @@
+// The clipboard objects and what the base answers for the derived trees' operations.
+#include "treeview/ovtreeviewbase_impl.h"
+
+#include <platform/vcl/vcl_actions.h>
+
+namespace orvBasePkg {
+
+namespace OvTreeViewBase_Impl {
+
+void Delete(ClipboardServer* p)
+{
+    std::default_delete<ClipboardServer>()(p);
+}
+
+void Delete(ClipboardClient* p)
+{
+    std::default_delete<ClipboardClient>()(p);
+}
+
+ClipboardServer::ClipboardServer(TOvTreeViewBase* pOwner) : m_pOwner(pOwner), m_Unknown(pOwner->GetUnknown_())
+{}
+
+bool ClipboardServer::CanCopyToClipboard()
+{
+    return m_pOwner->CanCopyToClipboard_();
+}
+
+bool ClipboardServer::CanCutToClipboard()
+{
+    return m_pOwner->CanCutToClipboard_();
+}
+
+void ClipboardServer::CopyToClipboard()
+{
+    if (m_pOwner->CanCopyToClipboard_())
+        m_pOwner->CopyToClipboard_();
+}
+
+void ClipboardServer::CutToClipboard()
+{
+    if (m_pOwner->CanCutToClipboard_())
+        m_pOwner->CutToClipboard_();
+}
+
+ClipboardClient::ClipboardClient(TOvTreeViewBase* pOwner) : m_pOwner(pOwner), m_Unknown(pOwner->GetUnknown_())
+{}
+
+bool ClipboardClient::CanPasteFromClipboard()
+{
+    return m_pOwner->CanPasteFromClipboard_();
+}
+
+void ClipboardClient::PasteFromClipboard()
+{
+    if (m_pOwner->CanPasteFromClipboard_())
+        m_pOwner->PasteFromClipboard_();
+}
+
+} // namespace OvTreeViewBase_Impl
+
+// ---- the base's answers --------------------------------------------------------------------
+//
+// Moving, dragging, dropping and the commands refuse or do nothing here; the trees
+// that support them override these.
+
+using Vcl::TObject;
+using Vcl::TTreeNode;
+using WideString = TOvTreeViewBase::WideString;
+
+bool TOvTreeViewBase::CanAddNode(TTreeNode*, const OvTreeViewNodeData*, bool)
+{
+    return true;
+}
+
+bool TOvTreeViewBase::CanDeleteSelection()
+{
+    return false;
+}
+
+bool TOvTreeViewBase::CanInsertNode(TTreeNode*, const OvTreeViewNodeData*, bool)
+{
+    return true;
+}
+
+bool TOvTreeViewBase::CanMoveNode(TTreeNode*, TTreeNode*, MoveTypeEnum)
+{
+    return false;
+}
+
+bool TOvTreeViewBase::CanMoveNodeDown(TTreeNode*)
+{
+    return false;
+}
+
+bool TOvTreeViewBase::CanMoveNodeUp(TTreeNode*)
+{
+    return false;
+}
+
+bool TOvTreeViewBase::DeleteSelection()
+{
+    return false;
+}
+
+OvDragObjectInfo TOvTreeViewBase::GetSelectedObjectInfo()
+{
+    return OvDragObjectInfo(u"Undefined", 0);
+}
+
+OvDataInfo TOvTreeViewBase::GetSelectedObjectInfo1()
+{
+    return OvDataInfo(u"Undefined", 0);
+}
+
+void TOvTreeViewBase::MoveNodeDown(TTreeNode*) {}
+void TOvTreeViewBase::MoveNodeUp(TTreeNode*) {}
+
+bool TOvTreeViewBase::ShowObject(const TOvTreeObject&, TTreeNode*& pNode, bool)
+{
+    pNode = nullptr;
+    return false;
+}
+
+bool TOvTreeViewBase::CanCopyToClipboard_()
+{
+    return false;
+}
+
+bool TOvTreeViewBase::CanCutToClipboard_()
+{
+    return false;
+}
+
+void TOvTreeViewBase::CopyToClipboard_() {}
+void TOvTreeViewBase::CutToClipboard_() {}
+
+bool TOvTreeViewBase::CanPasteFromClipboard_()
+{
+    return false;
+}
+
+void TOvTreeViewBase::PasteFromClipboard_() {}
+
+bool TOvTreeViewBase::AcceptDrop(TObject*, int, int, bool)
+{
+    return false;
+}
+
+bool TOvTreeViewBase::AcceptDropNode(TTreeNode*, TTreeNode*, bool)
+{
+    return false;
+}
+
+void TOvTreeViewBase::AddChildNodes(TTreeNode*) {}
+
+bool TOvTreeViewBase::CanMoveNode_(TTreeNode*, TTreeNode*, MoveTypeEnum)
+{
+    return false;
+}
+
+bool TOvTreeViewBase::CanBeginDrag()
+{
+    return false;
+}
+
+void TOvTreeViewBase::DoAdvancedCustomDrawItem(Vcl::TCustomTreeView*, TTreeNode*, Vcl::TCustomDrawState,
+                                               Vcl::TCustomDrawStage, bool&, bool&)
+{}
+
+void TOvTreeViewBase::DoBeforeNodeCollapsed(TTreeNode* pNode)
+{
+    SetSelectedNode_(pNode);
+}
+
+void TOvTreeViewBase::DoBeforeNodeExpanded(TTreeNode* pNode)
+{
+    SetSelectedNode_(pNode);
+}
+
+void TOvTreeViewBase::DoCustomDrawItem(Vcl::TCanvas* pCanvas, TTreeNode* pNode, Vcl::TCustomDrawState state,
+                                       bool& bDefaultDraw)
+{
+    if (m_OnCustomDrawItem)
+        m_OnCustomDrawItem(this, pCanvas, pNode, state, bDefaultDraw);
+}
+
+void TOvTreeViewBase::DoDrop(TObject*, int, int) {}
+void TOvTreeViewBase::DoDropNode(TTreeNode*, TTreeNode*) {}
+void TOvTreeViewBase::DoNodeAdded(TTreeNode*) {}
+void TOvTreeViewBase::ExecuteAction_CopySelection(TObject*) {}
+void TOvTreeViewBase::ExecuteAction_CutSelection(TObject*) {}
+void TOvTreeViewBase::ExecuteAction_PasteFromClipboard(TObject*) {}
+
+int TOvTreeViewBase::GetNodeExpandedImageIndex(TTreeNode* pNode)
+{
+    return GetNodeImageIndex(pNode);
+}
+
+int TOvTreeViewBase::GetNodeImageIndex(TTreeNode*)
+{
+    return -1;
+}
+
+int TOvTreeViewBase::GetNodeStateImageIndex(TTreeNode*)
+{
+    return -1;
+}
+
+WideString TOvTreeViewBase::GetSelectionTitle()
+{
+    return WideString();
+}
+
+int TOvTreeViewBase::GetToolBarImageCount()
+{
+    return 5;
+}
+
+WideString TOvTreeViewBase::GetTypeName(std::int32_t nType)
+{
+    return nType == -1 ? WideString(u"Unknown") : WideString();
+}
+
+void TOvTreeViewBase::InitToolBarButtons(Vcl::TToolBar*) {}
+void TOvTreeViewBase::InitToolBarImages(Vcl::TImageList*&) {}
+void TOvTreeViewBase::LinkNodeData(TTreeNode*) {}
+void TOvTreeViewBase::MoveNode_(TTreeNode*&, TTreeNode*, MoveTypeEnum) {}
+void TOvTreeViewBase::NodeCaptionEdited(TTreeNode*, WideString&) {}
+
+void TOvTreeViewBase::NodeCaptionEditing(TTreeNode*, bool& bAllow)
+{
+    if (m_bReadOnly)
+        bAllow = false;
+}
+
+void TOvTreeViewBase::UnlinkNodeData(TTreeNode*) {}
+void TOvTreeViewBase::UpdateAction_CopySelection(TObject*) {}
+void TOvTreeViewBase::UpdateAction_CutSelection(TObject*) {}
+
+void TOvTreeViewBase::UpdateAction_DeleteSelection(TObject* pAction)
+{
+    if (auto* action = dynamic_cast<Vcl::TAction*>(pAction))
+        action->SetEnabled(CanDeleteSelection());
+}
+
+void TOvTreeViewBase::UpdateAction_PasteFromClipboard(TObject*) {}
+
+} // namespace orvBasePkg
