@@ -241,10 +241,16 @@ void TOvCustomStaticText::StaticText_GetDefaultCaption(Knobwork::Control*,
 void TOvCustomStaticText::Dispatch(Vcl::TMessage& Message)
 {
     switch (Message.Msg) {
-    case platform::WM_DRAWITEM:
-        GetStaticText_()->Draw(reinterpret_cast<const platform::DRAWITEMSTRUCT*>(Message.LParam));
-        Message.Result = 1;
-        return;
+    case platform::WM_DRAWITEM: {
+        // The native text's own item; any other owner-drawn item is the base's.
+        const auto* item = reinterpret_cast<const platform::DRAWITEMSTRUCT*>(Message.LParam);
+        if (m_pControl && item && item->hwndItem == m_pControl->GetHandle()) {
+            GetStaticText_()->Draw(item);
+            Message.Result = 1;
+            return;
+        }
+        break;
+    }
     case platform::WM_CTLCOLORSTATIC:
         Message.Result = reinterpret_cast<platform::LRESULT>(Brush()->Handle());
         return;
