@@ -418,6 +418,64 @@ constexpr Picture kMemoPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
+// The combo box: a white field with a line of text and a grey drop button above an
+// open list whose second row is chosen, on the transparent magenta.
+constexpr Picture kComboBoxPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DD8888888888888888888FDD", //
+    "DD8FFFFFFFFFFFFF77777FDD", //
+    "DD8F000000000FFF77777FDD", //
+    "DD8FFFFFFFFFFFFF70007FDD", //
+    "DD8F0000000FFFFF77077FDD", //
+    "DD8FFFFFFFFFFFFF77777FDD", //
+    "DD8FFFFFFFFFFFFF77777FDD", //
+    "DDFFFFFFFFFFFFFFFFFFFFDD", //
+    "DD8FFFFFFFFFFFFFFFFFF0DD", //
+    "DD8CCCCCCCCCCCCCCCCCC0DD", //
+    "DD8CFFFFFFFCCCCCCCCCC0DD", //
+    "DD8FFFFFFFFFFFFFFFFFF0DD", //
+    "DD8F0000000FFFFFFFFFF0DD", //
+    "DD8FFFFFFFFFFFFFFFFFF0DD", //
+    "DD0000000000000000000DDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
+// The static text: the letters "Abc" on a light grey label, on the transparent
+// magenta.
+constexpr Picture kStaticTextPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DD77777777777777777777DD", //
+    "DD77777777777777777777DD", //
+    "DD77700777777777777777DD", //
+    "DD77000077777777777777DD", //
+    "DD70077007777777777777DD", //
+    "DD70077007700007700007DD", //
+    "DD70000007777007007777DD", //
+    "DD70077007700007007777DD", //
+    "DD70077007007007007777DD", //
+    "DD70077007700007700007DD", //
+    "DD77777777777777777777DD", //
+    "DD77777777777777777777DD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
 constexpr auto kComponentDib = PackedDib(kComponentPicture);
 constexpr auto kWinControlDib = PackedDib(kWinControlPicture);
 constexpr auto kGridDib = PackedDib(kGridPicture);
@@ -430,6 +488,8 @@ constexpr auto kCopyDib = PackedDib16(kCopyPicture);
 constexpr auto kPasteDib = PackedDib16(kPastePicture);
 constexpr auto kDeleteDib = PackedDib16(kDeletePicture);
 constexpr auto kSelectAllDib = PackedDib16(kSelectAllPicture);
+constexpr auto kComboBoxDib = PackedDib(kComboBoxPicture);
+constexpr auto kStaticTextDib = PackedDib(kStaticTextPicture);
 
 constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},
@@ -438,6 +498,8 @@ constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kOpenFolderDib.data(), kOpenFolderDib.size(), u"TOVOPENFOLDERDIALOG"},
     {0, platform::RT_BITMAP, kEditDib.data(), kEditDib.size(), u"TOVEDIT"},
     {0, platform::RT_BITMAP, kMemoDib.data(), kMemoDib.size(), u"TOVMEMO"},
+    {0, platform::RT_BITMAP, kComboBoxDib.data(), kComboBoxDib.size(), u"TOVCUSTOMCOMBOBOX"},
+    {0, platform::RT_BITMAP, kStaticTextDib.data(), kStaticTextDib.size(), u"TOVSTATICTEXT"},
     {Private::IDB_EDIT_DELETE, platform::RT_BITMAP, kDeleteDib.data(), kDeleteDib.size()},
     {Private::IDB_EDIT_SELECT_ALL, platform::RT_BITMAP, kSelectAllDib.data(), kSelectAllDib.size()},
     {Private::IDB_EDIT_UNDO, platform::RT_BITMAP, kUndoDib.data(), kUndoDib.size()},
