@@ -30,9 +30,6 @@ protected:
     void CreateControl() override;
 };
 
-// The event type of OnGetAutoSize, shared by the class records of the text controls.
-extern const Vcl::TTypeInfo kTGetAutoSizeEventTypeInfo;
-
 namespace Ovedit {
 void Register();
 } // namespace Ovedit

@@ -6,8 +6,6 @@
 
 namespace orvBasePkg {
 
-const Vcl::TTypeInfo kTGetAutoSizeEventTypeInfo = Vcl::MethodType<TGetAutoSizeEvent>("TGetAutoSizeEvent");
-
 Vcl::TClass TOvEdit::ClassInfo()
 {
     static const auto kProperties = EditProps::Record(true, std::array<Vcl::TPropInfo, 0>{});

@@ -2,6 +2,7 @@
 // that the class library and the control base do not declare with these defaults.
 #pragma once
 
+#include "controls/ovvclx_publishedprops.h"
 #include "ovedit.h"
 
 #include <platform/vcl/vcl_classinfo.h>
@@ -17,20 +18,13 @@ using Vcl::Read;
 using Vcl::StoredBy;
 using Vcl::Write;
 
-// Color and ParentColor as TOvWinControl starts and stores them: their defaults are
-// the virtual getters' answers, so no fixed default applies.
-inline constexpr Vcl::TPropInfo Color{"Color",
-                                      &Vcl::kTColorTypeInfo,
-                                      Read<&Vcl::TControl::Color>,
-                                      Write<&Vcl::TControl::SetColor>,
-                                      NoDefault,
-                                      StoredBy<&TOvWinControl::_IsColorStored>};
-inline constexpr Vcl::TPropInfo ParentColor{"ParentColor",
-                                            &Vcl::kBooleanTypeInfo,
-                                            Read<&Vcl::TControl::ParentColor>,
-                                            Write<&Vcl::TControl::SetParentColor>,
-                                            NoDefault,
-                                            StoredBy<&TOvWinControl::_IsParentColorStored>};
+// Color, ParentColor, OnChange and OnGetAutoSize as TOvWinControl declares them (the
+// rows every concrete control of the library shares).
+using PublishedProps::Color;
+using PublishedProps::OnChange;
+using PublishedProps::OnGetAutoSize;
+using PublishedProps::ParentColor;
+
 // ReadOnly and ShowBorder with the defaults a new edit has, so that a form file keeps
 // them only when they differ.
 inline constexpr Vcl::TPropInfo ReadOnly{"ReadOnly", &Vcl::kBooleanTypeInfo,
@@ -39,11 +33,6 @@ inline constexpr Vcl::TPropInfo ReadOnly{"ReadOnly", &Vcl::kBooleanTypeInfo,
 inline constexpr Vcl::TPropInfo ShowBorder{"ShowBorder", &Vcl::kBooleanTypeInfo,
                                            Read<&TOvControlBase::_GetShowBorder>,
                                            Write<&TOvControlBase::_SetShowBorder>, Vcl::Default(true)};
-inline constexpr Vcl::TPropInfo OnGetAutoSize{"OnGetAutoSize", &kTGetAutoSizeEventTypeInfo,
-                                              Read<&TOvWinControl::OnGetAutoSize>,
-                                              Write<&TOvWinControl::OnGetAutoSize>};
-inline constexpr Vcl::TPropInfo OnChange{"OnChange", &Vcl::kTNotifyEventTypeInfo,
-                                         Read<&TOvWinControl::OnChange>, Write<&TOvWinControl::OnChange>};
 
 // A text control's published properties: the ones both controls publish (AutoSize
 // with the class's default), then the class's own, then the events.
