@@ -1147,6 +1147,14 @@ LRESULT Message(HWND hwnd, Rich& r, UINT message, WPARAM wParam, LPARAM lParam)
         r.doc->undo();
         Changed(hwnd, r);
         return 1;
+    case EM_CANREDO:
+        return r.doc->isRedoAvailable() ? 1 : 0;
+    case EM_REDO:
+        if (!r.doc->isRedoAvailable())
+            return 0;
+        r.doc->redo();
+        Changed(hwnd, r);
+        return 1;
     case EM_EMPTYUNDOBUFFER:
         r.doc->clearUndoRedoStacks();
         return 0;

@@ -529,6 +529,35 @@ TEST(RichEditSharedMessages, SelectionTextLinesAndUndo)
     EXPECT_EQ(MAKELPARAM(3, 4), f.Send(EM_GETMARGINS));
 }
 
+TEST(RichEditSharedMessages, RedoGivesBackWhatUndoTookWithItsFormat)
+{
+    Fixture f;
+    EXPECT_EQ(0, f.Send(EM_CANREDO));
+    EXPECT_EQ(0, f.Send(EM_REDO)); // nothing to redo changes nothing
+    f.Type(u"abc");
+    f.Select(0, 3);
+    CHARFORMAT2W bold{};
+    bold.cbSize = sizeof bold;
+    bold.dwMask = CFM_BOLD;
+    bold.dwEffects = CFE_BOLD;
+    f.Send(EM_SETCHARFORMAT, SCF_SELECTION, &bold);
+    f.Send(EM_UNDO);
+    EXPECT_EQ(1, f.Send(EM_CANREDO));
+    f.Select(0, 3);
+    EXPECT_FALSE(f.CharFormat().dwEffects & CFE_BOLD);
+    EXPECT_EQ(1, f.Send(EM_REDO));
+    EXPECT_EQ(u"abc", f.Text());
+    f.Select(0, 3);
+    EXPECT_TRUE(f.CharFormat().dwEffects & CFE_BOLD);
+    EXPECT_EQ(0, f.Send(EM_CANREDO)); // the last step is redone
+    EXPECT_EQ(0, f.Send(EM_REDO));
+
+    f.Send(EM_UNDO);
+    EXPECT_EQ(1, f.Send(EM_CANREDO));
+    f.Send(WM_SETTEXT, 0, u"new");
+    EXPECT_EQ(0, f.Send(EM_CANREDO));
+}
+
 TEST(RichEditSharedMessages, ClipboardCutAndPaste)
 {
     Fixture f;

@@ -43,6 +43,9 @@ inline constexpr UINT EM_STREAMIN = WM_USER + 73;
 inline constexpr UINT EM_STREAMOUT = WM_USER + 74;
 inline constexpr UINT EM_GETTEXTRANGE = WM_USER + 75;
 inline constexpr UINT EM_FINDWORDBREAK = WM_USER + 76;
+// The document's redo stack: EM_REDO answers non-zero when it redid a step.
+inline constexpr UINT EM_REDO = WM_USER + 84;
+inline constexpr UINT EM_CANREDO = WM_USER + 85;
 inline constexpr UINT EM_AUTOURLDETECT = WM_USER + 91;
 inline constexpr UINT EM_GETAUTOURLDETECT = WM_USER + 92;
 inline constexpr UINT EM_GETTEXTEX = WM_USER + 94;
