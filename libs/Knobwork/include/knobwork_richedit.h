@@ -63,6 +63,8 @@ public:
 
     // --- the text's size as the owner learnt it from EN_REQUESTRESIZE ---
     void SetTextExtent(int width, int height);
+    int GetTextExtentWidth() const { return m_nTextExtentWidth; }
+    int GetTextExtentHeight() const { return m_nTextExtentHeight; }
 
     // --- URLs and the default size ---
     bool SetAutoURLDetect(bool detect);

@@ -136,6 +136,76 @@ protected:
     ~IRichTextControl() = default;
 };
 
+// The footnote references of a rich-text editor: links "file://an@" with a name of
+// letters (alphabetic footnotes) and "file://fn@" with a number (numeric footnotes),
+// inserted at the caret with the next free name or number and opened through the
+// owner's IFootnotesUI.
+struct IFootnotes : public IUnknown
+{
+    virtual bool CanEditAlphaFootnote() = 0;
+    virtual bool CanEditNumericFootnote() = 0;
+    virtual bool CanInsertAlphaFootnote() = 0;
+    virtual bool CanInsertNumericFootnote() = 0;
+    // A longer name is always the greater; names of one length compare as text.
+    virtual int CompareAlphaFootnotes(const StringW& a, const StringW& b) = 0;
+    virtual int CompareNumericFootnotes(int a, int b) = 0;
+    // Opens the footnote under the caret, or inserts a new one where there is none.
+    virtual void EditAlphaFootnote() = 0;
+    virtual void EditNumericFootnote() = 0;
+    virtual void InsertAlphaFootnote() = 0;
+    virtual void InsertNumericFootnote() = 0;
+    virtual bool HasAlphaFootnotes() = 0;
+    virtual bool HasNumericFootnotes() = 0;
+
+protected:
+    ~IFootnotes() = default;
+};
+
+// What an owner offers a rich-text editor for its footnotes.
+struct IFootnotesUI : public IUnknown
+{
+    virtual bool CanEditAlphaFootnote() = 0;
+    virtual bool CanEditNumericFootnote() = 0;
+    // The greatest name and number in use.
+    virtual StringW GetLastAlphaFootnote() = 0;
+    virtual int GetLastNumericFootnote() = 0;
+    virtual void EditAlphaFootnote(const StringW& name) = 0;
+    virtual void EditNumericFootnote(int number) = 0;
+    // True while the owner's footnote editor is open (for the owners' own use).
+    virtual bool IsEditingFootnote() = 0;
+    virtual bool HasAlphaFootnotes() = 0;
+    virtual bool HasNumericFootnotes() = 0;
+
+protected:
+    ~IFootnotesUI() = default;
+};
+
+// Offered every clicked link first; true means it was handled.
+struct ILinkNavigator : public IUnknown
+{
+    virtual bool NavigateLink(const StringW& link) = 0;
+
+protected:
+    ~ILinkNavigator() = default;
+};
+
+// An empty pointer detaches the previous one.
+struct IAcceptFootnotesUI : public IUnknown
+{
+    virtual void SetFootnotesUI(Holdwell::CoPtr<IFootnotesUI> ui) = 0;
+
+protected:
+    ~IAcceptFootnotesUI() = default;
+};
+
+struct IAcceptLinkNavigator : public IUnknown
+{
+    virtual void SetLinkNavigator(Holdwell::CoPtr<ILinkNavigator> navigator) = 0;
+
+protected:
+    ~IAcceptLinkNavigator() = default;
+};
+
 } // namespace Knobwork
 
 PLATFORM_DEFINE_UUID(Knobwork::IRichTextControl, 0x55FEBCD3, 0x858F, 0x4089, 0x93, 0x54, 0x3A, 0x42, 0x1E,
@@ -148,3 +218,13 @@ PLATFORM_DEFINE_UUID(Knobwork::IFontAttributes2, 0x20EC765D, 0xA4FD, 0x462F, 0xA
                      0x16, 0xEA, 0xD7);
 PLATFORM_DEFINE_UUID(Knobwork::IParagraphProperties, 0x92FE7AF7, 0x0EE0, 0x4BCC, 0xAB, 0xE9, 0xE8, 0xC9, 0x97,
                      0x23, 0x7A, 0x74);
+PLATFORM_DEFINE_UUID(Knobwork::IFootnotes, 0xACE4647F, 0xA0C9, 0x455E, 0xB4, 0xFD, 0x9D, 0xF8, 0x45, 0xC7,
+                     0x44, 0x8C);
+PLATFORM_DEFINE_UUID(Knobwork::IFootnotesUI, 0x5B21EC28, 0x8753, 0x4D31, 0x92, 0xE7, 0x67, 0xC2, 0x4D, 0x3F,
+                     0x0E, 0xF6);
+PLATFORM_DEFINE_UUID(Knobwork::ILinkNavigator, 0x30161022, 0x8AAC, 0x4B48, 0xA3, 0xD7, 0xFF, 0x71, 0x43, 0x0D,
+                     0x48, 0x59);
+PLATFORM_DEFINE_UUID(Knobwork::IAcceptFootnotesUI, 0x961A1FC5, 0xF5B2, 0x4035, 0x86, 0x72, 0x8A, 0x44, 0xE7,
+                     0xAB, 0xBE, 0xC7);
+PLATFORM_DEFINE_UUID(Knobwork::IAcceptLinkNavigator, 0x3DBDC3BF, 0xBC05, 0x4C30, 0xB3, 0xF6, 0x3F, 0xA9, 0x2A,
+                     0x44, 0x05, 0xDF);
