@@ -9,28 +9,6 @@
 
 namespace orvBasePkg::OvEditBase_Impl {
 
-namespace {
-
-// The IUnknown part of the five interface objects: everything goes to the control.
-template <class I>
-struct AggregatedT : public I
-{
-    explicit AggregatedT(TOvEditBase* pOwner) : m_pOwner(pOwner), m_Unknown(pOwner->GetUnknown_()) {}
-    virtual ~AggregatedT() = default;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        return m_Unknown.QueryInterface(iid, object);
-    }
-    std::uint32_t AddRef() override { return m_Unknown.AddRef(); }
-    std::uint32_t Release() override { return m_Unknown.Release(); }
-
-    TOvEditBase* m_pOwner;
-    Holdwell::AggregatedUnknown m_Unknown;
-};
-
-} // namespace
-
 struct ClipboardServer final : AggregatedT<Knobwork::IClipboardServer>
 {
     using AggregatedT::AggregatedT;

@@ -6,6 +6,8 @@
 
 #include "oveditbase.h"
 
+#include <Holdwell_ComObj.h>
+
 namespace orvBasePkg {
 
 template <class I>
@@ -15,6 +17,25 @@ Holdwell::CoPtr<I> TOvEditBase::NativeInterface_(int line) const
 }
 
 namespace OvEditBase_Impl {
+
+// The IUnknown part of a control's interface objects: everything goes to the
+// control, so a holder of one holds the control's identity.
+template <class I, class Owner = TOvEditBase>
+struct AggregatedT : public I
+{
+    explicit AggregatedT(Owner* pOwner) : m_pOwner(pOwner), m_Unknown(pOwner->GetUnknown_()) {}
+    virtual ~AggregatedT() = default;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return m_Unknown.QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return m_Unknown.AddRef(); }
+    std::uint32_t Release() override { return m_Unknown.Release(); }
+
+    Owner* m_pOwner;
+    Holdwell::AggregatedUnknown m_Unknown;
+};
 
 ClipboardServer* Create_ClipboardServer(TOvEditBase* pOwner);
 ClipboardClient* Create_ClipboardClient(TOvEditBase* pOwner);
