@@ -11,13 +11,17 @@
 
 #include <platform/clipboard_testing.h>
 #include <platform/keyboard.h>
+#include <platform/resources.h>
 #include <platform/richedit.h>
 #include <platform/vcl/testing.h>
+#include <platform/vcl/vcl_bitmap.h>
 #include <platform/vcl/vcl_forms.h>
+#include <platform/vcl/vcl_registry.h>
 #include <platform/winuser.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -424,6 +428,48 @@ TEST_F(RichEditTest, TheControlAnswersItsInterfacesAndReleasesWhatIsAttached)
     }
     EXPECT_EQ(own, recorder->GetRefCount());
     recorder->Release();
+}
+
+TEST_F(RichEditTest, TheSizeFollowsTheNativeRequest)
+{
+    rich->_SetAutoSize(true);
+    d.RunUntilIdle();
+    const int empty = rich->_GetTextHeight();
+    EXPECT_GE(empty, rich->GetRichEdit_()->GetTextHeight(u"W"));
+    d.TypeText(u"one");
+    d.PressKeys("Enter");
+    d.TypeText(u"two");
+    d.PressKeys("Enter");
+    d.TypeText(u"three");
+    d.RunUntilIdle();
+    EXPECT_GT(rich->_GetTextHeight(), empty);
+    EXPECT_GT(rich->_GetTextWidth(), 0);
+
+    // The request's rectangle as the native edit sends it.
+    platform::REQRESIZE request{};
+    request.nmhdr.hwndFrom = Native();
+    request.nmhdr.code = platform::EN_REQUESTRESIZE;
+    request.rc = platform::RECT{3, 5, 103, 6};
+    platform::SendMessageW(rich->Handle(), platform::WM_NOTIFY, 0,
+                           reinterpret_cast<platform::LPARAM>(&request));
+    EXPECT_EQ(100, rich->_GetTextWidth());
+    EXPECT_EQ(rich->GetRichEdit_()->GetTextHeight(u"W"), rich->_GetTextHeight());
+}
+
+TEST(OvRichEditRegistration, TheClassIsOnThePageOrvRtfWithItsPicture)
+{
+    orvBasePkg::Ovrichedit::Register();
+    std::vector<std::string> onPage;
+    for (const TPaletteEntry& entry : GetPaletteEntries())
+        if (entry.Page == AnsiString("orv RTF"))
+            onPage.emplace_back(entry.Class->Name);
+    EXPECT_NE(std::find(onPage.begin(), onPage.end(), "TOvRichEdit"), onPage.end());
+    const platform::HMODULE module =
+        platform::ModuleFromAddress(reinterpret_cast<const void*>(&orvBasePkg::Ovrichedit::Register));
+    TOwnedPtr<TBitmap> bitmap = CreateOwned<TBitmap>();
+    bitmap->LoadFromResourceName(module, "TOVRICHEDIT");
+    EXPECT_EQ(24, bitmap->Width());
+    EXPECT_EQ(24, bitmap->Height());
 }
 
 } // namespace

@@ -418,6 +418,35 @@ constexpr Picture kMemoPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
+// The rich edit: the memo's page with a bold B, red and black lines of text and an
+// underlined blue link, on the transparent magenta.
+constexpr Picture kRichEditPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "D8888888888888888888888D", //
+    "D8000000000000000000007D", //
+    "D80FFFFFFFFFFFFFFFFFFFFD", //
+    "D80F000000FFFFFFFFFFFFFD", //
+    "D80F00FF00FFFFFFFFFFFFFD", //
+    "D80F000000FF9999999FFFFD", //
+    "D80F00FF00FFFFFFFFFFFFFD", //
+    "D80F000000FF0000000FFFFD", //
+    "D80FFFFFFFFFFFFFFFFFFFFD", //
+    "D80F0000000000000FFFFFFD", //
+    "D80FFFFFFFFFFFFFFFFFFFFD", //
+    "D80FCCCCCCCCCCFFFFFFFFFD", //
+    "D80FCCCCCCCCCCFFFFFFFFFD", //
+    "D80FFFFFFFFFFFFFFFFFFFFD", //
+    "D80F99999999FFFFFFFFFFFD", //
+    "D80FFFFFFFFFFFFFFFFFFFFD", //
+    "D80F000000000000FFFFFFFD", //
+    "D80FFFFFFFFFFFFFFFFFFFFD", //
+    "D877777777777777777777FD", //
+    "DFFFFFFFFFFFFFFFFFFFFFFD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
 // The combo box: a white field with a line of text and a grey drop button above an
 // open list whose second row is chosen, on the transparent magenta.
 constexpr Picture kComboBoxPicture = {
@@ -482,6 +511,7 @@ constexpr auto kGridDib = PackedDib(kGridPicture);
 constexpr auto kOpenFolderDib = PackedDib24(kOpenFolderPicture);
 constexpr auto kEditDib = PackedDib(kEditPicture);
 constexpr auto kMemoDib = PackedDib(kMemoPicture);
+constexpr auto kRichEditDib = PackedDib(kRichEditPicture);
 constexpr auto kUndoDib = PackedDib16(kUndoPicture);
 constexpr auto kCutDib = PackedDib16(kCutPicture);
 constexpr auto kCopyDib = PackedDib16(kCopyPicture);
@@ -498,6 +528,7 @@ constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kOpenFolderDib.data(), kOpenFolderDib.size(), u"TOVOPENFOLDERDIALOG"},
     {0, platform::RT_BITMAP, kEditDib.data(), kEditDib.size(), u"TOVEDIT"},
     {0, platform::RT_BITMAP, kMemoDib.data(), kMemoDib.size(), u"TOVMEMO"},
+    {0, platform::RT_BITMAP, kRichEditDib.data(), kRichEditDib.size(), u"TOVRICHEDIT"},
     {0, platform::RT_BITMAP, kComboBoxDib.data(), kComboBoxDib.size(), u"TOVCUSTOMCOMBOBOX"},
     {0, platform::RT_BITMAP, kStaticTextDib.data(), kStaticTextDib.size(), u"TOVSTATICTEXT"},
     {Private::IDB_EDIT_DELETE, platform::RT_BITMAP, kDeleteDib.data(), kDeleteDib.size()},
