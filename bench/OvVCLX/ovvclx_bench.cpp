@@ -68,6 +68,7 @@ int main(int argc, char** argv)
         {"BM_ReadSequencedChain", "plain", 2.0, "ms"},
         {"BM_GetColWidths", "from_chars", 4.0, "us"},
         {"BM_VirtualTreeRefresh", "AddChild", 3.0, "ms"},
+        {"BM_LastNumericFootnote", "find", 4.0, "ms"},
     };
     KelmarBench::PrintRatios(reporter, kPairs);
     benchmark::Shutdown();
