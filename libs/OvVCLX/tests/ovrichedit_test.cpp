@@ -383,7 +383,9 @@ TEST_F(RichEditTest, AFormFileKeepsTheFontSizeAndANonEmptyText)
     EXPECT_FALSE(writes(rich, "DefaultFontSize"));
     EXPECT_FALSE(writes(rich, "Text"));
     EXPECT_FALSE(writes(rich, "PlainText"));
+    EXPECT_EQ(10, rich->GetRichEdit_()->GetDefaultFontSize());
     rich->_SetDefaultFontSize(12);
+    EXPECT_EQ(12, rich->GetRichEdit_()->GetDefaultFontSize());
     rich->SetText(u"Hallo");
     EXPECT_TRUE(writes(rich, "DefaultFontSize"));
     EXPECT_TRUE(writes(rich, "Text"));

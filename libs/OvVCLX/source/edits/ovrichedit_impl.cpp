@@ -29,13 +29,24 @@ bool IsAsciiLetter(char16_t c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-// Calls `take` with each candidate that follows the marker in the text.
+// Both markers begin with it: no other position can begin one.
+bool IsMarkerStart(char16_t c)
+{
+    return c == u'f' || c == u'F';
+}
+
+// Calls `take` with each candidate that follows the marker in the text. The
+// positions up to the next "f" are passed in one in-place scan.
 template <class Take>
 void ForEachCandidate(const StringW& text, const char16_t* marker, Take take)
 {
     Streams::MemTextReadStreamT<char16_t> in(text);
     StringW candidate;
+    StringW skipped;
     while (!in.AtEnd()) {
+        in.ReadUntil(skipped, &IsMarkerStart);
+        if (in.AtEnd())
+            break;
         if (in.MatchIC(marker)) {
             candidate = StringW();
             in.ReadUntil(candidate, &IsSpaceChar);
