@@ -308,6 +308,16 @@ TEST_F(RichEditTest, AClickOnALinkGoesToTheNavigatorTheUIOrTheShell)
     }
 }
 
+TEST_F(RichEditTest, AnEmptyLinkGoesToNobody)
+{
+    KelmarTest::FakeOpener opener;
+    RecordingUI& recorder = MakeUI(true, true);
+    recorder.navigates = true;
+    EXPECT_FALSE(rich->NavigateLink(u" \t "));
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_FALSE(opener.Started());
+}
+
 TEST_F(RichEditTest, ALinkTheShellCannotOpenShowsTheShellsError)
 {
     KelmarTest::FakeOpener opener(2);
