@@ -530,6 +530,18 @@ constexpr platform::ResourceString kStrings[] = {
     {Private::IDS_PASTE, u"Einf\u00FCgen", u"Paste"},
     {Private::IDS_DELETE, u"L\u00F6schen", u"Delete"},
     {Private::IDS_SELECT_ALL, u"Alles markieren", u"Select all"},
+    {Private::IDS_EXCEPTION_FMT, u"Ausnahme ", u"Exception "},
+    {Private::IDS_DONT_SHOW_CAPTION, u"Diese Meldung nicht mehr anzeigen", u"Don't show this message again"},
+    {Private::IDS_MSGBOX_CAPTION_WARNING, u"Warnung", u"Warning"},
+    {Private::IDS_MSGBOX_CAPTION_INFORMATION, u"Information", u"Information"},
+    {Private::IDS_MSGBOX_CAPTION_CONFIRMATION, u"Best\u00E4tigung", u"Confirmation"},
+    {Private::IDS_BUTTON_OK, u"OK", u"OK"},
+    {Private::IDS_BUTTON_CANCEL, u"Abbrechen", u"Cancel"},
+    {Private::IDS_BUTTON_ABORT, u"&Abbrechen", u"&Abort"},
+    {Private::IDS_BUTTON_RETRY, u"&Wiederholen", u"&Retry"},
+    {Private::IDS_BUTTON_IGNORE, u"&Ignorieren", u"&Ignore"},
+    {Private::IDS_BUTTON_YES, u"&Ja", u"&Yes"},
+    {Private::IDS_BUTTON_NO, u"&Nein", u"&No"},
 };
 
 const platform::ResourceRegistration kStringResources(kStrings, platform::kLangIdEnglish);
