@@ -531,6 +531,17 @@ constexpr platform::ResourceString kStrings[] = {
     {Private::IDS_DELETE, u"L\u00F6schen", u"Delete"},
     {Private::IDS_SELECT_ALL, u"Alles markieren", u"Select all"},
     {Private::IDS_EXCEPTION_FMT, u"Ausnahme ", u"Exception "},
+    // 1001 to 1003 keep the error library's English layout in both languages: the
+    // error box searches the message for them.
+    {Private::IDS_ASSERTION_FMT, u"ASSERTION FAILED:\r\n\r\n%s\r\n\r\nFILE=%s\r\nLINE=%d",
+     u"ASSERTION FAILED:\r\n\r\n%s\r\n\r\nFILE=%s\r\nLINE=%d"},
+    {Private::IDS_ASSERTION_SIGNATURE_1, u"ASSERTION FAILED:\r\n\r\n", u"ASSERTION FAILED:\r\n\r\n"},
+    {Private::IDS_ASSERTION_SIGNATURE_2, u"\r\n\r\nFILE=", u"\r\n\r\nFILE="},
+    {Private::IDS_MEMORY_ACCESS_VIOLATION, u"Speicherzugriffsverletzung", u"Memory access violation"},
+    {Private::IDS_UNKNOWN_ASSERTION, u"Unbekannte Assertion (keine weiteren Informationen verf\u00FCgbar)",
+     u"Unknown assertion (no further information available)"},
+    {Private::IDS_UNKNOWN_EXCEPTION, u"Ausnahme aufgetreten (keine weiteren Informationen verf\u00FCgbar).",
+     u"Exception occurred (no further information available)."},
     {Private::IDS_DONT_SHOW_CAPTION, u"Diese Meldung nicht mehr anzeigen", u"Don't show this message again"},
     {Private::IDS_MSGBOX_CAPTION_WARNING, u"Warnung", u"Warning"},
     {Private::IDS_MSGBOX_CAPTION_INFORMATION, u"Information", u"Information"},

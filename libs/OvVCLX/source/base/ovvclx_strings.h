@@ -8,8 +8,14 @@ namespace orvBasePkg::Private {
 
 enum : unsigned
 {
+    IDS_ASSERTION_FMT = 1001, // the error library's assertion layout and its two fixed pieces
+    IDS_ASSERTION_SIGNATURE_1 = 1002,
+    IDS_ASSERTION_SIGNATURE_2 = 1003,
     IDS_EXCEPTION_FMT = 1004,
+    IDS_MEMORY_ACCESS_VIOLATION = 1005,
     IDS_PROGRESSBAR_CAPTION = 1006,
+    IDS_UNKNOWN_ASSERTION = 1007,
+    IDS_UNKNOWN_EXCEPTION = 1008,
     IDS_DONT_SHOW_CAPTION = 1016, // the message box's texts
     IDS_MSGBOX_CAPTION_WARNING = 1017,
     IDS_MSGBOX_CAPTION_ERROR = 1018,
