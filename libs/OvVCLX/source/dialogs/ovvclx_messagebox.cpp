@@ -23,6 +23,12 @@ namespace {
 // measured as the memo wraps it.
 constexpr ::UINT kMeasureFlags = 0x2C50;
 constexpr int kButtonGap = 7;
+// The designed client height and the tops of the controls anchored to the bottom:
+// their places follow the form's bottom edge also while they are hidden (a hidden
+// control is not moved by the anchors here).
+constexpr int kDesignedClientHeight = 96;
+constexpr int kDesignedButtonTop = 59;
+constexpr int kDesignedCheckBoxTop = 38;
 
 const char16_t* IconId(std::uint16_t id)
 {
@@ -157,6 +163,7 @@ void TfrmMessageBox::Setup(const Textura::StringT<char16_t>& text, const Textura
 void TfrmMessageBox::ShowDontShowAgainBox(const Textura::StringT<char16_t>& caption)
 {
     SetHeight(Height() + cbDontShowAgain->Height());
+    cbDontShowAgain->SetTop(ClientHeight() - (kDesignedClientHeight - kDesignedCheckBoxTop));
     memMessage->SetHeight(cbDontShowAgain->Top() - 15);
     cbDontShowAgain->SetVisible(true);
     cbDontShowAgain->SetCaption(Narrow(caption));
@@ -180,7 +187,7 @@ void TfrmMessageBox::LayoutForm()
     const int buttonHeight = std::max(2 * s, 23);
     const int extra = std::max(buttonHeight - btnOk->Height(), 0);
     SetHeight(Height() + dh + extra);
-    const int buttonsTop = btnOk->Top() - extra;
+    const int buttonsTop = ClientHeight() - (kDesignedClientHeight - kDesignedButtonTop) - extra;
     if (Height() == Constraints()->MinHeight())
         memMessage->SetTop(memMessage->Top() + (memMessage->Height() - h) / 2);
 
