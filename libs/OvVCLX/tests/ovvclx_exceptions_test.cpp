@@ -16,6 +16,7 @@
 
 #include <platform/bstr.h>
 #include <platform/errorinfo.h>
+#include <platform/vcl/stdctrls.h>
 #include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_application.h>
 
@@ -51,7 +52,6 @@ class ExceptionsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        InstallExceptionHandling();
         logger_ = new RecordingLogger;
         previous_ = Faulter::SetErrorLogger(Faulter::ErrorLoggerPtr(logger_, true));
     }
@@ -59,9 +59,6 @@ protected:
     {
         Faulter::SetErrorLogger(previous_);
         logger_->Release();
-        UninstallExceptionHandling();
-        // The defaults are back: a library failure is the error library's again.
-        EXPECT_THROW(Faulter::ThrowException("back"), Faulter::InformativeException);
     }
     RecordingLogger* logger_ = nullptr;
     Faulter::ErrorLoggerPtr previous_;
@@ -70,6 +67,25 @@ protected:
 std::string MessageOf(const Vcl::Exception& e)
 {
     return e.Message().c_str() ? e.Message().c_str() : "";
+}
+
+TEST_F(ExceptionsTest, TheLoadStepInstallsTheHandlingAndUninstallingPutsThePreviousBack)
+{
+    EXPECT_NE(nullptr, dynamic_cast<VCLExceptionFactory*>(Faulter::GetExceptionFactory().Get()));
+    EXPECT_NE(nullptr, dynamic_cast<VCLExceptionGuard*>(Faulter::GetExceptionGuard().Get()));
+    const Loomer::CreateThreadFunc ours = Loomer::SetCreateThreadFunc(nullptr);
+    Loomer::SetCreateThreadFunc(ours);
+    EXPECT_NE(Loomer::DefaultCreateThreadFunc, ours);
+
+    UninstallExceptionHandling();
+    EXPECT_THROW(Faulter::ThrowException("back"), Faulter::InformativeException);
+    EXPECT_EQ(nullptr, dynamic_cast<VCLExceptionGuard*>(Faulter::GetExceptionGuard().Get()));
+    const Loomer::CreateThreadFunc restored = Loomer::SetCreateThreadFunc(nullptr);
+    Loomer::SetCreateThreadFunc(restored);
+    EXPECT_EQ(Loomer::DefaultCreateThreadFunc, restored);
+
+    InstallExceptionHandling();
+    EXPECT_THROW(Faulter::ThrowException("again"), VCLInformativeException);
 }
 
 TEST_F(ExceptionsTest, LibraryFailuresArriveAsClassLibraryExceptions)
@@ -209,6 +225,60 @@ TEST_F(ExceptionBoxTest, TheGuardsBoxReadsAssertionsAndAccessViolations)
         EXPECT_EQ(u"Error", box.caption);
         EXPECT_EQ(0x30u, box.style);
     }
+}
+
+// A form whose button's click raises what the test gives it.
+class RaisingForm : public Vcl::TObject
+{
+public:
+    explicit RaisingForm(std::function<void()> raise) : m_raise(std::move(raise))
+    {
+        form = Vcl::CreateOwned<Vcl::TForm>(nullptr);
+        form->SetName("frmRaising");
+        form->SetBounds(100, 100, 300, 200);
+        button = Vcl::Create<Vcl::TButton>(form.get());
+        button->SetName("btnRun");
+        button->SetParent(form.get());
+        button->SetBounds(20, 20, 100, 30);
+        button->OnClick = Vcl::TNotifyEvent(this, &RaisingForm::Click);
+        form->Show();
+    }
+    void Click(Vcl::TObject*)
+    {
+        try {
+            m_raise();
+        } catch (const Vcl::Exception& e) {
+            caught.push_back(MessageOf(e));
+            throw; // let out to the application's handling
+        }
+    }
+    Vcl::TOwnedPtr<Vcl::TForm> form;
+    Vcl::TButton* button = nullptr;
+    std::vector<std::string> caught;
+
+private:
+    std::function<void()> m_raise;
+};
+
+TEST_F(ExceptionBoxTest, ALibraryErrorLetOutOfAClickIsShownAndLoggedAndAnAbortIsSilent)
+{
+    {
+        RaisingForm raising([] { Faulter::ThrowException("Index %s is damaged", "Orte"); });
+        driver_->RunUntilIdle();
+        driver_->AnswerMessageBox("Index Orte is damaged");
+        driver_->Click("frmRaising.btnRun");
+        EXPECT_EQ(std::vector<std::string>{"Index Orte is damaged"}, raising.caught);
+        ASSERT_EQ(1u, driver_->MessageBoxes().size());
+        EXPECT_EQ(0u, driver_->MessageBoxes()[0].text.find(u"Index Orte is damaged"));
+        ASSERT_EQ(1u, logger_->written.size());
+        EXPECT_EQ(0u, logger_->written[0].find("Exception Index Orte is damaged"));
+    }
+    RaisingForm raising([] { Faulter::Abort(); });
+    driver_->RunUntilIdle();
+    driver_->Click("frmRaising.btnRun");
+    EXPECT_EQ(1u, raising.caught.size());
+    EXPECT_EQ(1u, driver_->MessageBoxes().size()) << "an abort shows nothing";
+    EXPECT_EQ(1u, logger_->written.size()) << "an abort logs nothing";
 }
 
 TEST_F(ExceptionBoxTest, TheWideBoxIsThePackagesOwn)
