@@ -14,6 +14,7 @@
 #include <platform/registry_testing.h>
 #include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_application.h>
+#include <platform/vcl/vcl_exceptions.h>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ using orvBasePkg::Private::TfrmMessageBox;
 using Vcl::Testing::FormDriver;
 using W = Textura::StringT<char16_t>;
 
-// The one message box on the screen, while it is shown modally.
+// The one message box among the screen's forms (shown or not yet).
 TfrmMessageBox* ShownBox()
 {
     for (int i = 0; i < Screen->FormCount(); ++i)
@@ -166,6 +167,8 @@ TEST_F(MessageBoxTest, LayoutSizesTheFormToTheTextAndCentresTheButtons)
         Holdwell::CoPtr<IMessageBox> box = CreateMessageBox(W(row.text.c_str()), u"Layout", row.flags);
         if (row.checkBox)
             box->ShowDontShowAgainBox(u"Don't show this message again");
+        ASSERT_NE(nullptr, ShownBox());
+        const int designedHeight = ShownBox()->Height();
         Show(*box, [&](TfrmMessageBox& form) {
             const std::vector<TButton*> buttons = VisibleButtons(form);
             const int n = static_cast<int>(buttons.size());
@@ -188,8 +191,9 @@ TEST_F(MessageBoxTest, LayoutSizesTheFormToTheTextAndCentresTheButtons)
             const int h = rect.bottom;
             if (row.text == forty) {
                 // designed 96 + the frame, grown by h - 54 and the buttons' extra pixel
-                EXPECT_GT(form.Height(), 123);
-                EXPECT_EQ(h + 1, form.memMessage->Height()); // and the buttons' extra pixel
+                // Grown by h - 54 and the buttons' extra pixel.
+                EXPECT_EQ(designedHeight + h - 54 + 1, form.Height());
+                EXPECT_EQ(h + 1, form.memMessage->Height());
             } else if (!row.checkBox) {
                 EXPECT_EQ(123, form.Height());
                 // Moved down by half of what the memo has more than the text (the memo
@@ -206,6 +210,26 @@ TEST_F(MessageBoxTest, LayoutSizesTheFormToTheTextAndCentresTheButtons)
             driver_->Escape();
         });
     }
+}
+
+TEST_F(MessageBoxTest, AnExceptionIsShownWithTheErrorIcon)
+{
+    std::u16string text;
+    std::string caption;
+    platform::HICON icon = nullptr;
+    driver_->AnswerNextModal("frmMessageBox", [&](FormDriver& driver) {
+        text = driver.TextOfW("frmMessageBox.memMessage");
+        caption = driver.TextOf("frmMessageBox");
+        icon = driver.Find<TImage>("frmMessageBox.Image1").Picture()->Icon()->Handle();
+        driver.Click("frmMessageBox.btnOk");
+    });
+    EConvertError e("'x' is not a valid integer value");
+    ShowException(&e);
+    EXPECT_EQ(u"'x' is not a valid integer value", text);
+    EXPECT_EQ("Exception ", caption);
+    EXPECT_EQ(
+        platform::LoadIconW(nullptr, reinterpret_cast<const char16_t*>(std::uintptr_t(platform::IDI_ERROR))),
+        icon);
 }
 
 class UnobtrusiveTest : public MessageBoxTest
