@@ -3,6 +3,7 @@
 #include "ovprogressobject.h"
 
 #include "../source/dialogs/ovvclx_formprogress.h"
+#include "ovvclx_scenehelpers.h"
 
 #include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_application.h>
@@ -39,13 +40,8 @@ TEST(ProgressScene, TheErrorModeCaptureEqualsTheOffscreenPictureAndTheBarEndsWhe
         auto& form = d.Find<TfrmProgress>("frmProgress");
 
         const Picture captured = CaptureScene(d, form);
-        const Picture offscreen = OffscreenPicture(form.Handle());
-        ASSERT_EQ(offscreen.width, captured.width);
-        ASSERT_EQ(offscreen.height, captured.height);
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < captured.pixels.size(); ++i)
-            differing += captured.pixels[i] != offscreen.pixels[i];
-        EXPECT_EQ(0u, differing);
+        OvVclxTest::ExpectCaptureEqualsComposed(captured, OffscreenPicture(form.Handle()));
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
 
         // The bar's middle row in the capture: its sunken edge, then whole blocks of
         // clHighlight up to 100 x done / count of the inner length.

@@ -3,6 +3,7 @@
 #include "ovvclx_globalfunctions.h"
 
 #include "../source/dialogs/ovvclx_messagebox.h"
+#include "ovvclx_scenehelpers.h"
 
 #include <platform/gdi.h>
 #include <platform/vcl/testing.h>
@@ -27,14 +28,7 @@ TEST(MessageBoxScene, TheSwitchOffBoxCaptureEqualsTheComposedPicture)
     bool captured = false;
     d.AnswerNextModal("frmMessageBox", [&](FormDriver& driver) {
         auto& form = driver.Find<TfrmMessageBox>("frmMessageBox");
-        const Picture picture = CaptureScene(driver, form);
-        const Picture composed = OffscreenPicture(form.Handle());
-        ASSERT_EQ(composed.width, picture.width);
-        ASSERT_EQ(composed.height, picture.height);
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < picture.pixels.size(); ++i)
-            differing += picture.pixels[i] != composed.pixels[i];
-        EXPECT_EQ(0u, differing);
+        OvVclxTest::ExpectCaptureEqualsComposed(CaptureScene(driver, form), OffscreenPicture(form.Handle()));
         EXPECT_TRUE(driver.Showing("frmMessageBox.cbDontShowAgain"));
         EXPECT_TRUE(driver.Showing("frmMessageBox.btnYes"));
         EXPECT_TRUE(driver.Showing("frmMessageBox.btnNo"));
