@@ -272,12 +272,42 @@ constexpr Picture kStaticTextPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
+// The caption bar: a blue title bar with white letters and a close button, above a
+// grey panel, on the transparent magenta.
+constexpr Picture kCaptionBarPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDCCCCCCCCCCCCCCCCCCCCDD", //
+    "DDC44444444444FFFFFFFCDD", //
+    "DDC4FF4F4FF444F0777F7CDD", //
+    "DDC4F44F4F4F44F70707FCDD", //
+    "DDC4FF4F4F4F44F77077FCDD", //
+    "DDC4F44F4F4F44F70707FCDD", //
+    "DDC4FF4F4FF444F0777F7CDD", //
+    "DDC44444444444F77777FCDD", //
+    "DDC44444444444FFFFFFFCDD", //
+    "DDCCCCCCCCCCCCCCCCCCCCDD", //
+    "DD77777777777777777777DD", //
+    "DD77777777777777777777DD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
 constexpr auto kComponentDib = PackedDib(kComponentPicture);
 constexpr auto kWinControlDib = PackedDib(kWinControlPicture);
 constexpr auto kGridDib = PackedDib(kGridPicture);
 constexpr auto kOpenFolderDib = PackedDib24(kOpenFolderPicture);
 constexpr auto kComboBoxDib = PackedDib(kComboBoxPicture);
 constexpr auto kStaticTextDib = PackedDib(kStaticTextPicture);
+constexpr auto kCaptionBarDib = PackedDib(kCaptionBarPicture);
 
 constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},
@@ -286,6 +316,7 @@ constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kOpenFolderDib.data(), kOpenFolderDib.size(), u"TOVOPENFOLDERDIALOG"},
     {0, platform::RT_BITMAP, kComboBoxDib.data(), kComboBoxDib.size(), u"TOVCUSTOMCOMBOBOX"},
     {0, platform::RT_BITMAP, kStaticTextDib.data(), kStaticTextDib.size(), u"TOVSTATICTEXT"},
+    {0, platform::RT_BITMAP, kCaptionBarDib.data(), kCaptionBarDib.size(), u"TOVCAPTIONBAR"},
 };
 
 const platform::ResourceRegistration kResources(nullptr, 0, kData, std::size(kData),
