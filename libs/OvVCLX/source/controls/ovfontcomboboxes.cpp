@@ -1,5 +1,7 @@
 #include "ovfontcomboboxes.h"
 
+#include "ovvclx_controlhelpers.h"
+
 #include <Holdwell_CoPtr.h>
 #include <Paneler_Canvas.h>
 #include <Textura_Compare.h>
@@ -20,27 +22,10 @@ using StringW = Textura::StringT<char16_t>;
 
 constexpr int kTrueTypeSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 
-// The rich-text interface of the control, asked through its object's IUnknown.
-Holdwell::CoPtr<Knobwork::IRichTextControl> RichTextOf(Vcl::TWinControl* control)
-{
-    Holdwell::CoPtr<Knobwork::IRichTextControl> found;
-    void* unknown = nullptr;
-    if (!control->GetInterface(IID_IUnknown, &unknown) || !unknown)
-        return found;
-    const Holdwell::CoPtr<IUnknown> identity(static_cast<IUnknown*>(unknown));
-    Holdwell::TryQueryInterface(found, identity);
-    return found;
-}
-
-// The font properties of the target's selection: the outermost of the target and its
-// parents that answers the rich-text interface is asked, so a rich-text control
-// hosting an inner one decides for it.
+// The font properties of the target's selection; empty without a rich-text target.
 Holdwell::CoPtr<Knobwork::IFontProperties> SelectionFontOf(Vcl::TWinControl* target)
 {
-    Holdwell::CoPtr<Knobwork::IRichTextControl> richText;
-    for (Vcl::TWinControl* control = target; control; control = control->Parent())
-        if (auto answer = RichTextOf(control))
-            richText = answer;
+    const auto richText = OutermostControlInterface<Knobwork::IRichTextControl>(target);
     if (!richText)
         return {};
     return richText->GetSelectionFontProperties();

@@ -1,6 +1,7 @@
 #include "ovfilepathedit.h"
 
 #include "edits/ovedits_props.h"
+#include "ovvclx_controlhelpers.h"
 
 #include <Holdwell_CoPtr.h>
 
@@ -24,12 +25,7 @@ template <class Call>
 bool AskPathBrowse(Vcl::TWinControl* start, Call call)
 {
     for (Vcl::TWinControl* control = start; control; control = control->Parent()) {
-        void* unknown = nullptr;
-        if (!control->GetInterface(IID_IUnknown, &unknown) || !unknown)
-            continue;
-        const Holdwell::CoPtr<IUnknown> identity(static_cast<IUnknown*>(unknown));
-        Holdwell::CoPtr<IPathBrowse> browse;
-        Holdwell::TryQueryInterface(browse, identity);
+        const auto browse = ControlInterface<IPathBrowse>(control);
         if (browse && call(*browse))
             return true;
     }
