@@ -41,6 +41,9 @@ public:
 
 protected:
     void CreateParams(Vcl::TCreateParams& params) override;
+    // The native text's size plus the window's own frame, so that the text area is
+    // the text's and the frame stays visible around it.
+    bool CanResize(int& newWidth, int& newHeight) override;
     void CreateControl() override;
 
 private:

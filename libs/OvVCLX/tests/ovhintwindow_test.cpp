@@ -67,7 +67,10 @@ TEST_F(OvHintWindowTest, TheWidthIsTheWidestLinePlusTheMargins)
         hint_->SetCaption(c.caption);
         driver_->RunUntilIdle();
         const std::string what(c.caption, c.caption + std::char_traits<char16_t>::length(c.caption));
-        EXPECT_EQ(hint_->NativeControl()->GetWidth(), std::max(LineWidth(c.widest) + 6, least)) << what;
+        EXPECT_EQ(hint_->ClientWidth(), std::max(LineWidth(c.widest) + 6, least)) << what;
+        EXPECT_EQ(hint_->NativeControl()->GetWidth(), hint_->ClientWidth()) << what;
+        // The one-pixel frame is the window's, around the text area.
+        EXPECT_EQ(hint_->Width(), hint_->ClientWidth() + 2) << what;
         if (c.narrower) {
             EXPECT_GT(LineWidth(c.widest), LineWidth(c.narrower)) << what;
         }

@@ -95,6 +95,18 @@ void TOvHintWindow::CreateParams(Vcl::TCreateParams& params)
         params.ExStyle = platform::WS_EX_TOOLWINDOW | platform::WS_EX_TOPMOST;
 }
 
+bool TOvHintWindow::CanResize(int& newWidth, int& newHeight)
+{
+    // The frame of WS_BORDER, one pixel on each side (the window need not exist yet).
+    const int frame = 2 * platform::GetSystemMetrics(platform::SM_CXBORDER);
+    newWidth -= frame;
+    newHeight -= frame;
+    const bool allowed = TOvCustomStaticText::CanResize(newWidth, newHeight);
+    newWidth += frame;
+    newHeight += frame;
+    return allowed;
+}
+
 void TOvHintWindow::CreateControl()
 {
     m_pControl = Holdwell::CoPtr<Knobwork::Control>(new HintStaticText());
