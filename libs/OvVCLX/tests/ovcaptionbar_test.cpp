@@ -88,11 +88,25 @@ TEST_F(OvCaptionBarTest, ButtonsAreSquaresAtTheRightEndAndClickWhereTheMouseGoes
     EXPECT_EQ((std::vector<int>{minimize.left, minimize.top, minimize.right, minimize.bottom}),
               (std::vector<int>{right - 18 - 19, 2, right - 19, 20}));
 
+    // The close button's square as the bar shows it.
+    const auto square = [&] {
+        driver_->RunUntilIdle();
+        const std::vector<std::uint32_t> all = driver_->PixelsOf("frm.bar");
+        std::vector<std::uint32_t> out;
+        for (int y = close.top; y < close.bottom; ++y)
+            for (int x = close.left; x < close.right; ++x)
+                out.push_back(all.at(std::size_t(y) * std::size_t(bar_->ClientWidth()) + std::size_t(x)));
+        return out;
+    };
+    const std::vector<std::uint32_t> up = square();
+
     // Press on close, off it and back, release.
     driver_->Press("frm.bar", CentreOf(cbbClose));
     EXPECT_EQ(bar_->GetPressedButtons(), OvCaptionBarButtons{cbbClose});
+    EXPECT_NE(square(), up);
     driver_->MoveTo("frm.bar", TPoint{10, 10});
     EXPECT_EQ(bar_->GetPressedButtons(), OvCaptionBarButtons{});
+    EXPECT_EQ(square(), up);
     driver_->MoveTo("frm.bar", CentreOf(cbbClose));
     EXPECT_EQ(bar_->GetPressedButtons(), OvCaptionBarButtons{cbbClose});
     driver_->Release("frm.bar", CentreOf(cbbClose));
