@@ -10,10 +10,13 @@
 #include <kelmar/testing/RootCapture.h>
 #endif
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -64,6 +67,22 @@ QFileDialog* ShownFileDialog()
     return nullptr;
 }
 
+// Makes the file the current row of the dialog's list, through the selection model its
+// views share, once the model (which reads the folder on a thread of its own) has it.
+void MakeCurrent(QFileDialog& dialog, const std::string& path)
+{
+    auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+    auto* model = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+    ASSERT_NE(nullptr, model);
+    const QString name = QString::fromStdString(path);
+    for (int wait = 0; wait < 200 && !model->index(name).isValid(); ++wait)
+        platform::winuser::ProcessEvents(50); // the one pump, as the dialog's loop runs it
+    const QModelIndex index = model->index(name);
+    ASSERT_TRUE(index.isValid()) << path;
+    list->selectionModel()->setCurrentIndex(index,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 std::vector<std::uint32_t> Grabbed(QWidget& widget)
 {
     const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -104,8 +123,8 @@ TEST(ImagingScene, ThePictureDialogShowsItsPreviewBesideTheList)
             EXPECT_EQ(QStringLiteral("Preview"), box->text());
             EXPECT_EQ(QStringLiteral("Preview"), box->toolTip());
             EXPECT_EQ(background, Grabbed(*view));
-            // As the list reports its current file.
-            emit shown->currentChanged(QString::fromStdString(picture));
+            // Made current in the list, as a click makes it.
+            MakeCurrent(*shown, picture);
             EXPECT_EQ(QStringLiteral("4 x 2 pixels"), size->text());
             EXPECT_EQ(ImagingScene::PreviewExpected(), Grabbed(*view));
 #ifdef IMAGING_XVFB_SCENE
@@ -119,7 +138,7 @@ TEST(ImagingScene, ThePictureDialogShowsItsPreviewBesideTheList)
                                                    }),
                       "");
 #endif
-            emit shown->currentChanged(QString::fromStdString(ImagingTest::DataPath("cut.png")));
+            MakeCurrent(*shown, ImagingTest::DataPath("cut.png"));
             EXPECT_EQ(QStringLiteral("No preview"), size->text());
             EXPECT_EQ(background, Grabbed(*view));
             box->click(); // off: the preview hides and the dialog's state follows
