@@ -6,9 +6,7 @@
 #include <platform/vcl/testing.h>
 #include <platform/winuser.h>
 
-#ifdef IMAGING_XVFB_SCENE
 #include <kelmar/testing/RootCapture.h>
-#endif
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -85,12 +83,7 @@ void MakeCurrent(QFileDialog& dialog, const std::string& path)
 
 std::vector<std::uint32_t> Grabbed(QWidget& widget)
 {
-    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            out.push_back(image.pixel(x, y) & 0xFFFFFFu);
-    return out;
+    return KelmarTest::ImagePixels(widget.grab().toImage());
 }
 
 // The real file dialog (the default provider, no driver) shows the preview right of its

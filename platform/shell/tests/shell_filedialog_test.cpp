@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/RootCapture.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,15 +81,10 @@ QFileDialog* ShownDialog()
     return nullptr;
 }
 
-// The picture's rows as the widget paints them, 0x00RRGGBB.
+// The picture as the widget paints it.
 std::vector<std::uint32_t> Pixels(QWidget& picture)
 {
-    const QImage image = picture.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            out.push_back(image.pixel(x, y) & 0xFFFFFFu);
-    return out;
+    return KelmarTest::ImagePixels(picture.grab().toImage());
 }
 
 std::vector<std::uint32_t> Halves(std::uint32_t top)
