@@ -2,6 +2,7 @@
 // the memo above the button bar in the memo's colour below the text, and the capture
 // equal to the offscreen picture.
 #include "orvbasepkg_texteditor.h"
+#include "ovvclx_scene_capture.h"
 
 #include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_application.h>
@@ -22,13 +23,8 @@ using W = Textura::StringT<char16_t>;
 
 TEST(EditTextScene, TheCaptureShowsTheMemoAboveTheBarAndEqualsTheOffscreenPicture)
 {
-    Application->Initialize();
-    Application->ClearTerminated_();
+    TOwnedPtr<TForm> main = OvVclxScene::ShowSceneMainForm();
     FormDriver d;
-    TOwnedPtr<TForm> main = CreateOwned<TForm>(nullptr);
-    main->SetBorderStyle(bsNone);
-    main->SetBounds(40, 30, 600, 420);
-    main->Show();
     W text(u"Zeile 1\r\nZeile 2");
     d.AnswerNextModal("frmTextEditor", [&](FormDriver& driver) {
         auto& form = driver.Find<TfrmTextEditor>("frmTextEditor");
@@ -41,14 +37,11 @@ TEST(EditTextScene, TheCaptureShowsTheMemoAboveTheBarAndEqualsTheOffscreenPictur
         EXPECT_EQ(memo.right, form.ClientWidth());
         EXPECT_EQ(memo.bottom, bar.top);
 
-        const Picture captured = CaptureScene(driver, form);
-        const Picture offscreen = OffscreenPicture(form.Handle());
-        ASSERT_EQ(offscreen.width, captured.width);
-        ASSERT_EQ(offscreen.height, captured.height);
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < captured.pixels.size(); ++i)
-            differing += captured.pixels[i] != offscreen.pixels[i];
-        EXPECT_EQ(0u, differing);
+        const Picture captured = OvVclxScene::CaptureEqualToOffscreen(driver, form);
+        if (::testing::Test::HasFailure()) {
+            driver.Escape();
+            return;
+        }
 
         // Below the two lines of text, inside the memo's frame, only the memo's
         // colour: the memo's client area in the window's picture.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace OvVclxTest {
 namespace {
@@ -80,8 +81,10 @@ protected:
 TEST_F(EditDialogsTest, StringEditConfirmsWithEnterOnOkAndTakesTheMemosText)
 {
     W text(u"alt");
-    driver_->AnswerNextModal("frmStringEdit", [](FormDriver& d) {
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    driver_->AnswerNextModal("frmStringEdit", [&](FormDriver& d) {
         NameMemo(d, "frmStringEdit");
+        EXPECT_EQ(d.Find("frmStringEdit").Owner(), owner.get());
         EXPECT_EQ(d.TextOf("frmStringEdit"), "Zelle");
         EXPECT_TRUE(d.Find<TfrmStringEdit>("frmStringEdit").Memo()->Focused());
         EXPECT_EQ(d.TextOf("frmStringEdit.memo"), "alt");
@@ -91,8 +94,9 @@ TEST_F(EditDialogsTest, StringEditConfirmsWithEnterOnOkAndTakesTheMemosText)
         EXPECT_EQ(d.FocusedPath(), "frmStringEdit.btnOK");
         d.Enter();
     });
-    EXPECT_TRUE(ExecuteForm_StringEdit(nullptr, W(u"Zelle"), text));
+    EXPECT_TRUE(ExecuteForm_StringEdit(owner.get(), W(u"Zelle"), text));
     EXPECT_EQ(U(text), u"neu");
+    EXPECT_EQ(owner->ComponentCount(), 0) << "the form left its owner";
 }
 
 TEST_F(EditDialogsTest, StringEditEnterInsideTheMemoIsALineBreak)
@@ -162,55 +166,77 @@ TEST_F(EditDialogsTest, TextEditorIsTitledEditTextWithoutACaptionAndConfirmsWith
 // The designed forms as their files give them, as the driver reads them back.
 TEST_F(EditDialogsTest, TheFormsAreAsDesigned)
 {
-    const struct
+    struct Row
     {
         const char* path;
         const char* property;
         const char* expected;
-    } kStringEdit[] =
-        {
-            {"frmStringEdit", "BorderIcons", "[biSystemMenu]"}, {"frmStringEdit", "KeyPreview", "True"},
-            {"frmStringEdit", "Position", "poScreenCenter"},    {"frmStringEdit.Panel1", "Align", "alBottom"},
-            {"frmStringEdit.Panel1", "Height", "41"},           {"frmStringEdit.btnOK", "Caption", "&OK"},
-            {"frmStringEdit.btnCancel", "Caption", "&Cancel"},  {"frmStringEdit.btnCancel", "Cancel", "True"},
-        },
-      kTextEditor[] = {
-          {"frmTextEditor", "KeyPreview", "True"},         {"frmTextEditor", "Position", "poDesktopCenter"},
-          {"frmTextEditor.Panel1", "Height", "43"},        {"frmTextEditor.btnOk", "Default", "True"},
-          {"frmTextEditor.btnOk", "ModalResult", "1"},     {"frmTextEditor.btnCancel", "Cancel", "True"},
-          {"frmTextEditor.btnCancel", "ModalResult", "2"},
-      };
-    W text;
-    driver_->AnswerNextModal("frmStringEdit", [&](FormDriver& d) {
-        for (const auto& row : kStringEdit)
-            EXPECT_EQ(d.PropertyOf(row.path, row.property), row.expected) << row.path << "." << row.property;
-        auto& form = d.Find<TfrmStringEdit>("frmStringEdit");
-        EXPECT_EQ(std::string(form.Font()->Name().c_str()), "Arial");
-        EXPECT_EQ(form.Font()->Height(), -11);
-        // Anchored top and right, 7 pixels from the bar's right edge as designed.
-        const TRect bar = d.BoundsOf("frmStringEdit.Panel1");
-        const TRect cancel = d.BoundsOf("frmStringEdit.btnCancel");
-        EXPECT_EQ(cancel.top, 8);
-        EXPECT_EQ(cancel.right - cancel.left, 75);
-        EXPECT_EQ(bar.right - bar.left - cancel.right, 7);
-        d.Escape();
-    });
-    ExecuteForm_StringEdit(nullptr, W(u"Zelle"), text);
-    driver_->AnswerNextModal("frmTextEditor", [&](FormDriver& d) {
-        for (const auto& row : kTextEditor)
-            EXPECT_EQ(d.PropertyOf(row.path, row.property), row.expected) << row.path << "." << row.property;
-        auto& form = d.Find<TfrmTextEditor>("frmTextEditor");
-        EXPECT_EQ(std::string(form.Font()->Name().c_str()), "Arial");
-        EXPECT_EQ(form.Font()->Height(), -11);
-        EXPECT_EQ(form.Constraints()->MinWidth(), 250);
-        EXPECT_EQ(form.Constraints()->MinHeight(), 100);
-        const TRect bar = d.BoundsOf("frmTextEditor.Panel1");
-        const TRect ok = d.BoundsOf("frmTextEditor.btnOk");
-        EXPECT_EQ(ok.bottom - ok.top, 27);
-        EXPECT_EQ(bar.right - bar.left - ok.right, 113);
-        d.Escape();
-    });
-    ExecuteDialog_EditText(text, W());
+    };
+    const struct
+    {
+        const Dialog& dialog;
+        std::vector<Row> rows;
+        // The last button of the bar: its size, top, and distance from the bar's
+        // right edge (anchored right).
+        const char* button;
+        int width, height, top, rightGap;
+        int minWidth, minHeight;
+    } kForms[] = {
+        {kStringEdit,
+         {{"frmStringEdit", "BorderIcons", "[biSystemMenu]"},
+          {"frmStringEdit", "KeyPreview", "True"},
+          {"frmStringEdit", "Position", "poScreenCenter"},
+          {"frmStringEdit.Panel1", "Align", "alBottom"},
+          {"frmStringEdit.Panel1", "Height", "41"},
+          {"frmStringEdit.btnOK", "Caption", "&OK"},
+          {"frmStringEdit.btnCancel", "Caption", "&Cancel"},
+          {"frmStringEdit.btnCancel", "Cancel", "True"}},
+         "frmStringEdit.btnCancel",
+         75,
+         25,
+         8,
+         7,
+         0,
+         0},
+        {kTextEditor,
+         {{"frmTextEditor", "KeyPreview", "True"},
+          {"frmTextEditor", "Position", "poDesktopCenter"},
+          {"frmTextEditor.Panel1", "Align", "alBottom"},
+          {"frmTextEditor.Panel1", "Height", "43"},
+          {"frmTextEditor.btnOk", "Default", "True"},
+          {"frmTextEditor.btnOk", "ModalResult", "1"},
+          {"frmTextEditor.btnCancel", "Cancel", "True"},
+          {"frmTextEditor.btnCancel", "ModalResult", "2"}},
+         "frmTextEditor.btnCancel",
+         102,
+         27,
+         10,
+         5,
+         250,
+         100},
+    };
+    for (const auto& f : kForms) {
+        SCOPED_TRACE(f.dialog.form);
+        driver_->AnswerNextModal(f.dialog.form, [&](FormDriver& d) {
+            for (const Row& row : f.rows)
+                EXPECT_EQ(d.PropertyOf(row.path, row.property), row.expected)
+                    << row.path << "." << row.property;
+            auto& form = d.Find<TCustomForm>(f.dialog.form);
+            EXPECT_EQ(std::string(form.Font()->Name().c_str()), "Arial");
+            EXPECT_EQ(form.Font()->Height(), -11);
+            EXPECT_EQ(form.Constraints()->MinWidth(), f.minWidth);
+            EXPECT_EQ(form.Constraints()->MinHeight(), f.minHeight);
+            const TRect bar = d.BoundsOf(std::string(f.dialog.form) + ".Panel1");
+            const TRect button = d.BoundsOf(f.button);
+            EXPECT_EQ(button.right - button.left, f.width);
+            EXPECT_EQ(button.bottom - button.top, f.height);
+            EXPECT_EQ(button.top, f.top);
+            EXPECT_EQ(bar.right - bar.left - button.right, f.rightGap);
+            d.Escape();
+        });
+        W text;
+        f.dialog.run(text);
+    }
 }
 
 } // namespace
