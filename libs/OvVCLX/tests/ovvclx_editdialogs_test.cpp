@@ -147,9 +147,13 @@ TEST_F(EditDialogsTest, CancellingEitherDialogLeavesTheTextUnchanged)
 
 TEST_F(EditDialogsTest, TextEditorIsTitledEditTextWithoutACaptionAndConfirmsWithOk)
 {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
     W text(u"Zeile 1\r\nZeile 2");
-    driver_->AnswerNextModal("frmTextEditor", [](FormDriver& d) {
+    driver_->AnswerNextModal("frmTextEditor", [&](FormDriver& d) {
         NameMemo(d, "frmTextEditor");
+        EXPECT_EQ(d.Find("frmTextEditor").Owner(), main);
         EXPECT_EQ(d.TextOf("frmTextEditor"), "Edit Text");
         TOvMemo* memo = d.Find<TfrmTextEditor>("frmTextEditor").Memo();
         EXPECT_TRUE(memo->Focused());
@@ -161,6 +165,8 @@ TEST_F(EditDialogsTest, TextEditorIsTitledEditTextWithoutACaptionAndConfirmsWith
     });
     EXPECT_TRUE(ExecuteDialog_EditText(text, W()));
     EXPECT_EQ(U(text), u"Zeile 1\r\nZeile 2!");
+    EXPECT_EQ(main->ComponentCount(), 0) << "the editor left the main form";
+    main->Free();
 }
 
 // The designed forms as their files give them, as the driver reads them back.
