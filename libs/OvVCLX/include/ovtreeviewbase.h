@@ -19,15 +19,18 @@
 // Main thread only.
 #pragma once
 
+#include "ovvclx_clipboardhelpers.h"
 #include "ovvclx_draganddrophelpers.h"
 #include "ovvclx_dynamicdatahelpers.h"
 #include "ovwincontrol.h"
 
 #include <Faulter_Errors.h>
+#include <Holdwell_CoPtr.h>
 #include <Holdwell_RefPtr.h>
 #include <Textura_String.h>
 #include <ZEPT_Locks.h>
 #include <ZEPT_Value.h>
+#include <knobwork_clipboardutils.h>
 
 #include <platform/vcl/vcl_actions.h>
 #include <platform/vcl/vcl_bitmap.h>
@@ -88,6 +91,9 @@ public:
     std::int32_t GetChildCount();
     void ActualizeChildCount();
     void InvalidateChildCount() noexcept { m_nChildCount = -1; }
+    // The cached count as it is, -1 when not asked; a move of a child adjusts it.
+    std::int32_t KnownChildCount() const noexcept { return m_nChildCount; }
+    void SetKnownChildCount(std::int32_t nCount) noexcept { m_nChildCount = nCount; }
     int GetStateImageIndex();
     // Raise "TreeView node must have dataType …" with the tree's type names.
     void MustHaveType(std::int32_t nType) const;
@@ -99,6 +105,15 @@ private:
     TOvTreeObject m_Object;
     Vcl::TTreeNode* m_pTreeNode = nullptr;
     std::int32_t m_nChildCount = -1;
+};
+
+// The callback of InternalCopyNode: gives the copy's new node its data, and with it
+// whatever else the copy needs (its caption, LinkNodeData). The caller owns it.
+class OvTreeViewCopyData
+{
+public:
+    virtual ~OvTreeViewCopyData() = default;
+    virtual void CopyNode(Vcl::TTreeNode* pSource, Vcl::TTreeNode* pNewNode) = 0;
 };
 
 // Items->BeginUpdate of any tree view for the length of a scope.
@@ -252,6 +267,26 @@ public:
     void CreateTreeViewImages();
     void InitTreeViewImages(Vcl::TImageList*& pList);
     void InitTreeViewStateImages(Vcl::TImageList*& pList);
+
+    // ---- moving and copying nodes ----
+    // Refused moves assert; a node onto itself does nothing. mtInsertAfter becomes
+    // mtInsertBefore the target's next sibling, or mtAddLast in its parent.
+    void MoveNode(Vcl::TTreeNode* pSource, Vcl::TTreeNode* pTarget, MoveTypeEnum moveType);
+    // Moves the node with its descendants and their data to a new node at the place
+    // (a null target for the add types: among the roots) and deletes the old node
+    // without freeing data. Answers the new node.
+    Vcl::TTreeNode* InternalMoveNode(Vcl::TTreeNode* pSource, Vcl::TTreeNode* pTarget, MoveTypeEnum moveType,
+                                     bool bUpdateSiblings, bool bUpdateAncestors);
+    // Copies the subtree, each new node given its data by copyData. A copy before
+    // itself answers the source and copies nothing.
+    Vcl::TTreeNode* InternalCopyNode(OvTreeViewCopyData& copyData, Vcl::TTreeNode* pSource,
+                                     Vcl::TTreeNode* pTarget, MoveTypeEnum moveType, bool bUpdateSiblings);
+
+    // ---- the clipboard ----
+    // Asked through the control's own IUnknown, so a derived tree's answer counts.
+    Holdwell::CoPtr<Knobwork::IClipboardServer> GetInterfaceProperty_ClipboardServer();
+    Holdwell::CoPtr<Knobwork::IClipboardClient> GetInterfaceProperty_ClipboardClient();
+    bool AllowClipboardOperations(const OvClipboardAcceptProxy* pProxy) const override;
 
     // ---- selection and navigation ----
     bool IsSelectionsLocked() const { return m_SelectionLock.IsLocked(); }
@@ -421,6 +456,21 @@ private:
     void AttachNodeData_(Vcl::TTreeNode* pNode, std::unique_ptr<OvTreeViewNodeData> pNodeData,
                          bool bStateIndex);
     void InitImages_(Vcl::TImageList*& pList, int count, bool bState);
+    // mtInsertAfter pTarget as the equivalent place of the other types.
+    static void InsertAfterPlace_(Vcl::TTreeNode*& pTarget, MoveTypeEnum& moveType);
+    // Step 2 of a move or a copy: the new empty node and its place among its siblings.
+    // Null for mtInsertBefore the source itself.
+    Vcl::TTreeNode* CreateNodeAt_(Vcl::TTreeNode* pSource, Vcl::TTreeNode* pTarget, MoveTypeEnum moveType,
+                                  int& nNewIndex);
+    // The known child count of the node's parent (the root count for a root) by delta.
+    void AdjustParentCount_(Vcl::TTreeNode* pNode, int delta);
+    // Step 7: the new node's expanded state, placeholder and images.
+    void TakeExpandedState_(Vcl::TTreeNode* pNew, bool bExpanded);
+    Vcl::TTreeNode* MoveSubtree_(Vcl::TTreeNode* pSource, Vcl::TTreeNode* pTarget, MoveTypeEnum moveType,
+                                 bool bUpdateSiblings, bool bUpdateAncestors, bool bCounts);
+    Vcl::TTreeNode* CopySubtree_(OvTreeViewCopyData& copyData, Vcl::TTreeNode* pSource,
+                                 Vcl::TTreeNode* pTarget, MoveTypeEnum moveType, bool bUpdateSiblings,
+                                 bool bCounts);
 
     Vcl::TToolBar* m_pToolBar = nullptr;
     Vcl::TImageList* m_pToolBarImages = nullptr;

@@ -739,17 +739,6 @@ void TOvTreeViewBase::TreeView_DragOver(Vcl::TObject*, Vcl::TObject*, int, int, 
     Accept = false;
 }
 
-void TOvTreeViewBase::TreeView_Edited(Vcl::TObject*, Vcl::TTreeNode* Node, Vcl::AnsiString& S)
-{
-    WideString caption(Vcl::AnsiToWindowText(S).c_str());
-    NodeCaptionEdited(Node, caption);
-}
-
-void TOvTreeViewBase::TreeView_Editing(Vcl::TObject*, Vcl::TTreeNode* Node, bool& AllowEdit)
-{
-    NodeCaptionEditing(Node, AllowEdit);
-}
-
 void TOvTreeViewBase::TreeView_Exit(Vcl::TObject*) {}
 void TOvTreeViewBase::TreeView_KeyDown(Vcl::TObject*, std::uint16_t&, Vcl::TShiftState) {}
 void TOvTreeViewBase::TreeView_KeyPress(Vcl::TObject*, char&) {}

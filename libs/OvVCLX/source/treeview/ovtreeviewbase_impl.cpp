@@ -82,11 +82,6 @@ bool TOvTreeViewBase::CanInsertNode(TTreeNode*, const OvTreeViewNodeData*, bool)
     return true;
 }
 
-bool TOvTreeViewBase::CanMoveNode(TTreeNode*, TTreeNode*, MoveTypeEnum)
-{
-    return false;
-}
-
 bool TOvTreeViewBase::CanMoveNodeDown(TTreeNode*)
 {
     return false;
@@ -187,9 +182,6 @@ void TOvTreeViewBase::DoCustomDrawItem(Vcl::TCanvas* pCanvas, TTreeNode* pNode, 
 void TOvTreeViewBase::DoDrop(TObject*, int, int) {}
 void TOvTreeViewBase::DoDropNode(TTreeNode*, TTreeNode*) {}
 void TOvTreeViewBase::DoNodeAdded(TTreeNode*) {}
-void TOvTreeViewBase::ExecuteAction_CopySelection(TObject*) {}
-void TOvTreeViewBase::ExecuteAction_CutSelection(TObject*) {}
-void TOvTreeViewBase::ExecuteAction_PasteFromClipboard(TObject*) {}
 
 int TOvTreeViewBase::GetNodeExpandedImageIndex(TTreeNode* pNode)
 {
@@ -225,24 +217,7 @@ void TOvTreeViewBase::InitToolBarButtons(Vcl::TToolBar*) {}
 void TOvTreeViewBase::InitToolBarImages(Vcl::TImageList*&) {}
 void TOvTreeViewBase::LinkNodeData(TTreeNode*) {}
 void TOvTreeViewBase::MoveNode_(TTreeNode*&, TTreeNode*, MoveTypeEnum) {}
-void TOvTreeViewBase::NodeCaptionEdited(TTreeNode*, WideString&) {}
-
-void TOvTreeViewBase::NodeCaptionEditing(TTreeNode*, bool& bAllow)
-{
-    if (m_bReadOnly)
-        bAllow = false;
-}
 
 void TOvTreeViewBase::UnlinkNodeData(TTreeNode*) {}
-void TOvTreeViewBase::UpdateAction_CopySelection(TObject*) {}
-void TOvTreeViewBase::UpdateAction_CutSelection(TObject*) {}
-
-void TOvTreeViewBase::UpdateAction_DeleteSelection(TObject* pAction)
-{
-    if (auto* action = dynamic_cast<Vcl::TAction*>(pAction))
-        action->SetEnabled(CanDeleteSelection());
-}
-
-void TOvTreeViewBase::UpdateAction_PasteFromClipboard(TObject*) {}
 
 } // namespace orvBasePkg
