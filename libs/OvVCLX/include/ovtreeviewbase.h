@@ -288,6 +288,31 @@ public:
     Holdwell::CoPtr<Knobwork::IClipboardClient> GetInterfaceProperty_ClipboardClient();
     bool AllowClipboardOperations(const OvClipboardAcceptProxy* pProxy) const override;
 
+    // ---- commands, tool bar and keys ----
+    int GetActionImageCount() const override;
+    // The bar on top of the tree (made with the window) and its images: 0 delete, 1
+    // first, 2 previous, 3 next, 4 last.
+    Vcl::TToolBar* ToolBar() const noexcept { return m_pToolBar; }
+    Vcl::TImageList* ToolBarImages() const noexcept { return m_pToolBarImages; }
+    void CreateToolBar();
+    void CreateToolBarImages();
+    void SelectFirst_Execute(Vcl::TObject* Sender);
+    void SelectFirst_Update(Vcl::TObject* Sender);
+    void SelectPrev_Execute(Vcl::TObject* Sender);
+    void SelectPrev_Update(Vcl::TObject* Sender);
+    void SelectNext_Execute(Vcl::TObject* Sender);
+    void SelectNext_Update(Vcl::TObject* Sender);
+    void SelectLast_Execute(Vcl::TObject* Sender);
+    void SelectLast_Update(Vcl::TObject* Sender);
+    void Cut_Execute(Vcl::TObject* Sender);
+    void Cut_Update(Vcl::TObject* Sender);
+    void Copy_Execute(Vcl::TObject* Sender);
+    void Copy_Update(Vcl::TObject* Sender);
+    void Paste_Execute(Vcl::TObject* Sender);
+    void Paste_Update(Vcl::TObject* Sender);
+    void Delete_Execute(Vcl::TObject* Sender);
+    void Delete_Update(Vcl::TObject* Sender);
+
     // ---- selection and navigation ----
     bool IsSelectionsLocked() const { return m_SelectionLock.IsLocked(); }
     void ResetCachedCanSelectValues() noexcept;
@@ -408,6 +433,12 @@ public:
     virtual void UpdateNodeCaption(Vcl::TTreeNode* pNode, bool bRecursive);
 
 protected:
+    void InitActions(Vcl::TActionList*& pActions) override;
+    void InitActionImages(Vcl::TImageList*& pImages) override;
+    void InitPopupMenuItems(Vcl::TPopupMenu*& pMenu) override;
+    // Delete, Ctrl+Up, Ctrl+Down, F2 and the keypad's * after the inherited step; the
+    // inner tree's keys arrive here.
+    void KeyDown(std::uint16_t& Key, Vcl::TShiftState Shift) override;
     void CreateWnd() override;
     void DoAfterChange() override;
     void DoBeforeChange() override;
@@ -456,6 +487,14 @@ private:
     void AttachNodeData_(Vcl::TTreeNode* pNode, std::unique_ptr<OvTreeViewNodeData> pNodeData,
                          bool bStateIndex);
     void InitImages_(Vcl::TImageList*& pList, int count, bool bState);
+    // Shown on top, or hidden (outside the control at design time).
+    void PlaceToolBar_();
+    // The action's caption from the selection's title: `plain` without one, `withTitle`
+    // formatted with it.
+    void SetTitledCaption_(Vcl::TObject* pSender, unsigned plain, unsigned withTitle, const char* plainName,
+                           const char* withTitleName);
+    // The actions and the menu anew when the control is loaded and has a window.
+    void RebuildCommands_();
     // mtInsertAfter pTarget as the equivalent place of the other types.
     static void InsertAfterPlace_(Vcl::TTreeNode*& pTarget, MoveTypeEnum& moveType);
     // Step 2 of a move or a copy: the new empty node and its place among its siblings.

@@ -183,12 +183,6 @@ void TOvTreeViewBase::BeforeDestruction()
         Empty();
 }
 
-void TOvTreeViewBase::CreateWnd()
-{
-    TOvWinControl::CreateWnd();
-    // The tool bar and its images come with the commands.
-}
-
 void TOvTreeViewBase::Dispatch(Vcl::TMessage& Message)
 {
     switch (Message.Msg) {
@@ -278,21 +272,6 @@ void TOvTreeViewBase::_SetReadOnly(bool value)
         return;
     m_bReadOnly = value;
     m_pTreeView->SetReadOnly(GetEffectiveReadOnly());
-}
-
-void TOvTreeViewBase::SetShowClipboardCommands_(bool value)
-{
-    m_bShowClipboardCommands = value;
-}
-
-void TOvTreeViewBase::SetShowNavigationCommands_(bool value)
-{
-    m_bShowNavigationCommands = value;
-}
-
-void TOvTreeViewBase::_SetShowToolBar(bool value)
-{
-    m_bShowToolBar = value;
 }
 
 bool TOvTreeViewBase::_GetShowLines() const
@@ -740,8 +719,6 @@ void TOvTreeViewBase::TreeView_DragOver(Vcl::TObject*, Vcl::TObject*, int, int, 
 }
 
 void TOvTreeViewBase::TreeView_Exit(Vcl::TObject*) {}
-void TOvTreeViewBase::TreeView_KeyDown(Vcl::TObject*, std::uint16_t&, Vcl::TShiftState) {}
-void TOvTreeViewBase::TreeView_KeyPress(Vcl::TObject*, char&) {}
 void TOvTreeViewBase::TreeView_MouseMove(Vcl::TObject*, Vcl::TShiftState, int, int) {}
 
 } // namespace orvBasePkg

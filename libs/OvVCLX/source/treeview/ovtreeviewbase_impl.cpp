@@ -213,8 +213,6 @@ WideString TOvTreeViewBase::GetTypeName(std::int32_t nType)
     return nType == -1 ? WideString(u"Unknown") : WideString();
 }
 
-void TOvTreeViewBase::InitToolBarButtons(Vcl::TToolBar*) {}
-void TOvTreeViewBase::InitToolBarImages(Vcl::TImageList*&) {}
 void TOvTreeViewBase::LinkNodeData(TTreeNode*) {}
 void TOvTreeViewBase::MoveNode_(TTreeNode*&, TTreeNode*, MoveTypeEnum) {}
 
