@@ -288,6 +288,14 @@ public:
     Holdwell::CoPtr<Knobwork::IClipboardClient> GetInterfaceProperty_ClipboardClient();
     bool AllowClipboardOperations(const OvClipboardAcceptProxy* pProxy) const override;
 
+    // ---- the insert mark of a drag ----
+    // An accepted place shows the mark (set by the drag-over), a refused one hides it.
+    void UpdateInsertMark(Vcl::TTreeNode* pNode, bool bShow, MoveTypeEnum moveType);
+    void ShowInsertMark(Vcl::TTreeNode* pNode);
+    void HideInsertMark();
+    Vcl::TTreeNode* InsertMarkNode() const noexcept { return m_pInsertMarkNode; }
+    bool DropAsChild() const noexcept { return m_bDropAsChild; }
+
     // ---- commands, tool bar and keys ----
     int GetActionImageCount() const override;
     // The bar on top of the tree (made with the window) and its images: 0 delete, 1
@@ -439,6 +447,16 @@ protected:
     // Delete, Ctrl+Up, Ctrl+Down, F2 and the keypad's * after the inherited step; the
     // inner tree's keys arrive here.
     void KeyDown(std::uint16_t& Key, Vcl::TShiftState Shift) override;
+    // Presses on the control outside the inner tree are recorded as the inner tree's.
+    void MouseDown(Vcl::TMouseButton Button, Vcl::TShiftState Shift, int X, int Y) override;
+    void MouseUp(Vcl::TMouseButton Button, Vcl::TShiftState Shift, int X, int Y) override;
+    // The inherited step, then AcceptDrop at the point in the inner tree's coordinates,
+    // whatever OnDragOver answered.
+    void DragOver(Vcl::TObject* Source, int X, int Y, Vcl::TDragState State, bool& Accept) override;
+    void TreeView_MouseDown(Vcl::TObject* Sender, Vcl::TMouseButton Button, Vcl::TShiftState Shift, int X,
+                            int Y);
+    void TreeView_MouseUp(Vcl::TObject* Sender, Vcl::TMouseButton Button, Vcl::TShiftState Shift, int X,
+                          int Y);
     void CreateWnd() override;
     void DoAfterChange() override;
     void DoBeforeChange() override;
@@ -487,6 +505,10 @@ private:
     void AttachNodeData_(Vcl::TTreeNode* pNode, std::unique_ptr<OvTreeViewNodeData> pNodeData,
                          bool bStateIndex);
     void InitImages_(Vcl::TImageList*& pList, int count, bool bState);
+    // The source control or its nearest parent of this family; null for none. A source
+    // that is no control is an assertion.
+    static TOvTreeViewBase* SourceTree_(Vcl::TObject* pSource);
+    void ClearMouseRecord_();
     // Shown on top, or hidden (outside the control at design time).
     void PlaceToolBar_();
     // The action's caption from the selection's title: `plain` without one, `withTitle`

@@ -77,8 +77,8 @@ bool TMovableArchiveTree::CanMoveNode_(TTreeNode* pSource, TTreeNode* pTarget, M
 {
     Model().log.push_back("canmove " + NameOf(Model(), pSource) + " " +
                           (pTarget ? NameOf(Model(), pTarget) : "-") + " " + std::to_string(int(moveType)));
-    if (refuseMoves)
-        return false;
+    if (refuseMoves || acceptMoves)
+        return acceptMoves && !refuseMoves;
     TTreeNode* parent = NewParentOf(pTarget, moveType);
     switch (GetNodeDataType(pSource)) {
     case kSeries:

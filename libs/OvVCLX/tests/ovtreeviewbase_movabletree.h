@@ -19,6 +19,8 @@ public:
 
     // While set, every move is refused (a derived tree whose objects changed).
     bool refuseMoves = false;
+    // While set (and refuseMoves is not), every move is allowed.
+    bool acceptMoves = false;
     // The captions NodeCaptionEdited was given; it stores each without its surrounding
     // spaces as the entry's caption, and the node shows that.
     std::vector<std::u16string> edited;

@@ -193,13 +193,14 @@ void TOvTreeViewBase::Dispatch(Vcl::TMessage& Message)
     case WM_ANOTHERCONTROLLOSTFOCUS:
         WMAnotherControlLostFocus(Message);
         break;
+    case Vcl::CM_MOUSELEAVE:
+        HideInsertMark();
+        break;
     default:
         break;
     }
     TOvWinControl::Dispatch(Message);
 }
-
-void TOvTreeViewBase::WMAnotherControlLostFocus(Vcl::TMessage&) {}
 
 HRESULT TOvTreeViewBase::QueryInterface_(REFIID iid, void** out)
 {
@@ -688,11 +689,6 @@ void TOvTreeViewBase::InitTreeViewStateImages(Vcl::TImageList*& pList)
 
 // ---- the inner tree's other events ---------------------------------------------------------
 
-void TOvTreeViewBase::TreeView_WndProc(Vcl::TMessage& Message)
-{
-    m_OldTreeViewWndProc(Message);
-}
-
 void TOvTreeViewBase::TreeView_OnCustomDrawItem(Vcl::TCustomTreeView*, Vcl::TTreeNode* Node,
                                                 Vcl::TCustomDrawState State, bool& DefaultDraw)
 {
@@ -706,19 +702,5 @@ void TOvTreeViewBase::TreeView_OnAdvancedCustomDrawItem(Vcl::TCustomTreeView* Se
 {
     DoAdvancedCustomDrawItem(Sender, Node, State, Stage, PaintImages, DefaultDraw);
 }
-
-void TOvTreeViewBase::TreeView_Click(Vcl::TObject*) {}
-void TOvTreeViewBase::TreeView_DblClick(Vcl::TObject*) {}
-void TOvTreeViewBase::TreeView_StartDrag(Vcl::TObject*, Vcl::TDragObject*&) {}
-void TOvTreeViewBase::TreeView_EndDrag(Vcl::TObject*, Vcl::TObject*, int, int) {}
-void TOvTreeViewBase::TreeView_DragDrop(Vcl::TObject*, Vcl::TObject*, int, int) {}
-
-void TOvTreeViewBase::TreeView_DragOver(Vcl::TObject*, Vcl::TObject*, int, int, Vcl::TDragState, bool& Accept)
-{
-    Accept = false;
-}
-
-void TOvTreeViewBase::TreeView_Exit(Vcl::TObject*) {}
-void TOvTreeViewBase::TreeView_MouseMove(Vcl::TObject*, Vcl::TShiftState, int, int) {}
 
 } // namespace orvBasePkg

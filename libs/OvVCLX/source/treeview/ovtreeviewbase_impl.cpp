@@ -136,31 +136,12 @@ bool TOvTreeViewBase::CanPasteFromClipboard_()
 
 void TOvTreeViewBase::PasteFromClipboard_() {}
 
-bool TOvTreeViewBase::AcceptDrop(TObject*, int, int, bool)
-{
-    return false;
-}
-
-bool TOvTreeViewBase::AcceptDropNode(TTreeNode*, TTreeNode*, bool)
-{
-    return false;
-}
-
 void TOvTreeViewBase::AddChildNodes(TTreeNode*) {}
 
 bool TOvTreeViewBase::CanMoveNode_(TTreeNode*, TTreeNode*, MoveTypeEnum)
 {
     return false;
 }
-
-bool TOvTreeViewBase::CanBeginDrag()
-{
-    return false;
-}
-
-void TOvTreeViewBase::DoAdvancedCustomDrawItem(Vcl::TCustomTreeView*, TTreeNode*, Vcl::TCustomDrawState,
-                                               Vcl::TCustomDrawStage, bool&, bool&)
-{}
 
 void TOvTreeViewBase::DoBeforeNodeCollapsed(TTreeNode* pNode)
 {
@@ -179,8 +160,6 @@ void TOvTreeViewBase::DoCustomDrawItem(Vcl::TCanvas* pCanvas, TTreeNode* pNode, 
         m_OnCustomDrawItem(this, pCanvas, pNode, state, bDefaultDraw);
 }
 
-void TOvTreeViewBase::DoDrop(TObject*, int, int) {}
-void TOvTreeViewBase::DoDropNode(TTreeNode*, TTreeNode*) {}
 void TOvTreeViewBase::DoNodeAdded(TTreeNode*) {}
 
 int TOvTreeViewBase::GetNodeExpandedImageIndex(TTreeNode* pNode)
