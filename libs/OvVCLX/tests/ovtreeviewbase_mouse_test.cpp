@@ -244,5 +244,69 @@ TEST_F(OvTreeViewMouseTest, AReadOnlyTreeAcceptsNoDrop)
     EXPECT_EQ(Children(u"Fonds A"), (Lines{"Series 1", "Series 2", "Series 3"}));
 }
 
+TEST_F(OvTreeViewMouseTest, ASeriesDraggedIntoASecondTreeMovesAcross)
+{
+    TMovableArchiveTree& tree = ShowSample();
+    tree.SetAlign(alLeft);
+    tree.SetWidth(120);
+    auto* second = Create<TMovableArchiveTree>(form_.get(), model_);
+    second->SetName("second");
+    second->SetParent(form_.get());
+    second->SetAlign(alClient);
+    second->TreeView()->SetName("inner");
+    second->AddRoots();
+    driver_->RunUntilIdle();
+    const TRect fondsB = second->NodeOf(u"Fonds B")->DisplayRect(true);
+    const TPoint icon{fondsB.left - 8, (fondsB.top + fondsB.bottom) / 2};
+    const TPoint from = Caption(u"Series 3");
+    driver_->Press(kInner, from);
+    driver_->MoveTo(kInner, Offset(from, 0, 12));
+    driver_->MoveTo("frmTree.second.inner", icon);
+    EXPECT_EQ(second->InsertMarkNode(), second->NodeOf(u"Fonds B"));
+    driver_->Release("frmTree.second.inner", icon);
+    EXPECT_EQ(Node(u"Series 3"), nullptr);
+    EXPECT_EQ(Children(u"Fonds A"), (Lines{"Series 1", "Series 2"}));
+    TTreeNode* moved = second->NodeOf(u"Series 3");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->Parent(), second->NodeOf(u"Fonds B"));
+    EXPECT_EQ(ModelChildren(u"Fonds B"), Lines{"Series 3"});
+}
+
+TEST_F(OvTreeViewMouseTest, TheBaseTreeAcceptsNoDrop)
+{
+    ArchiveModel model = ArchiveModel::Sample();
+    Show(ArchiveModel::Sample());
+    tree_->SetAlign(alLeft);
+    tree_->SetWidth(120);
+    auto* base = Create<TArchiveTree>(form_.get(), model);
+    base->SetName("base");
+    base->SetParent(form_.get());
+    base->SetAlign(alClient);
+    base->TreeView()->SetName("inner");
+    tree_->TreeView()->SetName("inner");
+    base->AddRoots();
+    driver_->RunUntilIdle();
+    const std::vector<std::uint32_t> before = KelmarTest::WindowPixels(base->TreeView()->Handle());
+    const int items = base->TreeView()->Items()->Count();
+    const TRect fondsA = Node(u"Fonds A")->DisplayRect(true);
+    const TPoint from{fondsA.left + 4, (fondsA.top + fondsA.bottom) / 2};
+    const TRect target = base->NodeOf(u"Fonds B")->DisplayRect(true);
+    driver_->Press(kInner, from);
+    driver_->MoveTo(kInner, Offset(from, 0, 12));
+    for (const TPoint at : {TPoint{target.left + 4, (target.top + target.bottom) / 2},
+                            TPoint{target.left - 8, (target.top + target.bottom) / 2}}) {
+        driver_->MoveTo("frmTree.base.inner", at);
+        EXPECT_EQ(base->InsertMarkNode(), nullptr);
+        driver_->RunUntilIdle();
+        const std::vector<std::uint32_t> now = KelmarTest::WindowPixels(base->TreeView()->Handle());
+        EXPECT_EQ(std::count(now.begin(), now.end(), 0xFF0000u),
+                  std::count(before.begin(), before.end(), 0xFF0000u));
+    }
+    driver_->Release("frmTree.base.inner", TPoint{target.left - 8, (target.top + target.bottom) / 2});
+    EXPECT_EQ(base->TreeView()->Items()->Count(), items);
+    EXPECT_NE(Node(u"Fonds A"), nullptr);
+    base->Free(); // before its model goes
+}
+
 } // namespace
 } // namespace OvVclxTest
