@@ -528,7 +528,7 @@ private:
     // Step 7: the new node's expanded state, placeholder and images.
     void TakeExpandedState_(Vcl::TTreeNode* pNew, bool bExpanded);
     Vcl::TTreeNode* MoveSubtree_(Vcl::TTreeNode* pSource, Vcl::TTreeNode* pTarget, MoveTypeEnum moveType,
-                                 bool bUpdateSiblings, bool bUpdateAncestors, bool bCounts);
+                                 bool bUpdateSiblings, bool bUpdateAncestors, bool bTop);
     Vcl::TTreeNode* CopySubtree_(OvTreeViewCopyData& copyData, Vcl::TTreeNode* pSource,
                                  Vcl::TTreeNode* pTarget, MoveTypeEnum moveType, bool bUpdateSiblings,
                                  bool bCounts);

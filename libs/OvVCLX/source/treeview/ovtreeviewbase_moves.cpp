@@ -114,10 +114,12 @@ TTreeNode* TOvTreeViewBase::InternalMoveNode(TTreeNode* pSource, TTreeNode* pTar
     return MoveSubtree_(pSource, pTarget, moveType, bUpdateSiblings, bUpdateAncestors, true);
 }
 
-// bCounts: the children of a moved node keep their parent's data, so only the top of
-// the subtree changes the counts of its old and new parents.
+// bTop: the children of a moved node keep their parent's data, so only the top of the
+// subtree changes the counts of its old and new parents; and the old nodes, emptied of
+// their data, go with the top's deletion at once (the native tree lays its rows out
+// again for every deletion).
 TTreeNode* TOvTreeViewBase::MoveSubtree_(TTreeNode* pSource, TTreeNode* pTarget, MoveTypeEnum moveType,
-                                         bool bUpdateSiblings, bool bUpdateAncestors, bool bCounts)
+                                         bool bUpdateSiblings, bool bUpdateAncestors, bool bTop)
 {
     OvTreeViewUpdateLock lock(this);
     const int nSourceIndex = GetNodeIndex(pSource);
@@ -143,7 +145,7 @@ TTreeNode* TOvTreeViewBase::MoveSubtree_(TTreeNode* pSource, TTreeNode* pTarget,
         pChild = pNext;
     }
 
-    if (bCounts) {
+    if (bTop) {
         AdjustParentCount_(pSource, -1);
         AdjustParentCount_(pNew, +1);
     }
@@ -168,6 +170,8 @@ TTreeNode* TOvTreeViewBase::MoveSubtree_(TTreeNode* pSource, TTreeNode* pTarget,
         }
     }
 
+    if (!bTop)
+        return pNew;
     TTreeNode* const pOldNext = pSource->GetNextSibling();
     pSource->Delete();
     if (bUpdateSiblings) {
