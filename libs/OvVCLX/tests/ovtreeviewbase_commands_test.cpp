@@ -73,24 +73,6 @@ protected:
         ADD_FAILURE() << "no item " << caption;
         return nullptr;
     }
-    Lines Children(TTreeNode* parent)
-    {
-        Lines names;
-        for (TTreeNode* node = parent->GetFirstChild(); node; node = node->GetNextSibling())
-            names.push_back(node->Text().c_str());
-        return names;
-    }
-    Lines ModelChildren(const char16_t* parent)
-    {
-        Lines names;
-        for (const int child : model_.entries[std::size_t(model_.Find(parent))].children) {
-            std::string name;
-            for (const char16_t c : model_.entries[std::size_t(child)].caption)
-                name.push_back(char(c));
-            names.push_back(name);
-        }
-        return names;
-    }
 };
 
 // ---- actions and the menu ------------------------------------------------------------------

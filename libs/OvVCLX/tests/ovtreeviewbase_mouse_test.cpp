@@ -46,24 +46,6 @@ protected:
         return {r.left - 8, (r.top + r.bottom) / 2};
     }
     TPoint Offset(TPoint p, int dx, int dy) { return {p.x + dx, p.y + dy}; }
-    Lines Children(const char16_t* parent)
-    {
-        Lines names;
-        for (TTreeNode* node = Node(parent)->GetFirstChild(); node; node = node->GetNextSibling())
-            names.push_back(node->Text().c_str());
-        return names;
-    }
-    Lines ModelChildren(const char16_t* parent)
-    {
-        Lines names;
-        for (const int child : model_.entries[std::size_t(model_.Find(parent))].children) {
-            std::string name;
-            for (const char16_t c : model_.entries[std::size_t(child)].caption)
-                name.push_back(char(c));
-            names.push_back(name);
-        }
-        return names;
-    }
     // The red pixels beyond those of the fonds' icons as the tree showed them.
     std::size_t RedPixels()
     {
@@ -162,7 +144,7 @@ TEST_F(OvTreeViewMouseTest, ADropMovesAfterTheNodeOrIntoItByWhereItLands)
 {
     TMovableArchiveTree& tree = ShowSample();
     DragTo(Caption(u"Series 3"), Caption(u"Series 1"));
-    EXPECT_EQ(Children(u"Fonds A"), (Lines{"Series 1", "Series 3", "Series 2"}));
+    EXPECT_EQ(Children(Node(u"Fonds A")), (Lines{"Series 1", "Series 3", "Series 2"}));
     EXPECT_EQ(ModelChildren(u"Fonds A"), (Lines{"Series 1", "Series 3", "Series 2"}));
     EXPECT_EQ(tree.InsertMarkNode(), nullptr);
 
@@ -177,7 +159,7 @@ TEST_F(OvTreeViewMouseTest, ADropMovesAfterTheNodeOrIntoItByWhereItLands)
     EXPECT_EQ(tree.InsertMarkNode(), nullptr);
     EXPECT_EQ(RedPixels(), 0u);
     driver_->Release(kInner, Caption(u"Fonds B"));
-    EXPECT_EQ(Children(u"Fonds A"), (Lines{"Series 1", "Series 2"}));
+    EXPECT_EQ(Children(Node(u"Fonds A")), (Lines{"Series 1", "Series 2"}));
 }
 
 TEST_F(OvTreeViewMouseTest, ADropTheTreeStopsAllowingBeforeTheReleaseMovesNothing)
@@ -187,7 +169,7 @@ TEST_F(OvTreeViewMouseTest, ADropTheTreeStopsAllowingBeforeTheReleaseMovesNothin
     EXPECT_EQ(tree.InsertMarkNode(), Node(u"Series 1"));
     tree.refuseMoves = true;
     driver_->Release(kInner, Caption(u"Series 1"));
-    EXPECT_EQ(Children(u"Fonds A"), (Lines{"Series 1", "Series 2", "Series 3"}));
+    EXPECT_EQ(Children(Node(u"Fonds A")), (Lines{"Series 1", "Series 2", "Series 3"}));
     EXPECT_EQ(tree.InsertMarkNode(), nullptr);
     EXPECT_EQ(RedPixels(), 0u);
 }
@@ -241,7 +223,7 @@ TEST_F(OvTreeViewMouseTest, AReadOnlyTreeAcceptsNoDrop)
     EXPECT_EQ(tree.InsertMarkNode(), nullptr);
     EXPECT_EQ(RedPixels(), 0u);
     driver_->Release(kInner, Caption(u"Series 1"));
-    EXPECT_EQ(Children(u"Fonds A"), (Lines{"Series 1", "Series 2", "Series 3"}));
+    EXPECT_EQ(Children(Node(u"Fonds A")), (Lines{"Series 1", "Series 2", "Series 3"}));
 }
 
 TEST_F(OvTreeViewMouseTest, ASeriesDraggedIntoASecondTreeMovesAcross)
@@ -265,7 +247,7 @@ TEST_F(OvTreeViewMouseTest, ASeriesDraggedIntoASecondTreeMovesAcross)
     EXPECT_EQ(second->InsertMarkNode(), second->NodeOf(u"Fonds B"));
     driver_->Release("frmTree.second.inner", icon);
     EXPECT_EQ(Node(u"Series 3"), nullptr);
-    EXPECT_EQ(Children(u"Fonds A"), (Lines{"Series 1", "Series 2"}));
+    EXPECT_EQ(Children(Node(u"Fonds A")), (Lines{"Series 1", "Series 2"}));
     TTreeNode* moved = second->NodeOf(u"Series 3");
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->Parent(), second->NodeOf(u"Fonds B"));

@@ -32,28 +32,6 @@ protected:
         model_.log.clear();
         return tree;
     }
-    // The captions of a node's children (the roots for null), as the tree shows them.
-    Lines Children(TTreeNode* parent)
-    {
-        Lines names;
-        for (TTreeNode* node = parent ? parent->GetFirstChild() : tree_->GetRootNode(0); node;
-             node = node->GetNextSibling())
-            names.push_back(node->Text().c_str());
-        return names;
-    }
-    // The same from the model.
-    Lines ModelChildren(const char16_t* parent)
-    {
-        Lines names;
-        const int id = parent ? model_.Find(parent) : -1;
-        for (const int child : id < 0 ? model_.roots : model_.entries[std::size_t(id)].children) {
-            std::string name;
-            for (const char16_t c : model_.entries[std::size_t(child)].caption)
-                name.push_back(char(c));
-            names.push_back(name);
-        }
-        return names;
-    }
 };
 
 // ---- the move rules ------------------------------------------------------------------------

@@ -86,21 +86,38 @@ std::string CheckAndClearLabels(Picture& picture, TArchiveTree& tree, TPoint ori
     return out;
 }
 
+// The borderless scene form of kWidth x kHeight at (40, 30).
+TOwnedPtr<TForm> SceneForm()
+{
+    TOwnedPtr<TForm> form = CreateOwned<TForm>(nullptr);
+    form->SetName("frmScene");
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(40, 30, kWidth, kHeight);
+    return form;
+}
+
+// The tree filling the form, shown with its roots; its inner tree is named "inner".
+template <class Tree>
+Tree* SceneTree(TForm& form, ArchiveModel& model, bool bToolBar)
+{
+    auto* tree = Create<Tree>(&form, model);
+    tree->SetName("tree");
+    tree->SetParent(&form);
+    tree->SetAlign(alClient);
+    tree->_SetShowToolBar(bToolBar);
+    form.Show();
+    tree->TreeView()->SetName("inner");
+    tree->AddRoots();
+    return tree;
+}
+
 TEST(OvTreeViewBaseScene, LinesButtonsIconsAndTheSelectionAsExpected)
 {
     Application->Initialize();
     FormDriver driver;
     ArchiveModel model = ArchiveModel::Sample();
-    TOwnedPtr<TForm> form = CreateOwned<TForm>(nullptr);
-    form->SetName("frmScene");
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(40, 30, kWidth, kHeight);
-    auto* tree = Create<TArchiveTree>(form.get(), model);
-    tree->SetName("tree");
-    tree->SetParent(form.get());
-    tree->SetAlign(alClient);
-    form->Show();
-    tree->AddRoots();
+    TOwnedPtr<TForm> form = SceneForm();
+    auto* tree = SceneTree<TArchiveTree>(*form, model, false);
     tree->NodeOf(u"Fonds A")->Expand(false);
     tree->NodeOf(u"Series 1")->Expand(false);
     tree->SetSelectedNode_(tree->NodeOf(u"Series 3"));
@@ -124,18 +141,8 @@ TEST(OvTreeViewBaseScene, ToolBarAndInsertMarkWhileDragging)
     Application->Initialize();
     FormDriver driver;
     ArchiveModel model = ArchiveModel::Sample();
-    TOwnedPtr<TForm> form = CreateOwned<TForm>(nullptr);
-    form->SetName("frmScene");
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(40, 30, kWidth, kHeight);
-    auto* tree = Create<OvVclxTest::TMovableArchiveTree>(form.get(), model);
-    tree->SetName("tree");
-    tree->SetParent(form.get());
-    tree->SetAlign(alClient);
-    tree->_SetShowToolBar(true);
-    form->Show();
-    tree->TreeView()->SetName("inner");
-    tree->AddRoots();
+    TOwnedPtr<TForm> form = SceneForm();
+    auto* tree = SceneTree<OvVclxTest::TMovableArchiveTree>(*form, model, true);
     tree->NodeOf(u"Fonds A")->Expand(false);
     driver.RunUntilIdle();
     const auto caption = [&](const char16_t* name) {
