@@ -38,6 +38,16 @@ TOwnedPtr<TForm> ShownForm()
     return form;
 }
 
+// The model's tree filling the form, its roots added.
+TArchiveTree* ShownTree(TForm& form, ArchiveModel& model)
+{
+    auto* tree = Create<TArchiveTree>(&form, model);
+    tree->SetParent(&form);
+    tree->SetAlign(alClient);
+    tree->AddRoots();
+    return tree;
+}
+
 void BM_ExpandTreeViewBaseNode(benchmark::State& state)
 {
     ArchiveModel model = ArchiveModel::Flat(1, kChildren);
@@ -45,10 +55,7 @@ void BM_ExpandTreeViewBaseNode(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         TOwnedPtr<TForm> form = ShownForm();
-        auto* tree = Create<TArchiveTree>(form.get(), model);
-        tree->SetParent(form.get());
-        tree->SetAlign(alClient);
-        tree->AddRoots();
+        TArchiveTree* tree = ShownTree(*form, model);
         TTreeNode* root = tree->GetRootNode(0);
         Application->ProcessMessages();
         state.ResumeTiming();
@@ -112,10 +119,7 @@ void BM_MoveTreeViewBaseSubtree(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         TOwnedPtr<TForm> form = ShownForm();
-        auto* tree = Create<TArchiveTree>(form.get(), model);
-        tree->SetParent(form.get());
-        tree->SetAlign(alClient);
-        tree->AddRoots();
+        TArchiveTree* tree = ShownTree(*form, model);
         {
             // Without it every expansion lays the whole tree out again.
             orvBasePkg::OvTreeViewUpdateLock lock(tree);

@@ -181,25 +181,6 @@ TEST_F(OvTreeViewCommandsTest, ThePopupCopiesAndPastesASeriesThroughTheClipboard
     (void)tree;
 }
 
-TEST_F(OvTreeViewCommandsTest, TheBaseTreesCommandsStayDisabled)
-{
-    OvTreeViewBaseFixture<TArchiveTree>* unused = nullptr;
-    (void)unused;
-    ArchiveModel model = ArchiveModel::Sample();
-    TOwnedPtr<TForm> form = CreateOwned<TForm>(nullptr);
-    TArchiveTree* tree = Create<TArchiveTree>(form.get(), model);
-    tree->SetParent(form.get());
-    form->Show();
-    tree->AddRoots();
-    tree->SetSelectedNode_(tree->GetRootNode(0));
-    platform::PostMessageW(PopupListWindow(), platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
-    ASSERT_TRUE(tree->DoPopup(10, 10));
-    TPopupMenu* menu = tree->OwnPopupMenu();
-    ASSERT_EQ(menu->Items()->Count(), 9);
-    for (int i = 5; i < 9; ++i)
-        EXPECT_FALSE(menu->Items()->Items(i)->Enabled()) << menu->Items()->Items(i)->Caption().c_str();
-}
-
 TEST_F(OvTreeViewCommandsTest, ChangingAGroupWhileLoadingRebuildsNothing)
 {
     TMovableArchiveTree& tree = ShowFocused(u"Series 1");

@@ -8,6 +8,8 @@
 #include <kelmar/testing/Raised.h>
 
 #include <platform/clipboard_testing.h>
+#include <platform/vcl/vcl_menus.h>
+#include <platform/winuser.h>
 
 #include <gtest/gtest.h>
 
@@ -414,6 +416,13 @@ TEST_F(OvTreeViewMovesTest, TheBaseTreeOffersNoClipboardOperation)
         (tree->*update)(action.get());
         EXPECT_FALSE(action->Enabled());
     }
+    // The menu about to show updates its items the same way.
+    platform::PostMessageW(PopupListWindow(), platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    ASSERT_TRUE(tree->DoPopup(10, 10));
+    TPopupMenu* menu = tree->OwnPopupMenu();
+    ASSERT_EQ(menu->Items()->Count(), 9);
+    for (int i = 5; i < 9; ++i)
+        EXPECT_FALSE(menu->Items()->Items(i)->Enabled()) << menu->Items()->Items(i)->Caption().c_str();
     vosk::ArrayT<OvDataInfo> kinds;
     kinds.Add(OvDataInfo(u"Undefined", 0xFFFF));
     for (const auto operation : {orvBasePkg::ovcotCopy, orvBasePkg::ovcotCut}) {
