@@ -207,7 +207,7 @@ TEST_F(OvTreeViewMouseTest, TheInsertMarkPointsDownAfterANodeAndRightIntoIt)
     EXPECT_NE(PixelAt({x, y + 4}), 0xFF0000u);
     EXPECT_EQ(paints, 1);
 
-    tree.Perform(CM_MOUSELEAVE, 0, 0);
+    tree.TreeView()->Perform(CM_MOUSELEAVE, 0, 0); // the pointer leaves the control
     driver_->RunUntilIdle();
     EXPECT_EQ(RedPixels(), 0u);
     tree.refuseMoves = true;
