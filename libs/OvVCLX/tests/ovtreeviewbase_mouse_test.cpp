@@ -2,6 +2,7 @@
 // a press travels before it drags, the press after a double click, the right button's
 // selection, the scroll bar that appeared, drops as a child or after a node, a drop the
 // tree stops allowing, and the red insert mark as pixels.
+#include "ovcontrolbase.h"
 #include "ovtreeviewbase_fixture.h"
 #include "ovtreeviewbase_movabletree.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace OvVclxTest {
 namespace {
@@ -123,6 +125,29 @@ TEST_F(OvTreeViewMouseTest, APressAfterADoubleClickOrWithTheRightButtonDragsNoth
     driver_->MoveTo(kInner, Offset(Caption(u"Series 2"), 0, 30));
     EXPECT_FALSE(tree.TreeView()->Dragging());
     driver_->Release(kInner, Offset(Caption(u"Series 2"), 0, 30), mbRight);
+}
+
+TEST_F(OvTreeViewMouseTest, LosingTheFocusForgetsAHeldLeftButton)
+{
+    TMovableArchiveTree& tree = ShowSample();
+    const TPoint press = Caption(u"Series 3");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> lose;
+    };
+    const Case cases[] = {
+        {"another control lost the focus",
+         [&] { tree.Perform(orvBasePkg::WM_ANOTHERCONTROLLOSTFOCUS, 0, 0); }},
+        {"the inner tree's exit", [&] { tree.TreeView()->OnExit(tree.TreeView()); }},
+    };
+    for (const Case& c : cases) {
+        driver_->Press(kInner, press);
+        c.lose();
+        driver_->MoveTo(kInner, Offset(press, 0, 30));
+        EXPECT_FALSE(tree.TreeView()->Dragging()) << c.what;
+        driver_->Release(kInner, Offset(press, 0, 30));
+    }
 }
 
 TEST_F(OvTreeViewMouseTest, NoDragStartsOnceTheScrollBarAppearedSinceTheSelectionChanged)
