@@ -13,8 +13,10 @@
 //   - navigation in reading order (pre-order) that fills collapsed nodes on the way.
 //
 // A node finds its object through Data; the way back is the derived tree's
-// ShowObject. The editing, command and mouse hooks are declared here for the derived
-// trees; until they get their bodies they refuse or do nothing.
+// ShowObject. The base carries out moves, copies, caption edits, the commands, the
+// tool bar, the keys and dragging nodes between trees of this family; what may move
+// and what a move means to the objects are the derived trees' (CanMoveNode_,
+// MoveNode_ and the clipboard, delete and up/down hooks, which refuse here).
 //
 // Main thread only.
 #pragma once

@@ -60,8 +60,8 @@ void ClipboardClient::PasteFromClipboard()
 
 // ---- the base's answers --------------------------------------------------------------------
 //
-// Moving, dragging, dropping and the commands refuse or do nothing here; the trees
-// that support them override these.
+// What the derived trees decide: the base refuses or does nothing; the trees that
+// support moves, deletion and the clipboard override these.
 
 using Vcl::TObject;
 using Vcl::TTreeNode;
