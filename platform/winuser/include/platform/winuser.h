@@ -1254,6 +1254,23 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
 // Makes the item the menu's only MFS_DEFAULT one; item -1 leaves the menu without.
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
 
+// A menu's own settings: of them only its background (MIM_BACKGROUND), the brush a
+// bar or popup is filled with before its items (null: the system colour). The brush
+// is not copied; it must live as long as the menu uses it.
+inline constexpr DWORD MIM_BACKGROUND = 0x00000002;
+struct MENUINFO
+{
+    DWORD cbSize;
+    DWORD fMask;
+    DWORD dwStyle;
+    UINT cyMax;
+    HBRUSH hbrBack;
+    DWORD dwContextHelpID;
+    ULONG_PTR dwMenuData;
+};
+BOOL SetMenuInfo(HMENU menu, const MENUINFO* info);
+BOOL GetMenuInfo(HMENU menu, MENUINFO* info);
+
 // The messages of the menu loop to the window that owns the menu.
 inline constexpr UINT WM_INITMENU = 0x0116;
 inline constexpr UINT WM_INITMENUPOPUP = 0x0117;   // the popup; its position in the low word of lParam
