@@ -98,46 +98,10 @@ constexpr Picture kLastPicture = {
     "................", "..nnnnnnnnnnnn..", "..nnnnnnnnnnnn..", "................",
 };
 
-// A red cross.
-constexpr Picture kDeletePicture = {
-    "................", "................", "..rr........rr..", "..rrr......rrr..",
-    "...rrr....rrr...", "....rrr..rrr....", ".....rrrrrr.....", "......rrrr......",
-    "......rrrr......", ".....rrrrrr.....", "....rrr..rrr....", "...rrr....rrr...",
-    "..rrr......rrr..", "..rr........rr..", "................", "................",
-};
-
-// Scissors: two blades crossing over two rings.
-constexpr Picture kCutPicture = {
-    "................", "....k......k....", "....k......k....", ".....k....k.....",
-    ".....k....k.....", "......k..k......", "......k..k......", ".......kk.......",
-    ".......kk.......", "......n..n......", "....nnn..nnn....", "...n..n..n..n...",
-    "...n..n..n..n...", "...n..n..n..n...", "....nn....nn....", "................",
-};
-
-// Two sheets, the front one over the back one.
-constexpr Picture kCopyPicture = {
-    "................", ".kkkkkkk........", ".kwwwwwk........", ".kwgggwk........",
-    ".kwwwwwk........", ".kwggkkkkkkk....", ".kwwwkwwwwwk....", ".kwggkwgggwk....",
-    ".kwwwkwwwwwk....", ".kkkkkwgggwk....", ".....kwwwwwk....", ".....kwgggwk....",
-    ".....kwwwwwk....", ".....kkkkkkk....", "................", "................",
-};
-
-// A clipboard with a sheet on it.
-constexpr Picture kPastePicture = {
-    "................", ".....kkkkk......", "..gggkyyykggg...", "..gkkkkkkkkkg...",
-    "..gggggggggg....", "..gggkkkkkkkk...", "..gggkwwwwwwk...", "..gggkwggggwk...",
-    "..gggkwwwwwwk...", "..gggkwggggwk...", "..gggkwwwwwwk...", "..gggkwggggwk...",
-    "..gggkwwwwwwk...", ".....kkkkkkkk...", "................", "................",
-};
-
 constexpr auto kFirstDib = PackedDib(kFirstPicture);
 constexpr auto kPrevDib = PackedDib(kPrevPicture);
 constexpr auto kNextDib = PackedDib(kNextPicture);
 constexpr auto kLastDib = PackedDib(kLastPicture);
-constexpr auto kDeleteDib = PackedDib(kDeletePicture);
-constexpr auto kCutDib = PackedDib(kCutPicture);
-constexpr auto kCopyDib = PackedDib(kCopyPicture);
-constexpr auto kPasteDib = PackedDib(kPastePicture);
 
 using namespace TreeViewRes;
 
@@ -146,10 +110,6 @@ constexpr platform::ResourceData kData[] = {
     {IDB_PREV_ROW, platform::RT_BITMAP, kPrevDib.data(), kPrevDib.size()},
     {IDB_NEXT_ROW, platform::RT_BITMAP, kNextDib.data(), kNextDib.size()},
     {IDB_LAST_ROW, platform::RT_BITMAP, kLastDib.data(), kLastDib.size()},
-    {IDB_DELETE, platform::RT_BITMAP, kDeleteDib.data(), kDeleteDib.size()},
-    {IDB_CUT, platform::RT_BITMAP, kCutDib.data(), kCutDib.size()},
-    {IDB_COPY, platform::RT_BITMAP, kCopyDib.data(), kCopyDib.size()},
-    {IDB_PASTE, platform::RT_BITMAP, kPasteDib.data(), kPasteDib.size()},
 };
 
 // German first, English second.
@@ -160,10 +120,6 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_MSG_CUT_EX, u"%s ausschneiden", u"Cut %s"},
     {IDS_MSG_DELETE, u"L\u00F6schen", u"Delete"},
     {IDS_MSG_DELETE_EX, u"%s l\u00F6schen", u"Delete %s"},
-    {IDS_CUT, u"Ausschneiden", u"Cut"},
-    {IDS_COPY, u"Kopieren", u"Copy"},
-    {IDS_PASTE, u"Einf\u00FCgen", u"Paste"},
-    {IDS_DELETE, u"L\u00F6schen", u"Delete"},
     {IDS_TO_FIRST_ROW, u"Zur ersten Zeile", u"To the first row"},
     {IDS_TO_PREV_ROW, u"Zur vorherigen Zeile", u"To the previous row"},
     {IDS_TO_NEXT_ROW, u"Zur n\u00E4chsten Zeile", u"To the next row"},

@@ -1,6 +1,8 @@
-// The tree view base's strings and bitmaps (ovtreeviewbase_resources.cpp), with the
-// edit commands' captions and pictures it shares with the edits.
+// The tree view base's strings and bitmaps (ovtreeviewbase_resources.cpp); the edit
+// commands' captions and pictures are the edits' own (base/ovvclx_strings.h).
 #pragma once
+
+#include "base/ovvclx_strings.h"
 
 namespace orvBasePkg::TreeViewRes {
 
@@ -12,10 +14,10 @@ enum : unsigned
     IDS_MSG_CUT_EX = 1012,
     IDS_MSG_DELETE = 1013,
     IDS_MSG_DELETE_EX = 1014,
-    IDS_CUT = 1033,
-    IDS_COPY = 1034,
-    IDS_PASTE = 1035,
-    IDS_DELETE = 1036,
+    IDS_CUT = Private::IDS_CUT,
+    IDS_COPY = Private::IDS_COPY,
+    IDS_PASTE = Private::IDS_PASTE,
+    IDS_DELETE = Private::IDS_DELETE,
     IDS_TO_FIRST_ROW = 1041,
     IDS_TO_PREV_ROW = 1042,
     IDS_TO_NEXT_ROW = 1043,
@@ -29,10 +31,10 @@ enum : unsigned
     IDB_PREV_ROW = 1002,
     IDB_NEXT_ROW = 1003,
     IDB_LAST_ROW = 1004,
-    IDB_DELETE = 1005,
-    IDB_CUT = 1008,
-    IDB_COPY = 1009,
-    IDB_PASTE = 1010,
+    IDB_DELETE = Private::IDB_EDIT_DELETE,
+    IDB_CUT = Private::IDB_EDIT_CUT,
+    IDB_COPY = Private::IDB_EDIT_COPY,
+    IDB_PASTE = Private::IDB_EDIT_PASTE,
 };
 
 } // namespace orvBasePkg::TreeViewRes
