@@ -216,7 +216,10 @@ TEST(OvVclxResources, ThePaletteBitmapsArePicturesOf24By24)
     for (const Case& c : {Case{"TOVCOMPONENT", u"TOVCOMPONENT", 4, 40u + 16 * 4 + 24 * 12},
                           Case{"TOVWINCONTROL", u"TOVWINCONTROL", 4, 40u + 16 * 4 + 24 * 12},
                           Case{"TOVGRID", u"TOVGRID", 4, 40u + 16 * 4 + 24 * 12},
-                          Case{"TOVOPENFOLDERDIALOG", u"TOVOPENFOLDERDIALOG", 24, 40u + 24 * 24 * 3}}) {
+                          Case{"TOVOPENFOLDERDIALOG", u"TOVOPENFOLDERDIALOG", 24, 40u + 24 * 24 * 3},
+                          Case{"TOVCUSTOMCOMBOBOX", u"TOVCUSTOMCOMBOBOX", 4, 40u + 16 * 4 + 24 * 12},
+                          Case{"TOVSTATICTEXT", u"TOVSTATICTEXT", 4, 40u + 16 * 4 + 24 * 12},
+                          Case{"TOVCAPTIONBAR", u"TOVCAPTIONBAR", 4, 40u + 16 * 4 + 24 * 12}}) {
         SCOPED_TRACE(c.label);
         const char16_t* name = c.name;
         const platform::HRSRC found = platform::FindResourceByName(module, name, platform::RT_BITMAP);

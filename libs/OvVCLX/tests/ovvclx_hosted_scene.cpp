@@ -1,6 +1,7 @@
 #include "ovvclx_hosted_scene.h"
 
 #include "ovvclx_hostedcontrols.h"
+#include "ovvclx_scene_paint.h"
 
 #include <platform/vcl/forms.h>
 
@@ -31,37 +32,10 @@ const LabelSpec kLabels[] = {
 };
 constexpr platform::RECT kEdit{170, 10, 300, 38};
 
-std::uint32_t Px(TColor color)
-{
-    const std::int32_t c = ColorToRGB(color);
-    return std::uint32_t(c & 0xFF) << 16 | std::uint32_t(c & 0xFF00) | std::uint32_t(c >> 16 & 0xFF);
-}
-
-platform::RECT Deflated(platform::RECT r, int by)
-{
-    return platform::RECT{r.left + by, r.top + by, r.right - by, r.bottom - by};
-}
-
-void Fill(std::vector<std::uint32_t>& image, platform::RECT r, std::uint32_t colour)
-{
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            image[std::size_t(y * kWidth + x)] = colour;
-}
-
-// The window layer's sunken edge: per ring top and left in the first colour, bottom
-// and right (over the corners) in the second.
-void SunkenEdge(std::vector<std::uint32_t>& image, platform::RECT r)
-{
-    const TColor rings[2][2] = {{clBtnShadow, clBtnHighlight}, {cl3DDkShadow, cl3DLight}};
-    for (const auto& ring : rings) {
-        Fill(image, {r.left, r.top, r.right, r.top + 1}, Px(ring[0]));
-        Fill(image, {r.left, r.top, r.left + 1, r.bottom}, Px(ring[0]));
-        Fill(image, {r.left, r.bottom - 1, r.right, r.bottom}, Px(ring[1]));
-        Fill(image, {r.right - 1, r.top, r.right, r.bottom}, Px(ring[1]));
-        r = Deflated(r, 1);
-    }
-}
+using OvVclxScenePaint::Deflated;
+using OvVclxScenePaint::Px;
+constexpr auto Fill = OvVclxScenePaint::Fill<kWidth>;
+constexpr auto SunkenEdge = OvVclxScenePaint::SunkenEdge<kWidth>;
 
 template <class T>
 T* Place(TCustomForm* form, const platform::RECT& r)

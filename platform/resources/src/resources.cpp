@@ -6,6 +6,7 @@
 #include "platform/syserror.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -90,6 +91,8 @@ public:
     }
 };
 
+const char16_t* const kLocalesKey = u"Software\\Borland\\Locales";
+
 // The language the system's setting asks for: German, English, or neutral when
 // there is no setting or it names another language. The setting is a user-writable
 // registry value, so nothing but the two known extensions is taken from it.
@@ -98,10 +101,9 @@ std::uint16_t SettingLanguage()
     std::u16string executable = ModuleFileName(nullptr);
     if (executable.empty())
         return kLangIdNeutral;
-    const char16_t* path = u"Software\\Borland\\Locales";
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != 0 &&
-        RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != 0)
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kLocalesKey, 0, KEY_READ, &key) != 0 &&
+        RegOpenKeyEx(HKEY_LOCAL_MACHINE, kLocalesKey, 0, KEY_READ, &key) != 0)
         return kLangIdNeutral;
     std::uint32_t type = 0;
     std::uint8_t data[16];
@@ -121,6 +123,17 @@ std::uint16_t SettingLanguage()
     if (extension == u"ENU")
         return kLangIdEnglish;
     return kLangIdNeutral;
+}
+
+// The process's own choice (neutral: none), read by every thread at each lookup.
+std::atomic<std::uint16_t> g_processLanguage{kLangIdNeutral};
+
+// The language lookups follow before a table's default.
+std::uint16_t ChosenLanguage()
+{
+    if (std::uint16_t chosen = g_processLanguage.load(std::memory_order_relaxed))
+        return chosen;
+    return SettingLanguage();
 }
 
 // The entry's text in `language` (neutral: the table's default); a column left
@@ -147,7 +160,7 @@ const char16_t* FindText(HMODULE module, std::uint32_t id, std::uint16_t languag
         return nullptr;
     }
     if (language == kLangIdNeutral)
-        language = SettingLanguage();
+        language = ChosenLanguage();
     ModuleTable& table = ModuleTable::Instance();
     std::lock_guard guard(table.mutex);
     Module* m = table.Find(module);
@@ -232,9 +245,55 @@ ResourceRegistration::~ResourceRegistration()
     }
 }
 
+bool SetProcessResourceLanguage(std::uint16_t language)
+{
+    if (!KnownLanguage(language)) {
+        SetLastError(err::ResourceLangNotFound);
+        return false;
+    }
+    g_processLanguage.store(language, std::memory_order_relaxed);
+    return true;
+}
+
+std::uint16_t ProcessResourceLanguage()
+{
+    return g_processLanguage.load(std::memory_order_relaxed);
+}
+
+std::uint16_t ActiveResourceLanguage()
+{
+    return ChosenLanguage();
+}
+
+bool SaveResourceLanguageSetting(std::uint16_t language)
+{
+    if (language != kLangIdGerman && language != kLangIdEnglish) {
+        SetLastError(err::ResourceLangNotFound);
+        return false;
+    }
+    const std::u16string executable = ModuleFileName(nullptr);
+    if (executable.empty())
+        return false;
+    HKEY key = nullptr;
+    LSTATUS rc =
+        RegCreateKeyEx(HKEY_CURRENT_USER, kLocalesKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (rc == 0) {
+        std::vector<std::uint8_t> bytes;
+        AppendUtf16LE(bytes, language == kLangIdEnglish ? u"ENU" : u"DEU");
+        bytes.insert(bytes.end(), {0, 0});
+        rc = RegSetValueEx(key, executable.c_str(), 0, REG_SZ, bytes.data(), std::uint32_t(bytes.size()));
+        RegCloseKey(key);
+    }
+    if (rc != 0) {
+        SetLastError(std::uint32_t(rc));
+        return false;
+    }
+    return true;
+}
+
 std::uint16_t ResourceLanguage(HMODULE module)
 {
-    if (std::uint16_t setting = SettingLanguage())
+    if (std::uint16_t setting = ChosenLanguage())
         return setting;
     ModuleTable& table = ModuleTable::Instance();
     std::lock_guard guard(table.mutex);
@@ -285,7 +344,7 @@ HRSRC FindResourceEx(HMODULE module, std::uint32_t type, std::uint32_t name, std
         return nullptr;
     }
     if (type == RT_STRING && language == kLangIdNeutral)
-        language = SettingLanguage();
+        language = ChosenLanguage();
     ModuleTable& table = ModuleTable::Instance();
     std::lock_guard guard(table.mutex);
     Module* m = table.Find(module);

@@ -255,6 +255,42 @@ TEST_F(ResourceTest, TheRegistrySettingChoosesTheLanguageAndAnythingElseTheDefau
     EXPECT_EQ(32u + 2 * 9, SizeofResource(nullptr, block)); // "Block two"
 }
 
+// The process's own language goes before the setting for every module at once;
+// saving writes the setting the next start reads, and leaves the process's choice.
+TEST_F(ResourceTest, TheProcesssLanguageGoesBeforeTheSettingAndSavingWritesTheSetting)
+{
+    Library library;
+    HMODULE module = library.Module();
+    ASSERT_NE(nullptr, module);
+    SetLocale(HKEY_CURRENT_USER, REG_SZ, Sz(u"DEU"));
+    ASSERT_TRUE(SetProcessResourceLanguage(kLangIdEnglish));
+    EXPECT_EQ(u"Size", Load(nullptr, 1));
+    EXPECT_EQ(u"Library", Load(module, 1));
+    EXPECT_EQ(kLangIdEnglish, ActiveResourceLanguage());
+    EXPECT_EQ(kLangIdEnglish, ResourceLanguage(module));
+    // Another language is refused and changes nothing.
+    EXPECT_FALSE(SetProcessResourceLanguage(0x040C));
+    EXPECT_EQ(err::ResourceLangNotFound, GetLastError());
+    EXPECT_EQ(kLangIdEnglish, ProcessResourceLanguage());
+    // Neutral hands the choice back to the setting.
+    ASSERT_TRUE(SetProcessResourceLanguage(kLangIdNeutral));
+    EXPECT_EQ(u"Bibliothek", Load(module, 1));
+    EXPECT_EQ(kLangIdGerman, ActiveResourceLanguage());
+
+    const struct
+    {
+        std::uint16_t language;
+        bool saved;
+        const char16_t* text; // the program's text 1 afterwards
+    } cases[] = {{kLangIdEnglish, true, u"Size"}, {kLangIdGerman, true, u"Größe"}, {0x040C, false, u"Größe"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.saved, SaveResourceLanguageSetting(c.language)) << c.language;
+        EXPECT_EQ(c.text, Load(nullptr, 1)) << c.language;
+    }
+    ::setenv("KELMAR_REGISTRY_DIR", (dir_ / "empty").c_str(), 1);
+    EXPECT_EQ(kLangIdNeutral, ActiveResourceLanguage());
+}
+
 TEST_F(ResourceTest, ModulesKnowTheirFilesAndLoseTheirResourcesWhenUnloaded)
 {
     char16_t buffer[4096];

@@ -34,6 +34,7 @@ TClass TControlBar::ClassInfo()
         P::Enabled,
         P::ParentColor,
         P::ParentShowHint,
+        {"Picture", &ClassTypeInfo<TPicture>, Read<&S::Picture>, Write<&S::SetPicture>},
         P::PopupMenu,
         {"RowSize", &kIntegerTypeInfo, Read<&S::RowSize>, Write<&S::SetRowSize>, Vcl::Default(26)},
         {"RowSnap", &kBooleanTypeInfo, Read<&S::RowSnap>, Write<&S::SetRowSnap>, Vcl::Default(true)},
@@ -71,7 +72,7 @@ TClass TControlBar::ClassType() const
     return ClassInfo();
 }
 
-TControlBar::TControlBar(TComponent* owner) : TCustomControl(owner)
+TControlBar::TControlBar(TComponent* owner) : TCustomControl(owner), m_picture(CreateOwned<TPicture>())
 {
     SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque});
     SetBounds(Left(), Top(), 100, 50);

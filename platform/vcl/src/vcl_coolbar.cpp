@@ -19,6 +19,7 @@ constexpr int kLinePadding = 4; // a line beyond its tallest band
 constexpr int kControlTop = 2;  // a control below its line's top
 constexpr int kSeparator = 2;   // the etched line between lines with bsSingle
 constexpr int kTextGap = 4;     // a band's text beyond its width
+constexpr int kImageGap = 3;    // after a band's image
 } // namespace
 
 // ---- TCoolBand -------------------------------------------------------------------------
@@ -134,6 +135,14 @@ void TCoolBand::SetVisible(bool value)
     Changed(true);
 }
 
+void TCoolBand::SetImageIndex(int value)
+{
+    if (value == m_imageIndex)
+        return;
+    m_imageIndex = value;
+    Changed(true);
+}
+
 void TCoolBand::SetColor(TColor value)
 {
     if (value == m_color)
@@ -195,12 +204,13 @@ TClass TCoolBar::ClassInfo()
     namespace P = ControlProps;
     using S = TCoolBar;
     static constexpr TPropInfo kProperties[] = {
-        P::Align,
+        P::AlignTop,
         P::Anchors,
         {"AutoSize", &kBooleanTypeInfo, Read<&S::AutoSize>, Write<&S::SetAutoSize>, Vcl::Default(false)},
         {"BandBorderStyle", &kTBorderStyleTypeInfo, Read<&S::BandBorderStyle>, Write<&S::SetBandBorderStyle>,
          Vcl::Default(bsSingle)},
         {"Bands", &ClassTypeInfo<TCoolBands>, Read<&S::Bands>, Write<&S::SetBands>},
+        {"Bitmap", &ClassTypeInfo<TBitmap>, Read<&S::Bitmap>, Write<&S::SetBitmap>},
         P::Color,
         P::Constraints,
         {"EdgeBorders", &kTEdgeBordersTypeInfo, Read<&S::EdgeBorders>, Write<&S::SetEdgeBorders>,
@@ -214,6 +224,7 @@ TClass TCoolBar::ClassInfo()
          Vcl::Default(false)},
         {"FixedSize", &kBooleanTypeInfo, Read<&S::FixedSize>, Write<&S::SetFixedSize>, Vcl::Default(false)},
         P::Font,
+        {"Images", &ClassTypeInfo<TCustomImageList>, Read<&S::Images>, Write<&S::SetImages>},
         P::ParentColor,
         P::ParentFont,
         P::ParentShowHint,
@@ -239,8 +250,12 @@ TClass TCoolBar::ClassType() const
     return ClassInfo();
 }
 
-TCoolBar::TCoolBar(TComponent* owner) : TToolWindow(owner), m_bands(this)
+TCoolBar::TCoolBar(TComponent* owner)
+    : TToolWindow(owner), m_bands(this), m_imageLink(CreateOwned<TChangeLink>()),
+      m_bitmap(CreateOwned<TBitmap>())
 {
+    m_imageLink->OnChange = TNotifyEvent(this, &TCoolBar::ImagesChanged_);
+    m_bitmap->OnChange = TNotifyEvent(this, &TCoolBar::BitmapChanged_);
     SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque});
     SetBounds(Left(), Top(), 150, 75);
     SetAlign(alTop);
@@ -250,6 +265,31 @@ TCoolBar::~TCoolBar()
 {
     m_laying = true; // the bands go without laying out
     m_bands.Clear();
+    SetImages(nullptr);
+}
+
+void TCoolBar::SetImages(TCustomImageList* value)
+{
+    if (value == m_images)
+        return;
+    SetImageListReference(m_images, value, m_imageLink.get(), this);
+    Layout_();
+}
+
+void TCoolBar::ImagesChanged_(TObject*)
+{
+    Layout_();
+}
+
+void TCoolBar::BitmapChanged_(TObject*)
+{
+    Invalidate();
+}
+
+int TCoolBar::ImageOf_(const TCoolBand* band) const
+{
+    const int index = band->ImageIndex();
+    return m_images && index >= 0 && index < m_images->Count() ? index : -1;
 }
 
 void TCoolBar::SetAutoSize(bool value)
@@ -324,6 +364,8 @@ void TCoolBar::Layout_()
                 last ? std::max(room - x, band->MinWidth()) : std::max(band->Width(), band->MinWidth());
             band->m_rect = TRect{x, y, x + width, y + height};
             int inner = x + GripperOf_(band);
+            if (ImageOf_(band) >= 0)
+                inner += m_images->Width() + kImageGap;
             if (m_showText && !band->Text().IsEmpty())
                 inner += measure.Width(band->Text()) + kTextGap;
             if (TControl* c = band->Control()) {
@@ -361,6 +403,8 @@ void TCoolBar::Notification(TComponent* component, TOperation operation)
     TToolWindow::Notification(component, operation);
     if (operation != opRemove)
         return;
+    if (component == m_images)
+        SetImages(nullptr);
     for (int i = 0; i < m_bands.Count(); ++i)
         if (m_bands.Items(i)->m_control == component)
             m_bands.Items(i)->m_control = nullptr;
@@ -369,8 +413,15 @@ void TCoolBar::Notification(TComponent* component, TOperation operation)
 void TCoolBar::Paint()
 {
     TCanvas& canvas = *Canvas();
-    canvas.Brush()->SetColor(Color());
-    canvas.FillRect(ClientRect());
+    if (m_bitmap->Empty()) {
+        canvas.Brush()->SetColor(Color());
+        canvas.FillRect(ClientRect());
+    } else {
+        const int w = m_bitmap->Width(), h = m_bitmap->Height();
+        for (int y = 0; y < ClientHeight(); y += h)
+            for (int x = 0; x < ClientWidth(); x += w)
+                canvas.Draw(x, y, m_bitmap.get());
+    }
     platform::HDC dc = canvas.Handle();
     canvas.SetFont(Font());
     platform::SetBkMode(dc, platform::TRANSPARENT);
@@ -389,9 +440,15 @@ void TCoolBar::Paint()
                 TRect grip{x, r.top + 2, x + 2, r.bottom - 2};
                 platform::DrawEdge(dc, &grip, platform::EDGE_ETCHED, platform::BF_LEFT);
             }
+        int left = r.left + GripperOf_(band);
+        if (const int image = ImageOf_(band); image >= 0) {
+            m_images->Draw(&canvas, left, r.top + (r.bottom - r.top - m_images->Height()) / 2, image,
+                           Enabled());
+            left += m_images->Width() + kImageGap;
+            dc = canvas.Handle();
+        }
         if (m_showText && !band->Text().IsEmpty()) {
-            TRect text{r.left + GripperOf_(band), r.top,
-                       r.left + GripperOf_(band) + measure.Width(band->Text()) + kTextGap, r.bottom};
+            TRect text{left, r.top, left + measure.Width(band->Text()) + kTextGap, r.bottom};
             const std::u16string wide = AnsiToWindowText(band->Text());
             platform::DrawTextExW(dc, wide.c_str(), int(wide.size()), &text,
                                   platform::DT_SINGLELINE | platform::DT_VCENTER | platform::DT_NOPREFIX,

@@ -703,14 +703,13 @@ void TMenuItem::FillInfo_(TMenuItem* child, std::u16string& text, platform::MENU
     info.cbSize = sizeof info;
     info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING | MIIM_DATA;
     const TMenu* menu = GetParentMenu();
+    // An owner-drawn menu draws its separators too, so that a styler's handlers reach them.
+    if (menu && (menu->OwnerDraw() || child->GetImageList()))
+        info.fType |= MFT_OWNERDRAW;
     if (child->IsLine())
-        info.fType = MFT_SEPARATOR;
-    else {
-        if (menu && (menu->OwnerDraw() || child->GetImageList()))
-            info.fType |= MFT_OWNERDRAW;
-        if (child->m_radioItem)
-            info.fType |= MFT_RADIOCHECK;
-    }
+        info.fType |= MFT_SEPARATOR;
+    else if (child->m_radioItem)
+        info.fType |= MFT_RADIOCHECK;
     if (child->m_break == mbBreak)
         info.fType |= MFT_MENUBREAK;
     else if (child->m_break == mbBarBreak)
@@ -862,6 +861,13 @@ void TMenuItem::DrawItem_(TCanvas* canvas, TRect rect, TOwnerDrawState state)
         return;
     }
     using namespace platform;
+    if (IsLine()) {
+        // The native separator: a COLOR_BTNSHADOW line on the fifth row, 2 pixels in
+        // from either side.
+        const RECT line{rect.left + 2, rect.top + 4, rect.right - 2, rect.top + 5};
+        FillRect(canvas->Handle(), &line, GetSysColorBrush(COLOR_BTNSHADOW));
+        return;
+    }
     const bool bar = m_parent && m_parent->m_menu && m_parent->m_menu->IsBar_();
     const bool selected = state.Contains(odSelected);
     const bool grey = state.Contains(odGrayed) || state.Contains(odDisabled);

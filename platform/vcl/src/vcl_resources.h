@@ -119,6 +119,12 @@ enum ResourceId : unsigned
     IDS_MENU_INDEX_ERROR,
     IDS_MENU_NOT_FOUND,
 
+    // The localisation kit's texts (vcl_reslang.cpp).
+    IDS_RESLANG_CAPTION = 3001,
+    IDS_RESLANG_OK,
+    IDS_RESLANG_CANCEL,
+    IDS_RESLANG_UNAVAILABLE,
+
     IDS_OPERATION_ABORTED = 1001,
     IDS_OS_ERROR,
     IDS_UNKNOWN_OS_ERROR,

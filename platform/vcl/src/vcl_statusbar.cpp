@@ -142,7 +142,7 @@ TClass TStatusBar::ClassInfo()
     namespace P = ControlProps;
     using S = TStatusBar;
     static constexpr TPropInfo kProperties[] = {
-        P::Align,
+        P::AlignBottom,
         P::Anchors,
         {"AutoHint", &kBooleanTypeInfo, Read<&S::AutoHint>, Write<&S::SetAutoHint>, Vcl::Default(false)},
         P::BiDiMode,

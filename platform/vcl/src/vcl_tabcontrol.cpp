@@ -10,6 +10,7 @@
 #include <platform/winuser.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Vcl {
 
@@ -26,6 +27,7 @@ constexpr int kDisplayInset = 4; // DisplayRect inside the tsTabs frame
 constexpr int kImageLeft = 6;    // an image's x inside its tab
 constexpr int kImageGap = 3;     // between a tab's image and its text
 constexpr int kArrowSize = 17;   // each of the two scroll arrows, square
+constexpr unsigned kCaptionFormat = platform::DT_SINGLELINE | platform::DT_CENTER | platform::DT_VCENTER;
 
 } // namespace
 
@@ -410,9 +412,70 @@ void TCustomTabControl::Change()
         OnChange(this);
 }
 
+bool TCustomTabControl::DrawCaption_(platform::HDC dc, int index, const AnsiString& text, const TRect& rect,
+                                     const TRect& inside, platform::COLORREF ink)
+{
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    if (m_captions.size() <= std::size_t(index))
+        m_captions.resize(std::size_t(index) + 1);
+    CaptionPicture& c = m_captions[std::size_t(index)];
+    const auto ground = platform::COLORREF(ColorToRGB(Color()));
+    const platform::HFONT font = Font()->Handle();
+    if (!c.picture || c.text != text || c.width != width || c.height != height || c.ink != ink ||
+        c.ground != ground || c.font != font) {
+        c.picture = CreateOwned<TBitmap>();
+        c.picture->SetSize(width, height);
+        TCanvas* canvas = c.picture->Canvas();
+        canvas->Brush()->SetColor(Color());
+        canvas->FillRect(TRect{0, 0, width, height});
+        canvas->SetFont(Font());
+        const platform::HDC pdc = canvas->Handle();
+        platform::SetBkMode(pdc, platform::TRANSPARENT);
+        platform::SetTextColor(pdc, ink);
+        TRect at{0, 0, width, height};
+        const std::u16string wide = AnsiToWindowText(text);
+        platform::DrawTextExW(pdc, wide.c_str(), int(wide.size()), &at, kCaptionFormat, nullptr);
+        // The rows hold blue, green, red, 0: the ground as such a word.
+        const std::uint32_t plain = std::uint32_t(platform::GetRValue(ground)) << 16 |
+                                    std::uint32_t(platform::GetGValue(ground)) << 8 |
+                                    platform::GetBValue(ground);
+        TRect inked{width, height, 0, 0};
+        for (int y = 0; y < height; ++y) {
+            const auto* row = static_cast<const std::uint32_t*>(c.picture->ScanLine(y));
+            for (int x = 0; x < width; ++x)
+                if ((row[x] & 0xFFFFFF) != plain) {
+                    inked.left = std::min<int>(inked.left, x);
+                    inked.top = std::min<int>(inked.top, y);
+                    inked.right = std::max<int>(inked.right, x + 1);
+                    inked.bottom = std::max<int>(inked.bottom, y + 1);
+                }
+        }
+        c.inked = inked.left < inked.right ? inked : TRect{0, 0, 0, 0};
+        c.text = text;
+        c.width = width;
+        c.height = height;
+        c.ink = ink;
+        c.ground = ground;
+        c.font = font;
+    }
+    if (c.inked.right <= c.inked.left)
+        return true; // no pixel to draw
+    TRect target = c.inked;
+    platform::OffsetRect(&target, rect.left, rect.top);
+    if (target.left < inside.left || target.top < inside.top || target.right > inside.right ||
+        target.bottom > inside.bottom)
+        return false;
+    platform::BitBlt(dc, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                     c.picture->Canvas()->Handle(), c.inked.left, c.inked.top, platform::SRCCOPY);
+    return true;
+}
+
 void TCustomTabControl::TabsChanged_()
 {
     m_layoutValid = false;
+    m_captions.clear();
     if (m_tabIndex >= TabCount_())
         m_tabIndex = TabCount_() - 1;
     if (m_hotTab >= TabCount_())
@@ -469,9 +532,11 @@ void TCustomTabControl::Paint()
             if (selected) {
                 r = TRect{r.left - 2, r.top - 2, r.right + 2, r.bottom + 1};
                 platform::OffsetRect(&text, 0, -1);
+                // Only the selected tab reaches over others and the frame: the rest lie
+                // on the colour the whole was filled with.
+                canvas.Brush()->SetColor(Color());
+                canvas.FillRect(r);
             }
-            canvas.Brush()->SetColor(Color());
-            canvas.FillRect(r);
             platform::DrawEdge(dc, &r, platform::EDGE_RAISED,
                                platform::BF_LEFT | platform::BF_TOP | platform::BF_RIGHT | platform::BF_SOFT);
             if (selected) {
@@ -504,14 +569,20 @@ void TCustomTabControl::Paint()
                                Enabled());
                 text.left += m_images->Width() + kImageGap;
             }
-            canvas.SetFont(Font());
-            const std::u16string wide = AnsiToWindowText(TabText_(i));
-            platform::SetBkMode(dc, platform::TRANSPARENT);
+            const AnsiString caption = TabText_(i);
             const bool hot = m_hotTrack && i == m_hotTab && !selected;
-            platform::SetTextColor(dc, platform::COLORREF(ColorToRGB(hot ? clHotLight : Font()->Color())));
-            platform::DrawTextExW(dc, wide.c_str(), int(wide.size()), &text,
-                                  platform::DT_SINGLELINE | platform::DT_CENTER | platform::DT_VCENTER,
-                                  nullptr);
+            const auto ink = platform::COLORREF(ColorToRGB(hot ? clHotLight : Font()->Color()));
+            // The caption's picture serves where nothing but the control's colour lies
+            // under the text: inside the tab's edges, with no image beside it.
+            TRect inside = r;
+            platform::InflateRect(&inside, -2, -2);
+            if (image >= 0 || !DrawCaption_(dc, i, caption, text, inside, ink)) {
+                const std::u16string wide = AnsiToWindowText(caption);
+                canvas.SetFont(Font());
+                platform::SetBkMode(dc, platform::TRANSPARENT);
+                platform::SetTextColor(dc, ink);
+                platform::DrawTextExW(dc, wide.c_str(), int(wide.size()), &text, kCaptionFormat, nullptr);
+            }
         }
         if (selected && Focused()) {
             TRect focus = layout.tabs[std::size_t(i)];
@@ -521,10 +592,17 @@ void TCustomTabControl::Paint()
             canvas.DrawFocusRect(focus);
         }
     };
+    // A tab outside the region being painted is left alone (the selected one reaches
+    // 2 pixels further than its rectangle).
+    const auto touched = [&](int i) {
+        TRect r = layout.tabs[std::size_t(i)];
+        platform::InflateRect(&r, 2, 2);
+        return platform::RectVisible(dc, &r) != 0;
+    };
     for (int i = first; i < count; ++i)
-        if (i != m_tabIndex)
+        if (i != m_tabIndex && touched(i))
             drawTab(i);
-    if (m_tabIndex >= first && m_tabIndex < count)
+    if (m_tabIndex >= first && m_tabIndex < count && touched(m_tabIndex))
         drawTab(m_tabIndex);
     platform::RestoreDC(dc, saved);
     if (layout.arrows) {

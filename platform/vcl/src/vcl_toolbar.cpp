@@ -127,7 +127,7 @@ TClass TToolBar::ClassInfo()
     namespace P = ControlProps;
     using S = TToolBar;
     static constexpr TPropInfo kProperties[] = {
-        P::Align,
+        P::AlignTop,
         P::Anchors,
         {"AutoSize", &kBooleanTypeInfo, Read<&S::AutoSize>, Write<&S::SetAutoSize>, Vcl::Default(false)},
         {"ButtonHeight", &kIntegerTypeInfo, Read<&S::ButtonHeight>, Write<&S::SetButtonHeight>,
@@ -212,6 +212,18 @@ TToolBar::~TToolBar()
     for (TToolButton* b : m_buttons)
         b->m_toolBar = nullptr;
     m_buttons.clear();
+}
+
+void TToolBar::GetChildren(TGetChildProc proc, TComponent* root)
+{
+    for (TToolButton* b : m_buttons)
+        if (b->Owner() == root)
+            proc(b);
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* child = Controls(i);
+        if (child->Owner() == root && std::find(m_buttons.begin(), m_buttons.end(), child) == m_buttons.end())
+            proc(child);
+    }
 }
 
 TToolButton* TToolBar::Buttons(int index) const

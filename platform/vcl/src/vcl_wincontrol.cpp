@@ -587,6 +587,10 @@ void TWinControl::NotifyControls(UINT msg)
 void TWinControl::SetBounds(int left, int top, int width, int height)
 {
     if (m_handle) {
+        // An auto-sized control asks for its size first, so that AdjustSize with the
+        // bounds it has still fits it to its content.
+        if (AutoSize() && !CheckNewSize(width, height))
+            return;
         if (left != m_left || top != m_top || width != m_width || height != m_height)
             platform::SetWindowPos(m_handle, nullptr, left, top, width, height,
                                    platform::SWP_NOZORDER | platform::SWP_NOACTIVATE);

@@ -1,5 +1,7 @@
 // The progress bar and the status bar on a shown form: ranges and steps, the filled
 // part's pixels, the panels' places and frames.
+#include "bars_scene.h"
+#include "scene_test_util.h"
 #include "stdctrls_fixture.h"
 #include "vcl_test_classes.h"
 
@@ -204,6 +206,13 @@ TEST_F(BarsTest, StatusBarDrawsItsTexts)
     EXPECT_FALSE(bar->ParentFont());
     bar->Font()->SetSize(20);
     EXPECT_FALSE(bar->UseSystemFont());
+}
+
+// The scene of the Xvfb test, read back through GetDIBits.
+TEST(BarsSceneTest, TheSceneReadThroughGetDcEqualsTheExpectedPicture)
+{
+    VclSceneTest::ExpectOffscreenScene("bars.png", VclBarsScene::kWidth, VclBarsScene::kHeight,
+                                       VclBarsScene::Expected, VclBarsScene::Make);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The cool bar on a shown form: two bands on one line, the line's height, the last
 // band taking the rest, and a gripper's drag between neighbours.
 #include "forms_test_classes.h"
+#include "scene_support.h"
 #include "stdctrls_fixture.h"
+#include "treeview_scene.h"
 
 #include <platform/vcl/comctrls.h>
 
@@ -69,6 +71,58 @@ TEST_F(CoolBarTest, TwoBandsOnOneLineAndAGripperDrag)
     EXPECT_EQ(two->BandRect().top, line + 2);
     EXPECT_EQ(two->BandRect().left, 0);
     EXPECT_EQ(bar->ClientHeight(), line + 2 + 22 + 4);
+}
+
+// Images: a band's image after its gripper moves its control right; Bitmap: tiled
+// under the bands from the client's top-left corner.
+TEST_F(CoolBarTest, BandImagesAndTheTiledBitmap)
+{
+    auto* bar = Make<TCoolBar>("Cool", form_, 0, 0);
+    bar->SetAutoSize(true);
+    auto* tools = Create<TToolBar>(owner_.get());
+    tools->SetAlign(alNone);
+    tools->SetBounds(0, 0, 100, 22);
+    TCoolBand* one = bar->Bands()->Add();
+    one->SetControl(tools);
+    one->SetMinHeight(22);
+    one->SetWidth(129);
+    one->SetImageIndex(1);
+    TCoolBand* two = bar->Bands()->Add();
+    two->SetBreak(false);
+    two->SetMinHeight(22);
+    EXPECT_EQ(tools->Left(), 6) << "without a list the index shows nothing";
+
+    TCustomImageList* images = VclTreeViewScene::Squares(owner_.get()); // 16 x 16: red, lime, ...
+    bar->SetImages(images);
+    EXPECT_EQ(tools->Left(), 6 + 16 + 3);
+    EXPECT_EQ(tools->Width(), 129 - 25);
+    one->SetImageIndex(99);
+    EXPECT_EQ(tools->Left(), 6) << "an index past the list";
+    one->SetImageIndex(1);
+
+    // A 3 x 2 bitmap of six colours.
+    const TColor tile[2][3] = {{clRed, clLime, clBlue}, {clYellow, clAqua, clFuchsia}};
+    TOwnedPtr<TBitmap> bitmap = CreateOwned<TBitmap>();
+    bitmap->SetSize(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            bitmap->Canvas()->SetPixels(x, y, tile[y][x]);
+    bar->SetBitmap(bitmap.get());
+    EXPECT_NE(bar->Bitmap(), bitmap.get()) << "assigned, not shared";
+    platform::UpdateWindow(bar->Handle());
+    WinTest::Pump();
+    const auto pixels = WinTest::Pixels(bar->Handle());
+    const auto at = [&](int x, int y) { return pixels[std::size_t(y * bar->ClientWidth() + x)]; };
+    const int line = 22 + 4, mid = (line - 16) / 2;
+    EXPECT_EQ(at(6, mid), 0x00FF00u) << "the lime image after the gripper";
+    EXPECT_EQ(at(6 + 15, mid + 15), 0x00FF00u);
+    // Band two holds no control: its inside past the gripper shows the tiles.
+    for (const auto& [x, y] : {std::pair{200, 1}, std::pair{201, 1}, std::pair{202, 2}, std::pair{250, 3}})
+        EXPECT_EQ(at(x, y), VclSceneSupport::Px(tile[y % 2][x % 3])) << x << ", " << y;
+
+    images->Free();
+    EXPECT_EQ(bar->Images(), nullptr);
+    EXPECT_EQ(tools->Left(), 6);
 }
 
 } // namespace

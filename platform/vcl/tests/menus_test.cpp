@@ -3,6 +3,7 @@
 // menus on the one pump, context menus, command ids, merging.
 #include "focus_test_classes.h"
 #include "graphics_test_util.h"
+#include "menus_capture.h"
 #include "menus_scene.h"
 #include "winuser_test_util.h"
 
@@ -28,6 +29,8 @@ namespace {
 using namespace Vcl;
 using VclFocusTest::NameOf;
 using VclFocusTest::TFocusEdit;
+using VclMenusTest::Capture;
+using VclMenusTest::Shot;
 
 std::vector<std::string>& Clicks()
 {
@@ -46,8 +49,7 @@ public:
     {
         static constexpr TMethodInfo kMethods[] = {Method<&TMenuForm::ItemClick>("ItemClick")};
         static constexpr TClassInfo kClass = {
-            "TMenuForm", &TForm::ClassInfo, &ComponentFactory<TMenuForm>, nullptr, {}, {}, {},
-            kMethods};
+            "TMenuForm", &TForm::ClassInfo, &ComponentFactory<TMenuForm>, nullptr, {}, {}, {}, kMethods};
         return &kClass;
     }
     TClass ClassType() const override { return ClassInfo(); }
@@ -705,50 +707,6 @@ TEST_F(ContextMenuTest, TheKeyboardOpensThePopupAtTheControlsCorner)
     // The control going clears the popup's reference.
     edit_->Free();
     EXPECT_EQ(popup->PopupComponent(), nullptr);
-}
-
-// A popup's pixels while it is open, read on a spy window's timer: the first tick
-// selects the first item, a later one reads the popup and ends the loop.
-struct Shot
-{
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-Shot Capture(TPopupMenu* menu)
-{
-    using namespace WinTest;
-    TestClass(u"MenuSpy");
-    Owned spy(WinTest::Popup(u"MenuSpy", 0, 0, 10, 10, false));
-    Shot shot;
-    int tick = 0;
-    Rec().answer = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (hwnd != spy.hwnd || message != WM_TIMER)
-            return std::nullopt;
-        ++tick;
-        if (tick == 1)
-            PostMessageW(PopupListWindow(), WM_KEYDOWN, VK_DOWN, 0);
-        if (tick == 4) {
-            const std::vector<HWND> popups = ThreadPopups();
-            const HWND popup = popups.empty() ? nullptr : popups.front();
-            if (popup) {
-                RECT r{};
-                GetWindowRect(popup, &r);
-                shot.width = r.right - r.left;
-                shot.height = r.bottom - r.top;
-                shot.pixels = Pixels(popup, true);
-            }
-            PostMessageW(PopupListWindow(), WM_KEYDOWN, VK_ESCAPE, 0);
-            KillTimer(spy, 1);
-        }
-        return 0;
-    };
-    SetTimer(spy, 1, 20);
-    menu->Popup(100, 100);
-    KillTimer(spy, 1);
-    Rec().Clear();
-    return shot;
 }
 
 // "&Eins" checked, "&Zwei und mehr" with its short-cut and the default (bold), a

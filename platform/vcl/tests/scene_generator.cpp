@@ -2,6 +2,7 @@
 // coordinates, each under its own name, into the given folder (by default the tests'
 // data folder): platform_vcl_scene_generator [<folder>]. Run it again when a scene
 // changes; a new scene adds one row to the table.
+#include "bars_scene.h"
 #include "controls_scene.h"
 #include "extctrls_scene.h"
 #include "forms_scene.h"
@@ -46,6 +47,7 @@ const Scene kScenes[] = {
     {"extctrls.png", &VclExtScene::Expected, VclExtScene::kWidth, VclExtScene::kHeight},
     {"listview.png", &VclListViewScene::Expected, VclListViewScene::kWidth, VclListViewScene::kHeight},
     {"mdi.png", &VclMdiScene::Expected, VclMdiScene::kWidth, VclMdiScene::kHeight},
+    {"bars.png", &VclBarsScene::Expected, VclBarsScene::kWidth, VclBarsScene::kHeight},
 };
 
 } // namespace

@@ -3,8 +3,13 @@
 #include "graphics_test_util.h"
 #include "stdctrls_fixture.h"
 
+#include <kelmar/testing/Xwd.h>
+
 #include <platform/keyboard.h>
 #include <platform/vcl/comctrls.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -119,6 +124,72 @@ TEST_F(TabsTest, TabGeometryAndDisplayArea)
     EXPECT_EQ(At(tabs, 298, 198), 0xA0A0A0u);       // inner bottom-right: shadow
     EXPECT_EQ(At(tabs, 250, row), 0xFFFFFFu);       // the frame's top, right of the tabs
     EXPECT_EQ(At(tabs, 2 + w + 5, row), 0xF0F0F0u); // cleared under the selected tab
+}
+
+// The captions are drawn once and copied from then on: every paint still shows what
+// DrawTextExW draws in each tab's text rectangle, also after the text, the font or the
+// control's colour changed.
+TEST_F(TabsTest, CaptionsShowWhatDrawTextExWDrawsAfterEveryChange)
+{
+    auto* tabs = Make<TTabControl>("Tabs", form_, 10, 10);
+    tabs->SetBounds(10, 10, 300, 80);
+    for (const char* t : {"Eins", "Zwei", "Drei"})
+        tabs->Tabs()->Add(t);
+    tabs->SetTabIndex(1);
+    const platform::HWND hwnd = tabs->Handle();
+    const auto painted = [&] {
+        platform::InvalidateRect(hwnd, nullptr, true);
+        platform::UpdateWindow(hwnd);
+        WinTest::Pump();
+        return WinTest::Pixels(hwnd);
+    };
+    // Each tab's inside refilled and its caption drawn over it straight on the window.
+    const auto drawn = [&] {
+        const platform::HDC dc = platform::GetDC(hwnd);
+        TCanvas canvas;
+        canvas.SetHandle(dc);
+        for (int i = 0; i < tabs->Tabs()->Count(); ++i) {
+            TRect r = tabs->TabRect(i), text = r;
+            if (i == tabs->TabIndex()) {
+                r = TRect{r.left - 2, r.top - 2, r.right + 2, r.bottom + 1};
+                platform::OffsetRect(&text, 0, -1);
+            }
+            platform::InflateRect(&r, -2, -2);
+            canvas.Brush()->SetColor(tabs->Color());
+            canvas.FillRect(r);
+            canvas.SetFont(tabs->Font());
+            platform::SetBkMode(canvas.Handle(), platform::TRANSPARENT);
+            platform::SetTextColor(canvas.Handle(), platform::COLORREF(ColorToRGB(tabs->Font()->Color())));
+            const std::u16string wide = AnsiToWindowText(tabs->Tabs()->Strings(i));
+            platform::DrawTextExW(canvas.Handle(), wide.c_str(), int(wide.size()), &text,
+                                  platform::DT_SINGLELINE | platform::DT_CENTER | platform::DT_VCENTER,
+                                  nullptr);
+        }
+        canvas.SetHandle(nullptr);
+        platform::ReleaseDC(hwnd, dc);
+        WinTest::Pump();
+        return WinTest::Pixels(hwnd);
+    };
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+    } steps[] = {
+        {"none", [] {}},
+        {"painted again", [] {}},
+        {"a tab's text", [&] { tabs->Tabs()->SetStrings(0, "Vier"); }},
+        {"the font", [&] { tabs->Font()->SetSize(tabs->Font()->Size() + 4); }},
+        {"the colour", [&] { tabs->SetColor(clYellow); }},
+        {"the font's colour", [&] { tabs->Font()->SetColor(clRed); }},
+    };
+    for (const auto& step : steps) {
+        step.apply();
+        const auto shown = painted();
+        const auto ink = std::uint32_t(ColorToRGB(tabs->Font()->Color()));
+        const std::uint32_t word = (ink & 0xFF) << 16 | (ink & 0xFF00) | (ink >> 16 & 0xFF);
+        EXPECT_NE(std::count(shown.begin(), shown.end(), word), 0) << step.change << ": some caption pixels";
+        EXPECT_EQ(KelmarTest::PixelDifferences(shown, drawn(), tabs->ClientWidth()), "") << step.change;
+    }
 }
 
 TEST_F(TabsTest, TheUserChangesTabsThroughOnChanging)

@@ -1,5 +1,6 @@
 // The graphics, image-list, controls', menus' and forms' scenes as real windows on Qt's X11 platform
 // under the private X server of scripts/xvfb-fixture, captured from the server itself.
+#include "bars_scene.h"
 #include "controls_scene.h"
 #include "extctrls_scene.h"
 #include "forms_scene.h"
@@ -163,6 +164,11 @@ TEST(ListViewXvfbTest, ARealTopLevelControlShowsItsReportListAndGrid)
 {
     ExpectControls("listview.png", VclListViewScene::kX, VclListViewScene::kY, VclListViewScene::kWidth,
                    VclListViewScene::Make);
+}
+
+TEST(BarsXvfbTest, ARealTopLevelControlShowsTheToolBarPagesProgressAndStatusBar)
+{
+    ExpectControls("bars.png", VclBarsScene::kX, VclBarsScene::kY, VclBarsScene::kWidth, VclBarsScene::Make);
 }
 
 } // namespace

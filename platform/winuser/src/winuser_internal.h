@@ -118,6 +118,7 @@ struct Menu
     // The owner's answers to WM_MEASUREITEM, per item, as of `measuredAt` changes.
     std::vector<SIZE> measured;
     std::uint64_t measuredAt = ~std::uint64_t(0);
+    HBRUSH background = nullptr; // MIM_BACKGROUND's, not owned; null: the system colour
 };
 Menu* FindMenu(HMENU menu);      // null with error 1401
 Menu* FindMenuQuiet(HMENU menu); // sets no error

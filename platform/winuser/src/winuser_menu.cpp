@@ -369,6 +369,36 @@ BOOL SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO
     return 1;
 }
 
+BOOL SetMenuInfo(HMENU menu, const MENUINFO* info)
+{
+    Menu* m = FindMenu(menu);
+    if (!m)
+        return 0;
+    if (!info || info->cbSize != sizeof(MENUINFO)) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    if (info->fMask & MIM_BACKGROUND) {
+        m->background = info->hbrBack;
+        ++m->changes;
+    }
+    return 1;
+}
+
+BOOL GetMenuInfo(HMENU menu, MENUINFO* info)
+{
+    const Menu* m = FindMenu(menu);
+    if (!m)
+        return 0;
+    if (!info || info->cbSize != sizeof(MENUINFO)) {
+        SetLastError(err::InvalidParameter);
+        return 0;
+    }
+    if (info->fMask & MIM_BACKGROUND)
+        info->hbrBack = m->background;
+    return 1;
+}
+
 BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
 {
     return Take(menu, position, flags, false);

@@ -122,7 +122,7 @@ void Measure(Menu& menu, HWND owner)
     const HMENU handle = menu.handle;
     for (std::size_t i = 0; i < menu.items.size(); ++i) {
         const MenuItem& item = menu.items[i];
-        if (!(item.type & MFT_OWNERDRAW) || (item.type & MFT_SEPARATOR))
+        if (!(item.type & MFT_OWNERDRAW))
             continue;
         MEASUREITEMSTRUCT mi{ODT_MENU, 0, item.id, 0, 0, item.data};
         Send(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mi));
@@ -134,9 +134,15 @@ void Measure(Menu& menu, HWND owner)
     }
 }
 
+// A bar's separators are never its owner's to draw; a popup's are when they say so.
 bool OwnerDrawn(const MenuItem& item)
 {
     return (item.type & MFT_OWNERDRAW) && !(item.type & MFT_SEPARATOR);
+}
+
+bool OwnerDrawnInPopup(const MenuItem& item)
+{
+    return (item.type & MFT_OWNERDRAW) != 0;
 }
 
 bool StartsColumn(const MenuItem& item)
@@ -183,7 +189,7 @@ void LayOut(Popup& p)
         bool texts = false;
         for (std::size_t i = from; i < to; ++i) {
             const MenuItem& item = menu->items[i];
-            if (OwnerDrawn(item) && i < menu->measured.size()) {
+            if (OwnerDrawnInPopup(item) && i < menu->measured.size()) {
                 drawnWidest = std::max(drawnWidest, int(menu->measured[i].cx));
                 continue;
             }
@@ -207,7 +213,7 @@ void LayOut(Popup& p)
         for (std::size_t i = from; i < to; ++i) {
             const MenuItem& item = menu->items[i];
             int h = (item.type & MFT_SEPARATOR) ? kSeparator : itemHeight;
-            if (OwnerDrawn(item) && i < menu->measured.size())
+            if (OwnerDrawnInPopup(item) && i < menu->measured.size())
                 h = int(menu->measured[i].cy);
             p.rects.push_back(RECT{x, y, x + width, y + h});
             y += h;
@@ -227,25 +233,20 @@ void Paint(HWND hwnd, Popup& p)
     const RECT whole{0, 0, p.size.cx, p.size.cy};
     FillRect(dc, &whole, GetSysColorBrush(COLOR_BTNSHADOW));
     const RECT inside{1, 1, p.size.cx - 1, p.size.cy - 1};
-    FillRect(dc, &inside, GetSysColorBrush(COLOR_MENU));
+    const Menu* menu = FindMenuQuiet(p.menu);
+    FillRect(dc, &inside, menu && menu->background ? menu->background : GetSysColorBrush(COLOR_MENU));
     for (int x : p.lines) {
         const RECT line{x, kEdge, x + 1, p.size.cy - kEdge};
         FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
     }
-    const Menu* menu = FindMenuQuiet(p.menu);
     const HGDIOBJ old = SelectObject(dc, MenuFont());
     SetBkMode(dc, TRANSPARENT);
     for (std::size_t i = 0; menu && i < menu->items.size() && i < p.rects.size(); ++i) {
         const MenuItem& item = menu->items[i];
         const RECT& r = p.rects[i];
-        if (item.type & MFT_SEPARATOR) {
-            const RECT line{r.left + 2, r.top + 4, r.right - 2, r.top + 5};
-            FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
-            continue;
-        }
         const bool selected = int(i) == p.selected;
         const bool grey = (item.state & MFS_GRAYED) != 0;
-        if (OwnerDrawn(item)) {
+        if (OwnerDrawnInPopup(item)) {
             const UINT state = (selected ? ODS_SELECTED : 0) | ((item.state & MF_GRAYED) ? ODS_GRAYED : 0) |
                                ((item.state & MF_DISABLED) ? ODS_DISABLED : 0) |
                                ((item.state & MFS_CHECKED) ? ODS_CHECKED : 0) |
@@ -256,6 +257,11 @@ void Paint(HWND hwnd, Popup& p)
             Send(p.owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&di));
             if (FindMenuQuiet(handle) != menu)
                 break; // the owner destroyed the menu while drawing
+            continue;
+        }
+        if (item.type & MFT_SEPARATOR) {
+            const RECT line{r.left + 2, r.top + 4, r.right - 2, r.top + 5};
+            FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
             continue;
         }
         if (selected)
@@ -439,7 +445,8 @@ BarLayout LayOutBar(HMENU handle, int width, HWND owner)
 
 void PaintBar(HDC dc, HMENU handle, const RECT& area, int selected, HWND owner)
 {
-    FillRect(dc, &area, GetSysColorBrush(COLOR_MENUBAR));
+    const Menu* own = FindMenuQuiet(handle);
+    FillRect(dc, &area, own && own->background ? own->background : GetSysColorBrush(COLOR_MENUBAR));
     const BarLayout bar = LayOutBar(handle, area.right - area.left, owner);
     const Menu* menu = FindMenuQuiet(handle);
     const HGDIOBJ old = SelectObject(dc, MenuFont());

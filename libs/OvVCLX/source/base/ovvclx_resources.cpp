@@ -37,33 +37,40 @@ constexpr int HexDigit(char c)
     return c <= '9' ? c - '0' : c - 'A' + 10;
 }
 
-// The BITMAPINFOHEADER of a 24 by 24 bottom-up picture at the start of `dib`.
+// The BITMAPINFOHEADER of a `side` by `side` bottom-up picture at the start of `dib`.
 template <std::size_t N>
 constexpr void PutInfoHeader(std::array<unsigned char, N>& dib, int bitsPerPixel, std::uint32_t imageSize,
-                             std::uint32_t colours)
+                             std::uint32_t colours, std::uint32_t side = 24)
 {
     const auto put32 = [&dib](std::size_t at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i)
             dib[at + i] = static_cast<unsigned char>(value >> (8 * i));
     };
     put32(0, 40);
-    put32(4, 24);
-    put32(8, 24);
+    put32(4, side);
+    put32(8, side);
     dib[12] = 1; // planes
     dib[14] = static_cast<unsigned char>(bitsPerPixel);
     put32(20, imageSize);
     put32(32, colours);
 }
 
-constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
+// The standard colours as the colour table after the header.
+template <std::size_t N>
+constexpr void PutColourTable(std::array<unsigned char, N>& dib)
 {
-    std::array<unsigned char, kDibSize> dib{};
-    PutInfoHeader(dib, 4, 24 * 12, 16);
     for (std::size_t i = 0; i < 16; ++i) {
         dib[40 + 4 * i] = static_cast<unsigned char>(kColours[i]);
         dib[41 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 8);
         dib[42 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 16);
     }
+}
+
+constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
+{
+    std::array<unsigned char, kDibSize> dib{};
+    PutInfoHeader(dib, 4, 24 * 12, 16);
+    PutColourTable(dib);
     for (std::size_t y = 0; y < 24; ++y) {
         const char* row = rows[23 - y];
         for (std::size_t x = 0; x < 24; x += 2)
@@ -214,16 +221,322 @@ constexpr Picture kOpenFolderPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
+// The packed DIB of a 16 by 16 picture in 16 colours (the edit actions' images): as
+// PackedDib's, with 16 rows of 8 bytes (image size 128).
+using Picture16 = std::array<const char*, 16>;
+constexpr std::size_t kDib16Size = 40 + 64 + 16 * 8;
+
+constexpr std::array<unsigned char, kDib16Size> PackedDib16(const Picture16& rows)
+{
+    std::array<unsigned char, kDib16Size> dib{};
+    PutInfoHeader(dib, 4, 16 * 8, 16, 16);
+    PutColourTable(dib);
+    for (std::size_t y = 0; y < 16; ++y) {
+        const char* row = rows[15 - y];
+        for (std::size_t x = 0; x < 16; x += 2)
+            dib[104 + 8 * y + x / 2] =
+                static_cast<unsigned char>(HexDigit(row[x]) << 4 | HexDigit(row[x + 1]));
+    }
+    return dib;
+}
+
+// A curved arrow turning back to the left, in navy, on the transparent magenta.
+constexpr Picture16 kUndoPicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDD4DDDDDDDDDDD", //
+    "DDD44DDDDDDDDDDD", //
+    "DD444444444DDDDD", //
+    "D4444444444CDDDD", //
+    "DD44DDDDDD44CDDD", //
+    "DDD4DDDDDDD44DDD", //
+    "DDDDDDDDDDDD44DD", //
+    "DDDDDDDDDDDD44DD", //
+    "DDDDDDDDDDDD44DD", //
+    "DDDDDDDDDDD44DDD", //
+    "DDDDDDDDD444DDDD", //
+    "DDDDDD4444DDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+};
+
+// Scissors: two black blades crossing above two navy finger rings, on the transparent magenta.
+constexpr Picture16 kCutPicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "DDDD0DDDDD0DDDDD", //
+    "DDDD0DDDDD0DDDDD", //
+    "DDDD0DDDDD0DDDDD", //
+    "DDDDD0DDD0DDDDDD", //
+    "DDDDD0DDD0DDDDDD", //
+    "DDDDDD0D0DDDDDDD", //
+    "DDDDDDD0DDDDDDDD", //
+    "DDDDDD4D4DDDDDDD", //
+    "DDD4444D4444DDDD", //
+    "DD4DD4DDD4DD4DDD", //
+    "DD4DD4DDD4DD4DDD", //
+    "DD4DD4DDD4DD4DDD", //
+    "DDD44DDDDD44DDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+};
+
+// Two white sheets with lines of text, the second over the first, on the transparent magenta.
+constexpr Picture16 kCopyPicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "D0000000DDDDDDDD", //
+    "D0FFFFF0DDDDDDDD", //
+    "D0F000F0DDDDDDDD", //
+    "D0FFFFF0DDDDDDDD", //
+    "D0F0000000000DDD", //
+    "D0FFFF0FFFFFF0DD", //
+    "D0F000F0F0000F0D", //
+    "D0FFFF0FFFFFFF0D", //
+    "D000000F00000F0D", //
+    "DDDDDD0FFFFFFF0D", //
+    "DDDDDD0F00000F0D", //
+    "DDDDDD0FFFFFFF0D", //
+    "DDDDDD0F00000F0D", //
+    "DDDDDD0FFFFFFF0D", //
+    "DDDDDD000000000D", //
+};
+
+// A brown clipboard with its clip and a white sheet on it, on the transparent magenta.
+constexpr Picture16 kPastePicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDD000000DDDDD", //
+    "D33330777703333D", //
+    "D30000000000003D", //
+    "D3033333333333DD", //
+    "D303000000000DDD", //
+    "D3030FFFFFFF0DDD", //
+    "D3030F00000F0DDD", //
+    "D3030FFFFFFF0DDD", //
+    "D3030F00000F0DDD", //
+    "D3030FFFFFFF0DDD", //
+    "D3030F00000F0DDD", //
+    "D3030FFFFFFF0DDD", //
+    "D333000000000DDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+};
+
+// A red cross, on the transparent magenta.
+constexpr Picture16 kDeletePicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDD99DDDDDD99DDD", //
+    "DDD999DDDD999DDD", //
+    "DDDD999DD999DDDD", //
+    "DDDDD999999DDDDD", //
+    "DDDDDD9999DDDDDD", //
+    "DDDDDD9999DDDDDD", //
+    "DDDDD999999DDDDD", //
+    "DDDD999DD999DDDD", //
+    "DDD999DDDD999DDD", //
+    "DDD99DDDDDD99DDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+};
+
+// A dotted black frame around a blue text block, on the transparent magenta.
+constexpr Picture16 kSelectAllPicture = {
+    "DDDDDDDDDDDDDDDD", //
+    "D0D0D0D0D0D0D0DD", //
+    "DDDDDDDDDDDDDD0D", //
+    "D0DCCCCCCCCCCDDD", //
+    "DDDCCCCCCCCCCD0D", //
+    "D0DDDDDDDDDDDDDD", //
+    "DDDCCCCCCCCDDD0D", //
+    "D0DCCCCCCCCDDDDD", //
+    "DDDDDDDDDDDDDD0D", //
+    "D0DCCCCCCCCCCDDD", //
+    "DDDCCCCCCCCCCD0D", //
+    "D0DDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDD0D", //
+    "D0D0D0D0D0D0D0DD", //
+    "DDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDD", //
+};
+
+// The palette's a single-line edit: a sunken white field holding "ab" and the caret, on the transparent
+// magenta.
+constexpr Picture kEditPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DD8888888888888888888888", //
+    "DD8000000000000000000007", //
+    "DD80FFFFFFFFFFFFFFFFFFF7", //
+    "DD80FFFFFFF0FFFFFF0FFFF7", //
+    "DD80FF000FF0FFFFFF0FFFF7", //
+    "DD80FFFFF0F000FFFF0FFFF7", //
+    "DD80FF0000F0FF0FFF0FFFF7", //
+    "DD80F0FFF0F0FF0FFF0FFFF7", //
+    "DD80FF0000F000FFFF0FFFF7", //
+    "DD80FFFFFFFFFFFFFFFFFFF7", //
+    "DD87777777777777777777F7", //
+    "DDFFFFFFFFFFFFFFFFFFFFFF", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
+// The palette's a memo: a sunken white field with lines of text and a vertical scroll bar, on the transparent
+// magenta.
+constexpr Picture kMemoPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "D8888888888888888888888D", //
+    "D8000000000000000000007D", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80F0000000000FFF78887FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80F00000000000FF78887FD", //
+    "D80FFFFFFFFFFFFFF78887FD", //
+    "D80F0000000FFFFFF78887FD", //
+    "D80FFFFFFFFFFFFFF78887FD", //
+    "D80F000000000000F77777FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80F00000000FFFFF77777FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80F0000000000FFF77777FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80F000000FFFFFFF77777FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D80FFFFFFFFFFFFFF77777FD", //
+    "D877777777777777777777FD", //
+    "DFFFFFFFFFFFFFFFFFFFFFFD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
+// The combo box: a white field with a line of text and a grey drop button above an
+// open list whose second row is chosen, on the transparent magenta.
+constexpr Picture kComboBoxPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DD8888888888888888888FDD", //
+    "DD8FFFFFFFFFFFFF77777FDD", //
+    "DD8F000000000FFF77777FDD", //
+    "DD8FFFFFFFFFFFFF70007FDD", //
+    "DD8F0000000FFFFF77077FDD", //
+    "DD8FFFFFFFFFFFFF77777FDD", //
+    "DD8FFFFFFFFFFFFF77777FDD", //
+    "DDFFFFFFFFFFFFFFFFFFFFDD", //
+    "DD8FFFFFFFFFFFFFFFFFF0DD", //
+    "DD8CCCCCCCCCCCCCCCCCC0DD", //
+    "DD8CFFFFFFFCCCCCCCCCC0DD", //
+    "DD8FFFFFFFFFFFFFFFFFF0DD", //
+    "DD8F0000000FFFFFFFFFF0DD", //
+    "DD8FFFFFFFFFFFFFFFFFF0DD", //
+    "DD0000000000000000000DDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
+// The static text: the letters "Abc" on a light grey label, on the transparent
+// magenta.
+constexpr Picture kStaticTextPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DD77777777777777777777DD", //
+    "DD77777777777777777777DD", //
+    "DD77700777777777777777DD", //
+    "DD77000077777777777777DD", //
+    "DD70077007777777777777DD", //
+    "DD70077007700007700007DD", //
+    "DD70000007777007007777DD", //
+    "DD70077007700007007777DD", //
+    "DD70077007007007007777DD", //
+    "DD70077007700007700007DD", //
+    "DD77777777777777777777DD", //
+    "DD77777777777777777777DD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
+// The caption bar: a blue title bar with white letters and a close button, above a
+// grey panel, on the transparent magenta.
+constexpr Picture kCaptionBarPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDCCCCCCCCCCCCCCCCCCCCDD", //
+    "DDC44444444444FFFFFFFCDD", //
+    "DDC4FF4F4FF444F0777F7CDD", //
+    "DDC4F44F4F4F44F70707FCDD", //
+    "DDC4FF4F4F4F44F77077FCDD", //
+    "DDC4F44F4F4F44F70707FCDD", //
+    "DDC4FF4F4FF444F0777F7CDD", //
+    "DDC44444444444F77777FCDD", //
+    "DDC44444444444FFFFFFFCDD", //
+    "DDCCCCCCCCCCCCCCCCCCCCDD", //
+    "DD77777777777777777777DD", //
+    "DD77777777777777777777DD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
 constexpr auto kComponentDib = PackedDib(kComponentPicture);
 constexpr auto kWinControlDib = PackedDib(kWinControlPicture);
 constexpr auto kGridDib = PackedDib(kGridPicture);
 constexpr auto kOpenFolderDib = PackedDib24(kOpenFolderPicture);
+constexpr auto kEditDib = PackedDib(kEditPicture);
+constexpr auto kMemoDib = PackedDib(kMemoPicture);
+constexpr auto kUndoDib = PackedDib16(kUndoPicture);
+constexpr auto kCutDib = PackedDib16(kCutPicture);
+constexpr auto kCopyDib = PackedDib16(kCopyPicture);
+constexpr auto kPasteDib = PackedDib16(kPastePicture);
+constexpr auto kDeleteDib = PackedDib16(kDeletePicture);
+constexpr auto kSelectAllDib = PackedDib16(kSelectAllPicture);
+constexpr auto kComboBoxDib = PackedDib(kComboBoxPicture);
+constexpr auto kStaticTextDib = PackedDib(kStaticTextPicture);
+constexpr auto kCaptionBarDib = PackedDib(kCaptionBarPicture);
 
 constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},
     {0, platform::RT_BITMAP, kWinControlDib.data(), kWinControlDib.size(), u"TOVWINCONTROL"},
     {0, platform::RT_BITMAP, kGridDib.data(), kGridDib.size(), u"TOVGRID"},
     {0, platform::RT_BITMAP, kOpenFolderDib.data(), kOpenFolderDib.size(), u"TOVOPENFOLDERDIALOG"},
+    {0, platform::RT_BITMAP, kEditDib.data(), kEditDib.size(), u"TOVEDIT"},
+    {0, platform::RT_BITMAP, kMemoDib.data(), kMemoDib.size(), u"TOVMEMO"},
+    {0, platform::RT_BITMAP, kComboBoxDib.data(), kComboBoxDib.size(), u"TOVCUSTOMCOMBOBOX"},
+    {0, platform::RT_BITMAP, kStaticTextDib.data(), kStaticTextDib.size(), u"TOVSTATICTEXT"},
+    {0, platform::RT_BITMAP, kCaptionBarDib.data(), kCaptionBarDib.size(), u"TOVCAPTIONBAR"},
+    {Private::IDB_EDIT_DELETE, platform::RT_BITMAP, kDeleteDib.data(), kDeleteDib.size()},
+    {Private::IDB_EDIT_SELECT_ALL, platform::RT_BITMAP, kSelectAllDib.data(), kSelectAllDib.size()},
+    {Private::IDB_EDIT_UNDO, platform::RT_BITMAP, kUndoDib.data(), kUndoDib.size()},
+    {Private::IDB_EDIT_CUT, platform::RT_BITMAP, kCutDib.data(), kCutDib.size()},
+    {Private::IDB_EDIT_COPY, platform::RT_BITMAP, kCopyDib.data(), kCopyDib.size()},
+    {Private::IDB_EDIT_PASTE, platform::RT_BITMAP, kPasteDib.data(), kPasteDib.size()},
 };
 
 const platform::ResourceRegistration kResources(nullptr, 0, kData, std::size(kData),
@@ -242,6 +555,12 @@ constexpr platform::ResourceString kStrings[] = {
      u"proceed application."},
     {Private::IDS_WANT_TO_BREAK, u"M\u00F6chten Sie den Vorgang abbrechen?",
      u"Would you like to break operation?"},
+    {Private::IDS_UNDO, u"R\u00FCckg\u00E4ngig", u"Undo"},
+    {Private::IDS_CUT, u"Ausschneiden", u"Cut"},
+    {Private::IDS_COPY, u"Kopieren", u"Copy"},
+    {Private::IDS_PASTE, u"Einf\u00FCgen", u"Paste"},
+    {Private::IDS_DELETE, u"L\u00F6schen", u"Delete"},
+    {Private::IDS_SELECT_ALL, u"Alles markieren", u"Select all"},
 };
 
 const platform::ResourceRegistration kStringResources(kStrings, platform::kLangIdEnglish);

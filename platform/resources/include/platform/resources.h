@@ -20,7 +20,9 @@
 // named by the executable's full path under "Software\Borland\Locales" in
 // HKEY_CURRENT_USER (or, when that key does not exist, HKEY_LOCAL_MACHINE): "DEU"
 // German, "ENU" English (ignoring case); anything else, or nothing, gives the
-// table's own default language. Data resources have no language.
+// table's own default language. A language the process chose for itself
+// (SetProcessResourceLanguage) goes before the setting. Data resources have no
+// language.
 //
 // Failures return 0 or null and set the thread's last error: 1813 when the module
 // has no resources of the type asked for (or is no module with resources), 1814
@@ -138,6 +140,19 @@ std::u16string ModuleFileName(HMODULE module); // empty on failure
 // The language that string lookups of the module use now (see above): German or
 // English; neutral for a module without string table and without a setting.
 std::uint16_t ResourceLanguage(HMODULE module);
+
+// The language this process chose for its lookups, consulted before the system's
+// setting: German or English, or neutral to leave it to the setting again. Every
+// later lookup of every module on every thread follows it. False (last error 1815)
+// for another language.
+bool SetProcessResourceLanguage(std::uint16_t language);
+std::uint16_t ProcessResourceLanguage();
+// The process's language, else the setting's; neutral when neither names one.
+std::uint16_t ActiveResourceLanguage();
+// Writes the system's setting for the running program in HKEY_CURRENT_USER ("DEU"
+// or "ENU"), read by the next start. False with the last error when the language is
+// neither (1815) or the registry refused.
+bool SaveResourceLanguageSetting(std::uint16_t language);
 
 // The text of `id` in the current language. bufferMax > 0: copies at most
 // bufferMax - 1 units and a terminator and returns the count copied; bufferMax 0:

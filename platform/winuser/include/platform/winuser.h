@@ -360,6 +360,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
 // WM_NCDESTROY to the children before the window; focus and capture are given up.
 BOOL IsChild(HWND parent, HWND hwnd);
 HWND GetParent(HWND hwnd); // a child's parent, a top-level window's owner
+// The handle standing for the screen: a window made with it as parent is a top-level
+// window without owner (GetParent never answers it), and its window rectangle is the
+// screen's.
+HWND GetDesktopWindow();
 HWND SetParent(HWND hwnd, HWND parent);
 
 inline constexpr UINT GW_HWNDFIRST = 0;
@@ -1253,6 +1257,23 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
 // Makes the item the menu's only MFS_DEFAULT one; item -1 leaves the menu without.
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
+
+// A menu's own settings: of them only its background (MIM_BACKGROUND), the brush a
+// bar or popup is filled with before its items (null: the system colour). The brush
+// is not copied; it must live as long as the menu uses it.
+inline constexpr DWORD MIM_BACKGROUND = 0x00000002;
+struct MENUINFO
+{
+    DWORD cbSize;
+    DWORD fMask;
+    DWORD dwStyle;
+    UINT cyMax;
+    HBRUSH hbrBack;
+    DWORD dwContextHelpID;
+    ULONG_PTR dwMenuData;
+};
+BOOL SetMenuInfo(HMENU menu, const MENUINFO* info);
+BOOL GetMenuInfo(HMENU menu, MENUINFO* info);
 
 // The messages of the menu loop to the window that owns the menu.
 inline constexpr UINT WM_INITMENU = 0x0116;

@@ -1,10 +1,11 @@
 // The class library's common controls unit: the tree view (vcl_treeview.h), the list
 // view (vcl_listview.h), the rich edit (vcl_richedit.h), the progress bar
 // (vcl_progressbar.h), the status bar (vcl_statusbar.h), the tab and page controls
-// (vcl_tabcontrol.h, vcl_pagecontrol.h), the tool bar (vcl_toolbar.h) and the hint
-// window (vcl_hintwindow.h).
+// (vcl_tabcontrol.h, vcl_pagecontrol.h), the tool bar (vcl_toolbar.h), the hint
+// window (vcl_hintwindow.h) and the bars' registration (vcl_barregister.h).
 #pragma once
 
+#include "platform/vcl/vcl_barregister.h"
 #include "platform/vcl/vcl_coolbar.h"
 #include "platform/vcl/vcl_hintwindow.h"
 #include "platform/vcl/vcl_listview.h"

@@ -13,13 +13,15 @@
 // each side, an etched edge). A press on a grabber and a move drag the band along its
 // row, and into another row when the mouse crosses half a row.
 //
-// AutoDrag, AutoDock and RowSnap are stored (no docking is built); OnBandMove fires
+// AutoDrag, AutoDock and RowSnap are stored (no docking is built), and so is Picture
+// (assigned, never drawn: the bar paints in its Color); OnBandMove fires
 // after a drag moved a band; OnBandPaint is stored, never called.
 //
 // Threads: the user-interface thread only.
 #pragma once
 
 #include "platform/vcl/vcl_controls.h"
+#include "platform/vcl/vcl_picture.h"
 
 namespace Vcl {
 
@@ -47,6 +49,8 @@ public:
     void SetAutoDrag(bool value) { m_autoDrag = value; }
     bool AutoDock() const noexcept { return m_autoDock; }
     void SetAutoDock(bool value) { m_autoDock = value; }
+    TPicture* Picture() noexcept { return m_picture.get(); }
+    void SetPicture(TPicture* value) { m_picture->Assign(value); }
     // The band of a control: its rectangle in client coordinates (empty for another).
     TRect BandRect(TControl* control);
 
@@ -70,6 +74,7 @@ private:
     bool m_rowSnap = true;
     bool m_autoDrag = true;
     bool m_autoDock = true;
+    TOwnedPtr<TPicture> m_picture;
     bool m_laying = false;
     TControl* m_dragged = nullptr;
     TPoint m_dragFrom{0, 0};  // the mouse at the press, client coordinates

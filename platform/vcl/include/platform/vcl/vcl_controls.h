@@ -1219,6 +1219,12 @@ namespace ControlProps {
 
 inline constexpr TPropInfo Align{"Align", &kTAlignTypeInfo, Read<&TControl::Align>,
                                  Write<&TControl::SetAlign>, Default(alNone)};
+// Align for a control that starts aligned (a bar at the top or bottom): its own
+// alignment goes without saying, and alNone is written.
+inline constexpr TPropInfo AlignTop{"Align", &kTAlignTypeInfo, Read<&TControl::Align>,
+                                    Write<&TControl::SetAlign>, Default(alTop)};
+inline constexpr TPropInfo AlignBottom{"Align", &kTAlignTypeInfo, Read<&TControl::Align>,
+                                       Write<&TControl::SetAlign>, Default(alBottom)};
 inline constexpr TPropInfo Anchors{"Anchors",
                                    &kTAnchorsTypeInfo,
                                    Read<&TControl::Anchors>,

@@ -11,12 +11,20 @@
 // changes the widths of its band and its left neighbour (neither below its MinWidth)
 // and fires OnChange.
 //
-// Vertical is stored (the bands lie horizontally); Images and Bitmap are not built.
+// With Images a band whose ImageIndex is in the list shows that image right after its
+// gripper, centred in the line's height, and its text and control move right by the
+// image's width + 3. A Bitmap that is not empty is tiled over the client area from its
+// top-left corner in place of Color.
+//
+// Vertical is stored (the bands lie horizontally). FixedOrder is stored: a drag trades
+// widths between neighbours and never reorders bands.
 //
 // Threads: the user-interface thread only.
 #pragma once
 
+#include "platform/vcl/vcl_bitmap.h"
 #include "platform/vcl/vcl_collections.h"
+#include "platform/vcl/vcl_imagelist.h"
 #include "platform/vcl/vcl_scrolling.h"
 #include "platform/vcl/vcl_toolbar.h"
 
@@ -50,7 +58,7 @@ public:
     bool Visible() const noexcept { return m_visible; }
     void SetVisible(bool value);
     int ImageIndex() const noexcept { return m_imageIndex; }
-    void SetImageIndex(int value) { m_imageIndex = value; }
+    void SetImageIndex(int value);
     TColor Color() const noexcept { return m_color; }
     void SetColor(TColor value);
 
@@ -120,6 +128,12 @@ public:
     void SetShowText(bool value);
     bool Vertical() const noexcept { return m_vertical; }
     void SetVertical(bool value) { m_vertical = value; }
+    // The bands' images (a reference with a change link).
+    TCustomImageList* Images() const noexcept { return m_images; }
+    void SetImages(TCustomImageList* value);
+    // The background tiled under the bands; assigned, never shared.
+    TBitmap* Bitmap() noexcept { return m_bitmap.get(); }
+    void SetBitmap(TBitmap* value) { m_bitmap->Assign(value); }
 
     TNotifyEvent OnChange;
 
@@ -137,6 +151,10 @@ private:
     friend class TCoolBands;
     void Layout_();
     int GripperOf_(const TCoolBand* band) const;
+    // The band's image index when Images holds it, else -1.
+    int ImageOf_(const TCoolBand* band) const;
+    void ImagesChanged_(TObject*);
+    void BitmapChanged_(TObject*);
 
     TCoolBands m_bands;
     bool m_autoSize = false;
@@ -145,6 +163,9 @@ private:
     bool m_fixedSize = false;
     bool m_showText = true;
     bool m_vertical = false;
+    TCustomImageList* m_images = nullptr;
+    TOwnedPtr<TChangeLink> m_imageLink;
+    TOwnedPtr<TBitmap> m_bitmap;
     bool m_laying = false;
     TCoolBand* m_dragged = nullptr; // its gripper held
     int m_dragFrom = 0;

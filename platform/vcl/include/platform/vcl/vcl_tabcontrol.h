@@ -27,6 +27,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include "platform/vcl/vcl_bitmap.h"
 #include "platform/vcl/vcl_controls.h"
 #include "platform/vcl/vcl_imagelist.h"
 #include "platform/vcl/vcl_strings.h"
@@ -167,6 +168,11 @@ private:
     int ImageOf_(int index);
     void SetHotTab_(int index);
     void ImageListChange_(TObject*);
+    // Draws tab `index`'s caption `text` as DrawTextExW centres it in `rect` (in `ink`
+    // on the control's colour) from the tab's caption picture, when its inked pixels lie
+    // inside `inside`; false (nothing drawn) when they do not.
+    bool DrawCaption_(platform::HDC dc, int index, const AnsiString& text, const TRect& rect,
+                      const TRect& inside, platform::COLORREF ink);
 
     TTabStyle m_style = tsTabs;
     TTabPosition m_tabPosition = tpTop;
@@ -183,6 +189,19 @@ private:
     TCustomImageList* m_images = nullptr;
     TOwnedPtr<TChangeLink> m_imageLink;
     Layout m_layout;
+    // Each tab's caption drawn once on the control's colour and copied from then on:
+    // DrawTextExW shapes its text on every call. A picture serves while its text, size,
+    // colours and font are the ones asked for.
+    struct CaptionPicture
+    {
+        AnsiString text;
+        int width = 0, height = 0;
+        platform::COLORREF ink = 0, ground = 0;
+        platform::HFONT font = nullptr;
+        TRect inked{0, 0, 0, 0}; // the pixels the text changed, in the picture
+        TOwnedPtr<TBitmap> picture;
+    };
+    std::vector<CaptionPicture> m_captions;
     bool m_layoutValid = false;
     int m_layoutKey[3] = {0, 0, 0};
 };

@@ -116,6 +116,8 @@ public:
 protected:
     void Resize() override;
     void Loaded() override;
+    // The buttons in their order on the bar (which reading keeps), then the others.
+    void GetChildren(TGetChildProc proc, TComponent* root) override;
     void Notification(TComponent* component, TOperation operation) override;
     // With AutoSize the height follows the new frame too.
     void Reframe_() override;

@@ -1,0 +1,165 @@
+// TPdf on the offscreen platform: pages drawn where the layout says, the error
+// texts, the image bound, paging and a resize.
+#include "control_fixture.h"
+#include "media_fixtures.h"
+#include "pdf_scene.h"
+
+#include <platform/mediaview/pdf.h>
+#include <platform/vcl/forms.h>
+#include <platform/vcl/testing.h>
+
+#include <kelmar/testing/Files.h>
+#include <kelmar/testing/ResourceLanguage.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vcl;
+using MediaView::TPdf;
+using MediaViewTest::MakePdf;
+using MediaViewTest::MakeWav;
+using MediaViewTest::PdfPage;
+using Vcl::Testing::FormDriver;
+
+constexpr std::uint32_t kWorkSpace = 0xABABAB;
+const char* const kRedBox = "1 0 0 rg 50 25 100 50 re f";
+
+class PdfTest : public MediaViewTest::ControlTest<TPdf>
+{
+protected:
+    void SetUp() override
+    {
+        Show(216, 300, [](TPdf&) {});
+        pdf_ = control_;
+    }
+    std::uint32_t Pixel(int x, int y) { return driver_->PixelOf(kPath, x, y); }
+
+    TPdf* pdf_ = nullptr;
+};
+
+TEST_F(PdfTest, APageIsDrawnFittedToTheWidthWithItsRectangleInPlace)
+{
+    const std::string path = Write("box.pdf", MediaViewTest::ScenePdf());
+    ASSERT_TRUE(pdf_->LoadFile(Wide(path)));
+    EXPECT_EQ(pdf_->PageCount(), 1);
+    EXPECT_EQ(pdf_->CurrentPage(), 1);
+    EXPECT_EQ(pdf_->LastError(), AnsiString());
+    EXPECT_EQ(std::string(AnsiString(pdf_->FileName()).c_str()), path);
+    const TRect page = pdf_->PageRect(0);
+    EXPECT_EQ((std::vector<int>{page.left, page.top, page.right, page.bottom}),
+              (std::vector<int>{8, 8, 208, 108}));
+    driver_->RunUntilIdle();
+    EXPECT_EQ(Pixel(108, 58), 0xFF0000u);
+    EXPECT_EQ(Pixel(12, 12), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(2, 2), kWorkSpace);
+    EXPECT_EQ(Pixel(7, 50), 0xA0A0A0u); // the frame
+    // The rectangle's edges on whole pixels: (50, 25)–(150, 75) in points, y up.
+    EXPECT_EQ(Pixel(8 + 50, 8 + 25), 0xFF0000u);
+    EXPECT_EQ(Pixel(8 + 49, 8 + 25), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(8 + 149, 8 + 74), 0xFF0000u);
+    EXPECT_EQ(Pixel(8 + 150, 8 + 74), 0xFFFFFFu);
+    // Every pixel: the scene's picture.
+    EXPECT_TRUE(driver_->PixelsOf(kPath) == MediaViewTest::ExpectedScene());
+    // The file can go while it shows.
+    std::filesystem::remove(path);
+    pdf_->Invalidate();
+    driver_->RunUntilIdle();
+    EXPECT_EQ(Pixel(108, 58), 0xFF0000u);
+}
+
+TEST_F(PdfTest, FilesThatDoNotOpenAnswerFalseWithTheirText)
+{
+    const std::string good = Write("box.pdf", MakePdf({{"0 0 200 100", kRedBox}}));
+    const struct
+    {
+        std::string path;
+        const char* text;
+    } cases[] = {
+        {folder_.Path("missing.pdf").string(), "The file could not be opened."},
+        {folder_.Root().string(), "The file could not be opened."},
+        {Write("sound.wav", MakeWav(500)), "The file is not a PDF document."},
+        {Write("locked.pdf", MakePdf({{"0 0 200 100", kRedBox}}, true)),
+         "The document is protected by a password."},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(pdf_->LoadFile(Wide(good)));
+        EXPECT_FALSE(pdf_->LoadFile(Wide(c.path))) << c.path;
+        EXPECT_EQ(std::string(pdf_->LastError().c_str()), c.text);
+        EXPECT_EQ(pdf_->PageCount(), 0);
+        EXPECT_EQ(pdf_->FileName(), WideString());
+        driver_->RunUntilIdle();
+        // The text centred: the middle row holds text pixels, the corners not.
+        const std::vector<std::uint32_t> pixels = driver_->PixelsOf(kPath);
+        int dark = 0;
+        for (int x = 0; x < 216; ++x)
+            dark += pixels[std::size_t(150 * 216 + x)] == 0;
+        EXPECT_GT(dark, 0) << c.text;
+        EXPECT_EQ(Pixel(2, 2), kWorkSpace);
+    }
+    KelmarTest::SetResourceLanguage(u"DEU");
+    EXPECT_FALSE(pdf_->LoadFile(Path("missing.pdf")));
+    EXPECT_EQ(WideString(pdf_->LastError()), WideString(u"Die Datei konnte nicht ge\u00F6ffnet werden."));
+}
+
+TEST_F(PdfTest, ASecondFileReplacesTheFirstAndPagesAreReachedByNumber)
+{
+    ASSERT_TRUE(pdf_->LoadFile(Wide(Write("box.pdf", MakePdf({{"0 0 200 100", kRedBox}})))));
+    const PdfPage tall{"0 0 200 400", "0 0 1 rg 0 0 200 400 re f"};
+    ASSERT_TRUE(pdf_->LoadFile(Wide(Write("three.pdf", MakePdf({tall, tall, tall})))));
+    EXPECT_EQ(pdf_->PageCount(), 3);
+    driver_->RunUntilIdle();
+    // A scroll bar now: the pages are fitted to the narrower client.
+    const int width = pdf_->ClientWidth();
+    EXPECT_LT(width, 216);
+    EXPECT_EQ(pdf_->PageRect(0).right, width - 8);
+    EXPECT_EQ(Pixel(20, 20), 0x0000FFu);
+    pdf_->GotoLastPage();
+    EXPECT_EQ(pdf_->CurrentPage(), 3);
+    pdf_->GotoPreviousPage();
+    EXPECT_EQ(pdf_->CurrentPage(), 2);
+    EXPECT_EQ(pdf_->PageRect(1).top, 8);
+    pdf_->GotoFirstPage();
+    EXPECT_EQ(pdf_->CurrentPage(), 1);
+    EXPECT_EQ(pdf_->ScrollTop(), 0);
+    // The keys and the wheel with the focus.
+    driver_->Focus(kPath);
+    driver_->PressKeys("End");
+    EXPECT_EQ(pdf_->CurrentPage(), 3);
+    driver_->PressKeys("Home");
+    EXPECT_EQ(pdf_->ScrollTop(), 0);
+    driver_->PressKeys("PgDn");
+    EXPECT_EQ(pdf_->ScrollTop(), pdf_->ClientHeight());
+    driver_->Wheel(kPath, -120);
+    EXPECT_EQ(pdf_->ScrollTop(), pdf_->ClientHeight() + 60);
+
+    // A resize lays out and renders the visible page again at the new width.
+    pdf_->GotoFirstPage();
+    pdf_->SetBounds(0, 0, 316, 300);
+    driver_->RunUntilIdle();
+    EXPECT_EQ(pdf_->PageRect(0).right, pdf_->ClientWidth() - 8);
+    EXPECT_EQ(Pixel(pdf_->ClientWidth() - 10, 20), 0x0000FFu);
+    EXPECT_EQ(Pixel(pdf_->ClientWidth() - 8, 20), 0xA0A0A0u);
+    EXPECT_EQ(Pixel(pdf_->ClientWidth() - 7, 20), kWorkSpace);
+}
+
+// A page of 10^7 × 10^7 points at Zoom 100 would be 1.3 * 10^7 pixels on a side; it
+// is drawn at 8,192 × 8,192 (256 MiB) at most.
+TEST_F(PdfTest, AHugePageIsRenderedWithinTheImageBound)
+{
+    ASSERT_TRUE(pdf_->LoadFile(Wide(Write("huge.pdf", MakePdf({{"0 0 10000000 10000000", kRedBox}})))));
+    pdf_->SetZoom(100);
+    const TRect page = pdf_->PageRect(0);
+    EXPECT_EQ(page.right - page.left, 8192);
+    EXPECT_EQ(page.bottom - page.top, 8192);
+    driver_->RunUntilIdle();
+    EXPECT_EQ(Pixel(20, 20), 0xFFFFFFu);
+    pdf_->SetZoom(0);
+    EXPECT_EQ(pdf_->PageRect(0).right - pdf_->PageRect(0).left, pdf_->ClientWidth() - 16);
+}
+
+} // namespace
