@@ -3,7 +3,7 @@
 #include "ovvclx_globalfunctions.h"
 
 #include "../source/dialogs/ovvclx_messagebox.h"
-#include "ovvclx_scenehelpers.h"
+#include "ovvclx_scene_capture.h"
 
 #include <platform/gdi.h>
 #include <platform/vcl/testing.h>
@@ -28,7 +28,7 @@ TEST(MessageBoxScene, TheSwitchOffBoxCaptureEqualsTheComposedPicture)
     bool captured = false;
     d.AnswerNextModal("frmMessageBox", [&](FormDriver& driver) {
         auto& form = driver.Find<TfrmMessageBox>("frmMessageBox");
-        OvVclxTest::ExpectCaptureEqualsComposed(CaptureScene(driver, form), OffscreenPicture(form.Handle()));
+        OvVclxScene::CaptureEqualToOffscreen(driver, form);
         EXPECT_TRUE(driver.Showing("frmMessageBox.cbDontShowAgain"));
         EXPECT_TRUE(driver.Showing("frmMessageBox.btnYes"));
         EXPECT_TRUE(driver.Showing("frmMessageBox.btnNo"));

@@ -476,6 +476,35 @@ constexpr Picture kStaticTextPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
+// The caption bar: a blue title bar with white letters and a close button, above a
+// grey panel, on the transparent magenta.
+constexpr Picture kCaptionBarPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDCCCCCCCCCCCCCCCCCCCCDD", //
+    "DDC44444444444FFFFFFFCDD", //
+    "DDC4FF4F4FF444F0777F7CDD", //
+    "DDC4F44F4F4F44F70707FCDD", //
+    "DDC4FF4F4F4F44F77077FCDD", //
+    "DDC4F44F4F4F44F70707FCDD", //
+    "DDC4FF4F4FF444F0777F7CDD", //
+    "DDC44444444444F77777FCDD", //
+    "DDC44444444444FFFFFFFCDD", //
+    "DDCCCCCCCCCCCCCCCCCCCCDD", //
+    "DD77777777777777777777DD", //
+    "DD77777777777777777777DD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
 constexpr auto kComponentDib = PackedDib(kComponentPicture);
 constexpr auto kWinControlDib = PackedDib(kWinControlPicture);
 constexpr auto kGridDib = PackedDib(kGridPicture);
@@ -490,6 +519,7 @@ constexpr auto kDeleteDib = PackedDib16(kDeletePicture);
 constexpr auto kSelectAllDib = PackedDib16(kSelectAllPicture);
 constexpr auto kComboBoxDib = PackedDib(kComboBoxPicture);
 constexpr auto kStaticTextDib = PackedDib(kStaticTextPicture);
+constexpr auto kCaptionBarDib = PackedDib(kCaptionBarPicture);
 
 constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},
@@ -500,6 +530,7 @@ constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kMemoDib.data(), kMemoDib.size(), u"TOVMEMO"},
     {0, platform::RT_BITMAP, kComboBoxDib.data(), kComboBoxDib.size(), u"TOVCUSTOMCOMBOBOX"},
     {0, platform::RT_BITMAP, kStaticTextDib.data(), kStaticTextDib.size(), u"TOVSTATICTEXT"},
+    {0, platform::RT_BITMAP, kCaptionBarDib.data(), kCaptionBarDib.size(), u"TOVCAPTIONBAR"},
     {Private::IDB_EDIT_DELETE, platform::RT_BITMAP, kDeleteDib.data(), kDeleteDib.size()},
     {Private::IDB_EDIT_SELECT_ALL, platform::RT_BITMAP, kSelectAllDib.data(), kSelectAllDib.size()},
     {Private::IDB_EDIT_UNDO, platform::RT_BITMAP, kUndoDib.data(), kUndoDib.size()},
