@@ -119,7 +119,6 @@ TEST_F(ExceptionsTest, LibraryFailuresArriveAsClassLibraryExceptions)
 
 TEST_F(ExceptionsTest, TheGuardTurnsEveryKindIntoInformation)
 {
-    const unsigned megabytes = static_cast<unsigned>(Holdwell::GetGlobalMemoryAvailable() / 1024 / 1024);
     struct Row
     {
         std::string what;
@@ -147,8 +146,8 @@ TEST_F(ExceptionsTest, TheGuardTurnsEveryKindIntoInformation)
                  Faulter::ExceptionInfoPtr(new Faulter::GenericExceptionInfo("lib")));
          },
          "lib", false, -1},
-        {"bad_alloc", [] { throw std::bad_alloc(); },
-         "std::bad_alloc. Available memory: " + std::to_string(megabytes) + " MB", true, -1},
+        // The free memory is read when the error is turned, so only its form is fixed.
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "std::bad_alloc. Available memory: <n> MB", true, -1},
         {"runtime_error", [] { throw std::runtime_error("y"); }, "y", false, -1},
         {"int", [] { throw 7; }, "Unknown exception", false, -1},
     };
@@ -157,7 +156,13 @@ TEST_F(ExceptionsTest, TheGuardTurnsEveryKindIntoInformation)
         Faulter::ExceptionInfoPtr info;
         EXPECT_NO_THROW(Faulter::SafeExecuteCall(row.raise, info));
         ASSERT_TRUE(info);
-        EXPECT_EQ(row.text, std::string(info->GetMessage(), info->GetMessageLength()));
+        std::string text(info->GetMessage(), info->GetMessageLength());
+        if (const auto n = row.text.find("<n>"); n != std::string::npos) {
+            const std::size_t digits = text.find_first_not_of("0123456789", n);
+            if (digits != std::string::npos && digits > n)
+                text.replace(n, digits - n, "<n>");
+        }
+        EXPECT_EQ(row.text, text);
         EXPECT_EQ(row.abort, info->IsAbortException());
         const auto* withCode = dynamic_cast<const Faulter::IExceptionWithCodeInfo*>(info.Get());
         EXPECT_EQ(row.code, withCode ? withCode->GetErrorCode() : -1);
