@@ -107,6 +107,28 @@ protected:
     ~ISecurityServiceEvents() = default;
 };
 
+// A document's owner as the caller has just read it from the store itself on this
+// thread: the owner column of the document's row, loaded in the same request. While
+// the scope stands, the service's owner lookup of that key takes it in place of the
+// store's query; the listeners and the staged owners still answer before it, as they
+// do before the store. Scopes nest; each thread sees only its own.
+class StoredOwnerScope
+{
+public:
+    StoredOwnerScope(const DocKey& key, const KelmarUser::UserID& owner);
+    ~StoredOwnerScope();
+    StoredOwnerScope(const StoredOwnerScope&) = delete;
+    StoredOwnerScope& operator=(const StoredOwnerScope&) = delete;
+
+    // The owner read for `key` by the innermost scope of this thread that names it.
+    static bool Find(const DocKey& key, KelmarUser::UserID& owner);
+
+private:
+    const DocKey& m_Key;
+    const KelmarUser::UserID& m_Owner;
+    const StoredOwnerScope* m_pOuter;
+};
+
 // The security service of an environment (held without a reference: the environment
 // owns the service) over its store.
 Holdwell::CoPtr<ISecurityService> Create_SecurityService(vosk::IServiceEnvironment* environment,

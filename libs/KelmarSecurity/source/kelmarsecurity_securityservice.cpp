@@ -55,6 +55,8 @@ private:
     std::vector<StringW>& m_Names;
 };
 
+thread_local const StoredOwnerScope* t_pStoredOwners = nullptr;
+
 class SecurityService : public Holdwell::UnknownImplBase,
                         public ISecurityService,
                         public vosk::ISupportTransactions,
@@ -163,6 +165,8 @@ public:
                 if (auto staged = m_Owners.find(KeyOf(key)); staged != m_Owners.end())
                     return staged->second.second;
         }
+        if (KelmarUser::UserID read; StoredOwnerScope::Find(key, read))
+            return read;
         return m_pStore->GetDocumentOwner(key);
     }
 
@@ -364,6 +368,27 @@ private:
 };
 
 } // namespace
+
+StoredOwnerScope::StoredOwnerScope(const DocKey& key, const KelmarUser::UserID& owner)
+    : m_Key(key), m_Owner(owner), m_pOuter(t_pStoredOwners)
+{
+    t_pStoredOwners = this;
+}
+
+StoredOwnerScope::~StoredOwnerScope()
+{
+    t_pStoredOwners = m_pOuter;
+}
+
+bool StoredOwnerScope::Find(const DocKey& key, KelmarUser::UserID& owner)
+{
+    for (const StoredOwnerScope* scope = t_pStoredOwners; scope != nullptr; scope = scope->m_pOuter)
+        if (scope->m_Key == key) {
+            owner = scope->m_Owner;
+            return true;
+        }
+    return false;
+}
 
 Holdwell::CoPtr<ISecurityService> Create_SecurityService(vosk::IServiceEnvironment* environment,
                                                          Holdwell::CoPtr<ISecurityServiceImpl> store)

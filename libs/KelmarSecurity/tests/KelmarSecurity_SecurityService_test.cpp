@@ -5,6 +5,7 @@
 #include <vosk_Transactions.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace KelmarSecurityTest {
 namespace {
@@ -258,6 +259,42 @@ TEST_F(SecurityServiceTest, OwnersFromListenersStagingAndStore)
     tx_->RollbackTransaction();
     EXPECT_TRUE(listener_->told.empty());
     EXPECT_EQ(Count("GetDocumentOwner"), 1) << "owners are never cached, and the store is asked last";
+}
+
+// The owner a caller read with the document's row stands in for the store's query
+// while its scope lasts, for its own key and thread only, and after the listeners and
+// the staged owners as the store does.
+TEST_F(SecurityServiceTest, OwnerReadWithTheRowStandsInForTheStore)
+{
+    const DocKey a = Key(u"AKTE    00000001");
+    const DocKey b = Key(u"AKTE    00000002");
+    store_->owners["AKTE    00000001"] = "stored";
+    store_->owners["AKTE    00000002"] = "stored b";
+    const KelmarUser::UserID read(StringW(u"read"));
+    {
+        const StoredOwnerScope scope(a, read);
+        EXPECT_EQ(U8(service_->GetDocumentOwner(a).Get()), "read");
+        EXPECT_EQ(Count("GetDocumentOwner"), 0);
+        EXPECT_EQ(U8(service_->GetDocumentOwner(b).Get()), "stored b") << "another key asks the store";
+        {
+            const KelmarUser::UserID inner(StringW(u"inner"));
+            const StoredOwnerScope nested(a, inner);
+            EXPECT_EQ(U8(service_->GetDocumentOwner(a).Get()), "inner");
+        }
+        EXPECT_EQ(U8(service_->GetDocumentOwner(a).Get()), "read");
+        std::string elsewhere;
+        std::thread([&] { elsewhere = U8(service_->GetDocumentOwner(a).Get()); }).join();
+        EXPECT_EQ(elsewhere, "stored") << "another thread sees no scope of this one";
+        tx_->BeginTransaction();
+        service_->SetDocumentOwner(a, KelmarUser::UserID(StringW(u"staged")));
+        EXPECT_EQ(U8(service_->GetDocumentOwner(a).Get()), "staged");
+        listener_->known["AKTE    00000001"] = "in memory";
+        EXPECT_EQ(U8(service_->GetDocumentOwner(a).Get()), "in memory");
+        tx_->RollbackTransaction();
+        listener_->known.clear();
+    }
+    EXPECT_EQ(U8(service_->GetDocumentOwner(a).Get()), "stored");
+    EXPECT_EQ(Count("GetDocumentOwner"), 3);
 }
 
 TEST_F(SecurityServiceTest, OutdatedPermissionTables)

@@ -13,21 +13,26 @@
 //   - navigation in reading order (pre-order) that fills collapsed nodes on the way.
 //
 // A node finds its object through Data; the way back is the derived tree's
-// ShowObject. The editing, command and mouse hooks are declared here for the derived
-// trees; until they get their bodies they refuse or do nothing.
+// ShowObject. The base carries out moves, copies, caption edits, the commands, the
+// tool bar, the keys and dragging nodes between trees of this family; what may move
+// and what a move means to the objects are the derived trees' (CanMoveNode_,
+// MoveNode_ and the clipboard, delete and up/down hooks, which refuse here).
 //
 // Main thread only.
 #pragma once
 
+#include "ovvclx_clipboardhelpers.h"
 #include "ovvclx_draganddrophelpers.h"
 #include "ovvclx_dynamicdatahelpers.h"
 #include "ovwincontrol.h"
 
 #include <Faulter_Errors.h>
+#include <Holdwell_CoPtr.h>
 #include <Holdwell_RefPtr.h>
 #include <Textura_String.h>
 #include <ZEPT_Locks.h>
 #include <ZEPT_Value.h>
+#include <knobwork_clipboardutils.h>
 
 #include <platform/vcl/vcl_actions.h>
 #include <platform/vcl/vcl_bitmap.h>
@@ -88,6 +93,9 @@ public:
     std::int32_t GetChildCount();
     void ActualizeChildCount();
     void InvalidateChildCount() noexcept { m_nChildCount = -1; }
+    // The cached count as it is, -1 when not asked; a move of a child adjusts it.
+    std::int32_t KnownChildCount() const noexcept { return m_nChildCount; }
+    void SetKnownChildCount(std::int32_t nCount) noexcept { m_nChildCount = nCount; }
     int GetStateImageIndex();
     // Raise "TreeView node must have dataType …" with the tree's type names.
     void MustHaveType(std::int32_t nType) const;
@@ -99,6 +107,15 @@ private:
     TOvTreeObject m_Object;
     Vcl::TTreeNode* m_pTreeNode = nullptr;
     std::int32_t m_nChildCount = -1;
+};
+
+// The callback of InternalCopyNode: gives the copy's new node its data, and with it
+// whatever else the copy needs (its caption, LinkNodeData). The caller owns it.
+class OvTreeViewCopyData
+{
+public:
+    virtual ~OvTreeViewCopyData() = default;
+    virtual void CopyNode(Vcl::TTreeNode* pSource, Vcl::TTreeNode* pNewNode) = 0;
 };
 
 // Items->BeginUpdate of any tree view for the length of a scope.
@@ -253,6 +270,59 @@ public:
     void InitTreeViewImages(Vcl::TImageList*& pList);
     void InitTreeViewStateImages(Vcl::TImageList*& pList);
 
+    // ---- moving and copying nodes ----
+    // Refused moves assert; a node onto itself does nothing. mtInsertAfter becomes
+    // mtInsertBefore the target's next sibling, or mtAddLast in its parent.
+    void MoveNode(Vcl::TTreeNode* pSource, Vcl::TTreeNode* pTarget, MoveTypeEnum moveType);
+    // Moves the node with its descendants and their data to a new node at the place
+    // (a null target for the add types: among the roots) and deletes the old node
+    // without freeing data. Answers the new node.
+    Vcl::TTreeNode* InternalMoveNode(Vcl::TTreeNode* pSource, Vcl::TTreeNode* pTarget, MoveTypeEnum moveType,
+                                     bool bUpdateSiblings, bool bUpdateAncestors);
+    // Copies the subtree, each new node given its data by copyData. A copy before
+    // itself answers the source and copies nothing.
+    Vcl::TTreeNode* InternalCopyNode(OvTreeViewCopyData& copyData, Vcl::TTreeNode* pSource,
+                                     Vcl::TTreeNode* pTarget, MoveTypeEnum moveType, bool bUpdateSiblings);
+
+    // ---- the clipboard ----
+    // Asked through the control's own IUnknown, so a derived tree's answer counts.
+    Holdwell::CoPtr<Knobwork::IClipboardServer> GetInterfaceProperty_ClipboardServer();
+    Holdwell::CoPtr<Knobwork::IClipboardClient> GetInterfaceProperty_ClipboardClient();
+    bool AllowClipboardOperations(const OvClipboardAcceptProxy* pProxy) const override;
+
+    // ---- the insert mark of a drag ----
+    // An accepted place shows the mark (set by the drag-over), a refused one hides it.
+    void UpdateInsertMark(Vcl::TTreeNode* pNode, bool bShow, MoveTypeEnum moveType);
+    void ShowInsertMark(Vcl::TTreeNode* pNode);
+    void HideInsertMark();
+    Vcl::TTreeNode* InsertMarkNode() const noexcept { return m_pInsertMarkNode; }
+    bool DropAsChild() const noexcept { return m_bDropAsChild; }
+
+    // ---- commands, tool bar and keys ----
+    int GetActionImageCount() const override;
+    // The bar on top of the tree (made with the window) and its images: 0 delete, 1
+    // first, 2 previous, 3 next, 4 last.
+    Vcl::TToolBar* ToolBar() const noexcept { return m_pToolBar; }
+    Vcl::TImageList* ToolBarImages() const noexcept { return m_pToolBarImages; }
+    void CreateToolBar();
+    void CreateToolBarImages();
+    void SelectFirst_Execute(Vcl::TObject* Sender);
+    void SelectFirst_Update(Vcl::TObject* Sender);
+    void SelectPrev_Execute(Vcl::TObject* Sender);
+    void SelectPrev_Update(Vcl::TObject* Sender);
+    void SelectNext_Execute(Vcl::TObject* Sender);
+    void SelectNext_Update(Vcl::TObject* Sender);
+    void SelectLast_Execute(Vcl::TObject* Sender);
+    void SelectLast_Update(Vcl::TObject* Sender);
+    void Cut_Execute(Vcl::TObject* Sender);
+    void Cut_Update(Vcl::TObject* Sender);
+    void Copy_Execute(Vcl::TObject* Sender);
+    void Copy_Update(Vcl::TObject* Sender);
+    void Paste_Execute(Vcl::TObject* Sender);
+    void Paste_Update(Vcl::TObject* Sender);
+    void Delete_Execute(Vcl::TObject* Sender);
+    void Delete_Update(Vcl::TObject* Sender);
+
     // ---- selection and navigation ----
     bool IsSelectionsLocked() const { return m_SelectionLock.IsLocked(); }
     void ResetCachedCanSelectValues() noexcept;
@@ -373,6 +443,22 @@ public:
     virtual void UpdateNodeCaption(Vcl::TTreeNode* pNode, bool bRecursive);
 
 protected:
+    void InitActions(Vcl::TActionList*& pActions) override;
+    void InitActionImages(Vcl::TImageList*& pImages) override;
+    void InitPopupMenuItems(Vcl::TPopupMenu*& pMenu) override;
+    // Delete, Ctrl+Up, Ctrl+Down, F2 and the keypad's * after the inherited step; the
+    // inner tree's keys arrive here.
+    void KeyDown(std::uint16_t& Key, Vcl::TShiftState Shift) override;
+    // Presses on the control outside the inner tree are recorded as the inner tree's.
+    void MouseDown(Vcl::TMouseButton Button, Vcl::TShiftState Shift, int X, int Y) override;
+    void MouseUp(Vcl::TMouseButton Button, Vcl::TShiftState Shift, int X, int Y) override;
+    // The inherited step, then AcceptDrop at the point in the inner tree's coordinates,
+    // whatever OnDragOver answered.
+    void DragOver(Vcl::TObject* Source, int X, int Y, Vcl::TDragState State, bool& Accept) override;
+    void TreeView_MouseDown(Vcl::TObject* Sender, Vcl::TMouseButton Button, Vcl::TShiftState Shift, int X,
+                            int Y);
+    void TreeView_MouseUp(Vcl::TObject* Sender, Vcl::TMouseButton Button, Vcl::TShiftState Shift, int X,
+                          int Y);
     void CreateWnd() override;
     void DoAfterChange() override;
     void DoBeforeChange() override;
@@ -421,6 +507,33 @@ private:
     void AttachNodeData_(Vcl::TTreeNode* pNode, std::unique_ptr<OvTreeViewNodeData> pNodeData,
                          bool bStateIndex);
     void InitImages_(Vcl::TImageList*& pList, int count, bool bState);
+    // The source control or its nearest parent of this family; null for none. A source
+    // that is no control is an assertion.
+    static TOvTreeViewBase* SourceTree_(Vcl::TObject* pSource);
+    void ClearMouseRecord_();
+    // Shown on top, or hidden (outside the control at design time).
+    void PlaceToolBar_();
+    // The action's caption from the selection's title: `plain` without one, `withTitle`
+    // formatted with it.
+    void SetTitledCaption_(Vcl::TObject* pSender, unsigned plain, unsigned withTitle, const char* plainName,
+                           const char* withTitleName);
+    // The actions and the menu anew when the control is loaded and has a window.
+    void RebuildCommands_();
+    // mtInsertAfter pTarget as the equivalent place of the other types.
+    static void InsertAfterPlace_(Vcl::TTreeNode*& pTarget, MoveTypeEnum& moveType);
+    // Step 2 of a move or a copy: the new empty node and its place among its siblings.
+    // Null for mtInsertBefore the source itself.
+    Vcl::TTreeNode* CreateNodeAt_(Vcl::TTreeNode* pSource, Vcl::TTreeNode* pTarget, MoveTypeEnum moveType,
+                                  int& nNewIndex);
+    // The known child count of the node's parent (the root count for a root) by delta.
+    void AdjustParentCount_(Vcl::TTreeNode* pNode, int delta);
+    // Step 7: the new node's expanded state, placeholder and images.
+    void TakeExpandedState_(Vcl::TTreeNode* pNew, bool bExpanded);
+    Vcl::TTreeNode* MoveSubtree_(Vcl::TTreeNode* pSource, Vcl::TTreeNode* pTarget, MoveTypeEnum moveType,
+                                 bool bUpdateSiblings, bool bUpdateAncestors, bool bTop);
+    Vcl::TTreeNode* CopySubtree_(OvTreeViewCopyData& copyData, Vcl::TTreeNode* pSource,
+                                 Vcl::TTreeNode* pTarget, MoveTypeEnum moveType, bool bUpdateSiblings,
+                                 bool bCounts);
 
     Vcl::TToolBar* m_pToolBar = nullptr;
     Vcl::TImageList* m_pToolBarImages = nullptr;

@@ -7,6 +7,7 @@
 // Main thread only.
 #pragma once
 
+#include <Holdwell_CoPtr.h>
 #include <Textura_String.h>
 #include <knobwork_richtext.h>
 
@@ -78,5 +79,31 @@ private:
 // The names along the owner chain from below `root` down to `component`, joined by
 // "->" ("Frame1->edtName"); empty for `root` itself or null.
 Textura::StringT<char16_t> GetNestedComponentName(Vcl::TComponent* root, Vcl::TComponent* component);
+
+// The interface I of the control, asked through its object's IUnknown (so that a
+// control of any package may answer it); empty when the control does not.
+template <class I>
+Holdwell::CoPtr<I> ControlInterface(Vcl::TControl* control)
+{
+    Holdwell::CoPtr<I> found;
+    void* unknown = nullptr;
+    if (!control->GetInterface(IID_IUnknown, &unknown) || !unknown)
+        return found;
+    const Holdwell::CoPtr<IUnknown> identity(static_cast<IUnknown*>(unknown));
+    Holdwell::TryQueryInterface(found, identity);
+    return found;
+}
+
+// The interface I of the outermost of the control and its parents that answers it,
+// so that a control hosting an inner one decides for it; empty when none does.
+template <class I>
+Holdwell::CoPtr<I> OutermostControlInterface(Vcl::TWinControl* control)
+{
+    Holdwell::CoPtr<I> found;
+    for (; control; control = control->Parent())
+        if (auto answer = ControlInterface<I>(control))
+            found = answer;
+    return found;
+}
 
 } // namespace orvBasePkg

@@ -218,7 +218,8 @@ TEST(OvVclxResources, ThePaletteBitmapsArePicturesOf24By24)
                           Case{"TOVGRID", u"TOVGRID", 4, 40u + 16 * 4 + 24 * 12},
                           Case{"TOVOPENFOLDERDIALOG", u"TOVOPENFOLDERDIALOG", 24, 40u + 24 * 24 * 3},
                           Case{"TOVCUSTOMCOMBOBOX", u"TOVCUSTOMCOMBOBOX", 4, 40u + 16 * 4 + 24 * 12},
-                          Case{"TOVSTATICTEXT", u"TOVSTATICTEXT", 4, 40u + 16 * 4 + 24 * 12}}) {
+                          Case{"TOVSTATICTEXT", u"TOVSTATICTEXT", 4, 40u + 16 * 4 + 24 * 12},
+                          Case{"TOVCAPTIONBAR", u"TOVCAPTIONBAR", 4, 40u + 16 * 4 + 24 * 12}}) {
         SCOPED_TRACE(c.label);
         const char16_t* name = c.name;
         const platform::HRSRC found = platform::FindResourceByName(module, name, platform::RT_BITMAP);

@@ -3,6 +3,7 @@
 #include "ovprogressobject.h"
 
 #include "../source/dialogs/ovvclx_formprogress.h"
+#include "ovvclx_scene_capture.h"
 
 #include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_application.h>
@@ -23,13 +24,8 @@ using W = Textura::StringT<char16_t>;
 
 TEST(ProgressScene, TheErrorModeCaptureEqualsTheOffscreenPictureAndTheBarEndsWhereTheUnitsSay)
 {
-    Application->Initialize();
-    Application->ClearTerminated_();
+    TOwnedPtr<TForm> main = OvVclxScene::ShowSceneMainForm();
     FormDriver d;
-    TOwnedPtr<TForm> main = CreateOwned<TForm>(nullptr);
-    main->SetBorderStyle(bsNone);
-    main->SetBounds(40, 30, 600, 420);
-    main->Show();
     {
         OvProgressObject p(W(u"Export"), main.get());
         p.SetMessage(W(u"Zeile 42 von 100"));
@@ -38,14 +34,8 @@ TEST(ProgressScene, TheErrorModeCaptureEqualsTheOffscreenPictureAndTheBarEndsWhe
         p.ShowError(W(u"Dok 4711"), W(), W(u"Feld fehlt"));
         auto& form = d.Find<TfrmProgress>("frmProgress");
 
-        const Picture captured = CaptureScene(d, form);
-        const Picture offscreen = OffscreenPicture(form.Handle());
-        ASSERT_EQ(offscreen.width, captured.width);
-        ASSERT_EQ(offscreen.height, captured.height);
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < captured.pixels.size(); ++i)
-            differing += captured.pixels[i] != offscreen.pixels[i];
-        EXPECT_EQ(0u, differing);
+        const Picture captured = OvVclxScene::CaptureEqualToOffscreen(d, form);
+        ASSERT_FALSE(HasFailure());
 
         // The bar's middle row in the capture: its sunken edge, then whole blocks of
         // clHighlight up to 100 x done / count of the inner length.

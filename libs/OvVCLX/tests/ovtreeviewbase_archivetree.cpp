@@ -141,9 +141,14 @@ void TArchiveTree::Log_(const std::string& verb, const TTreeNode* node)
         m_model.log.push_back(verb + " " + Name_(node));
 }
 
+std::unique_ptr<OvTreeViewNodeData> TArchiveTree::NewNodeData(int id)
+{
+    return std::make_unique<ArchiveNodeData>(this, id);
+}
+
 TTreeNode* TArchiveTree::AddEntry_(TTreeNode* parent, int id)
 {
-    return AddNode(parent, std::make_unique<ArchiveNodeData>(this, id), true, true);
+    return AddNode(parent, NewNodeData(id), true, true);
 }
 
 void TArchiveTree::AddRoots()

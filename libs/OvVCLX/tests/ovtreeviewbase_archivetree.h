@@ -8,6 +8,7 @@
 #include "ovtreeviewbase.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
     Vcl::TTreeNode* NodeOf(const std::u16string& caption) const;
     static int IdOf(const Vcl::TTreeNode* node);
     static orvBasePkg::TOvTreeObject ObjectOf(int id);
+    // Node data of the model's entry, counted in liveData.
+    std::unique_ptr<orvBasePkg::OvTreeViewNodeData> NewNodeData(int id);
 
     bool CanAddNode(Vcl::TTreeNode* pParent, const orvBasePkg::OvTreeViewNodeData* pNodeData,
                     bool bLast) override;

@@ -4,6 +4,7 @@
 // buttons, icons, selection colours and the frame are compared pixel for pixel with
 // the expected picture; each shown label by the bounding box and colour of its ink.
 #include "ovtreeviewbase_archivetree.h"
+#include "ovtreeviewbase_movabletree.h"
 
 #include <kelmar/testing/TreePaths.h>
 
@@ -42,12 +43,13 @@ std::uint32_t Px(TColor colour)
 // rest of the scene compares pixel for pixel. The label's outermost ring is left out
 // of the ink: the focus rectangle of the focused tree's selection lies there, drawn
 // or not as the X server's focus has reached the window.
-std::string CheckAndClearLabels(Picture& picture, TArchiveTree& tree)
+std::string CheckAndClearLabels(Picture& picture, TArchiveTree& tree, TPoint origin = {kEdge, kEdge})
 {
     std::string out;
     for (TTreeNode* node = tree.GetRootNode(0); node; node = node->GetNextVisible()) {
         TRect label = node->DisplayRect(true);
-        label = {label.left + kEdge, label.top + kEdge, label.right + kEdge, label.bottom + kEdge};
+        label = {label.left + origin.x, label.top + origin.y, label.right + origin.x,
+                 label.bottom + origin.y};
         const bool selected = node->Selected();
         const std::uint32_t background = Px(selected ? clHighlight : clWindow);
         const std::uint32_t inkColour = Px(selected ? clHighlightText : clWindowText);
@@ -84,21 +86,38 @@ std::string CheckAndClearLabels(Picture& picture, TArchiveTree& tree)
     return out;
 }
 
+// The borderless scene form of kWidth x kHeight at (40, 30).
+TOwnedPtr<TForm> SceneForm()
+{
+    TOwnedPtr<TForm> form = CreateOwned<TForm>(nullptr);
+    form->SetName("frmScene");
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(40, 30, kWidth, kHeight);
+    return form;
+}
+
+// The tree filling the form, shown with its roots; its inner tree is named "inner".
+template <class Tree>
+Tree* SceneTree(TForm& form, ArchiveModel& model, bool bToolBar)
+{
+    auto* tree = Create<Tree>(&form, model);
+    tree->SetName("tree");
+    tree->SetParent(&form);
+    tree->SetAlign(alClient);
+    tree->_SetShowToolBar(bToolBar);
+    form.Show();
+    tree->TreeView()->SetName("inner");
+    tree->AddRoots();
+    return tree;
+}
+
 TEST(OvTreeViewBaseScene, LinesButtonsIconsAndTheSelectionAsExpected)
 {
     Application->Initialize();
     FormDriver driver;
     ArchiveModel model = ArchiveModel::Sample();
-    TOwnedPtr<TForm> form = CreateOwned<TForm>(nullptr);
-    form->SetName("frmScene");
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(40, 30, kWidth, kHeight);
-    auto* tree = Create<TArchiveTree>(form.get(), model);
-    tree->SetName("tree");
-    tree->SetParent(form.get());
-    tree->SetAlign(alClient);
-    form->Show();
-    tree->AddRoots();
+    TOwnedPtr<TForm> form = SceneForm();
+    auto* tree = SceneTree<TArchiveTree>(*form, model, false);
     tree->NodeOf(u"Fonds A")->Expand(false);
     tree->NodeOf(u"Series 1")->Expand(false);
     tree->SetSelectedNode_(tree->NodeOf(u"Series 3"));
@@ -112,6 +131,39 @@ TEST(OvTreeViewBaseScene, LinesButtonsIconsAndTheSelectionAsExpected)
     EXPECT_EQ(CheckAndClearLabels(scene, *tree), "");
     EXPECT_TRUE(
         Vcl::Testing::ComparePicture(scene, KelmarTest::TreePath(KELMAR_TEST_DATA "/treeview_scene.png")));
+}
+
+// The movable tree with its tool bar shown, "Fonds A" expanded, while a drag of
+// "Series 3" hovers over the caption of "Series 1": the bar's faces and glyphs, the
+// lines, the selection and the red arrow after "Series 1" exactly.
+TEST(OvTreeViewBaseScene, ToolBarAndInsertMarkWhileDragging)
+{
+    Application->Initialize();
+    FormDriver driver;
+    ArchiveModel model = ArchiveModel::Sample();
+    TOwnedPtr<TForm> form = SceneForm();
+    auto* tree = SceneTree<OvVclxTest::TMovableArchiveTree>(*form, model, true);
+    tree->NodeOf(u"Fonds A")->Expand(false);
+    driver.RunUntilIdle();
+    const auto caption = [&](const char16_t* name) {
+        const TRect r = tree->NodeOf(name)->DisplayRect(true);
+        return TPoint{r.left + 4, (r.top + r.bottom) / 2};
+    };
+    const TPoint from = caption(u"Series 3");
+    driver.Press("frmScene.tree.inner", from);
+    driver.MoveTo("frmScene.tree.inner", TPoint{from.x, from.y + 12});
+    driver.MoveTo("frmScene.tree.inner", caption(u"Series 1"));
+    ASSERT_TRUE(Mouse->IsDragging());
+    ASSERT_EQ(tree->InsertMarkNode(), tree->NodeOf(u"Series 1"));
+
+    Picture scene = Vcl::Testing::CaptureScene(driver, *form);
+    const TPoint inner = tree->TreeView()->ClientToScreen(TPoint{0, 0});
+    const TPoint origin = form->ClientToScreen(TPoint{0, 0});
+    EXPECT_EQ(CheckAndClearLabels(scene, *tree, TPoint{inner.x - origin.x, inner.y - origin.y}), "");
+    EXPECT_TRUE(Vcl::Testing::ComparePicture(
+        scene, KelmarTest::TreePath(KELMAR_TEST_DATA "/treeview_dragscene.png")));
+    tree->refuseMoves = true; // the release drops nothing
+    driver.Release("frmScene.tree.inner", caption(u"Series 1"));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // forms' test driver: lazy expansion and collapse as recorded calls, the view kept by
 // a refill, node queries, captions, icons as pixels, the selection lock, navigation,
 // selecting by object, the data freed with the form and the scroll-bar query.
-#include "ovtreeviewbase_archivetree.h"
+#include "ovtreeviewbase_fixture.h"
 
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/WindowPixels.h>
@@ -27,19 +27,6 @@ namespace {
 using namespace Vcl;
 using orvBasePkg::OvTreeViewSelectionLock;
 using Vcl::Testing::FormDriver;
-using Lines = std::vector<std::string>;
-
-constexpr const char* kTree = "frmTree.tree";
-
-std::uint32_t Rgb(std::uint32_t bgr)
-{
-    return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
-}
-
-std::uint32_t RgbOf(TColor colour)
-{
-    return Rgb(std::uint32_t(ColorToRGB(colour)));
-}
 
 struct Recorder : TObject
 {
@@ -47,88 +34,7 @@ struct Recorder : TObject
     void BeforeExpandAll(TObject*) { model->log.push_back("beforeExpandAll -"); }
 };
 
-class OvTreeViewBaseTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        Application->Initialize();
-        Application->ClearTerminated_();
-        driver_ = std::make_unique<FormDriver>();
-    }
-    void TearDown() override
-    {
-        form_.reset();
-        driver_.reset();
-        Application->ProcessMessages();
-    }
-    // A shown 240 x 200 form holding the model's tree with its roots added; the log
-    // starts empty afterwards.
-    TArchiveTree& Show(ArchiveModel model, int height = 200)
-    {
-        form_.reset();
-        model_ = std::move(model);
-        form_ = CreateOwned<TForm>(nullptr);
-        form_->SetName("frmTree");
-        form_->SetBorderStyle(bsNone);
-        form_->SetBounds(20, 20, 240, height);
-        tree_ = Create<TArchiveTree>(form_.get(), model_);
-        tree_->SetName("tree");
-        tree_->SetParent(form_.get());
-        tree_->SetAlign(alClient);
-        form_->Show();
-        tree_->AddRoots();
-        driver_->RunUntilIdle();
-        return *tree_;
-    }
-    TTreeNode* Node(const char16_t* caption) { return tree_->NodeOf(caption); }
-    // The captions of the expanded nodes, in tree order.
-    Lines Expanded()
-    {
-        Lines names;
-        for (int i = 0; i < tree_->TreeView()->Items()->Count(); ++i) {
-            TTreeNode* node = tree_->TreeView()->Items()->Item(i);
-            if (node->Expanded() && node->Data())
-                names.push_back(node->Text().c_str());
-        }
-        return names;
-    }
-    // The inner tree's client area (0x00RRGGBB, top row first): the control's own
-    // client area lies below it.
-    std::vector<std::uint32_t> Pixels()
-    {
-        driver_->RunUntilIdle();
-        return KelmarTest::WindowPixels(tree_->TreeView()->Handle());
-    }
-    std::uint32_t PixelAt(TPoint p)
-    {
-        return Pixels()[std::size_t(p.y * tree_->TreeView()->ClientWidth() + p.x)];
-    }
-    std::string Selected()
-    {
-        TTreeNode* node = tree_->GetSelectedNode_();
-        return node ? node->Text().c_str() : "(none)";
-    }
-    void Select(const char16_t* caption)
-    {
-        TTreeNode* node = Node(caption);
-        ASSERT_NE(node, nullptr);
-        tree_->SetSelectedNode_(node);
-        ASSERT_EQ(tree_->GetSelectedNode_(), node);
-    }
-    // The point of the node's expand button: the middle of its indent column.
-    TPoint Button(TTreeNode* node)
-    {
-        const TRect row = node->DisplayRect(false);
-        const int indent = tree_->TreeView()->Indent();
-        return {(node->Level() + 1) * indent - indent / 2, (row.top + row.bottom) / 2};
-    }
-
-    std::unique_ptr<FormDriver> driver_;
-    ArchiveModel model_;
-    TOwnedPtr<TForm> form_;
-    TArchiveTree* tree_ = nullptr;
-};
+using OvTreeViewBaseTest = OvTreeViewBaseFixture<TArchiveTree>;
 
 // ---- lazy expansion ------------------------------------------------------------------------
 

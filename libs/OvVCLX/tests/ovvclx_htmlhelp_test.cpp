@@ -6,6 +6,7 @@
 #include <kelmar/testing/FakeOpener.h>
 #include <kelmar/testing/Files.h>
 
+#include <platform/gdi.h>
 #include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_edit.h>
 #include <platform/vcl/vcl_extctrls.h>
@@ -13,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace OvVclxTest {
@@ -26,6 +29,14 @@ using KelmarTest::FakeOpener;
 using KelmarTest::TemporaryFolder;
 using KelmarTest::WriteFile;
 using Vcl::Testing::FormDriver;
+
+// What the package's message box showed.
+struct BoxSeen
+{
+    std::u16string text;
+    std::string caption;
+    platform::HICON icon;
+};
 
 // "kelmar.chm" (its folder "kelmar/": no start page) with one context and one keyword;
 // a form holding a panel that holds an edit without help information.
@@ -123,21 +134,26 @@ TEST_F(OvVclxHtmlHelpTest, ContextHelpFindsTheNearestHelpUpTheParents)
             control->SetHelpKeyword("");
         }
         c.setUp();
+        // The package's box, read and closed as a user would.
+        std::optional<BoxSeen> seen;
         if (!c.box.empty())
-            driver_->AnswerMessageBox(c.box);
+            driver_->AnswerNextModal("frmMessageBox", [&](FormDriver& driver) {
+                seen = BoxSeen{driver.TextOfW("frmMessageBox.memMessage"), driver.TextOf("frmMessageBox"),
+                               driver.Find<TImage>("frmMessageBox.Image1").Picture()->Icon()->Handle()};
+                driver.Click("frmMessageBox.btnOk");
+            });
         const std::size_t boxes = driver_->MessageBoxes().size();
         const int answer = orvBasePkg::ShowContextHelp(nullptr, File(), edit_);
         EXPECT_EQ(answer != 0, c.succeeds);
         EXPECT_EQ(Opened(), c.opened);
-        if (c.box.empty()) {
-            EXPECT_EQ(driver_->MessageBoxes().size(), boxes);
+        EXPECT_EQ(driver_->MessageBoxes().size(), boxes);
+        if (c.box.empty())
             continue;
-        }
-        ASSERT_EQ(driver_->MessageBoxes().size(), boxes + 1);
-        const Vcl::Testing::RecordedBox& box = driver_->MessageBoxes().back();
-        EXPECT_EQ(box.text, std::u16string(c.box.begin(), c.box.end()));
-        EXPECT_EQ(box.caption, u"Error");
-        EXPECT_EQ(box.style, 0x10u);
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->text, std::u16string(c.box.begin(), c.box.end()));
+        EXPECT_EQ(seen->caption, "Error");
+        EXPECT_EQ(seen->icon, platform::LoadIconW(nullptr, reinterpret_cast<const char16_t*>(
+                                                               std::uintptr_t(platform::IDI_ERROR))));
     }
     EXPECT_EQ(orvBasePkg::ShowContextHelp(nullptr, File(), nullptr), 0);
 }

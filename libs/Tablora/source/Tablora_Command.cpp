@@ -16,6 +16,7 @@
 #include <platform/safearray.h>
 #include <platform/thread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -26,8 +27,12 @@ namespace {
 
 constexpr const char kFile[] = "Tablora_Command.cpp";
 
-// How long a statement that met a locked record waits before it tries again.
-constexpr auto kLockedRetryInterval = std::chrono::milliseconds(100);
+// How long a statement that met a locked record waits before it tries again: the
+// first wait is short and each next one twice the last, up to the longest. Locks of
+// other sessions mostly last one short write (a logon's or logoff's row); a fixed
+// long wait made every client that met one wait that long, far past the lock's end.
+constexpr auto kFirstLockedRetryInterval = std::chrono::milliseconds(1);
+constexpr auto kLongestLockedRetryInterval = std::chrono::milliseconds(100);
 // The parameter values of a statement entry are cut to this many characters.
 constexpr int kLoggedValueLength = 50;
 
@@ -380,14 +385,16 @@ void DBCommand::ExecuteWhileLocked_(HRESULT hr, const Bound_* bound)
 {
     DBConnection* db = GetDBConnection_();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(GetCommandTimeout());
+    std::chrono::steady_clock::duration interval = kFirstLockedRetryInterval;
     for (;;) {
         String message = db->ProviderMessage_();
         if (message.IsEmpty())
             message = vosk::GetMessageFromComError(hr);
         if (!IsLockedMessage(message) || db->LockWaitsCancelled_() ||
-            std::chrono::steady_clock::now() + kLockedRetryInterval > deadline)
+            std::chrono::steady_clock::now() + interval > deadline)
             Faulter::ThrowExceptionWithCode_(hr, message.c_str(), message.Length());
-        std::this_thread::sleep_for(kLockedRetryInterval);
+        std::this_thread::sleep_for(interval);
+        interval = std::min<std::chrono::steady_clock::duration>(2 * interval, kLongestLockedRetryInterval);
         hr = RunOnce_(bound);
         if (SUCCEEDED(hr))
             return;

@@ -143,7 +143,7 @@ TEST(GdiSystem, DefaultSchemeAndMetricsAsTables)
         {SM_CYMENUCHECK, 15},  {SM_CYCAPTION, 22},  {SM_CYSMCAPTION, 22}, {SM_CXSIZE, 22},
         {SM_CYSIZE, 22},       {SM_CXSMSIZE, 22},   {SM_CYSMSIZE, 22},    {SM_CXDRAG, 4},
         {SM_CYDRAG, 4},        {SM_CXSIZEFRAME, 4}, {SM_CYSIZEFRAME, 4},  {SM_CXMINSPACING, 160},
-        {SM_CYMINSPACING, 30},
+        {SM_CYMINSPACING, 30}, {SM_CXCURSOR, 32},   {SM_CYCURSOR, 32},
     };
     for (const auto& m : metrics)
         EXPECT_EQ(GetSystemMetrics(m.index), m.value) << m.index;

@@ -77,6 +77,38 @@ TMMOpenDialog::TMMOpenDialog(TComponent* owner) : TOpenDialog(owner)
     SetPreviewHint(Private::ResText(Private::IDS_PREVIEW));
 }
 
+bool TMMOpenDialog::Execute()
+{
+    m_current = AnsiString();
+    ShowFile_();
+    return TOpenDialog::Execute();
+}
+
+platform::SIZE TMMOpenDialog::PictureSize()
+{
+    return {m_image->Width(), m_image->Height()};
+}
+
+void TMMOpenDialog::PaintPicture(platform::HDC dc)
+{
+    m_image->PaintWindow(dc);
+}
+
+std::u16string TMMOpenDialog::Text()
+{
+    return AnsiToWindowText(m_size->Caption());
+}
+
+std::u16string TMMOpenDialog::SwitchCaption()
+{
+    return AnsiToWindowText(m_switch->Caption());
+}
+
+std::u16string TMMOpenDialog::SwitchHint()
+{
+    return AnsiToWindowText(m_switch->Hint());
+}
+
 void TMMOpenDialog::SetPreviewHint(const AnsiString& value)
 {
     m_previewHint = value;

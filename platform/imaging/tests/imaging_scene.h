@@ -1,6 +1,7 @@
 // The kit's screenshot scene: a borderless top-level form of 60 x 40 at (40, 30)
 // holding an image view over its whole client at Zoom 400, centred, showing the
-// 4 x 2 fixture (16 x 8 drawn, from (22, 16)) on clBtnFace. No text.
+// 4 x 2 fixture (16 x 8 drawn, from (22, 16)) on clBtnFace. No text. And the picture
+// dialog's preview of the same fixture.
 #pragma once
 
 #include "imaging_test_util.h"
@@ -27,6 +28,21 @@ inline std::vector<std::uint32_t> Expected()
     for (int y = 0; y < 2 * scale; ++y)
         for (int x = 0; x < 4 * scale; ++x)
             out[std::size_t(top + y) * kWidth + std::size_t(left + x)] =
+                ImagingTest::kColours[(y / scale) * 4 + x / scale];
+    return out;
+}
+
+// The picture dialog's preview of the fixture: its 160 x 160 view at best fit, the
+// fixture drawn 160 x 80 from (0, 40) on clBtnFace.
+inline constexpr int kPreviewSize = 160;
+
+inline std::vector<std::uint32_t> PreviewExpected()
+{
+    std::vector<std::uint32_t> out(std::size_t(kPreviewSize) * kPreviewSize, ImagingTest::kBtnFace);
+    const int scale = kPreviewSize / 4, top = (kPreviewSize - 2 * scale) / 2;
+    for (int y = 0; y < 2 * scale; ++y)
+        for (int x = 0; x < kPreviewSize; ++x)
+            out[std::size_t(top + y) * kPreviewSize + std::size_t(x)] =
                 ImagingTest::kColours[(y / scale) * 4 + x / scale];
     return out;
 }

@@ -366,6 +366,7 @@ bool TOpenDialog::DoExecute(bool save)
     if (request.folder.empty() && current.has_parent_path())
         request.folder = TextOf(current.parent_path());
     request.fileName = TextOf(current.filename());
+    request.preview = save ? nullptr : Preview();
 
     Dialog dialog(
         std::move(request), m_options, Wide(m_defaultExt),

@@ -271,6 +271,10 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect)
 {
+    if (hwnd == GetDesktopWindow() && rect) {
+        *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        return 1;
+    }
     Wnd* w = Find(hwnd);
     if (!w || !rect)
         return 0;

@@ -178,6 +178,8 @@ HWND Create(DWORD exStyle, const char16_t* className, const char16_t* windowName
     }
     // A hidden top-level window of another thread than the user-interface thread
     // (a response window of its own thread) is made without a widget.
+    if (parent == GetDesktopWindow())
+        parent = nullptr;
     const bool threadTop =
         parent == nullptr && !(style & (WS_CHILD | WS_VISIBLE)) && HasApplication() && !IsUiThread();
     const bool messageOnly = parent == HWND_MESSAGE || threadTop;
@@ -369,6 +371,14 @@ BOOL IsChild(HWND parent, HWND hwnd)
         w = FindQuiet(w->parent);
     }
     return 0;
+}
+
+HWND GetDesktopWindow()
+{
+    // No window has this value: the message loop's handles carry the process id in
+    // their upper half, and the other negative values are HWND_MESSAGE and the
+    // z-order markers.
+    return reinterpret_cast<HWND>(std::intptr_t(-4));
 }
 
 HWND GetParent(HWND hwnd)

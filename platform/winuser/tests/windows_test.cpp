@@ -486,6 +486,24 @@ TEST_F(WindowsTest, EnumThreadWindowsListsOnlyThatThreadsTopLevelWindows)
     EXPECT_FALSE(EnumThreadWindows(platform::GetCurrentThreadId(), nullptr, 0));
 }
 
+TEST_F(WindowsTest, AWindowMadeOnTheDesktopIsATopLevelWindowWithoutOwner)
+{
+    const HWND desktop = GetDesktopWindow();
+    ASSERT_TRUE(desktop);
+    RECT screen;
+    ASSERT_TRUE(GetWindowRect(desktop, &screen));
+    EXPECT_EQ(screen, (RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
+    const HWND popup =
+        CreateWindowExW(0, u"T", u"p", WS_POPUP, 30, 40, 50, 20, desktop, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(GetParent(popup), nullptr);
+    EXPECT_FALSE(IsChild(desktop, popup));
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(popup, &r));
+    EXPECT_EQ(r, (RECT{30, 40, 80, 60}));
+    EXPECT_TRUE(DestroyWindow(popup));
+}
+
 TEST_F(WindowsTest, OnlyMessageOnlyWindowsAreMadeOnOtherThreadsConcurrency)
 {
     std::thread([] {

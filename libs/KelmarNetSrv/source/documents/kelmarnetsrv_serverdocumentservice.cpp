@@ -383,9 +383,18 @@ bool ServerDocumentService::FindDocumentByKeyForUser(const DocumentDefPtrC& docu
     // go of a pooled document takes the document's lock first and the pool's second,
     // and a caller may hold the pool's while it finds. A document loaded here is
     // stored; a pooled one is new while its row is missing, as its lock record tells.
+    // The owner of a row loaded here is what the check would ask the store again; an
+    // empty one (a table without the owner column, or none stored) leaves the check to
+    // ask the store as it would.
     if (checkRead) {
         KelmarDoc::DocumentLockInfo lockInfo;
-        CheckCanReadDocument(key, pooled && !FindDocumentLockInfo(documentDef, key, lockInfo));
+        const KelmarUser::UserID owner = pooled ? KelmarUser::UserID() : found->GetOwnerID();
+        if (owner.Get().IsEmpty()) {
+            CheckCanReadDocument(key, pooled && !FindDocumentLockInfo(documentDef, key, lockInfo));
+        } else {
+            const KelmarSecurity::StoredOwnerScope stored(key, owner);
+            CheckCanReadDocument(key, false);
+        }
     }
     out = found;
     return true;

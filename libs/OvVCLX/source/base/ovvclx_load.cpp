@@ -1,5 +1,7 @@
 #include "base/ovvclx_load.h"
 
+#include "ovvclx_exceptions.h"
+
 #include <Vexbind_CoInit.h>
 
 #include <platform/messagebox.h>
@@ -27,8 +29,16 @@ void ReportFailure(const char* text)
 // The load step: the scope lives from the library's load to its unload.
 struct LoadStep
 {
-    LoadStep() { OpenComScope(); }
-    ~LoadStep() { CloseComScope(); }
+    LoadStep()
+    {
+        OpenComScope();
+        InstallExceptionHandling();
+    }
+    ~LoadStep()
+    {
+        UninstallExceptionHandling();
+        CloseComScope();
+    }
     LoadStep(const LoadStep&) = delete;
     LoadStep& operator=(const LoadStep&) = delete;
 };

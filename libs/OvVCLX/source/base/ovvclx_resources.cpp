@@ -505,6 +505,35 @@ constexpr Picture kStaticTextPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
+// The caption bar: a blue title bar with white letters and a close button, above a
+// grey panel, on the transparent magenta.
+constexpr Picture kCaptionBarPicture = {
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDCCCCCCCCCCCCCCCCCCCCDD", //
+    "DDC44444444444FFFFFFFCDD", //
+    "DDC4FF4F4FF444F0777F7CDD", //
+    "DDC4F44F4F4F44F70707FCDD", //
+    "DDC4FF4F4F4F44F77077FCDD", //
+    "DDC4F44F4F4F44F70707FCDD", //
+    "DDC4FF4F4FF444F0777F7CDD", //
+    "DDC44444444444F77777FCDD", //
+    "DDC44444444444FFFFFFFCDD", //
+    "DDCCCCCCCCCCCCCCCCCCCCDD", //
+    "DD77777777777777777777DD", //
+    "DD77777777777777777777DD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+    "DDDDDDDDDDDDDDDDDDDDDDDD", //
+};
+
 constexpr auto kComponentDib = PackedDib(kComponentPicture);
 constexpr auto kWinControlDib = PackedDib(kWinControlPicture);
 constexpr auto kGridDib = PackedDib(kGridPicture);
@@ -520,6 +549,7 @@ constexpr auto kDeleteDib = PackedDib16(kDeletePicture);
 constexpr auto kSelectAllDib = PackedDib16(kSelectAllPicture);
 constexpr auto kComboBoxDib = PackedDib(kComboBoxPicture);
 constexpr auto kStaticTextDib = PackedDib(kStaticTextPicture);
+constexpr auto kCaptionBarDib = PackedDib(kCaptionBarPicture);
 
 constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},
@@ -531,6 +561,7 @@ constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kRichEditDib.data(), kRichEditDib.size(), u"TOVRICHEDIT"},
     {0, platform::RT_BITMAP, kComboBoxDib.data(), kComboBoxDib.size(), u"TOVCUSTOMCOMBOBOX"},
     {0, platform::RT_BITMAP, kStaticTextDib.data(), kStaticTextDib.size(), u"TOVSTATICTEXT"},
+    {0, platform::RT_BITMAP, kCaptionBarDib.data(), kCaptionBarDib.size(), u"TOVCAPTIONBAR"},
     {Private::IDB_EDIT_DELETE, platform::RT_BITMAP, kDeleteDib.data(), kDeleteDib.size()},
     {Private::IDB_EDIT_SELECT_ALL, platform::RT_BITMAP, kSelectAllDib.data(), kSelectAllDib.size()},
     {Private::IDB_EDIT_UNDO, platform::RT_BITMAP, kUndoDib.data(), kUndoDib.size()},
@@ -561,6 +592,29 @@ constexpr platform::ResourceString kStrings[] = {
     {Private::IDS_PASTE, u"Einf\u00FCgen", u"Paste"},
     {Private::IDS_DELETE, u"L\u00F6schen", u"Delete"},
     {Private::IDS_SELECT_ALL, u"Alles markieren", u"Select all"},
+    {Private::IDS_EXCEPTION_FMT, u"Ausnahme ", u"Exception "},
+    // 1001 to 1003 keep the error library's English layout in both languages: the
+    // error box searches the message for them.
+    {Private::IDS_ASSERTION_FMT, u"ASSERTION FAILED:\r\n\r\n%s\r\n\r\nFILE=%s\r\nLINE=%d",
+     u"ASSERTION FAILED:\r\n\r\n%s\r\n\r\nFILE=%s\r\nLINE=%d"},
+    {Private::IDS_ASSERTION_SIGNATURE_1, u"ASSERTION FAILED:\r\n\r\n", u"ASSERTION FAILED:\r\n\r\n"},
+    {Private::IDS_ASSERTION_SIGNATURE_2, u"\r\n\r\nFILE=", u"\r\n\r\nFILE="},
+    {Private::IDS_MEMORY_ACCESS_VIOLATION, u"Speicherzugriffsverletzung", u"Memory access violation"},
+    {Private::IDS_UNKNOWN_ASSERTION, u"Unbekannte Assertion (keine weiteren Informationen verf\u00FCgbar)",
+     u"Unknown assertion (no further information available)"},
+    {Private::IDS_UNKNOWN_EXCEPTION, u"Ausnahme aufgetreten (keine weiteren Informationen verf\u00FCgbar).",
+     u"Exception occurred (no further information available)."},
+    {Private::IDS_DONT_SHOW_CAPTION, u"Diese Meldung nicht mehr anzeigen", u"Don't show this message again"},
+    {Private::IDS_MSGBOX_CAPTION_WARNING, u"Warnung", u"Warning"},
+    {Private::IDS_MSGBOX_CAPTION_INFORMATION, u"Information", u"Information"},
+    {Private::IDS_MSGBOX_CAPTION_CONFIRMATION, u"Best\u00E4tigung", u"Confirmation"},
+    {Private::IDS_BUTTON_OK, u"OK", u"OK"},
+    {Private::IDS_BUTTON_CANCEL, u"Abbrechen", u"Cancel"},
+    {Private::IDS_BUTTON_ABORT, u"&Abbrechen", u"&Abort"},
+    {Private::IDS_BUTTON_RETRY, u"&Wiederholen", u"&Retry"},
+    {Private::IDS_BUTTON_IGNORE, u"&Ignorieren", u"&Ignore"},
+    {Private::IDS_BUTTON_YES, u"&Ja", u"&Yes"},
+    {Private::IDS_BUTTON_NO, u"&Nein", u"&No"},
 };
 
 const platform::ResourceRegistration kStringResources(kStrings, platform::kLangIdEnglish);

@@ -1,5 +1,7 @@
 #include "orvbasepkg_deadcharinterpreter.h"
 
+#include "ovvclx_controlhelpers.h"
+
 #include <knobwork_editbase.h>
 
 #include <platform/chartype.h>
@@ -33,24 +35,6 @@ bool IsLetter(char16_t c)
     return (platform::GetCharType1(c) & platform::C1_ALPHA) != 0;
 }
 
-// The outermost of the control and its parents whose identity answers the selection.
-Holdwell::CoPtr<Knobwork::ITextSelection> SelectionOf(Vcl::TWinControl* control)
-{
-    Holdwell::CoPtr<Knobwork::ITextSelection> found;
-    for (; control; control = control->Parent()) {
-        void* unknown = nullptr;
-        if (!control->GetInterface(IID_IUnknown, &unknown) || !unknown)
-            continue;
-        const Holdwell::CoPtr<IUnknown> identity(static_cast<IUnknown*>(unknown));
-        void* selection = nullptr;
-        if (SUCCEEDED(identity->QueryInterface(uuidT<Knobwork::ITextSelection>::uuid(), &selection)) &&
-            selection)
-            found =
-                Holdwell::CoPtr<Knobwork::ITextSelection>(static_cast<Knobwork::ITextSelection*>(selection));
-    }
-    return found;
-}
-
 } // namespace
 
 Vcl::TClass TDeadCharInterpreter::ClassInfo()
@@ -76,7 +60,7 @@ bool TDeadCharInterpreter::Insert_(platform::HWND window, const Textura::StringT
     Vcl::TWinControl* control = nullptr;
     for (; window && !control; window = platform::GetParent(window))
         control = Vcl::FindControl(window);
-    const Holdwell::CoPtr<Knobwork::ITextSelection> selection = SelectionOf(control);
+    const auto selection = OutermostControlInterface<Knobwork::ITextSelection>(control);
     if (!selection || selection->IsReadOnly())
         return false;
     const int start = selection->GetSelStart();

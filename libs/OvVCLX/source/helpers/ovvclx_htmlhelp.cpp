@@ -1,11 +1,11 @@
 #include "ovvclx_htmlhelp.h"
 
 #include "base/ovvclx_strings.h"
+#include "ovvclx_globalfunctions.h"
 
 #include <platform/bstr.h>
 #include <platform/help.h>
 #include <platform/messagebox.h>
-#include <platform/vcl/vcl_application.h>
 
 #include <cstdint>
 
@@ -31,9 +31,8 @@ void ShowLastError(unsigned int command, unsigned long data)
         message += u"\r\nID=";
         message += Textura::StringT<char16_t>().FromInt(static_cast<long long>(data), 10, false);
     }
-    const Textura::StringT<char> caption(Private::LoadLibraryString(Private::IDS_MSGBOX_CAPTION_ERROR));
-    Vcl::Application->MessageBox(Textura::StringT<char>(message).c_str(), caption.c_str(),
-                                 platform::MB_ICONERROR);
+    MessageBoxExA(message, Private::LoadLibraryString(Private::IDS_MSGBOX_CAPTION_ERROR),
+                  platform::MB_ICONERROR);
 }
 
 } // namespace

@@ -183,12 +183,6 @@ void TOvTreeViewBase::BeforeDestruction()
         Empty();
 }
 
-void TOvTreeViewBase::CreateWnd()
-{
-    TOvWinControl::CreateWnd();
-    // The tool bar and its images come with the commands.
-}
-
 void TOvTreeViewBase::Dispatch(Vcl::TMessage& Message)
 {
     switch (Message.Msg) {
@@ -199,13 +193,14 @@ void TOvTreeViewBase::Dispatch(Vcl::TMessage& Message)
     case WM_ANOTHERCONTROLLOSTFOCUS:
         WMAnotherControlLostFocus(Message);
         break;
+    case Vcl::CM_MOUSELEAVE:
+        HideInsertMark();
+        break;
     default:
         break;
     }
     TOvWinControl::Dispatch(Message);
 }
-
-void TOvTreeViewBase::WMAnotherControlLostFocus(Vcl::TMessage&) {}
 
 HRESULT TOvTreeViewBase::QueryInterface_(REFIID iid, void** out)
 {
@@ -278,21 +273,6 @@ void TOvTreeViewBase::_SetReadOnly(bool value)
         return;
     m_bReadOnly = value;
     m_pTreeView->SetReadOnly(GetEffectiveReadOnly());
-}
-
-void TOvTreeViewBase::SetShowClipboardCommands_(bool value)
-{
-    m_bShowClipboardCommands = value;
-}
-
-void TOvTreeViewBase::SetShowNavigationCommands_(bool value)
-{
-    m_bShowNavigationCommands = value;
-}
-
-void TOvTreeViewBase::_SetShowToolBar(bool value)
-{
-    m_bShowToolBar = value;
 }
 
 bool TOvTreeViewBase::_GetShowLines() const
@@ -709,11 +689,6 @@ void TOvTreeViewBase::InitTreeViewStateImages(Vcl::TImageList*& pList)
 
 // ---- the inner tree's other events ---------------------------------------------------------
 
-void TOvTreeViewBase::TreeView_WndProc(Vcl::TMessage& Message)
-{
-    m_OldTreeViewWndProc(Message);
-}
-
 void TOvTreeViewBase::TreeView_OnCustomDrawItem(Vcl::TCustomTreeView*, Vcl::TTreeNode* Node,
                                                 Vcl::TCustomDrawState State, bool& DefaultDraw)
 {
@@ -727,32 +702,5 @@ void TOvTreeViewBase::TreeView_OnAdvancedCustomDrawItem(Vcl::TCustomTreeView* Se
 {
     DoAdvancedCustomDrawItem(Sender, Node, State, Stage, PaintImages, DefaultDraw);
 }
-
-void TOvTreeViewBase::TreeView_Click(Vcl::TObject*) {}
-void TOvTreeViewBase::TreeView_DblClick(Vcl::TObject*) {}
-void TOvTreeViewBase::TreeView_StartDrag(Vcl::TObject*, Vcl::TDragObject*&) {}
-void TOvTreeViewBase::TreeView_EndDrag(Vcl::TObject*, Vcl::TObject*, int, int) {}
-void TOvTreeViewBase::TreeView_DragDrop(Vcl::TObject*, Vcl::TObject*, int, int) {}
-
-void TOvTreeViewBase::TreeView_DragOver(Vcl::TObject*, Vcl::TObject*, int, int, Vcl::TDragState, bool& Accept)
-{
-    Accept = false;
-}
-
-void TOvTreeViewBase::TreeView_Edited(Vcl::TObject*, Vcl::TTreeNode* Node, Vcl::AnsiString& S)
-{
-    WideString caption(Vcl::AnsiToWindowText(S).c_str());
-    NodeCaptionEdited(Node, caption);
-}
-
-void TOvTreeViewBase::TreeView_Editing(Vcl::TObject*, Vcl::TTreeNode* Node, bool& AllowEdit)
-{
-    NodeCaptionEditing(Node, AllowEdit);
-}
-
-void TOvTreeViewBase::TreeView_Exit(Vcl::TObject*) {}
-void TOvTreeViewBase::TreeView_KeyDown(Vcl::TObject*, std::uint16_t&, Vcl::TShiftState) {}
-void TOvTreeViewBase::TreeView_KeyPress(Vcl::TObject*, char&) {}
-void TOvTreeViewBase::TreeView_MouseMove(Vcl::TObject*, Vcl::TShiftState, int, int) {}
 
 } // namespace orvBasePkg

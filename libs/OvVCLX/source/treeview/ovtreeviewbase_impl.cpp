@@ -60,8 +60,8 @@ void ClipboardClient::PasteFromClipboard()
 
 // ---- the base's answers --------------------------------------------------------------------
 //
-// Moving, dragging, dropping and the commands refuse or do nothing here; the trees
-// that support them override these.
+// What the derived trees decide: the base refuses or does nothing; the trees that
+// support moves, deletion and the clipboard override these.
 
 using Vcl::TObject;
 using Vcl::TTreeNode;
@@ -80,11 +80,6 @@ bool TOvTreeViewBase::CanDeleteSelection()
 bool TOvTreeViewBase::CanInsertNode(TTreeNode*, const OvTreeViewNodeData*, bool)
 {
     return true;
-}
-
-bool TOvTreeViewBase::CanMoveNode(TTreeNode*, TTreeNode*, MoveTypeEnum)
-{
-    return false;
 }
 
 bool TOvTreeViewBase::CanMoveNodeDown(TTreeNode*)
@@ -141,31 +136,12 @@ bool TOvTreeViewBase::CanPasteFromClipboard_()
 
 void TOvTreeViewBase::PasteFromClipboard_() {}
 
-bool TOvTreeViewBase::AcceptDrop(TObject*, int, int, bool)
-{
-    return false;
-}
-
-bool TOvTreeViewBase::AcceptDropNode(TTreeNode*, TTreeNode*, bool)
-{
-    return false;
-}
-
 void TOvTreeViewBase::AddChildNodes(TTreeNode*) {}
 
 bool TOvTreeViewBase::CanMoveNode_(TTreeNode*, TTreeNode*, MoveTypeEnum)
 {
     return false;
 }
-
-bool TOvTreeViewBase::CanBeginDrag()
-{
-    return false;
-}
-
-void TOvTreeViewBase::DoAdvancedCustomDrawItem(Vcl::TCustomTreeView*, TTreeNode*, Vcl::TCustomDrawState,
-                                               Vcl::TCustomDrawStage, bool&, bool&)
-{}
 
 void TOvTreeViewBase::DoBeforeNodeCollapsed(TTreeNode* pNode)
 {
@@ -184,12 +160,7 @@ void TOvTreeViewBase::DoCustomDrawItem(Vcl::TCanvas* pCanvas, TTreeNode* pNode, 
         m_OnCustomDrawItem(this, pCanvas, pNode, state, bDefaultDraw);
 }
 
-void TOvTreeViewBase::DoDrop(TObject*, int, int) {}
-void TOvTreeViewBase::DoDropNode(TTreeNode*, TTreeNode*) {}
 void TOvTreeViewBase::DoNodeAdded(TTreeNode*) {}
-void TOvTreeViewBase::ExecuteAction_CopySelection(TObject*) {}
-void TOvTreeViewBase::ExecuteAction_CutSelection(TObject*) {}
-void TOvTreeViewBase::ExecuteAction_PasteFromClipboard(TObject*) {}
 
 int TOvTreeViewBase::GetNodeExpandedImageIndex(TTreeNode* pNode)
 {
@@ -221,28 +192,9 @@ WideString TOvTreeViewBase::GetTypeName(std::int32_t nType)
     return nType == -1 ? WideString(u"Unknown") : WideString();
 }
 
-void TOvTreeViewBase::InitToolBarButtons(Vcl::TToolBar*) {}
-void TOvTreeViewBase::InitToolBarImages(Vcl::TImageList*&) {}
 void TOvTreeViewBase::LinkNodeData(TTreeNode*) {}
 void TOvTreeViewBase::MoveNode_(TTreeNode*&, TTreeNode*, MoveTypeEnum) {}
-void TOvTreeViewBase::NodeCaptionEdited(TTreeNode*, WideString&) {}
-
-void TOvTreeViewBase::NodeCaptionEditing(TTreeNode*, bool& bAllow)
-{
-    if (m_bReadOnly)
-        bAllow = false;
-}
 
 void TOvTreeViewBase::UnlinkNodeData(TTreeNode*) {}
-void TOvTreeViewBase::UpdateAction_CopySelection(TObject*) {}
-void TOvTreeViewBase::UpdateAction_CutSelection(TObject*) {}
-
-void TOvTreeViewBase::UpdateAction_DeleteSelection(TObject* pAction)
-{
-    if (auto* action = dynamic_cast<Vcl::TAction*>(pAction))
-        action->SetEnabled(CanDeleteSelection());
-}
-
-void TOvTreeViewBase::UpdateAction_PasteFromClipboard(TObject*) {}
 
 } // namespace orvBasePkg

@@ -345,6 +345,30 @@ struct FileDialogFilter
     std::vector<std::u16string> patterns; // "*.xml", matched ignoring case
 };
 
+// A panel a file dialog shows beside its list, filled by the dialog's owner: a picture
+// of the list's current file, a line of text below it ("4 x 2 pixels") and a check box
+// that switches both. The provider reads all of it again after each CurrentChanged and
+// each Switch; while the box is off the picture and the line are hidden.
+class FileDialogPreview
+{
+public:
+    // The picture's size in pixels (fixed while the dialog is open).
+    virtual SIZE PictureSize() = 0;
+    // Paints the picture of the current file into `dc`: a memory DC with a 32-bit DIB
+    // section of PictureSize selected, its pixels undefined before.
+    virtual void PaintPicture(HDC dc) = 0;
+    virtual std::u16string Text() = 0;
+    // The check box: its caption, its tooltip and its state; Switch reports the user's
+    // change of it.
+    virtual std::u16string SwitchCaption() = 0;
+    virtual std::u16string SwitchHint() = 0;
+    virtual bool Shown() = 0;
+    virtual void Switch(bool shown) = 0;
+
+protected:
+    ~FileDialogPreview() = default;
+};
+
 struct FileDialogRequest
 {
     HWND owner = nullptr;
@@ -354,9 +378,10 @@ struct FileDialogRequest
     bool showHidden = false;
     std::u16string title;
     std::vector<FileDialogFilter> filters;
-    int filterIndex = 1;     // 1-based; 0 when there are no filters
-    std::u16string folder;   // where the dialog starts; empty: the current folder
-    std::u16string fileName; // the name preselected, without a folder
+    int filterIndex = 1;                  // 1-based; 0 when there are no filters
+    std::u16string folder;                // where the dialog starts; empty: the current folder
+    std::u16string fileName;              // the name preselected, without a folder
+    FileDialogPreview* preview = nullptr; // shown beside the list (open only); null: none
 };
 
 class FileDialog
@@ -392,6 +417,8 @@ public:
 // ("FileDialog"), opened without a loop of its own, whose name filters are the
 // filters' descriptions each followed by its patterns in parentheses ("Excel
 // (*.xls) (*.xls)"); without a Qt application Show fails with ERROR_NOT_SUPPORTED 50.
+// A request's preview stands right of the list ("FilePreview": the picture
+// "PreviewPicture", the line "PreviewText", the check box "PreviewSwitch").
 // Answers the provider before (null for the default). Process-wide;
 // user-interface thread only.
 IFileDialogProvider* SetFileDialogProvider(IFileDialogProvider* provider);

@@ -42,6 +42,8 @@ struct KeyName
 };
 // The punctuation keys go by their virtual keys (OEM_n), whatever the layout types on
 // them: on the German one OEM_5 and OEM_6 are the dead keys.
+// The numeric keypad's *, beside the named keys.
+constexpr KeyName kMultiply = {"Multiply", platform::VK_MULTIPLY, false};
 constexpr KeyName kKeys[] = {
     {"Tab", platform::VK_TAB, false},     {"Enter", platform::VK_RETURN, false},
     {"Esc", platform::VK_ESCAPE, false},  {"Space", platform::VK_SPACE, false},
@@ -67,6 +69,8 @@ int KeyOf(const std::string& name, bool& extended)
             extended = key.extended;
             return key.vk;
         }
+    if (SameText(name.c_str(), kMultiply.name))
+        return kMultiply.vk;
     if ((name[0] == 'F' || name[0] == 'f') && name.size() >= 2 && name.size() <= 3) {
         const int n = std::atoi(name.c_str() + 1);
         if (n >= 1 && n <= 12 && std::to_string(n) == name.substr(1))

@@ -360,6 +360,10 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
 // WM_NCDESTROY to the children before the window; focus and capture are given up.
 BOOL IsChild(HWND parent, HWND hwnd);
 HWND GetParent(HWND hwnd); // a child's parent, a top-level window's owner
+// The handle standing for the screen: a window made with it as parent is a top-level
+// window without owner (GetParent never answers it), and its window rectangle is the
+// screen's.
+HWND GetDesktopWindow();
 HWND SetParent(HWND hwnd, HWND parent);
 
 inline constexpr UINT GW_HWNDFIRST = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,16 @@ inline std::string Written(const Faulter::IExceptionInfo& info)
     return stream->text;
 }
 
+// The information the installed exception guard makes of the exception being
+// handled: a library whose factory raises exceptions of its own classes (the class
+// library's) gets them back as information here.
+inline Faulter::ExceptionInfoPtr GuardedInfo(std::exception_ptr current)
+{
+    Faulter::ExceptionInfoPtr info;
+    Faulter::SafeExecuteCall([&current] { std::rethrow_exception(current); }, info);
+    return info;
+}
+
 // Runs `raise` and returns the information of the error it raises (empty, with a
 // test failure, when it raises none).
 inline Faulter::ExceptionInfoPtr Raised(const std::function<void()>& raise)
@@ -36,6 +47,8 @@ inline Faulter::ExceptionInfoPtr Raised(const std::function<void()>& raise)
         raise();
     } catch (const Faulter::InformativeException& e) {
         return e.GetExceptionInfo();
+    } catch (const std::exception&) {
+        return GuardedInfo(std::current_exception());
     }
     ADD_FAILURE() << "nothing was raised";
     return {};
@@ -62,6 +75,10 @@ inline std::string RaisedText(const std::function<void()>& raise)
         raise();
     } catch (const Faulter::InformativeException& e) {
         return e.what();
+    } catch (const std::exception&) {
+        const Faulter::ExceptionInfoPtr info = GuardedInfo(std::current_exception());
+        return info ? std::string(info->GetMessage(), static_cast<std::size_t>(info->GetMessageLength()))
+                    : "";
     }
     ADD_FAILURE() << "nothing was raised";
     return "<nothing raised>";
@@ -75,6 +92,10 @@ inline std::string RaisedTextOr(const std::function<void()>& raise, const std::s
         raise();
     } catch (const Faulter::InformativeException& e) {
         return e.what();
+    } catch (const std::exception&) {
+        const Faulter::ExceptionInfoPtr info = GuardedInfo(std::current_exception());
+        return info ? std::string(info->GetMessage(), static_cast<std::size_t>(info->GetMessageLength()))
+                    : "";
     }
     return none;
 }

@@ -16,6 +16,21 @@
 
 namespace KelmarTest {
 
+// A Qt image's pixels as 0x00RRGGBB, top row first, like the captures' (a widget's
+// own painting read with QWidget::grab, say).
+inline std::vector<std::uint32_t> ImagePixels(const QImage& from)
+{
+    const QImage image = from.convertToFormat(QImage::Format_RGB32);
+    std::vector<std::uint32_t> out;
+    out.reserve(std::size_t(image.width()) * std::size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            out.push_back(std::uint32_t(row[x]) & 0xFFFFFFu);
+    }
+    return out;
+}
+
 // The screen as the X server holds it: one GetImage of the root window, through Qt's
 // connection. "xwd -root" is no use where windows overlap: Qt gives its windows a
 // colormap of its own, not the screen's default, so xwd takes the screen for two
@@ -27,17 +42,10 @@ inline XwdCapture CaptureRoot()
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return XwdCapture{0, 0, {}, "no screen"};
-    const QImage image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = screen->grabWindow(0).toImage();
     if (image.isNull())
         return XwdCapture{0, 0, {}, "the root window could not be read"};
-    XwdCapture c{image.width(), image.height(), {}, {}};
-    c.pixels.reserve(std::size_t(c.width) * std::size_t(c.height));
-    for (int y = 0; y < c.height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < c.width; ++x)
-            c.pixels.push_back(std::uint32_t(row[x]) & 0xFFFFFFu);
-    }
-    return c;
+    return XwdCapture{image.width(), image.height(), ImagePixels(image), {}};
 }
 
 // CaptureUntil with CaptureRoot.

@@ -12,8 +12,10 @@
 // current, the image's size below it ("%d x %d pixels", or "No preview" for a file it
 // cannot show, which never fails the dialog), and a check box whose caption and hint
 // is PreviewHint (default "Preview") and whose state is ShowPreview: off, the view
-// and the size are hidden. They belong to the dialog; a file-dialog provider with a
-// place for them shows them beside its list.
+// and the size are hidden. They belong to the dialog, which lends them to the file
+// dialog's provider as its preview: the default one shows the view's picture, the
+// size line and a check box of its own beside its list, and its check box switches
+// ShowPreview. Each Execute starts with no file previewed.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -28,7 +30,7 @@ using TIsSupportedFileEvent =
     Vcl::TEvent<void(Vcl::TObject* Sender, const Vcl::AnsiString& FileName, bool& Supported)>;
 extern const Vcl::TTypeInfo kTIsSupportedFileEventTypeInfo;
 
-class TMMOpenDialog : public Vcl::TOpenDialog
+class TMMOpenDialog : public Vcl::TOpenDialog, private platform::FileDialogPreview
 {
 public:
     explicit TMMOpenDialog(Vcl::TComponent* owner);
@@ -36,6 +38,8 @@ public:
 
     static Vcl::TClass ClassInfo();
     Vcl::TClass ClassType() const override;
+
+    bool Execute() override;
 
     const Vcl::AnsiString& PreviewHint() const noexcept { return m_previewHint; }
     void SetPreviewHint(const Vcl::AnsiString& value);
@@ -54,8 +58,18 @@ public:
 protected:
     bool CanChooseFile(const Vcl::AnsiString& fileName) override;
     void FileFocused(const Vcl::AnsiString& fileName) override;
+    platform::FileDialogPreview* Preview() override { return this; }
 
 private:
+    // The preview as the provider reads it.
+    platform::SIZE PictureSize() override;
+    void PaintPicture(platform::HDC dc) override;
+    std::u16string Text() override;
+    std::u16string SwitchCaption() override;
+    std::u16string SwitchHint() override;
+    bool Shown() override { return m_showPreview; }
+    void Switch(bool shown) override { SetShowPreview(shown); }
+
     void SwitchClicked_(Vcl::TObject* sender);
     void ShowFile_();
 

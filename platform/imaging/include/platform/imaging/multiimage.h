@@ -45,6 +45,7 @@
 namespace Imaging {
 
 class TILMultiImageToolBar;
+class TMMOpenDialog;
 
 class TPMultiImage : public Vcl::TCustomControl
 {
@@ -124,6 +125,7 @@ protected:
 
 private:
     friend class TILMultiImageToolBar;
+    friend class TMMOpenDialog; // paints the view into its preview's device context
 
     bool IsPictureStored_() const { return m_imageName.IsEmpty(); }
     struct Scale

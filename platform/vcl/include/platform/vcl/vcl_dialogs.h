@@ -153,6 +153,9 @@ protected:
     virtual bool CanChooseFile(const AnsiString& fileName) { return true; }
     // The file the dialog's list made current while it is open (empty: none).
     virtual void FileFocused(const AnsiString& fileName) {}
+    // A preview that the open dialog's provider shows beside its list while the dialog
+    // is open, following FileFocused; null: none.
+    virtual platform::FileDialogPreview* Preview() { return nullptr; }
 
 private:
     AnsiString m_defaultExt;

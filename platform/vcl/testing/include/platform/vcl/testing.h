@@ -107,7 +107,8 @@ public:
     // "Ctrl+Shift+Home": the modifiers pressed first and let go last. Keys are named
     // Tab, Enter, Esc, Space, Back, Del, Ins, Home, End, PgUp, PgDn, Left, Right, Up,
     // Down, Ctrl, Shift, Alt, F1 to F12, a letter or digit, or OEM_1 to OEM_7 and
-    // OEM_102 (the punctuation keys by their virtual keys, as the layout types them).
+    // OEM_102 (the punctuation keys by their virtual keys, as the layout types them),
+    // or Multiply (the numeric keypad's *).
     void PressKeys(const std::string& keys);
     void Tab() { PressKeys("Tab"); }
     void ShiftTab() { PressKeys("Shift+Tab"); }
