@@ -138,7 +138,9 @@ TEST_F(MessageBoxTest, TheClickedButtonAnswersItsId)
         std::string button;
         int result;
     };
-    const Row rows[] = {{0x24, "btnNo", 7}, {0x05, "btnRetry", 4}, {0x00, "btnOk", 1}};
+    // Three buttons under a short text: the row stays inside the form, so each is clicked.
+    const Row rows[] = {{0x24, "btnNo", 7},    {0x05, "btnRetry", 4},  {0x00, "btnOk", 1},
+                        {0x02, "btnAbort", 3}, {0x02, "btnIgnore", 5}, {0x03, "btnCancel", 2}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.button);
         Holdwell::CoPtr<IMessageBox> box = CreateMessageBox(u"Click", u"Caption", row.flags);
@@ -161,7 +163,8 @@ TEST_F(MessageBoxTest, LayoutSizesTheFormToTheTextAndCentresTheButtons)
         int flags;
         bool checkBox;
     };
-    const Row rows[] = {{u"One line.", 0x24, false}, {forty, 0x03, false}, {u"One line.", 0x00, true}};
+    const Row rows[] = {
+        {u"One line.", 0x24, false}, {forty, 0x03, false}, {u"One line.", 0x00, true}, {u"Ok?", 0x02, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.flags);
         Holdwell::CoPtr<IMessageBox> box = CreateMessageBox(W(row.text.c_str()), u"Layout", row.flags);
@@ -174,6 +177,7 @@ TEST_F(MessageBoxTest, LayoutSizesTheFormToTheTextAndCentresTheButtons)
             const int n = static_cast<int>(buttons.size());
             ASSERT_GT(n, 0);
             int left = (form.Width() - (n * 82 + (n - 1) * 7)) / 2;
+            EXPECT_GE(left, 0) << "every button inside the form";
             for (TButton* button : buttons) {
                 EXPECT_EQ(82, button->Width());
                 EXPECT_EQ(23, button->Height());

@@ -1,4 +1,5 @@
 #include "ovcontrolhint.h"
+#include "ovvclx_exceptions.h"
 
 #include <Chronel_TimeSpan.h>
 #include <Faulter_Errors.h>
@@ -181,10 +182,16 @@ void TOvControlHint::Timer_Timer(Vcl::TObject*)
 {
     try {
         CheckTimeOut();
-    } catch (...) {
+    } catch (const Vcl::Exception& e) {
         // Shown to the user once; the tick does not come again.
         m_pTimer->SetEnabled(false);
-        Vcl::Application->HandleException(this);
+        ShowMessageBoxForException(e);
+    } catch (const std::exception& e) {
+        m_pTimer->SetEnabled(false);
+        ShowMessageBoxForException(e);
+    } catch (...) {
+        m_pTimer->SetEnabled(false);
+        ShowMessageBoxForUnknownException();
     }
 }
 

@@ -217,7 +217,13 @@ void TfrmMessageBox::LayoutForm()
         n = 1;
     }
 
-    int x = (Width() - (n * buttonWidth + (n - 1) * kButtonGap)) / 2;
+    // The text alone can make the form narrower than its row of buttons (three of them
+    // under a short line), which would put the first out of reach; the form is at least
+    // as wide as the row with a margin of 2s on each side.
+    const int row = n * buttonWidth + (n - 1) * kButtonGap;
+    if (Width() < row + 4 * s)
+        SetWidth(row + 4 * s);
+    int x = (Width() - row) / 2;
     std::vector<TWinControl*> order;
     GetTabOrderList(order);
     int k = 0;
