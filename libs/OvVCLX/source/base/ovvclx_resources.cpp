@@ -24,7 +24,6 @@ using Picture = std::array<const char*, 24>;
 //                 4 bits per pixel, BI_RGB, image size 288, no resolution, 16 colours
 //   40      64    the colour table: 16 entries of blue, green, red, 0
 //   104     288   24 rows of 12 bytes, bottom row first, the left pixel in the high nibble
-constexpr std::size_t kDibSize = 40 + 64 + 24 * 12;
 
 // The standard 16 colours (black, the dark colours, light grey, dark grey, the bright
 // colours, white) as 0xRRGGBB.
@@ -66,15 +65,18 @@ constexpr void PutColourTable(std::array<unsigned char, N>& dib)
     }
 }
 
-constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
+// A picture of S rows of S colour letters (24 for the palette's, 16 for the actions'
+// images) as its packed DIB: rows of S / 2 bytes, the image size S * S / 2.
+template <std::size_t S>
+constexpr std::array<unsigned char, 40 + 64 + S * S / 2> PackedDib(const std::array<const char*, S>& rows)
 {
-    std::array<unsigned char, kDibSize> dib{};
-    PutInfoHeader(dib, 4, 24 * 12, 16);
+    std::array<unsigned char, 40 + 64 + S * S / 2> dib{};
+    PutInfoHeader(dib, 4, S * S / 2, 16, S);
     PutColourTable(dib);
-    for (std::size_t y = 0; y < 24; ++y) {
-        const char* row = rows[23 - y];
-        for (std::size_t x = 0; x < 24; x += 2)
-            dib[104 + 12 * y + x / 2] =
+    for (std::size_t y = 0; y < S; ++y) {
+        const char* row = rows[S - 1 - y];
+        for (std::size_t x = 0; x < S; x += 2)
+            dib[104 + S / 2 * y + x / 2] =
                 static_cast<unsigned char>(HexDigit(row[x]) << 4 | HexDigit(row[x + 1]));
     }
     return dib;
@@ -221,24 +223,8 @@ constexpr Picture kOpenFolderPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
-// The packed DIB of a 16 by 16 picture in 16 colours (the edit actions' images): as
-// PackedDib's, with 16 rows of 8 bytes (image size 128).
+// The edit actions' 16 by 16 pictures, packed as the palette's.
 using Picture16 = std::array<const char*, 16>;
-constexpr std::size_t kDib16Size = 40 + 64 + 16 * 8;
-
-constexpr std::array<unsigned char, kDib16Size> PackedDib16(const Picture16& rows)
-{
-    std::array<unsigned char, kDib16Size> dib{};
-    PutInfoHeader(dib, 4, 16 * 8, 16, 16);
-    PutColourTable(dib);
-    for (std::size_t y = 0; y < 16; ++y) {
-        const char* row = rows[15 - y];
-        for (std::size_t x = 0; x < 16; x += 2)
-            dib[104 + 8 * y + x / 2] =
-                static_cast<unsigned char>(HexDigit(row[x]) << 4 | HexDigit(row[x + 1]));
-    }
-    return dib;
-}
 
 // A curved arrow turning back to the left, in navy, on the transparent magenta.
 constexpr Picture16 kUndoPicture = {
@@ -541,12 +527,12 @@ constexpr auto kOpenFolderDib = PackedDib24(kOpenFolderPicture);
 constexpr auto kEditDib = PackedDib(kEditPicture);
 constexpr auto kMemoDib = PackedDib(kMemoPicture);
 constexpr auto kRichEditDib = PackedDib(kRichEditPicture);
-constexpr auto kUndoDib = PackedDib16(kUndoPicture);
-constexpr auto kCutDib = PackedDib16(kCutPicture);
-constexpr auto kCopyDib = PackedDib16(kCopyPicture);
-constexpr auto kPasteDib = PackedDib16(kPastePicture);
-constexpr auto kDeleteDib = PackedDib16(kDeletePicture);
-constexpr auto kSelectAllDib = PackedDib16(kSelectAllPicture);
+constexpr auto kUndoDib = PackedDib(kUndoPicture);
+constexpr auto kCutDib = PackedDib(kCutPicture);
+constexpr auto kCopyDib = PackedDib(kCopyPicture);
+constexpr auto kPasteDib = PackedDib(kPastePicture);
+constexpr auto kDeleteDib = PackedDib(kDeletePicture);
+constexpr auto kSelectAllDib = PackedDib(kSelectAllPicture);
 constexpr auto kComboBoxDib = PackedDib(kComboBoxPicture);
 constexpr auto kStaticTextDib = PackedDib(kStaticTextPicture);
 constexpr auto kCaptionBarDib = PackedDib(kCaptionBarPicture);

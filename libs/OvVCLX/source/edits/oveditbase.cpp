@@ -2,6 +2,7 @@
 
 #include "base/ovvclx_strings.h"
 #include "edits/oveditbase_impl.h"
+#include "helpers/ovvclx_actionhelpers.h"
 
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
@@ -297,36 +298,19 @@ void TOvEditBase::InitActions(Vcl::TActionList*& pActions)
          &TOvEditBase::SelectAll_Execute, &TOvEditBase::SelectAll_Update},
     };
     int row = 0;
-    for (const Row& r : kRows) {
-        Vcl::TAction* action = Vcl::Create<Vcl::TAction>(pActions);
-        this->*r.field = action;
-        action->SetName(r.name);
-        action->SetActionList(pActions);
-        action->SetCaption(Textura::_DbgLoadResStrFromModuleA(PLATFORM_THIS_MODULE(), r.caption,
-                                                              r.captionName, kCaptionSource, __LINE__));
-        action->SetEnabled(false);
-        action->SetHint(Vcl::AnsiString());
-        action->SetImageIndex(n + row++);
-        action->SetOnExecute(Vcl::TNotifyEvent(this, r.execute));
-        action->OnUpdate = Vcl::TNotifyEvent(this, r.update);
-    }
+    for (const Row& r : kRows)
+        this->*r.field =
+            MakeStandardAction(pActions, r.name, r.caption, r.captionName, kCaptionSource, n + row++,
+                               Vcl::TNotifyEvent(this, r.execute), Vcl::TNotifyEvent(this, r.update));
 }
 
 void TOvEditBase::InitActionImages(Vcl::TImageList*& pImages)
 {
     TOvStandardControlBase::InitActionImages(pImages);
-    if (!pImages) {
-        pImages = Vcl::Create<Vcl::TImageList>(this);
-        pImages->SetWidth(16);
-        pImages->SetHeight(16);
-    }
     using namespace Private;
-    for (unsigned id :
-         {IDB_EDIT_UNDO, IDB_EDIT_CUT, IDB_EDIT_COPY, IDB_EDIT_PASTE, IDB_EDIT_DELETE, IDB_EDIT_SELECT_ALL}) {
-        Vcl::TOwnedPtr<Vcl::TBitmap> bitmap = Vcl::CreateOwned<Vcl::TBitmap>();
-        bitmap->LoadFromResourceID(PLATFORM_THIS_MODULE(), id);
-        pImages->AddMasked(bitmap.get(), Vcl::TColor(0xFF00FF));
-    }
+    AddActionBitmaps(
+        this, pImages,
+        {IDB_EDIT_UNDO, IDB_EDIT_CUT, IDB_EDIT_COPY, IDB_EDIT_PASTE, IDB_EDIT_DELETE, IDB_EDIT_SELECT_ALL});
 }
 
 void TOvEditBase::InitPopupMenuItems(Vcl::TPopupMenu*& pMenu)

@@ -1,5 +1,6 @@
 // The tree view base's commands (navigation and editing), their menu and tool bar,
 // and the keys the tree answers itself.
+#include "helpers/ovvclx_actionhelpers.h"
 #include "treeview/ovtreeviewbase_strings.h"
 
 #include "ovtreeviewbase.h"
@@ -84,48 +85,18 @@ void TOvTreeViewBase::InitActions(Vcl::TActionList*& pActions)
     for (const Row& r : kRows) {
         this->*r.field = nullptr;
         const bool bShown = r.navigation ? m_bShowNavigationCommands : m_bShowClipboardCommands;
-        if (bShown) {
-            Vcl::TAction* action = Vcl::Create<Vcl::TAction>(pActions);
-            this->*r.field = action;
-            action->SetName(r.name);
-            action->SetActionList(pActions);
-            action->SetCaption(Textura::_DbgLoadResStrFromModuleA(PLATFORM_THIS_MODULE(), r.caption,
-                                                                  r.captionName, kUnit, __LINE__));
-            action->SetEnabled(false);
-            if (!r.navigation)
-                action->SetHint(Vcl::AnsiString());
-            action->SetImageIndex(image);
-            action->SetOnExecute(Vcl::TNotifyEvent(this, r.execute));
-            action->OnUpdate = Vcl::TNotifyEvent(this, r.update);
-        }
+        if (bShown)
+            this->*r.field = Private::MakeStandardAction(pActions, r.name, r.caption, r.captionName, kUnit,
+                                                         image, Vcl::TNotifyEvent(this, r.execute),
+                                                         Vcl::TNotifyEvent(this, r.update));
         ++image;
     }
 }
 
-namespace {
-
-// Each bitmap of the module added masked with clFuchsia, in order, into one reused
-// bitmap; a list that does not exist yet is made 16 x 16.
-void AddBitmaps(Vcl::TComponent* pOwner, Vcl::TImageList*& pImages, std::initializer_list<unsigned> ids)
-{
-    if (!pImages) {
-        pImages = Vcl::Create<Vcl::TImageList>(pOwner);
-        pImages->SetWidth(16);
-        pImages->SetHeight(16);
-    }
-    Vcl::TOwnedPtr<Vcl::TBitmap> bitmap = Vcl::CreateOwned<Vcl::TBitmap>();
-    for (const unsigned id : ids) {
-        bitmap->LoadFromResourceID(PLATFORM_THIS_MODULE(), id);
-        pImages->AddMasked(bitmap.get(), Vcl::clFuchsia);
-    }
-}
-
-} // namespace
-
 void TOvTreeViewBase::InitActionImages(Vcl::TImageList*& pImages)
 {
     TOvWinControl::InitActionImages(pImages);
-    AddBitmaps(
+    Private::AddActionBitmaps(
         this, pImages,
         {IDB_FIRST_ROW, IDB_PREV_ROW, IDB_NEXT_ROW, IDB_LAST_ROW, IDB_CUT, IDB_COPY, IDB_PASTE, IDB_DELETE});
 }
@@ -332,7 +303,8 @@ void TOvTreeViewBase::CreateToolBarImages()
 
 void TOvTreeViewBase::InitToolBarImages(Vcl::TImageList*& pImages)
 {
-    AddBitmaps(this, pImages, {IDB_DELETE, IDB_FIRST_ROW, IDB_PREV_ROW, IDB_NEXT_ROW, IDB_LAST_ROW});
+    Private::AddActionBitmaps(this, pImages,
+                              {IDB_DELETE, IDB_FIRST_ROW, IDB_PREV_ROW, IDB_NEXT_ROW, IDB_LAST_ROW});
 }
 
 // Each new button goes to the bar's left end: made last to first, the bar reads
