@@ -1,0 +1,307 @@
+// The import and export dialog in the limited mode against the private WebDAV
+// server, worked as a user works it: the tree, the file list and its filter, the
+// file name, the result and the overwrite question.
+#include "dialog/folderpost_importdialog.h"
+#include "folderpost.h"
+#include "folderpost_dav_fixture.h"
+
+#include <remotix_factories.h>
+
+#include <kelmar/testing/Text.h>
+#include <kelmar/testing/XmlHttpClient.h>
+
+#include <platform/messagebox.h>
+#include <platform/vcl/vcl_treeview.h>
+
+#include <algorithm>
+#include <set>
+
+namespace FolderpostTest {
+namespace {
+
+using namespace Vcl;
+using Folderpost::TfrmDAVImport;
+using KelmarTest::Wide;
+using orvBasePkg::IVTNodePtr;
+using Vcl::Testing::FormDriver;
+using Result = Holdwell::CoPtrC<Remotix::IDAVObject>;
+
+constexpr const char* kForm = "frmDAVImport";
+const Remotix::String kXmlFilter = u"XML Datei (*.xml)|*.xml|Alle Dateien (*.*)|*.*";
+
+std::string In(const char* control)
+{
+    return std::string(kForm) + "." + control;
+}
+
+TfrmDAVImport& Form(FormDriver& d)
+{
+    return d.Find<TfrmDAVImport>(kForm);
+}
+
+// The inner tree's row of `caption`, clicked at its text as a user clicks it.
+void ClickNode(FormDriver& d, const std::string& caption)
+{
+    TCustomTreeView* inner = Form(d).tvDAV->InnerTreeView();
+    for (TTreeNode* node = inner->Items()->GetFirstNode(); node; node = node->GetNext()) {
+        const std::string text(node->Text().c_str(), std::size_t(node->Text().Length()));
+        if (text.rfind(caption, 0) == 0) {
+            const TRect r = node->DisplayRect(true);
+            d.Click(In("tvDAV"), TPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            return;
+        }
+    }
+    ADD_FAILURE() << "no tree row " << caption;
+}
+
+IVTNodePtr ChildNamed(IVTNodePtr parent, const std::u16string& caption)
+{
+    for (IVTNodePtr child = parent->GetFirstChild(); !child.IsNull(); child = child->GetNextSibling())
+        if (Wide(child->GetCaption()) == caption)
+            return child;
+    return IVTNodePtr();
+}
+
+std::vector<std::string> ListedNames(FormDriver& d)
+{
+    std::vector<std::string> names;
+    TListItems* items = Form(d).lvElements->Items();
+    for (int i = 0; i < items->Count(); ++i)
+        names.push_back(KelmarTest::Narrow(items->Item(i)->Caption()));
+    return names;
+}
+
+TListItem* ItemNamed(FormDriver& d, const std::string& name)
+{
+    TListItems* items = Form(d).lvElements->Items();
+    for (int i = 0; i < items->Count(); ++i)
+        if (KelmarTest::Narrow(items->Item(i)->Caption()) == name)
+            return items->Item(i);
+    ADD_FAILURE() << "no list item " << name;
+    return nullptr;
+}
+
+void ClickItem(FormDriver& d, const std::string& name)
+{
+    if (TListItem* item = ItemNamed(d, name)) {
+        const TRect r = item->DisplayRect(TDisplayCode::drLabel);
+        d.Click(In("lvElements"), TPoint{r.left + 8, (r.top + r.bottom) / 2});
+    }
+}
+
+// Opens "berichte" below the location, as a user clicks his way there.
+void OpenBerichte(FormDriver& d)
+{
+    ClickNode(d, "archiv");
+    ClickNode(d, "berichte");
+}
+
+// The file-type box's item `index` chosen.
+void ChooseType(FormDriver& d, int index)
+{
+    Form(d).cbFileFilter->_SetItemIndex(index);
+    Form(d).cbFileFilterChange(nullptr);
+    d.RunUntilIdle();
+}
+
+// The box's text put in in one step, as a paste does.
+void PutFileName(FormDriver& d, const char* text)
+{
+    Form(d).edtFileName->SetText(text);
+    d.RunUntilIdle();
+}
+
+using DialogTest = DavDialogTest;
+
+TEST_F(DialogTest, TheTreeListsTheLocationAndItsFilesFiltered)
+{
+    Result result;
+    Driver().AnswerNextModal(kForm, [](FormDriver& d) {
+        TfrmDAVImport& form = Form(d);
+        EXPECT_EQ(d.TextOf(kForm), "WebDAV export");
+        EXPECT_EQ(d.TextOf(In("btnOk")), "&Save");
+        EXPECT_FALSE(d.Visible(In("pnlDAVOperations")));
+        EXPECT_FALSE(d.Visible(In("pnlImageInfo")));
+        const IVTNodePtr location = form.tvDAV->GetRootNode();
+        ASSERT_FALSE(location.IsNull());
+        EXPECT_TRUE(location->GetNextSibling().IsNull());
+        EXPECT_EQ(Wide(location->GetCaption()).rfind(u"archiv on 127.0.0.1", 0), 0u)
+            << KelmarTest::Narrow(Textura::StringT<char>(location->GetCaption()));
+        EXPECT_EQ(location->GetImageIndex(), 1);
+        EXPECT_FALSE(location->IsExpanded());
+        EXPECT_TRUE(ListedNames(d).empty());
+
+        ClickNode(d, "archiv");
+        EXPECT_TRUE(location->IsExpanded());
+        const IVTNodePtr berichte = ChildNamed(location, u"berichte");
+        ASSERT_FALSE(berichte.IsNull());
+        EXPECT_EQ(berichte->GetImageIndex(), 2);
+        EXPECT_FALSE(ChildNamed(location, u"leer").IsNull());
+        EXPECT_TRUE(d.Enabled(In("lvElements")));
+
+        ClickNode(d, "berichte");
+        const std::vector<std::string> names = ListedNames(d);
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[0], "lock.xml");
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+                  (std::set<std::string>{"lock.xml", "Report2.XML", "report.xml"}));
+        TListItem* report = ItemNamed(d, "report.xml");
+        ASSERT_TRUE(report);
+        EXPECT_EQ(KelmarTest::Narrow(report->SubItems()->Strings(0)), "1 KB");
+        TListItem* locked = ItemNamed(d, "lock.xml");
+        ASSERT_TRUE(locked);
+        const Remotix::StringMap none;
+        EXPECT_EQ(KelmarTest::Narrow(locked->SubItems()->Strings(1)), "alice") << KelmarTest::Narrow(
+            Textura::StringT<char>(
+                Holdwell::CoPtr<Remotix::IDAVObject>(static_cast<Remotix::IDAVObject*>(locked->Data()), true)
+                    ->GetProperties(Remotix::StringPairIterator(&none))
+                    ->GetXML()));
+        EXPECT_EQ(KelmarTest::Narrow(report->SubItems()->Strings(1)), "");
+        // The first file, selected, put its name in the box.
+        EXPECT_TRUE(locked->Selected());
+        EXPECT_EQ(d.TextOf(In("edtFileName")), "lock.xml");
+
+        ChooseType(d, 1);
+        EXPECT_EQ(ListedNames(d).size(), 4u);
+        ItemNamed(d, "README");
+
+        // The empty folder lists nothing and empties the box.
+        ClickNode(d, "leer");
+        EXPECT_TRUE(ListedNames(d).empty());
+        EXPECT_EQ(d.TextOf(In("edtFileName")), "");
+        d.Click(In("btnCancel"));
+    });
+    EXPECT_FALSE(
+        Folderpost::ExecuteForm_DAVExportDialog(nullptr, Alice("archiv/"), result, kXmlFilter, u"*.xml"));
+    EXPECT_TRUE(result.IsNull());
+}
+
+TEST_F(DialogTest, TypingAheadSelectsTheFirstFileBeginningWithTheTextInItsCase)
+{
+    Result result;
+    Driver().AnswerNextModal(kForm, [](FormDriver& d) {
+        OpenBerichte(d);
+        d.Focus(In("edtFileName"));
+        PutFileName(d, "");
+        d.TypeText("Rep");
+        EXPECT_TRUE(ItemNamed(d, "Report2.XML")->Selected());
+        EXPECT_FALSE(ItemNamed(d, "report.xml")->Selected());
+        EXPECT_EQ(d.TextOf(In("edtFileName")), "Rep") << "the selection wrote the box";
+        ClickItem(d, "lock.xml");
+        PutFileName(d, "REP");
+        EXPECT_TRUE(ItemNamed(d, "lock.xml")->Selected());
+        d.Escape();
+    });
+    EXPECT_FALSE(
+        Folderpost::ExecuteForm_DAVExportDialog(nullptr, Alice("archiv/"), result, kXmlFilter, u"*.xml"));
+}
+
+TEST_F(DialogTest, ExportReturnsTheTypedNameInTheSelectedFolder)
+{
+    const struct
+    {
+        const char* typed;
+        int type; // 0 the XML files, 1 all files
+        const char* url;
+    } cases[] = {
+        {"neu", 0, "archiv/berichte/neu.xml"},
+        {"neu.txt", 0, "archiv/berichte/neu.txt"},
+        {"README2", 1, "archiv/berichte/README2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Result result;
+        Driver().AnswerNextModal(kForm, [&](FormDriver& d) {
+            OpenBerichte(d);
+            if (c.type != 0)
+                ChooseType(d, c.type);
+            d.Focus(In("edtFileName"));
+            PutFileName(d, "");
+            d.TypeText(c.typed);
+            d.Click(In("btnOk"));
+        });
+        ASSERT_TRUE(
+            Folderpost::ExecuteForm_DAVExportDialog(nullptr, Alice("archiv/"), result, kXmlFilter, u"*.xml"));
+        ASSERT_FALSE(result.IsNull());
+        EXPECT_EQ(Wide(result->GetURL()), Wide(DavUrl(c.url)));
+    }
+}
+
+TEST_F(DialogTest, ExportOverAnExistingFileAsksFirst)
+{
+    Result result;
+    Driver().AnswerNextModal(kForm, [](FormDriver& d) {
+        OpenBerichte(d);
+        ClickItem(d, "report.xml");
+        PutFileName(d, "REPORT.XML");
+        EXPECT_TRUE(ItemNamed(d, "report.xml")->Selected());
+        d.AnswerMessageBox("The file 'report.xml' already exists. Do you want to overwrite existing file?",
+                           platform::IDNO);
+        d.Click(In("btnOk"));
+        EXPECT_TRUE(d.Exists(kForm));
+        EXPECT_EQ(Form(d).ModalResult(), mrNone);
+        d.AnswerMessageBox("already exists", platform::IDYES);
+        d.Click(In("btnOk"));
+    });
+    ASSERT_TRUE(
+        Folderpost::ExecuteForm_DAVExportDialog(nullptr, Alice("archiv/"), result, kXmlFilter, u"*.xml"));
+    ASSERT_FALSE(result.IsNull());
+    EXPECT_EQ(Wide(result->GetURL()), Wide(DavUrl("archiv/berichte/report.xml")));
+    ASSERT_EQ(Driver().MessageBoxes().size(), 2u);
+    EXPECT_EQ(Driver().MessageBoxes()[0].caption, u"Attention!");
+    EXPECT_EQ(Driver().MessageBoxes()[0].style, 0x24u);
+}
+
+TEST_F(DialogTest, ImportReturnsTheDoubleClickedFile)
+{
+    Result result;
+    Driver().AnswerNextModal(kForm, [](FormDriver& d) {
+        EXPECT_EQ(d.TextOf(kForm), "WebDAV import");
+        EXPECT_EQ(d.TextOf(In("btnOk")), "&Open");
+        OpenBerichte(d);
+        TListItem* item = ItemNamed(d, "report.xml");
+        ASSERT_TRUE(item);
+        const TRect r = item->DisplayRect(TDisplayCode::drLabel);
+        d.DoubleClick(In("lvElements"), TPoint{r.left + 8, (r.top + r.bottom) / 2});
+    });
+    ASSERT_TRUE(Folderpost::ExecuteForm_DAVImportDialog(nullptr, Alice("archiv/"), result, u"", u""));
+    ASSERT_FALSE(result.IsNull());
+    EXPECT_EQ(Wide(result->GetURL()), Wide(DavUrl("archiv/berichte/report.xml")));
+}
+
+TEST_F(DialogTest, AnUnreachableLocationShowsOneErrorNodeAndNoFiles)
+{
+    // A port that was listened on and is closed again: the listing cannot connect.
+    // (The WebDAV client takes an answer of 500 to a listing as an empty one.)
+    std::string url;
+    {
+        XmlHttpTest::RawServer server([](const std::string&) { return std::string(); });
+        url = server.Url("/weg/");
+    }
+    Result result;
+    Driver().AnswerNextModal(kForm, [](FormDriver& d) {
+        TfrmDAVImport& form = Form(d);
+        const IVTNodePtr location = form.tvDAV->GetRootNode();
+        ASSERT_FALSE(location.IsNull());
+        ClickNode(d, "weg");
+        ASSERT_TRUE(location->IsExpanded());
+        const IVTNodePtr error = location->GetFirstChild();
+        ASSERT_FALSE(error.IsNull());
+        EXPECT_TRUE(error->GetNextSibling().IsNull());
+        EXPECT_EQ(error->GetImageIndex(), 4);
+        EXPECT_EQ(
+            Wide(error->GetCaption()).rfind(u"A connection with the server could not be established", 0), 0u)
+            << KelmarTest::Narrow(Textura::StringT<char>(error->GetCaption()));
+        EXPECT_TRUE(ListedNames(d).empty());
+        EXPECT_FALSE(d.Enabled(In("lvElements")));
+        d.Escape();
+    });
+    EXPECT_FALSE(Folderpost::ExecuteForm_DAVImportDialog(
+        nullptr,
+        Remotix::CreateDAVCredentials(Remotix::String(std::u16string(url.begin(), url.end()).c_str()), u"",
+                                      u"", false),
+        result, u"", u""));
+}
+
+} // namespace
+} // namespace FolderpostTest
