@@ -40,6 +40,14 @@ struct CipherFree
 };
 using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
 
+// The cipher fetched once: EVP_aes_256_gcm() would look the implementation up again in
+// every Init call, which costs as much as sealing a password.
+const EVP_CIPHER* Aes256Gcm()
+{
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return cipher;
+}
+
 // Plaintext on the heap, wiped before it is freed.
 class SecretBytes
 {
@@ -73,6 +81,31 @@ bool InChunks(std::span<const std::uint8_t> in, std::uint8_t* out, Update update
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Runs the cipher over `in` into `out` (as many bytes) with the header and the entropy
+// as the authenticated data. Sealing (encrypt 1) writes the 16-byte tag to `tag`;
+// opening (0) checks it there and fails on a mismatch, with `out` then unusable.
+bool RunGcm(int encrypt, const std::uint8_t* key, const std::uint8_t* nonce,
+            std::span<const std::uint8_t> entropy, std::span<const std::uint8_t> in, std::uint8_t* out,
+            std::uint8_t* tag)
+{
+    Cipher ctx(EVP_CIPHER_CTX_new());
+    const auto update = [&](std::uint8_t* o, int* written, const std::uint8_t* i, int length) {
+        return EVP_CipherUpdate(ctx.get(), o, written, i, length);
+    };
+    int n = 0;
+    // One Init with key and nonce: the cipher's default nonce length is the 12 bytes of the layout.
+    return ctx && Aes256Gcm() &&
+           EVP_CipherInit_ex(ctx.get(), Aes256Gcm(), nullptr, key, nonce, encrypt) == 1 &&
+           EVP_CIPHER_CTX_get_iv_length(ctx.get()) == static_cast<int>(kNonceBytes) &&
+           update(nullptr, &n, kHeader, static_cast<int>(kHeaderBytes)) == 1 &&
+           InChunks(entropy, nullptr, update) && InChunks(in, out, update) &&
+           (encrypt ||
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagBytes), tag) == 1) &&
+           EVP_CipherFinal_ex(ctx.get(), out + in.size(), &n) == 1 &&
+           (!encrypt ||
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagBytes), tag) == 1);
 }
 
 bool Fail(std::uint32_t code)
@@ -201,57 +234,21 @@ std::uint32_t SealBlob(const std::uint8_t* key, std::span<const std::uint8_t> en
 {
     std::memcpy(blob, kHeader, kHeaderBytes);
     std::uint8_t* nonce = blob + kHeaderBytes;
-    std::uint8_t* sealed = nonce + kNonceBytes;
     if (RAND_bytes(nonce, static_cast<int>(kNonceBytes)) != 1)
         return err::NteFail;
-    Cipher ctx(EVP_CIPHER_CTX_new());
-    int n = 0;
-    const bool ok =
-        ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) == 1 &&
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &n, kHeader, static_cast<int>(kHeaderBytes)) == 1 &&
-        InChunks(entropy, nullptr,
-                 [&](std::uint8_t* o, int* w, const std::uint8_t* i, int l) {
-                     return EVP_EncryptUpdate(ctx.get(), o, w, i, l);
-                 }) &&
-        InChunks(content, sealed,
-                 [&](std::uint8_t* o, int* w, const std::uint8_t* i, int l) {
-                     return EVP_EncryptUpdate(ctx.get(), o, w, i, l);
-                 }) &&
-        EVP_EncryptFinal_ex(ctx.get(), sealed + content.size(), &n) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagBytes),
-                            sealed + content.size()) == 1;
-    return ok ? 0 : err::NteFail;
+    std::uint8_t* sealed = nonce + kNonceBytes;
+    return RunGcm(1, key, nonce, entropy, content, sealed, sealed + content.size()) ? 0 : err::NteFail;
 }
 
 std::uint32_t OpenBlob(const std::uint8_t* key, std::span<const std::uint8_t> entropy,
                        std::span<const std::uint8_t> blob, std::uint8_t* content)
 {
     const std::uint8_t* nonce = blob.data() + kHeaderBytes;
-    const std::span<const std::uint8_t> sealed(nonce + kNonceBytes, blob.size() - kBlobOverhead);
     // The tag call takes a non-const pointer; it only reads the bytes.
     std::uint8_t tag[kTagBytes];
     std::memcpy(tag, blob.data() + blob.size() - kTagBytes, kTagBytes);
-    Cipher ctx(EVP_CIPHER_CTX_new());
-    int n = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce) != 1)
-        return err::NteFail;
-    const bool verified =
-        EVP_DecryptUpdate(ctx.get(), nullptr, &n, blob.data(), static_cast<int>(kHeaderBytes)) == 1 &&
-        InChunks(entropy, nullptr,
-                 [&](std::uint8_t* o, int* w, const std::uint8_t* i, int l) {
-                     return EVP_DecryptUpdate(ctx.get(), o, w, i, l);
-                 }) &&
-        InChunks(sealed, content,
-                 [&](std::uint8_t* o, int* w, const std::uint8_t* i, int l) {
-                     return EVP_DecryptUpdate(ctx.get(), o, w, i, l);
-                 }) &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagBytes), tag) == 1 &&
-        EVP_DecryptFinal_ex(ctx.get(), content + sealed.size(), &n) == 1;
-    return verified ? 0 : err::NteBadData;
+    const std::span<const std::uint8_t> sealed(nonce + kNonceBytes, blob.size() - kBlobOverhead);
+    return RunGcm(0, key, nonce, entropy, sealed, content, tag) ? 0 : err::NteBadData;
 }
 
 } // namespace dpapi_detail
