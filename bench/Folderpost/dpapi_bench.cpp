@@ -74,35 +74,41 @@ std::vector<BYTE> Protected(std::vector<BYTE> data)
     return blob;
 }
 
+// Runs `call` kCalls times an iteration; it answers false when it failed.
+template <class Call>
+void RunCalls(benchmark::State& state, Call call)
+{
+    for (auto _ : state)
+        for (int i = 0; i < kCalls; ++i)
+            if (!call())
+                return state.SkipWithError("the call failed");
+}
+
 void BM_CryptProtectData(benchmark::State& state)
 {
     std::vector<BYTE> password = Password();
     Protected(password); // the key file is in place before the timing starts
     DATA_BLOB in{static_cast<DWORD>(password.size()), password.data()};
-    for (auto _ : state) {
-        for (int i = 0; i < kCalls; ++i) {
-            DATA_BLOB out{};
-            if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-                return state.SkipWithError("CryptProtectData failed");
-            benchmark::DoNotOptimize(out.pbData);
-            LocalFree(out.pbData);
-        }
-    }
+    RunCalls(state, [&] {
+        DATA_BLOB out{};
+        const BOOL ok =
+            CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+        LocalFree(out.pbData);
+        return ok;
+    });
 }
 
 void BM_CryptUnprotectData(benchmark::State& state)
 {
     std::vector<BYTE> blob = Protected(Password());
     DATA_BLOB in{static_cast<DWORD>(blob.size()), blob.data()};
-    for (auto _ : state) {
-        for (int i = 0; i < kCalls; ++i) {
-            DATA_BLOB out{};
-            if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-                return state.SkipWithError("CryptUnprotectData failed");
-            benchmark::DoNotOptimize(out.pbData);
-            LocalFree(out.pbData);
-        }
-    }
+    RunCalls(state, [&] {
+        DATA_BLOB out{};
+        const BOOL ok =
+            CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+        LocalFree(out.pbData);
+        return ok;
+    });
 }
 
 // The peer: the same blob with EVP and a key in memory.
@@ -159,28 +165,14 @@ void BM_CryptProtectData__evp(benchmark::State& state)
 {
     RAND_bytes(g_key, sizeof g_key);
     const std::vector<BYTE> password = Password();
-    for (auto _ : state) {
-        for (int i = 0; i < kCalls; ++i) {
-            std::vector<unsigned char> blob = SealEvp(password);
-            if (blob.empty())
-                return state.SkipWithError("sealing failed");
-            benchmark::DoNotOptimize(blob.data());
-        }
-    }
+    RunCalls(state, [&] { return !SealEvp(password).empty(); });
 }
 
 void BM_CryptUnprotectData__evp(benchmark::State& state)
 {
     RAND_bytes(g_key, sizeof g_key);
     const std::vector<unsigned char> blob = SealEvp(Password());
-    for (auto _ : state) {
-        for (int i = 0; i < kCalls; ++i) {
-            std::vector<unsigned char> content = OpenEvp(blob);
-            if (content.size() != 4 + kPassword)
-                return state.SkipWithError("opening failed");
-            benchmark::DoNotOptimize(content.data());
-        }
-    }
+    RunCalls(state, [&] { return OpenEvp(blob).size() == 4 + kPassword; });
 }
 
 BENCHMARK(BM_CryptProtectData)->Unit(benchmark::kMillisecond);

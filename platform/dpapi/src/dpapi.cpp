@@ -127,6 +127,27 @@ bool Dangling(const DATA_BLOB* blob)
     return blob && blob->cbData != 0 && !blob->pbData;
 }
 
+// What both calls refuse before they look at anything else.
+std::uint32_t CheckArguments(const DATA_BLOB* in, const DATA_BLOB* entropy, DWORD flags, const DATA_BLOB* out)
+{
+    if (!in || !out || Dangling(in) || Dangling(entropy))
+        return err::InvalidParameter;
+    return flags & CRYPTPROTECT_LOCAL_MACHINE ? err::NotSupported : 0;
+}
+
+// Each call starts with no failure detail, and a lack of memory is its result, not an
+// exception through a C interface.
+template <class Call>
+BOOL Guarded(Call call)
+{
+    Detail().clear();
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return Fail(err::NotEnoughMemory);
+    }
+}
+
 void PutLe32(std::uint8_t* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -141,10 +162,8 @@ std::uint32_t GetLe32(const std::uint8_t* p)
 
 BOOL Protect(DATA_BLOB* in, LPCWSTR description, DATA_BLOB* entropy, DWORD flags, DATA_BLOB* out)
 {
-    if (!in || !out || Dangling(in) || Dangling(entropy))
-        return Fail(err::InvalidParameter);
-    if (flags & CRYPTPROTECT_LOCAL_MACHINE)
-        return Fail(err::NotSupported);
+    if (std::uint32_t rc = CheckArguments(in, entropy, flags, out))
+        return Fail(rc);
     std::size_t descriptionUnits = 0;
     while (description && description[descriptionUnits])
         ++descriptionUnits;
@@ -180,10 +199,8 @@ BOOL Protect(DATA_BLOB* in, LPCWSTR description, DATA_BLOB* entropy, DWORD flags
 
 BOOL Unprotect(DATA_BLOB* in, LPWSTR* description, DATA_BLOB* entropy, DWORD flags, DATA_BLOB* out)
 {
-    if (!in || !out || Dangling(in) || Dangling(entropy))
-        return Fail(err::InvalidParameter);
-    if (flags & CRYPTPROTECT_LOCAL_MACHINE)
-        return Fail(err::NotSupported);
+    if (std::uint32_t rc = CheckArguments(in, entropy, flags, out))
+        return Fail(rc);
     // Before the key: a value that is no blob at all says so even without a key.
     if (in->cbData < kBlobOverhead || std::memcmp(in->pbData, kHeader, kHeaderBytes) != 0)
         return Fail(err::InvalidData);
@@ -256,23 +273,13 @@ std::uint32_t OpenBlob(const std::uint8_t* key, std::span<const std::uint8_t> en
 BOOL CryptProtectData(DATA_BLOB* in, LPCWSTR description, DATA_BLOB* entropy, PVOID,
                       CRYPTPROTECT_PROMPTSTRUCT*, DWORD flags, DATA_BLOB* out)
 {
-    Detail().clear();
-    try {
-        return Protect(in, description, entropy, flags, out);
-    } catch (const std::bad_alloc&) {
-        return Fail(err::NotEnoughMemory);
-    }
+    return Guarded([&] { return Protect(in, description, entropy, flags, out); });
 }
 
 BOOL CryptUnprotectData(DATA_BLOB* in, LPWSTR* description, DATA_BLOB* entropy, PVOID,
                         CRYPTPROTECT_PROMPTSTRUCT*, DWORD flags, DATA_BLOB* out)
 {
-    Detail().clear();
-    try {
-        return Unprotect(in, description, entropy, flags, out);
-    } catch (const std::bad_alloc&) {
-        return Fail(err::NotEnoughMemory);
-    }
+    return Guarded([&] { return Unprotect(in, description, entropy, flags, out); });
 }
 
 std::string dpapi::LastErrorDetail()

@@ -14,6 +14,7 @@
 // blob sealed under the old one.
 #include "dpapi_key.h"
 
+#include "platform/descriptor.h"
 #include "platform/syserror.h"
 #include "platform/user.h"
 
@@ -70,23 +71,6 @@ std::uint32_t BadKey(std::string detail)
     return err::NteBadKey;
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Reads the key through a descriptor of the file itself (never through a symbolic
 // link) and checks what that descriptor shows. `missing` tells a file that is not
 // there from one that is wrong.
@@ -94,7 +78,7 @@ std::uint32_t ReadKeyFile(const std::string& path, KeyBytes& key, struct stat& s
 {
     missing = false;
     // O_NONBLOCK: a FIFO at the key's name must not hang the call; it is refused below.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) {
         const int e = errno;
         if (e == ENOENT) {
@@ -151,7 +135,7 @@ std::uint32_t MakeFolders(const std::string& folder)
 
 std::uint32_t SyncFolder(const std::string& folder)
 {
-    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() < 0 || ::fsync(fd.Get()) != 0)
         return BadKey("cannot write the folder " + folder + " of the key file to disk: " + Reason(errno));
     return 0;
@@ -162,7 +146,7 @@ std::uint32_t MakeKeyFile(const std::string& folder, const std::string& path)
     if (std::uint32_t rc = MakeFolders(folder))
         return rc;
     std::string temporary = folder + "/.dpapi.key.XXXXXX";
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC)); // mode 0600
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC)); // mode 0600
     if (fd.Get() < 0)
         return BadKey("cannot create a key file in " + folder + ": " + Reason(errno));
     KeyBytes fresh;
