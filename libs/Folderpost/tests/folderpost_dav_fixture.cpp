@@ -3,10 +3,12 @@
 #include <remotix_davlockinfo.h>
 #include <remotix_factories.h>
 
+#include <kelmar/testing/Text.h>
 #include <kelmar/testing/TreePaths.h>
 
 #include <platform/vcl/vcl_application.h>
 #include <platform/vcl/vcl_screen.h>
+#include <platform/vcl/vcl_treeview.h>
 
 #include <unistd.h>
 
@@ -15,6 +17,11 @@
 namespace FolderpostTest {
 
 using namespace Remotix;
+using namespace Vcl;
+using Folderpost::TfrmDAVImport;
+using KelmarTest::Wide;
+using orvBasePkg::IVTNodePtr;
+using Vcl::Testing::FormDriver;
 
 namespace {
 
@@ -34,6 +41,87 @@ std::string Folder()
 }
 
 } // namespace
+
+const char* const kForm = "frmDAVImport";
+const Remotix::String kXmlFilter = u"XML Datei (*.xml)|*.xml|Alle Dateien (*.*)|*.*";
+
+std::string In(const char* control)
+{
+    return std::string(kForm) + "." + control;
+}
+
+TfrmDAVImport& Form(FormDriver& d)
+{
+    return d.Find<TfrmDAVImport>(kForm);
+}
+
+void ClickNode(FormDriver& d, const std::string& caption)
+{
+    TCustomTreeView* inner = Form(d).tvDAV->InnerTreeView();
+    for (TTreeNode* node = inner->Items()->GetFirstNode(); node; node = node->GetNext()) {
+        const std::string text(node->Text().c_str(), std::size_t(node->Text().Length()));
+        if (text.rfind(caption, 0) == 0) {
+            const TRect r = node->DisplayRect(true);
+            d.Click(In("tvDAV"), TPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            return;
+        }
+    }
+    ADD_FAILURE() << "no tree row " << caption;
+}
+
+IVTNodePtr ChildNamed(IVTNodePtr parent, const std::u16string& caption)
+{
+    for (IVTNodePtr child = parent->GetFirstChild(); !child.IsNull(); child = child->GetNextSibling())
+        if (Wide(child->GetCaption()) == caption)
+            return child;
+    return IVTNodePtr();
+}
+
+std::vector<std::string> ListedNames(FormDriver& d)
+{
+    std::vector<std::string> names;
+    TListItems* items = Form(d).lvElements->Items();
+    for (int i = 0; i < items->Count(); ++i)
+        names.push_back(KelmarTest::Narrow(items->Item(i)->Caption()));
+    return names;
+}
+
+TListItem* ItemNamed(FormDriver& d, const std::string& name)
+{
+    TListItems* items = Form(d).lvElements->Items();
+    for (int i = 0; i < items->Count(); ++i)
+        if (KelmarTest::Narrow(items->Item(i)->Caption()) == name)
+            return items->Item(i);
+    ADD_FAILURE() << "no list item " << name;
+    return nullptr;
+}
+
+void ClickItem(FormDriver& d, const std::string& name)
+{
+    if (TListItem* item = ItemNamed(d, name)) {
+        const TRect r = item->DisplayRect(TDisplayCode::drLabel);
+        d.Click(In("lvElements"), TPoint{r.left + 8, (r.top + r.bottom) / 2});
+    }
+}
+
+void OpenBerichte(FormDriver& d)
+{
+    ClickNode(d, "archiv");
+    ClickNode(d, "berichte");
+}
+
+void ChooseType(FormDriver& d, int index)
+{
+    Form(d).cbFileFilter->_SetItemIndex(index);
+    Form(d).cbFileFilterChange(nullptr);
+    d.RunUntilIdle();
+}
+
+void PutFileName(FormDriver& d, const char* text)
+{
+    Form(d).edtFileName->SetText(text);
+    d.RunUntilIdle();
+}
 
 std::string DavBase()
 {

@@ -7,6 +7,8 @@
 //     leer/
 #pragma once
 
+#include "dialog/folderpost_importdialog.h"
+
 #include <Vexbind_CoInit.h>
 #include <remotix_interfaces.h>
 
@@ -26,6 +28,26 @@ std::string DavBase();
 // The URL of `path` below the program's folder (".../Folderpost-<pid>/archiv/").
 Remotix::String DavUrl(const std::string& path);
 Credentials Alice(const std::string& path);
+
+// ---- working the dialog (frmDAVImport) ----
+
+extern const char* const kForm;
+extern const Remotix::String kXmlFilter;
+// "frmDAVImport.<control>".
+std::string In(const char* control);
+Folderpost::TfrmDAVImport& Form(Vcl::Testing::FormDriver& d);
+// The tree row whose caption begins with `caption`, clicked at its text.
+void ClickNode(Vcl::Testing::FormDriver& d, const std::string& caption);
+orvBasePkg::IVTNodePtr ChildNamed(orvBasePkg::IVTNodePtr parent, const std::u16string& caption);
+std::vector<std::string> ListedNames(Vcl::Testing::FormDriver& d);
+Vcl::TListItem* ItemNamed(Vcl::Testing::FormDriver& d, const std::string& name);
+void ClickItem(Vcl::Testing::FormDriver& d, const std::string& name);
+// Opens "berichte" below the location, as a user clicks his way there.
+void OpenBerichte(Vcl::Testing::FormDriver& d);
+// The file-type box's item `index` chosen.
+void ChooseType(Vcl::Testing::FormDriver& d, int index);
+// The file-name box's text put in in one step, as a paste does.
+void PutFileName(Vcl::Testing::FormDriver& d, const char* text);
 
 class DavDialogTest : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 #include "credentials/folderpost_credentialsform.h"
 #include "credentials/folderpost_strings.h"
 #include "dialog/folderpost_helpers.h"
+#include "dialog/folderpost_locations.h"
 #include "folderpost.h"
 
 #include <Faulter_Errors.h>
@@ -15,6 +16,7 @@
 
 #include <platform/gdi.h>
 #include <platform/messagebox.h>
+#include <platform/syserror.h>
 #include <platform/vcl/vcl_icon.h>
 
 #include <map>
@@ -299,6 +301,15 @@ void TfrmDAVImport::SetLimitedCredentials(Holdwell::CoPtrC<Remotix::IDAVCredenti
     tvDAV->RefreshNodes(IVTNodePtr(), false, false);
 }
 
+void TfrmDAVImport::SetRegProfiler(Holdwell::RefPtrC<Hivemark::RegProfiler> profile)
+{
+    m_Mode = imProfile;
+    if (profile.Get() == m_pRegProfiler.Get())
+        return;
+    m_pRegProfiler = profile;
+    tvDAV->RefreshNodes(IVTNodePtr(), false, false);
+}
+
 void TfrmDAVImport::SetFileFilter(const String& filter, const String& defaultPattern)
 {
     if (filter.IsEmpty())
@@ -428,12 +439,20 @@ void TfrmDAVImport::tvDAVQueryChildNodes(TObject*, IVTNodePtr parent, const Hash
                 Faulter::ThrowAssertException("!m_pLimitedCred.IsNull()", "folderpost_importdialog",
                                               __LINE__);
             AddLocationNode(IVTNodePtr(), m_pLimitedCred, expanded, selected);
+        } else {
+            const String caption = LoadLibraryString(Private::IDS_WEBDAVCOLLECTIONS);
+            const IVTNodePtr root = tvDAV->AddNode(IVTNodePtr(), NodeSpec(caption, kImageRoot, 1),
+                                                   StringWHashObject::Create(caption), expanded, selected);
+            root->SetExpanded(true);
         }
         return;
     }
     const Holdwell::CoPtr<vosk::IHash> object = parent->GetObject();
-    if (StringWHashObject::From(Holdwell::CoPtrC<IUnknown>(object)))
+    if (const StringWHashObject* text = StringWHashObject::From(Holdwell::CoPtrC<IUnknown>(object))) {
+        if (text->GetText() != kStub)
+            AddStoredLocations(parent, expanded, selected);
         return;
+    }
     const Collection collection = CollectionOf(parent);
     if (collection.IsNull())
         return;
@@ -449,6 +468,36 @@ void TfrmDAVImport::tvDAVQueryChildNodes(TObject*, IVTNodePtr parent, const Hash
         const Object folder(children[i]);
         tvDAV->AddNode(parent, NodeSpec(folder->GetDisplayName(), kImageFolder, 1),
                        Holdwell::CoPtr<vosk::IHash>(children[i]), expanded, selected);
+    }
+}
+
+void TfrmDAVImport::AddStoredLocations(IVTNodePtr parent, const HashObjectTable* expanded,
+                                       const IHashPtrC& selected)
+{
+    if (m_pRegProfiler.IsNull())
+        return;
+    String failedUrls;
+    std::uint32_t firstError = 0;
+    for (const String& name : Private::StoredLocationNames(*m_pRegProfiler)) {
+        const Private::StoredLocation location = Private::ReadStoredLocation(*m_pRegProfiler, name);
+        if (location.passwordError != 0) {
+            if (firstError == 0)
+                firstError = location.passwordError;
+            else
+                failedUrls += u", ";
+            failedUrls += location.credentials->GetURL();
+        }
+        AddLocationNode(parent, location.credentials, expanded, selected);
+    }
+    // One box for the listing, however many passwords do not open; nothing stored
+    // changes until the user saves the location again.
+    if (firstError != 0) {
+        const String text =
+            String::_Format(LoadLibraryString(Private::IDS_PASSWORD_NOT_DECRYPTED_FMT).c_str(), failedUrls,
+                            String(platform::SysErrorText(firstError)));
+        const String caption = LoadLibraryString(Private::IDS_MSGBOX_CAPTION_ATTENTION);
+        platform::MessageBox(Handle(), text.c_str(), caption.c_str(),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
     }
 }
 
@@ -682,11 +731,69 @@ void TfrmDAVImport::actEditDAVUpdate(TObject* Sender)
         action->SetEnabled(!GetSelectedLocation().IsNull());
 }
 
-void TfrmDAVImport::actNewDAVExecute(TObject*) {}
+void TfrmDAVImport::actNewDAVExecute(TObject*)
+{
+    Holdwell::CoPtr<Remotix::IDAVCredentials> credentials;
+    if (!ExecuteForm_DAVCredentialsEdit(this, credentials))
+        return;
+    SaveLocation(Holdwell::CoPtrC<Remotix::IDAVCredentials>(credentials));
+    tvDAV->RefreshNodes(IVTNodePtr(), false, false);
+}
 
-void TfrmDAVImport::actEditDAVExecute(TObject*) {}
+void TfrmDAVImport::actEditDAVExecute(TObject*)
+{
+    const Collection location = GetSelectedLocation();
+    if (location.IsNull())
+        Faulter::ThrowAssertException("!GetSelectedLocation().IsNull()", "folderpost_importdialog", __LINE__);
+    const Holdwell::CoPtrC<Remotix::IDAVCredentials> stored = Object(location)->GetCredentials();
+    Holdwell::CoPtr<Remotix::IDAVCredentials> copy = Remotix::CreateDAVCredentials(stored);
+    if (copy.IsNull() || !ExecuteForm_DAVCredentialsEdit(this, copy))
+        return;
+    // The new password is protected before the stored location goes: a protection
+    // that fails leaves the location as it was.
+    const String protectedPassword =
+        m_pRegProfiler.IsNull() ? String() : Private::ProtectPassword(copy->GetPassword());
+    DeleteLocation(stored);
+    SaveLocation(Holdwell::CoPtrC<Remotix::IDAVCredentials>(copy), protectedPassword);
+    tvDAV->RefreshNodes(tvDAV->GetRootNode(), true, true);
+}
 
-void TfrmDAVImport::actDeleteDAVExecute(TObject*) {}
+void TfrmDAVImport::actDeleteDAVExecute(TObject*)
+{
+    const Collection location = GetSelectedLocation();
+    if (location.IsNull())
+        Faulter::ThrowAssertException("!GetSelectedLocation().IsNull()", "folderpost_importdialog", __LINE__);
+    const Object object(location);
+    const String text = Format(Private::IDS_CONFIRM_DELETE_LOCATION_FMT, object->GetDisplayName().SQuote());
+    const String caption = LoadLibraryString(Private::IDS_MSGBOX_CAPTION_ATTENTION);
+    if (platform::MessageBox(Handle(), text.c_str(), caption.c_str(),
+                             platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+        return;
+    DeleteLocation(object->GetCredentials());
+    tvDAV->RemoveObject(IHashPtrC(Holdwell::CoPtr<vosk::IHash>(location)));
+}
+
+void TfrmDAVImport::SaveLocation(Holdwell::CoPtrC<Remotix::IDAVCredentials> credentials)
+{
+    if (m_pRegProfiler.IsNull() || credentials.IsNull() || credentials->GetURL().IsEmpty())
+        return;
+    SaveLocation(credentials, Private::ProtectPassword(credentials->GetPassword()));
+}
+
+void TfrmDAVImport::SaveLocation(Holdwell::CoPtrC<Remotix::IDAVCredentials> credentials,
+                                 const String& protectedPassword)
+{
+    if (m_pRegProfiler.IsNull() || credentials.IsNull() || credentials->GetURL().IsEmpty())
+        return;
+    Private::WriteStoredLocation(*m_pRegProfiler, *credentials, protectedPassword);
+}
+
+void TfrmDAVImport::DeleteLocation(Holdwell::CoPtrC<Remotix::IDAVCredentials> credentials)
+{
+    if (m_pRegProfiler.IsNull() || credentials.IsNull() || credentials->GetURL().IsEmpty())
+        return;
+    Private::DeleteStoredLocation(*m_pRegProfiler, *credentials);
+}
 
 void TfrmDAVImport::ShowInfoPanel(bool visible)
 {
@@ -837,6 +944,24 @@ bool ExecuteForm_DAVExportDialog(TComponent* owner, Holdwell::CoPtrC<Remotix::ID
     return RunDialog(
         owner, dmExport, [&](TfrmDAVImport& form) { form.SetLimitedCredentials(credentials); }, result,
         filter, defaultPattern);
+}
+
+bool ExecuteForm_DAVImportDialog(TComponent* owner, Holdwell::RefPtrC<Hivemark::RegProfiler> profile,
+                                 Holdwell::CoPtrC<IDAVObject>& result, const String& filter,
+                                 const String& defaultPattern)
+{
+    return RunDialog(
+        owner, dmImport, [&](TfrmDAVImport& form) { form.SetRegProfiler(profile); }, result, filter,
+        defaultPattern);
+}
+
+bool ExecuteForm_DAVExportDialog(TComponent* owner, Holdwell::RefPtrC<Hivemark::RegProfiler> profile,
+                                 Holdwell::CoPtrC<IDAVObject>& result, const String& filter,
+                                 const String& defaultPattern)
+{
+    return RunDialog(
+        owner, dmExport, [&](TfrmDAVImport& form) { form.SetRegProfiler(profile); }, result, filter,
+        defaultPattern);
 }
 
 } // namespace Folderpost

@@ -58,6 +58,9 @@ public:
     void SetDialogMode(int mode);
     // The one location (not empty); builds the tree's first level.
     void SetLimitedCredentials(Holdwell::CoPtrC<Remotix::IDAVCredentials> credentials);
+    // The profile of the stored locations; a new one builds the tree's first level,
+    // listing the stored locations (and telling of passwords that do not open).
+    void SetRegProfiler(Holdwell::RefPtrC<Hivemark::RegProfiler> profile);
     // "description|pattern|…" into the file-type box, each pattern normalised as its
     // item's data; the item of `defaultPattern` (empty: the first) selected. An empty
     // filter leaves the box as it is.
@@ -78,6 +81,10 @@ public:
     // One image per item, 32 pixels in the large-icon view, 16 otherwise.
     void UpdateFileIcons();
     void ShowInfoPanel(bool visible);
+    // Profile mode, credentials with a URL: writes the stored location, its password
+    // protected first (a failure raises and writes nothing). Otherwise nothing.
+    void SaveLocation(Holdwell::CoPtrC<Remotix::IDAVCredentials> credentials);
+    void DeleteLocation(Holdwell::CoPtrC<Remotix::IDAVCredentials> credentials);
 
     int DialogMode() const noexcept { return m_DialogMode; }
     int LocationMode() const noexcept { return m_Mode; }
@@ -178,6 +185,11 @@ private:
     // Rebuilds the tree keeping expanded nodes and the selection, and lists the
     // selected collection again.
     void Refresh();
+    void SaveLocation(Holdwell::CoPtrC<Remotix::IDAVCredentials> credentials,
+                      const Remotix::String& protectedPassword);
+    // The stored locations below the collections root.
+    void AddStoredLocations(orvBasePkg::IVTNodePtr parent, const orvBasePkg::HashObjectTable* expanded,
+                            const orvBasePkg::IHashPtrC& selected);
     void AddLocationNode(orvBasePkg::IVTNodePtr parent,
                          Holdwell::CoPtrC<Remotix::IDAVCredentials> credentials,
                          const orvBasePkg::HashObjectTable* expanded, const orvBasePkg::IHashPtrC& selected);
