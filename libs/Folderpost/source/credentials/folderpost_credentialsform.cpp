@@ -1,4 +1,5 @@
 #include "credentials/folderpost_credentialsform.h"
+#include "credentials/folderpost_formscope.h"
 
 #include "folderpost.h"
 
@@ -38,19 +39,6 @@ bool SchemeIs(const Lexmoor::UriW& uri, const char16_t* scheme)
 {
     return uri.m_strScheme.CompareIC(scheme) == 0;
 }
-
-// Frees a form made for one call, whether the call returns or raises.
-class FreeAtExit
-{
-public:
-    explicit FreeAtExit(TComponent* form) : m_pForm(form) {}
-    ~FreeAtExit() { m_pForm->Free(); }
-    FreeAtExit(const FreeAtExit&) = delete;
-    FreeAtExit& operator=(const FreeAtExit&) = delete;
-
-private:
-    TComponent* m_pForm;
-};
 
 } // namespace
 
@@ -172,7 +160,7 @@ void TfrmDAVCredentials::actCancelExecute(TObject*)
 bool ExecuteForm_DAVCredentialsEdit(TComponent* owner, Holdwell::CoPtr<Remotix::IDAVCredentials>& credentials)
 {
     auto* form = static_cast<TfrmDAVCredentials*>(ComponentFactory<TfrmDAVCredentials>(owner));
-    const FreeAtExit freeForm(form);
+    const Private::FreeAtExit freeForm(form);
     form->ShowCredentials(Holdwell::CoPtrC<Remotix::IDAVCredentials>(credentials));
     if (form->ShowModal() != mrOk)
         return false;

@@ -1,6 +1,7 @@
 #include "dialog/folderpost_importdialog.h"
 
 #include "credentials/folderpost_credentialsform.h"
+#include "credentials/folderpost_formscope.h"
 #include "credentials/folderpost_strings.h"
 #include "dialog/folderpost_helpers.h"
 #include "dialog/folderpost_locations.h"
@@ -109,19 +110,6 @@ bool EqualIC(const String& a, const String& b)
 {
     return a.CompareIC(b) == 0;
 }
-
-// Frees a form made for one call, whether the call returns or raises.
-class FreeAtExit
-{
-public:
-    explicit FreeAtExit(TComponent* form) : m_pForm(form) {}
-    ~FreeAtExit() { m_pForm->Free(); }
-    FreeAtExit(const FreeAtExit&) = delete;
-    FreeAtExit& operator=(const FreeAtExit&) = delete;
-
-private:
-    TComponent* m_pForm;
-};
 
 // Raises a counter for the length of a scope, a failure passing included.
 class Raised
@@ -916,7 +904,7 @@ bool RunDialog(TComponent* owner, int mode, const Prepare& prepare, Holdwell::Co
                const String& filter, const String& defaultPattern)
 {
     auto* form = static_cast<TfrmDAVImport*>(ComponentFactory<TfrmDAVImport>(owner));
-    const FreeAtExit freeForm(form);
+    const Private::FreeAtExit freeForm(form);
     form->SetDialogMode(mode);
     prepare(*form);
     form->SetFileFilter(filter, defaultPattern);
