@@ -95,6 +95,7 @@ TEST_F(CredentialsFormTest, TheUrlIsCheckedAsItIsTyped)
         {"www.example.org/archiv/", true, false, true}, // the scheme from the host's prefix
         {"http//::x", false, true, false},
         {"ftp://dav.example.org/", true, false, false},
+        {"http:///pfad", true, false, false}, // no host: the parser would take "pfad"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

@@ -40,6 +40,17 @@ bool SchemeIs(const Lexmoor::UriW& uri, const char16_t* scheme)
     return uri.m_strScheme.CompareIC(scheme) == 0;
 }
 
+// The URI parser skips every slash after "://", so "http:///pfad" reads as the host
+// "pfad"; the text as typed names no host there, and confirming it would store
+// another server's URL.
+bool HostTyped(const String& text)
+{
+    for (int i = 0; i + 3 < text.Length(); ++i)
+        if (text[i] == u':' && text[i + 1] == u'/' && text[i + 2] == u'/')
+            return text[i + 3] != u'/' && text[i + 3] != u'\\';
+    return true;
+}
+
 } // namespace
 
 void TakeOwnerFontName(TForm* form, TComponent* owner)
@@ -144,7 +155,7 @@ void TfrmDAVCredentials::actOkUpdate(TObject*)
     Lexmoor::UriW uri;
     actOk->SetEnabled(!text.IsEmpty() && ParseUri(text, uri) &&
                       (uri.m_strScheme.IsEmpty() || SchemeIs(uri, u"http") || SchemeIs(uri, u"https")) &&
-                      !uri.m_strHost.IsEmpty());
+                      !uri.m_strHost.IsEmpty() && HostTyped(text));
 }
 
 void TfrmDAVCredentials::actOkExecute(TObject*)
