@@ -63,6 +63,8 @@ object frmDAVImport: TfrmDAVImport
         Top = 8
         Width = 32
         Height = 32
+        Stretch = True
+        Transparent = True
       end
     end
   end

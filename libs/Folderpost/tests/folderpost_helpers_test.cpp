@@ -101,6 +101,8 @@ TEST_F(ImportFormTest, TheFormFileGivesTheDesign)
     EXPECT_EQ(form_->Constraints()->MinHeight(), 300);
     EXPECT_EQ(form_->ActiveControl(), form_->tvDAV);
     EXPECT_EQ(form_->ImageList->Count(), 5);
+    EXPECT_EQ(form_->imgHeader->Picture()->Bitmap()->Width(), 16);
+    EXPECT_TRUE(form_->imgHeader->Stretch());
     const struct
     {
         TAction* action;

@@ -157,6 +157,8 @@ void TfrmDAVImport::AfterConstruction()
     ImageList->SetWidth(16);
     ImageList->SetHeight(16);
     AddLibraryBitmaps(ImageList, Private::IDB_ACTION_FIRST, Private::IDB_ACTION_COUNT);
+    // The header's picture: the location's folder with the globe, drawn at 32 x 32.
+    imgHeader->Picture()->Bitmap()->LoadFromResourceID(PLATFORM_THIS_MODULE(), Private::IDB_TREE_FIRST + 1);
     lvElements->OnDeletion = TLVDeletedEvent(this, &TfrmDAVImport::lvElementsDeletion);
 }
 
