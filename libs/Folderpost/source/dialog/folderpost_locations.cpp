@@ -39,49 +39,6 @@ private:
     ::BYTE* m_data;
 };
 
-// The stored value opened: true with the password, or false with the error code.
-// A value that is no protected blob comes back as it stands.
-bool OpenPassword(const String& stored, String& password, std::uint32_t& error)
-{
-    password = String();
-    error = 0;
-    if (stored.IsEmpty())
-        return true;
-    Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
-    coder.m_bLineFeeds = false;
-    vosk::ArrayT<unsigned char> blob;
-    if (coder.Decode(stored.c_str(), stored.Length(), blob) != 1) {
-        password = stored; // no coder text: a password in the clear
-        return true;
-    }
-    platform::DATA_BLOB in{static_cast<::DWORD>(blob.Count()), blob.GetData()};
-    platform::DATA_BLOB out{0, nullptr};
-    if (!platform::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr,
-                                      platform::CRYPTPROTECT_UI_FORBIDDEN, &out)) {
-        error = platform::GetLastError();
-        if (error == platform::err::InvalidData) {
-            // Decodable text, but no protected blob: still a clear password.
-            error = 0;
-            password = stored;
-            return true;
-        }
-        return false;
-    }
-    const LocalBlock freeOut(out.pbData);
-    String text;
-    const int units = static_cast<int>(out.cbData / 2);
-    text.Alloc(units);
-    if (units > 0) {
-        char16_t* chars = text.str();
-        for (int i = 0; i < units; ++i)
-            chars[i] = static_cast<char16_t>(out.pbData[2 * i] | out.pbData[2 * i + 1] << 8);
-    }
-    password = text;
-    // The clear bytes are not left in the freed block.
-    std::memset(out.pbData, 0, out.cbData);
-    return true;
-}
-
 } // namespace
 
 std::vector<String> StoredLocationNames(const Hivemark::RegProfiler& profile)
@@ -99,6 +56,44 @@ std::vector<String> StoredLocationNames(const Hivemark::RegProfiler& profile)
     return names;
 }
 
+std::uint32_t OpenStoredPassword(const String& stored, String& password)
+{
+    password = String();
+    if (stored.IsEmpty())
+        return 0;
+    Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
+    coder.m_bLineFeeds = false;
+    vosk::ArrayT<unsigned char> blob;
+    if (coder.Decode(stored.c_str(), stored.Length(), blob) != 1) {
+        password = stored; // no coder text: a password in the clear
+        return 0;
+    }
+    platform::DATA_BLOB in{static_cast<::DWORD>(blob.Count()), blob.GetData()};
+    platform::DATA_BLOB out{0, nullptr};
+    if (!platform::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr,
+                                      platform::CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+        const std::uint32_t error = platform::GetLastError();
+        // Decodable text, but no protected blob: still a clear password.
+        if (error == platform::err::InvalidData)
+            password = stored;
+        return error == platform::err::InvalidData ? 0 : error;
+    }
+    const LocalBlock freeOut(out.pbData);
+    String text;
+    const int units = static_cast<int>(out.cbData / 2);
+    text.Alloc(units);
+    if (units > 0) {
+        char16_t* chars = text.str();
+        for (int i = 0; i < units; ++i)
+            chars[i] = static_cast<char16_t>(out.pbData[2 * i] | out.pbData[2 * i + 1] << 8);
+    }
+    password = text;
+    // The clear bytes are not left in the freed block.
+    if (out.cbData > 0)
+        std::memset(out.pbData, 0, out.cbData);
+    return 0;
+}
+
 StoredLocation ReadStoredLocation(const Hivemark::RegProfiler& profile, const String& name)
 {
     Hivemark::RegKey key(true);
@@ -114,7 +109,7 @@ StoredLocation ReadStoredLocation(const Hivemark::RegProfiler& profile, const St
     key.GetValue(u"Password", stored, String());
     StoredLocation location;
     String password;
-    OpenPassword(stored, password, location.passwordError);
+    location.passwordError = OpenStoredPassword(stored, password);
     location.credentials = Remotix::CreateDAVCredentials(url, user, password, useSSL);
     return location;
 }

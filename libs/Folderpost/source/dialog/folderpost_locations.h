@@ -46,6 +46,10 @@ std::vector<Textura::StringT<char16_t>> StoredLocationNames(const Hivemark::RegP
 StoredLocation ReadStoredLocation(const Hivemark::RegProfiler& profile,
                                   const Textura::StringT<char16_t>& name);
 
+// The "Password" value opened: 0 with the password (a value that is no protected
+// blob as it stands), or the protection's error code with the password empty.
+std::uint32_t OpenStoredPassword(const Textura::StringT<char16_t>& stored,
+                                 Textura::StringT<char16_t>& password);
 // The password's protected text form; raises the protection's failure as an
 // EOSError of its code.
 Textura::StringT<char16_t> ProtectPassword(const Textura::StringT<char16_t>& password);
