@@ -8,24 +8,14 @@
 #include "dialog/folderpost_helpers.h"
 #include "dialog/folderpost_locations.h"
 
+#include <platform/dpapi_testing.h>
+
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include <unistd.h>
 
 namespace {
 
 using String = Textura::StringT<char16_t>;
-
-std::string g_folder; // the run's data folder, removed at exit
-
-void RemoveFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(g_folder, ignored);
-}
 
 void Check(bool condition)
 {
@@ -48,11 +38,7 @@ bool Same(const String& a, const String& b)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A key of the run's own, never the user's.
-    std::string pattern = (std::filesystem::temp_directory_path() / "folderpost-fuzz-XXXXXX").string();
-    Check(::mkdtemp(pattern.data()) != nullptr);
-    g_folder = pattern;
-    ::setenv("XDG_DATA_HOME", g_folder.c_str(), 1);
-    std::atexit(RemoveFolder);
+    static const platform::TemporaryDataHome home; // removed at exit
     return 0;
 }
 

@@ -18,10 +18,6 @@ namespace FolderpostTest {
 
 using namespace Remotix;
 using namespace Vcl;
-using Folderpost::TfrmDAVImport;
-using KelmarTest::Wide;
-using orvBasePkg::IVTNodePtr;
-using Vcl::Testing::FormDriver;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include <Vexbind_CoInit.h>
 #include <remotix_interfaces.h>
 
+#include <kelmar/testing/Text.h>
+
 #include <platform/vcl/testing.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,11 @@
 namespace FolderpostTest {
 
 using Credentials = Holdwell::CoPtr<Remotix::IDAVCredentials>;
+using Result = Holdwell::CoPtrC<Remotix::IDAVObject>;
+using Folderpost::TfrmDAVImport;
+using KelmarTest::Wide;
+using orvBasePkg::IVTNodePtr;
+using Vcl::Testing::FormDriver;
 
 // The fixture's base URL ("http://127.0.0.1:PORT/"); fails the test without it.
 std::string DavBase();

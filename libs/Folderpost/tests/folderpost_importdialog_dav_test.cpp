@@ -20,11 +20,6 @@ namespace FolderpostTest {
 namespace {
 
 using namespace Vcl;
-using Folderpost::TfrmDAVImport;
-using KelmarTest::Wide;
-using orvBasePkg::IVTNodePtr;
-using Vcl::Testing::FormDriver;
-using Result = Holdwell::CoPtrC<Remotix::IDAVObject>;
 
 using DialogTest = DavDialogTest;
 

@@ -13,11 +13,6 @@ namespace FolderpostTest {
 namespace {
 
 using namespace Vcl;
-using Folderpost::TfrmDAVImport;
-using KelmarTest::Wide;
-using orvBasePkg::IVTNodePtr;
-using Vcl::Testing::FormDriver;
-using Result = Holdwell::CoPtrC<Remotix::IDAVObject>;
 
 // The rows of the information panel: label and value.
 std::vector<std::pair<std::string, std::string>> Properties(FormDriver& d)

@@ -24,12 +24,7 @@ namespace FolderpostTest {
 namespace {
 
 using namespace Vcl;
-using Folderpost::TfrmDAVImport;
-using KelmarTest::Wide;
-using orvBasePkg::IVTNodePtr;
-using Vcl::Testing::FormDriver;
 using Profile = Holdwell::RefPtrC<Hivemark::RegProfiler>;
-using Result = Holdwell::CoPtrC<Remotix::IDAVObject>;
 using String = Remotix::String;
 namespace fs = std::filesystem;
 

@@ -18,11 +18,6 @@ using namespace Vcl;
 using Vcl::Testing::FormDriver;
 using Vcl::Testing::Picture;
 
-std::uint32_t At(const Picture& picture, int x, int y)
-{
-    return picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)];
-}
-
 // The colours met inside `r` (control client coordinates of `control`) of a capture
 // of `form`.
 std::vector<std::uint32_t> ColoursIn(const Picture& picture, TCustomForm& form, TWinControl* control, TRect r)
@@ -36,7 +31,8 @@ std::vector<std::uint32_t> ColoursIn(const Picture& picture, TCustomForm& form, 
             const int px = origin.x - window.left + x;
             const int py = origin.y - window.top + y;
             if (px >= 0 && py >= 0 && px < picture.width && py < picture.height)
-                colours.push_back(At(picture, px, py));
+                colours.push_back(
+                    picture.pixels[std::size_t(py) * std::size_t(picture.width) + std::size_t(px)]);
         }
     return colours;
 }
