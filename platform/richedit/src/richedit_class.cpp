@@ -40,9 +40,11 @@ struct Rich
     bool systemBack = true;
     COLORREF back = 0;
     std::uint64_t limit = kDefaultLimit;
-    int leftMargin = 1;
-    int rightMargin = 1;
+    // A new window's formatting rectangle is its client area.
+    int leftMargin = 0;
+    int rightMargin = 0;
     bool focused = false;
+    int caretHeight = 0; // the thread's caret is this window's (0: it is not)
     bool dragging = false;
     qreal lastHeight = -1;
     qreal scrollY = 0;
@@ -240,9 +242,50 @@ void DetectUrls(Rich& r)
     c.endEditBlock();
 }
 
+// The insertion point in client coordinates: its left edge, the top of its line
+// and the line's height.
+struct CaretPlace
+{
+    int x, y, height;
+};
+
+CaretPlace CaretAt(HWND hwnd, Rich& r)
+{
+    Layout(hwnd, r);
+    const QTextBlock block = r.doc->findBlock(std::clamp(r.caret, 0, Length(r)));
+    const QRectF box = r.doc->documentLayout()->blockBoundingRect(block);
+    const QTextLine line =
+        block.isValid() ? block.layout()->lineForTextPosition(r.caret - block.position()) : QTextLine();
+    const qreal x =
+        r.leftMargin + box.left() + (line.isValid() ? line.cursorToX(r.caret - block.position()) : 0);
+    const qreal top = box.top() + (line.isValid() ? line.y() : 0) - r.scrollY;
+    const qreal height = line.isValid() ? line.height() : box.height();
+    return {int(std::floor(x)), int(std::floor(top)), std::max(1, int(std::ceil(height)))};
+}
+
+// The caret to the insertion point while the window has the focus; a line of
+// another height makes it anew, as high as the line.
+void PlaceCaret(HWND hwnd, Rich& r)
+{
+    if (!r.focused)
+        return;
+    const CaretPlace at = CaretAt(hwnd, r);
+    if (at.height != r.caretHeight) {
+        if (!CreateCaret(hwnd, nullptr, 1, at.height))
+            return;
+        r.caretHeight = at.height;
+        SetCaretPos(at.x, at.y);
+        ShowCaret(hwnd);
+        return;
+    }
+    SetCaretPos(at.x, at.y);
+}
+
 void Redraw(HWND hwnd)
 {
     InvalidateRect(hwnd, nullptr, 0);
+    if (Rich* r = Find(hwnd))
+        PlaceCaret(hwnd, *r);
 }
 
 void SelChanged(HWND hwnd, Rich& r)
@@ -958,7 +1001,6 @@ void Paint(HWND hwnd, Rich& r)
         o.selectionStart = SelMin(r);
         o.selectionEnd = SelMax(r);
     }
-    o.caret = r.focused ? r.caret : -1;
     o.scrollY = r.scrollY;
     o.left = r.leftMargin;
     Draw(*r.doc, dc, Client(hwnd), o);
@@ -1221,6 +1263,13 @@ LRESULT Message(HWND hwnd, Rich& r, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_SCROLLCARET:
         ScrollToCaret(hwnd, r);
         return 0;
+    case EM_GETRECT:
+        if (auto* rect = reinterpret_cast<RECT*>(lParam)) {
+            *rect = Client(hwnd);
+            rect->left += r.leftMargin;
+            rect->right -= r.rightMargin;
+        }
+        return 0;
     case EM_GETMARGINS:
         return MAKELPARAM(r.leftMargin, r.rightMargin);
     case EM_SETMARGINS:
@@ -1249,11 +1298,15 @@ LRESULT Message(HWND hwnd, Rich& r, UINT message, WPARAM wParam, LPARAM lParam)
                ((Style(hwnd) & ES_MULTILINE) ? DLGC_WANTALLKEYS : 0);
     case WM_SETFOCUS:
         r.focused = true;
+        r.caretHeight = 0;
         Redraw(hwnd);
         return 0;
     case WM_KILLFOCUS:
         r.focused = false;
         r.dragging = false;
+        if (r.caretHeight)
+            DestroyCaret();
+        r.caretHeight = 0;
         Redraw(hwnd);
         return 0;
     case WM_KEYDOWN:
