@@ -45,6 +45,7 @@ struct Rich
     int rightMargin = 0;
     bool focused = false;
     int caretHeight = 0; // the thread's caret is this window's (0: it is not)
+    int typedTo = -1;    // where the characters just typed end (-1: none)
     bool dragging = false;
     qreal lastHeight = -1;
     qreal scrollY = 0;
@@ -302,6 +303,7 @@ void SelChanged(HWND hwnd, Rich& r)
 // After the content changed: links, the notices, the drawing.
 void Changed(HWND hwnd, Rich& r)
 {
+    r.typedTo = -1;
     DetectUrls(r);
     r.anchor = std::clamp(r.anchor, 0, Length(r));
     r.caret = std::clamp(r.caret, 0, Length(r));
@@ -324,6 +326,7 @@ void SetSelection(HWND hwnd, Rich& r, int anchor, int caret)
     r.anchor = anchor;
     r.caret = caret;
     r.hasInsertFormat = false;
+    r.typedTo = -1;
     Redraw(hwnd);
     if (changed)
         SelChanged(hwnd, r);
@@ -348,8 +351,9 @@ QTextCharFormat TypingFormat(const Rich& r)
 }
 
 // Replaces the selection with plain text; the limit holds for what is typed or
-// pasted. Answers whether anything changed.
-bool Replace(HWND hwnd, Rich& r, std::u16string text, bool limited)
+// pasted. With `join` the change is part of the last step to undo. Answers whether
+// anything changed.
+bool Replace(HWND hwnd, Rich& r, std::u16string text, bool limited, bool join = false)
 {
     const int kept = Length(r) - (SelMax(r) - SelMin(r));
     if (limited && std::uint64_t(kept) + text.size() > r.limit)
@@ -358,7 +362,10 @@ bool Replace(HWND hwnd, Rich& r, std::u16string text, bool limited)
         return false;
     const QTextCharFormat format = TypingFormat(r);
     QTextCursor c = Selection(r);
-    c.beginEditBlock();
+    if (join)
+        c.joinPreviousEditBlock();
+    else
+        c.beginEditBlock();
     c.removeSelectedText();
     InsertPlain(c, text, format);
     c.endEditBlock();
@@ -599,6 +606,7 @@ LRESULT SetCharFormat(HWND hwnd, Rich& r, WPARAM scope, const CHARFORMAT2W* cf)
         ApplyCharFormat(in, f);
         r.insertFormat = f;
         r.hasInsertFormat = true;
+        r.typedTo = -1;
         if (scope & SCF_ALL)
             ApplyCharFormat(in, r.defaultFormat);
         return 1;
@@ -940,6 +948,18 @@ void KeyDown(HWND hwnd, Rich& r, int vk)
     SetSelection(hwnd, r, c.anchor(), c.position());
 }
 
+// Characters typed one after the other at the caret are one step to undo, as for a
+// user of Windows' rich edit: a move of the caret, another change or a format set
+// for the insertion point ends the step.
+void Type(HWND hwnd, Rich& r, std::u16string text)
+{
+    const bool goesOn = r.typedTo >= 0 && SelMin(r) == SelMax(r) && r.caret == r.typedTo;
+    if (!Replace(hwnd, r, std::move(text), true, goesOn))
+        return;
+    if (Rich* still = Find(hwnd))
+        still->typedTo = still->caret;
+}
+
 void Char(HWND hwnd, Rich& r, char16_t ch)
 {
     switch (ch) {
@@ -975,12 +995,12 @@ void Char(HWND hwnd, Rich& r, char16_t ch)
     }
     if (ch == u'\r') {
         if (Style(hwnd) & ES_MULTILINE)
-            Replace(hwnd, r, u"\r", true);
+            Type(hwnd, r, u"\r");
         return;
     }
     if ((ch < 0x20 && ch != u'\t') || ch == 0x7F)
         return;
-    Replace(hwnd, r, std::u16string(1, ch), true);
+    Type(hwnd, r, std::u16string(1, ch));
 }
 
 COLORREF Background(const Rich& r)

@@ -560,6 +560,29 @@ TEST(RichEditSharedMessages, RedoGivesBackWhatUndoTookWithItsFormat)
     EXPECT_EQ(0, f.Send(EM_CANREDO));
 }
 
+TEST(RichEditSharedMessages, CharactersTypedInARowAreOneStepToUndo)
+{
+    // Link detection marks the text after every character typed.
+    for (const bool detect : {false, true}) {
+        SCOPED_TRACE(detect ? "detecting links" : "not detecting links");
+        Fixture f;
+        f.Send(EM_AUTOURLDETECT, detect ? 1 : 0, 0);
+        f.Type(u"ab\rc");
+        f.Select(0, 0);
+        f.Type(u"xy");
+        f.Select(6, 6);
+        f.Type(u"z");
+        ASSERT_EQ(u"xyab\rcz", f.Text());
+        for (const char16_t* left : {u"xyab\rc", u"ab\rc", u""}) {
+            EXPECT_EQ(1, f.Send(EM_UNDO));
+            EXPECT_EQ(std::u16string(left), f.Text());
+        }
+        EXPECT_EQ(0, f.Send(EM_CANUNDO));
+        EXPECT_EQ(1, f.Send(EM_REDO));
+        EXPECT_EQ(u"ab\rc", f.Text());
+    }
+}
+
 TEST(RichEditSharedMessages, ClipboardCutAndPaste)
 {
     Fixture f;
