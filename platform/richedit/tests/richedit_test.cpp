@@ -600,26 +600,11 @@ namespace {
 // The client area's pixels as 0x00RRGGBB, top row first.
 std::vector<std::uint32_t> ClientPixels(HWND hwnd, int w, int h)
 {
+    Surface surface(w, h);
     const HDC dc = GetDC(hwnd);
-    const HDC mem = CreateCompatibleDC(dc);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    const HBITMAP section = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(mem, section);
-    BitBlt(mem, 0, 0, w, h, dc, 0, 0, SRCCOPY);
-    std::vector<std::uint32_t> out(std::size_t(w) * std::size_t(h));
-    SelectObject(mem, old);
-    GetDIBits(mem, section, 0, UINT(h), out.data(), &bi, DIB_RGB_COLORS);
-    DeleteObject(section);
-    DeleteDC(mem);
+    BitBlt(surface.Dc(), 0, 0, w, h, dc, 0, 0, SRCCOPY);
     ReleaseDC(hwnd, dc);
-    return out;
+    return surface.Pixels();
 }
 
 } // namespace
@@ -728,39 +713,18 @@ TEST(RichEditSharedMessages, TextExForms)
 
 namespace {
 
-std::uint32_t Rgb(COLORREF c)
-{
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-
 // What EM_FORMATRANGE renders of the whole text into `rect` (pixels) of a bitmap of
 // w x h in the window's colour, as 0x00RRGGBB, top row first.
 std::vector<std::uint32_t> FormatRangePixels(const Fixture& f, RECT rect, int w, int h)
 {
-    const HDC mem = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    const HBITMAP section = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(mem, section);
-    const RECT all{0, 0, w, h};
-    FillRect(mem, &all, GetSysColorBrush(COLOR_WINDOW));
+    Surface surface(w, h);
+    surface.Fill(GetSysColor(COLOR_WINDOW));
     FORMATRANGE fr{};
-    fr.hdc = fr.hdcTarget = mem;
+    fr.hdc = fr.hdcTarget = surface.Dc();
     fr.rc = fr.rcPage = RECT{rect.left * 15, rect.top * 15, rect.right * 15, rect.bottom * 15};
     fr.chrg = CHARRANGE{0, -1};
     f.Send(EM_FORMATRANGE, 1, &fr);
-    std::vector<std::uint32_t> out(std::size_t(w) * std::size_t(h));
-    SelectObject(mem, old);
-    GetDIBits(mem, section, 0, UINT(h), out.data(), &bi, DIB_RGB_COLORS);
-    DeleteObject(section);
-    DeleteDC(mem);
-    return out;
+    return surface.Pixels();
 }
 
 std::size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
