@@ -617,6 +617,76 @@ TEST_F(ActionFormTest, TheIdleStepFollowsTheTreeAsAnOverrideChangesIt)
     EXPECT_EQ(Log(), (std::vector<std::string>{"initiate Form", "initiate Second", "initiate Added"}));
 }
 
+// What a step visits follows every change made since the one before: clients of the
+// library's own classes, whose actions the step updates without calling them.
+TEST_F(ActionFormTest, AStepSeesWhatChangedSinceTheStepBefore)
+{
+    Quiet();
+    button_->SetAction(nullptr);
+    speed_->SetAction(nullptr);
+    auto action = [this](const char* name) {
+        TAction* action = Create<TAction>(form_);
+        action->SetName(name);
+        action->SetActionList(list_);
+        action->OnUpdate = TNotifyEvent(form_, &TActionForm::SaveUpdate);
+        return action;
+    };
+    TAction* actA = action("actA");
+    TAction* actB = action("actB");
+    TAction* actC = action("actC");
+    TActionButton* one = Control<TActionButton>("One", 100);
+    one->SetAction(actA);
+    TActionButton* two = Control<TActionButton>("Two", 130);
+    two->SetAction(actB);
+    TActionButton* box = Control<TActionButton>("Box", 160);
+    TActionButton* three = Create<TActionButton>(form_);
+    three->SetParent(box);
+    three->SetAction(actC);
+    using Updates = std::vector<std::string>;
+    auto step = [this] {
+        Log().clear();
+        UpdateFormActions(form_, nullptr);
+        return Log();
+    };
+    EXPECT_EQ(step(), (Updates{"update actA", "update actB", "update actC"}));
+    EXPECT_EQ(step(), (Updates{"update actA", "update actB", "update actC"}));
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> make;
+        Updates expected;
+    };
+    const Case cases[] = {
+        {"an action given to another client", [&] { two->SetAction(actC); }, {"update actA", "update actC"}},
+        {"an action taken from its client", [&] { one->SetAction(nullptr); }, {"update actC"}},
+        {"an action given to a client without one",
+         [&] { one->SetAction(actA); },
+         {"update actA", "update actC"}},
+        {"a control brought to the front", [&] { one->BringToFront(); }, {"update actC", "update actA"}},
+        {"a holder hidden",
+         [&] {
+             box->SetVisible(false);
+             two->SetAction(actB);
+         },
+         {"update actB", "update actA"}},
+        {"a control moved into another",
+         [&] {
+             box->SetVisible(true);
+             one->SetParent(box);
+         },
+         {"update actB", "update actC", "update actA"}},
+        {"a control added",
+         [&] { Control<TActionButton>("Four", 190)->SetAction(action("actD")); },
+         {"update actB", "update actC", "update actA", "update actD"}},
+        {"an action destroyed", [&] { actC->Free(); }, {"update actB", "update actA", "update actD"}},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_EQ(step(), c.expected) << c.change;
+    }
+}
+
 TEST_F(ActionFormTest, APopupUpdatesTheActionsOfItsItemsAtEveryDepthOnceBeforeItShows)
 {
     Quiet();
