@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using namespace MediaView::Private;
@@ -52,10 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         BoundPageSize(width, height);
         if (width > kMaxPageSide || height > kMaxPageSide || std::int64_t(width) * height > kMaxPagePixels)
             std::abort();
-        std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
-        renderer.Render(i, width, height, pixels.data());
-        for (std::uint32_t p : pixels)
-            if (p > 0xFFFFFF)
+        const std::unique_ptr<PagePicture> picture = renderer.Render(i, width, height);
+        if (!picture)
+            continue;
+        if (picture->Width() != width || picture->Height() != height)
+            std::abort();
+        const std::uint32_t* pixels = picture->Bits();
+        for (std::size_t p = 0; p < std::size_t(width) * std::size_t(height); ++p)
+            if (pixels[p] > 0xFFFFFF)
                 std::abort();
     }
     return 0;

@@ -70,6 +70,7 @@ TPdf::TPdf(TComponent* owner) : TCustomControl(owner), m_renderer(std::make_uniq
 {
     SetColor(clAppWorkSpace);
     SetTabStop(true);
+    SetControlStyle(ControlStyle() + TControlStyle{csOpaque});
     SetBounds(Left(), Top(), 200, 200);
 }
 
@@ -206,8 +207,8 @@ void TPdf::Layout_()
     for (Page& page : m_pages) {
         int width = 0, height = 0;
         DrawnSize_(page, clientWidth, width, height);
-        if (page.frame && (page.frame->Width() != width || page.frame->Height() != height))
-            page.frame.reset();
+        if (page.picture && (page.picture->Width() != width || page.picture->Height() != height))
+            page.picture.reset();
         page.rect = TRect{kMargin, y, kMargin + width, y + height};
         y = int(std::min<long long>((long long)y + height + kMargin, 1 << 30));
     }
@@ -333,19 +334,17 @@ void TPdf::Paint()
             continue;
         const int width = r.right - r.left;
         const int height = r.bottom - r.top;
-        if (!page.frame) {
-            auto frame = std::make_unique<Private::Frame>(width, height);
-            if (frame->Valid() && m_renderer->Render(int(i), width, height, frame->Bits()))
-                page.frame = std::move(frame);
-        }
+        if (!page.picture)
+            page.picture = m_renderer->Render(int(i), width, height);
         canvas->Brush()->SetColor(clBtnShadow);
         for (const TRect& line :
              {TRect{r.left - 1, r.top - 1, r.right + 1, r.top},
               TRect{r.left - 1, r.bottom, r.right + 1, r.bottom + 1},
               TRect{r.left - 1, r.top, r.left, r.bottom}, TRect{r.right, r.top, r.right + 1, r.bottom}})
             canvas->FillRect(line);
-        if (page.frame) {
-            page.frame->Draw(dc, r.left, r.top);
+        if (page.picture) {
+            Private::DrawPixels(dc, r.left, r.top, page.picture->Bits(), page.picture->Width(),
+                                page.picture->Height());
         } else {
             canvas->Brush()->SetColor(clWhite);
             canvas->FillRect(r);
@@ -359,6 +358,11 @@ void TPdf::Paint()
 
 void TPdf::WndProc(TMessage& message)
 {
+    // Paint covers every pixel of the client: an erase first would only fill it twice.
+    if (message.Msg == platform::WM_ERASEBKGND) {
+        message.Result = 1;
+        return;
+    }
     if (message.Msg == platform::WM_VSCROLL) {
         const int client = ClientHeight();
         switch (message.WParamLo()) {

@@ -10,7 +10,82 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace MediaView::Private {
+
+namespace {
+
+// One pixel of straight (not premultiplied) ARGB over white. The channels are
+// premultiplied as Qt's own conversion does it (two channels a multiply, rounded), so
+// each is at most alpha and channel + (255 - alpha) never carries into the next one.
+inline std::uint32_t PixelOverWhite(std::uint32_t p)
+{
+    const std::uint32_t a = p >> 24;
+    std::uint32_t rb = (p & 0xFF00FFu) * a;
+    rb = ((rb + ((rb >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+    std::uint32_t g = ((p >> 8) & 0xFFu) * a;
+    g = (g + ((g >> 8) & 0xFFu) + 0x80u) & 0xFF00u;
+    return (rb | g) + (255u - a) * 0x010101u;
+}
+
+#if defined(__SSE2__)
+// Four pixels at once, each channel in a 16-bit lane: c * a fits one (at most
+// 65,025), and so does c * a + (c * a >> 8) + 0x80, so the rounding is the one above.
+// The fourth byte comes out 0.
+inline __m128i FourOverWhite(__m128i p)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i white = _mm_set1_epi16(255);
+    const __m128i round = _mm_set1_epi16(0x80);
+    auto half = [&](__m128i c) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+        __m128i t = _mm_mullo_epi16(c, a);
+        t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), round), 8);
+        return _mm_add_epi16(t, _mm_sub_epi16(white, a));
+    };
+    const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(p, zero)), half(_mm_unpackhi_epi8(p, zero)));
+    return _mm_and_si128(out, _mm_set1_epi32(0xFFFFFF));
+}
+#endif
+
+// `n` pixels over white, in place. A page is mostly runs that are wholly
+// transparent (white) or wholly opaque (the colour as it is): four of those at once
+// are a fill or a mask, and only four with an edge among them are worked out.
+// Where the processor has AVX2 this is also built for it: QtPdf's rendering leaves
+// the upper halves of the vector registers in use, which makes every plain SSE
+// instruction after it about three times slower until they are cleared, and the
+// VEX-encoded build neither pays that nor leaves the state behind (it returns through
+// vzeroupper), so the drawing code that follows runs at its speed too.
+#if defined(__x86_64__) && defined(__SSE2__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void OverWhite(std::uint32_t* pixels, std::size_t n)
+{
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(0xFF);
+    const __m128i white = _mm_set1_epi32(0xFFFFFF);
+    for (; x + 4 <= n; x += 4) {
+        auto* four = reinterpret_cast<__m128i*>(pixels + x);
+        const __m128i p = _mm_loadu_si128(four);
+        const __m128i a = _mm_srli_epi32(p, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF)
+            _mm_storeu_si128(four, white);
+        else if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, opaque)) == 0xFFFF)
+            _mm_storeu_si128(four, _mm_and_si128(p, white));
+        else
+            _mm_storeu_si128(four, FourOverWhite(p));
+    }
+#endif
+    for (; x < n; ++x)
+        pixels[x] = PixelOverWhite(pixels[x]);
+}
+
+} // namespace
 
 void BoundPageSize(int& width, int& height)
 {
@@ -84,29 +159,35 @@ void PdfRenderer::PageSize(int page, double& width, double& height) const
     height = size.height();
 }
 
-bool PdfRenderer::Render(int page, int width, int height, std::uint32_t* out) const
+struct PagePicture::Impl
+{
+    QImage image;
+};
+
+PagePicture::PagePicture(std::unique_ptr<Impl> impl, int width, int height, const std::uint32_t* bits)
+    : m_impl(std::move(impl)), m_width(width), m_height(height), m_bits(bits)
+{}
+
+PagePicture::~PagePicture() = default;
+
+std::unique_ptr<PagePicture> PdfRenderer::Render(int page, int width, int height) const
 {
     if (!m_impl || page < 0 || page >= m_impl->document.pageCount())
-        return false;
+        return nullptr;
     BoundPageSize(width, height);
-    QImage image = m_impl->document.render(page, QSize(width, height));
+    auto impl = std::make_unique<PagePicture::Impl>();
+    impl->image = m_impl->document.render(page, QSize(width, height));
+    QImage& image = impl->image;
     if (image.isNull() || image.width() != width || image.height() != height)
-        return false;
-    // QtPdf leaves what the page does not paint transparent: each pixel goes over
-    // white. Premultiplied (Qt's conversion from the straight form it answers is its
-    // fast one), a channel is at most alpha, so channel + (255 - alpha) never
-    // carries into the next one.
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        std::uint32_t* target = out + std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = row[x];
-            target[x] = (p & 0xFFFFFFu) + (255u - (p >> 24)) * 0x010101u;
-        }
-    }
-    return true;
+        return nullptr;
+    if (image.format() != QImage::Format_ARGB32)
+        image = std::move(image).convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull() || image.bytesPerLine() != qsizetype(width) * 4)
+        return nullptr;
+    // The image is this picture's alone, so bits() makes no copy of it.
+    auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
+    OverWhite(bits, std::size_t(width) * std::size_t(height));
+    return std::unique_ptr<PagePicture>(new PagePicture(std::move(impl), width, height, bits));
 }
 
 } // namespace MediaView::Private

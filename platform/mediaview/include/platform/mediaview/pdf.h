@@ -24,7 +24,7 @@
 namespace MediaView {
 
 namespace Private {
-class Frame;
+class PagePicture;
 class PdfRenderer;
 } // namespace Private
 
@@ -77,8 +77,8 @@ private:
     {
         double widthPoints = 0;
         double heightPoints = 0;
-        Vcl::TRect rect{}; // in document coordinates
-        std::unique_ptr<Private::Frame> frame;
+        Vcl::TRect rect{};                             // in document coordinates
+        std::unique_ptr<Private::PagePicture> picture; // null until rendered at its size
     };
 
     // The pages' places for the current client size and zoom; rendered pages of
