@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -54,15 +56,7 @@ inline __m128i FourOverWhite(__m128i p)
 // `n` pixels over white, in place. A page is mostly runs that are wholly
 // transparent (white) or wholly opaque (the colour as it is): four of those at once
 // are a fill or a mask, and only four with an edge among them are worked out.
-// Where the processor has AVX2 this is also built for it: QtPdf's rendering leaves
-// the upper halves of the vector registers in use, which makes every plain SSE
-// instruction after it about three times slower until they are cleared, and the
-// VEX-encoded build neither pays that nor leaves the state behind (it returns through
-// vzeroupper), so the drawing code that follows runs at its speed too.
-#if defined(__x86_64__) && defined(__SSE2__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void OverWhite(std::uint32_t* pixels, std::size_t n)
+void OverWhiteSse2(std::uint32_t* pixels, std::size_t n)
 {
     std::size_t x = 0;
 #if defined(__SSE2__)
@@ -83,6 +77,58 @@ void OverWhite(std::uint32_t* pixels, std::size_t n)
 #endif
     for (; x < n; ++x)
         pixels[x] = PixelOverWhite(pixels[x]);
+}
+
+#if defined(__x86_64__)
+// Two pixels in 16-bit lanes over white, as in FourOverWhite, in each 128-bit lane
+// (unpacking and packing work within the lanes, so the pixels keep their order).
+__attribute__((target("avx2"))) inline __m256i HalfOverWhite(__m256i c)
+{
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
+    __m256i t = _mm256_mullo_epi16(c, a);
+    t = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+    return _mm256_add_epi16(t, _mm256_sub_epi16(_mm256_set1_epi16(255), a));
+}
+
+// The same eight pixels at a time, where the processor has AVX2. After QtPdf's
+// rendering the upper halves of the vector registers are still in use, which makes
+// plain SSE code about three times slower until they are cleared: this build is
+// VEX-encoded throughout and returns through vzeroupper, so neither it nor the drawing
+// code after it pays that.
+__attribute__((target("avx2"))) void OverWhiteAvx2(std::uint32_t* pixels, std::size_t n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(0xFF);
+    const __m256i white = _mm256_set1_epi32(0xFFFFFF);
+    std::size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        auto* eight = reinterpret_cast<__m256i*>(pixels + x);
+        const __m256i p = _mm256_loadu_si256(eight);
+        const __m256i a = _mm256_srli_epi32(p, 24);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1)
+            _mm256_storeu_si256(eight, white);
+        else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, opaque)) == -1)
+            _mm256_storeu_si256(eight, _mm256_and_si256(p, white));
+        else
+            _mm256_storeu_si256(
+                eight, _mm256_and_si256(_mm256_packus_epi16(HalfOverWhite(_mm256_unpacklo_epi8(p, zero)),
+                                                            HalfOverWhite(_mm256_unpackhi_epi8(p, zero))),
+                                        white));
+    }
+    for (; x < n; ++x)
+        pixels[x] = PixelOverWhite(pixels[x]);
+}
+#endif
+
+void OverWhite(std::uint32_t* pixels, std::size_t n)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return OverWhiteAvx2(pixels, n);
+#endif
+    OverWhiteSse2(pixels, n);
 }
 
 } // namespace
