@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)app;
 
-    PdfRenderer renderer;
+    const std::unique_ptr<PdfRenderer> owned(KelmarMediaViewPdfRenderer());
+    PdfRenderer& renderer = *owned;
     const PdfStatus status = renderer.Load(std::vector<std::uint8_t>(data, data + size));
     if (status != PdfStatus::Ok) {
         if (renderer.PageCount() != 0)

@@ -2,11 +2,12 @@
 #include "platform/mediaview/pdf.h"
 
 #include "mv_frames.h"
-#include "mv_pdfrender.h"
+#include "mv_pdfmodule.h"
 
 #include <platform/codepage.h>
 #include <platform/gdi.h>
 #include <platform/resources.h>
+#include <platform/vcl/vcl_exceptions.h>
 #include <platform/winuser.h>
 
 #include <Textura_Resources.h>
@@ -27,7 +28,8 @@ enum : unsigned
 {
     IDS_PDF_CANNOT_OPEN = 101,
     IDS_PDF_NOT_PDF,
-    IDS_PDF_PASSWORD
+    IDS_PDF_PASSWORD,
+    IDS_PDF_UNAVAILABLE
 };
 
 constexpr platform::ResourceString kStrings[] = {
@@ -35,6 +37,8 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_PDF_NOT_PDF, u"Die Datei ist kein PDF-Dokument.", u"The file is not a PDF document."},
     {IDS_PDF_PASSWORD, u"Das Dokument ist durch ein Kennwort gesch\u00FCtzt.",
      u"The document is protected by a password."},
+    {IDS_PDF_UNAVAILABLE, u"Die PDF-Komponente ist nicht verf\u00FCgbar",
+     u"The PDF component is not available"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
@@ -66,7 +70,7 @@ bool ReadWhole(const WideString& fileName, std::vector<std::uint8_t>& bytes)
 
 } // namespace
 
-TPdf::TPdf(TComponent* owner) : TCustomControl(owner), m_renderer(std::make_unique<Private::PdfRenderer>())
+TPdf::TPdf(TComponent* owner) : TCustomControl(owner)
 {
     SetColor(clAppWorkSpace);
     SetTabStop(true);
@@ -101,7 +105,7 @@ TClass TPdf::ClassType() const
 void TPdf::Destroy()
 {
     m_pages.clear();
-    m_renderer->Close();
+    m_renderer.reset();
     TCustomControl::Destroy();
 }
 
@@ -112,6 +116,13 @@ void TPdf::Fail_(unsigned id)
 
 bool TPdf::LoadFile(const WideString& fileName)
 {
+    // QtPdf is loaded at the first document, not at the program's start: without it
+    // only this control fails.
+    if (!m_renderer) {
+        m_renderer = Private::CreatePdfRenderer();
+        if (!m_renderer)
+            throw EOSError(Textura::_LoadResStrFromModuleA(PLATFORM_THIS_MODULE(), IDS_PDF_UNAVAILABLE));
+    }
     Clear();
     std::vector<std::uint8_t> bytes;
     if (!ReadWhole(fileName, bytes)) {
@@ -143,7 +154,8 @@ bool TPdf::LoadFile(const WideString& fileName)
 
 void TPdf::Clear()
 {
-    m_renderer->Close();
+    if (m_renderer)
+        m_renderer->Close();
     m_pages.clear();
     m_fileName = WideString();
     m_lastError = AnsiString();

@@ -1,5 +1,6 @@
-// QtPdf under TPdf. The document is loaded from a QBuffer over the file's bytes:
-// loading from a path would keep the file open for the document's life.
+// QtPdf under TPdf, the module loaded at the control's first document. The document
+// is loaded from a QBuffer over the file's bytes: loading from a path would keep the
+// file open for the document's life.
 #include "mv_pdfrender.h"
 
 #include <QBuffer>
@@ -131,42 +132,50 @@ void OverWhite(std::uint32_t* pixels, std::size_t n)
     OverWhiteSse2(pixels, n);
 }
 
-} // namespace
-
-void BoundPageSize(int& width, int& height)
+// The image QtPdf rendered into, put over white in place.
+class QtPagePicture final : public PagePicture
 {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    double scale = std::min({1.0, double(kMaxPageSide) / width, double(kMaxPageSide) / height});
-    const double pixels = double(width) * height * scale * scale;
-    if (pixels > double(kMaxPagePixels))
-        scale *= std::sqrt(double(kMaxPagePixels) / pixels);
-    if (scale < 1.0) {
-        width = std::clamp(int(std::floor(width * scale)), 1, kMaxPageSide);
-        height = std::clamp(int(std::floor(height * scale)), 1, kMaxPageSide);
-    }
-}
+public:
+    // Moving the image keeps its pixels where they are.
+    explicit QtPagePicture(QImage image)
+        : PagePicture(image.width(), image.height(),
+                      reinterpret_cast<const std::uint32_t*>(image.constBits())),
+          m_image(std::move(image))
+    {}
 
-struct PdfRenderer::Impl
-{
-    QByteArray bytes;
-    QBuffer buffer;
-    QPdfDocument document;
+private:
+    QImage m_image;
 };
 
-PdfRenderer::PdfRenderer() = default;
-PdfRenderer::~PdfRenderer() = default;
+class QtPdfRenderer final : public PdfRenderer
+{
+public:
+    PdfStatus Load(std::vector<std::uint8_t> bytes) override;
+    void Close() override;
+    int PageCount() const override { return m_doc ? m_doc->document.pageCount() : 0; }
+    void PageSize(int page, double& width, double& height) const override;
+    std::unique_ptr<PagePicture> Render(int page, int width, int height) const override;
 
-PdfStatus PdfRenderer::Load(std::vector<std::uint8_t> bytes)
+private:
+    struct Document
+    {
+        QByteArray bytes;
+        QBuffer buffer;
+        QPdfDocument document;
+    };
+    std::unique_ptr<Document> m_doc;
+};
+
+PdfStatus QtPdfRenderer::Load(std::vector<std::uint8_t> bytes)
 {
     Close();
-    auto impl = std::make_unique<Impl>();
-    impl->bytes = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    impl->buffer.setData(impl->bytes);
-    if (!impl->buffer.open(QIODevice::ReadOnly))
+    auto doc = std::make_unique<Document>();
+    doc->bytes = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    doc->buffer.setData(doc->bytes);
+    if (!doc->buffer.open(QIODevice::ReadOnly))
         return PdfStatus::CannotOpen;
-    impl->document.load(&impl->buffer);
-    switch (impl->document.error()) {
+    doc->document.load(&doc->buffer);
+    switch (doc->document.error()) {
     case QPdfDocument::Error::None:
         break;
     case QPdfDocument::Error::InvalidFileFormat:
@@ -177,63 +186,51 @@ PdfStatus PdfRenderer::Load(std::vector<std::uint8_t> bytes)
     default:
         return PdfStatus::CannotOpen;
     }
-    if (impl->document.status() != QPdfDocument::Status::Ready)
+    if (doc->document.status() != QPdfDocument::Status::Ready)
         return PdfStatus::CannotOpen;
-    m_impl = std::move(impl);
+    m_doc = std::move(doc);
     return PdfStatus::Ok;
 }
 
-void PdfRenderer::Close()
+void QtPdfRenderer::Close()
 {
-    if (m_impl)
-        m_impl->document.close();
-    m_impl.reset();
+    if (m_doc)
+        m_doc->document.close();
+    m_doc.reset();
 }
 
-int PdfRenderer::PageCount() const
-{
-    return m_impl ? m_impl->document.pageCount() : 0;
-}
-
-void PdfRenderer::PageSize(int page, double& width, double& height) const
+void QtPdfRenderer::PageSize(int page, double& width, double& height) const
 {
     width = height = 0;
-    if (!m_impl || page < 0 || page >= m_impl->document.pageCount())
+    if (!m_doc || page < 0 || page >= m_doc->document.pageCount())
         return;
-    const QSizeF size = m_impl->document.pagePointSize(page);
+    const QSizeF size = m_doc->document.pagePointSize(page);
     width = size.width();
     height = size.height();
 }
 
-struct PagePicture::Impl
+std::unique_ptr<PagePicture> QtPdfRenderer::Render(int page, int width, int height) const
 {
-    QImage image;
-};
-
-PagePicture::PagePicture(std::unique_ptr<Impl> impl, int width, int height, const std::uint32_t* bits)
-    : m_impl(std::move(impl)), m_width(width), m_height(height), m_bits(bits)
-{}
-
-PagePicture::~PagePicture() = default;
-
-std::unique_ptr<PagePicture> PdfRenderer::Render(int page, int width, int height) const
-{
-    if (!m_impl || page < 0 || page >= m_impl->document.pageCount())
+    if (!m_doc || page < 0 || page >= m_doc->document.pageCount())
         return nullptr;
     BoundPageSize(width, height);
-    auto impl = std::make_unique<PagePicture::Impl>();
-    impl->image = m_impl->document.render(page, QSize(width, height));
-    QImage& image = impl->image;
+    QImage image = m_doc->document.render(page, QSize(width, height));
     if (image.isNull() || image.width() != width || image.height() != height)
         return nullptr;
     if (image.format() != QImage::Format_ARGB32)
         image = std::move(image).convertToFormat(QImage::Format_ARGB32);
     if (image.isNull() || image.bytesPerLine() != qsizetype(width) * 4)
         return nullptr;
-    // The image is this picture's alone, so bits() makes no copy of it.
-    auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
-    OverWhite(bits, std::size_t(width) * std::size_t(height));
-    return std::unique_ptr<PagePicture>(new PagePicture(std::move(impl), width, height, bits));
+    // The image is this function's alone, so bits() makes no copy of it.
+    OverWhite(reinterpret_cast<std::uint32_t*>(image.bits()), std::size_t(width) * std::size_t(height));
+    return std::make_unique<QtPagePicture>(std::move(image));
 }
 
+} // namespace
+
 } // namespace MediaView::Private
+
+__attribute__((visibility("default"))) MediaView::Private::PdfRenderer* KelmarMediaViewPdfRenderer()
+{
+    return std::make_unique<MediaView::Private::QtPdfRenderer>().release();
+}

@@ -2,6 +2,7 @@
 // texts, the image bound, paging and a resize.
 #include "control_fixture.h"
 #include "media_fixtures.h"
+#include "mv_pdfmodule.h"
 #include "pdf_scene.h"
 
 #include <platform/mediaview/pdf.h>
@@ -149,6 +150,28 @@ TEST_F(PdfTest, ASecondFileReplacesTheFirstAndPagesAreReachedByNumber)
     EXPECT_EQ(Pixel(pdf_->ClientWidth() - 10, 20), 0x0000FFu);
     EXPECT_EQ(Pixel(pdf_->ClientWidth() - 8, 20), 0xA0A0A0u);
     EXPECT_EQ(Pixel(pdf_->ClientWidth() - 7, 20), kWorkSpace);
+}
+
+// Without QtPdf's module (missing, or a file that is none) the first document raises
+// and the control stays empty; once the module is found it opens documents.
+TEST_F(PdfTest, WithoutItsModuleTheFirstFileRaisesTheComponentsError)
+{
+    const std::string path = Write("box.pdf", MakePdf({{"0 0 200 100", kRedBox}}));
+    for (const std::string& module :
+         {folder_.Path("libplatform_mediaview_pdf.so").string(), Write("sound.so", MakeWav(100))}) {
+        MediaView::Private::SetPdfModuleFile_(module);
+        try {
+            pdf_->LoadFile(Wide(path));
+            ADD_FAILURE() << "no EOSError for " << module;
+        } catch (const EOSError& e) {
+            EXPECT_EQ(std::string(e.Message().c_str()), "The PDF component is not available");
+        }
+        EXPECT_EQ(pdf_->PageCount(), 0);
+        EXPECT_EQ(pdf_->FileName(), WideString());
+    }
+    MediaView::Private::SetPdfModuleFile_("");
+    EXPECT_TRUE(pdf_->LoadFile(Wide(path)));
+    EXPECT_EQ(pdf_->PageCount(), 1);
 }
 
 // What the page does not wholly cover (the smoothed edges of shapes off whole pixels)
