@@ -11,7 +11,9 @@
 //
 // LoadFile reads the file whole (up to 1 GiB), so no file stays open while it
 // shows. A file that does not open gives false, shows LastError centred in clWindowText and raises
-// nothing.
+// nothing. QtPdf is loaded at the first LoadFile (a module beside the library): where it
+// cannot be, that call raises EOSError "The PDF component is not available" and the
+// control stays empty.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -37,7 +39,8 @@ public:
     static Vcl::TClass ClassInfo();
     Vcl::TClass ClassType() const override;
 
-    // True when the document opened; the earlier one is gone either way.
+    // True when the document opened; the earlier one is gone either way. EOSError
+    // without QtPdf (see above).
     bool LoadFile(const Vcl::WideString& fileName);
     void Clear();
     // The loaded path; empty when none.
