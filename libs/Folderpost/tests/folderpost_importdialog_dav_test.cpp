@@ -14,6 +14,7 @@
 #include <platform/vcl/vcl_treeview.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace FolderpostTest {
@@ -179,38 +180,52 @@ TEST_F(DialogTest, ImportReturnsTheDoubleClickedFile)
     EXPECT_EQ(Wide(result->GetURL()), Wide(DavUrl("archiv/berichte/report.xml")));
 }
 
+// A location whose listing fails (the server answers 500, or nothing listens on its
+// port) shows one error node with the failure's text and the red-ball image, and its
+// file list is empty and disabled.
 TEST_F(DialogTest, AnUnreachableLocationShowsOneErrorNodeAndNoFiles)
 {
-    // A port that was listened on and is closed again: the listing cannot connect.
-    // (The WebDAV client takes an answer of 500 to a listing as an empty one.)
-    std::string url;
+    const struct
     {
-        XmlHttpTest::RawServer server([](const std::string&) { return std::string(); });
-        url = server.Url("/weg/");
+        const char* what;
+        bool listening;
+        std::u16string caption; // how the error node's text begins
+    } cases[] = {
+        {"an answer of 500", true, u"Response code: 500\r\nResponse status: Internal Server Error"},
+        {"a closed port", false, u"A connection with the server could not be established"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<XmlHttpTest::RawServer> server(std::in_place, [](const std::string&) {
+            return XmlHttpTest::RawServer::Answer("500 Internal Server Error", "Content-Type: text/html\r\n",
+                                                  "<html>down</html>");
+        });
+        const std::string url = server->Url("/weg/");
+        if (!c.listening)
+            server.reset(); // the port was listened on and is closed again
+        Result result;
+        Driver().AnswerNextModal(kForm, [&c](FormDriver& d) {
+            TfrmDAVImport& form = Form(d);
+            const IVTNodePtr location = form.tvDAV->GetRootNode();
+            ASSERT_FALSE(location.IsNull());
+            ClickNode(d, "weg");
+            ASSERT_TRUE(location->IsExpanded());
+            const IVTNodePtr error = location->GetFirstChild();
+            ASSERT_FALSE(error.IsNull());
+            EXPECT_TRUE(error->GetNextSibling().IsNull());
+            EXPECT_EQ(error->GetImageIndex(), 4);
+            EXPECT_EQ(Wide(error->GetCaption()).rfind(c.caption, 0), 0u)
+                << KelmarTest::Narrow(Textura::StringT<char>(error->GetCaption()));
+            EXPECT_TRUE(ListedNames(d).empty());
+            EXPECT_FALSE(d.Enabled(In("lvElements")));
+            d.Escape();
+        });
+        EXPECT_FALSE(Folderpost::ExecuteForm_DAVImportDialog(
+            nullptr,
+            Remotix::CreateDAVCredentials(Remotix::String(std::u16string(url.begin(), url.end()).c_str()),
+                                          u"", u"", false),
+            result, u"", u""));
     }
-    Result result;
-    Driver().AnswerNextModal(kForm, [](FormDriver& d) {
-        TfrmDAVImport& form = Form(d);
-        const IVTNodePtr location = form.tvDAV->GetRootNode();
-        ASSERT_FALSE(location.IsNull());
-        ClickNode(d, "weg");
-        ASSERT_TRUE(location->IsExpanded());
-        const IVTNodePtr error = location->GetFirstChild();
-        ASSERT_FALSE(error.IsNull());
-        EXPECT_TRUE(error->GetNextSibling().IsNull());
-        EXPECT_EQ(error->GetImageIndex(), 4);
-        EXPECT_EQ(
-            Wide(error->GetCaption()).rfind(u"A connection with the server could not be established", 0), 0u)
-            << KelmarTest::Narrow(Textura::StringT<char>(error->GetCaption()));
-        EXPECT_TRUE(ListedNames(d).empty());
-        EXPECT_FALSE(d.Enabled(In("lvElements")));
-        d.Escape();
-    });
-    EXPECT_FALSE(Folderpost::ExecuteForm_DAVImportDialog(
-        nullptr,
-        Remotix::CreateDAVCredentials(Remotix::String(std::u16string(url.begin(), url.end()).c_str()), u"",
-                                      u"", false),
-        result, u"", u""));
 }
 
 } // namespace

@@ -24,16 +24,6 @@ void SetTextOf(TEdit* edit, const String& text)
     edit->SetText(AnsiString(text));
 }
 
-// Lexmoor's SafeParse catches only the error library's own exception class; the
-// exception factory the class library's packages install raises others. Parsing
-// through the installed guard turns every kind into a failure.
-bool ParseUri(const String& text, Lexmoor::UriW& uri)
-{
-    Faulter::ExceptionInfoPtr error;
-    Faulter::SafeExecuteCall([&] { uri.Parse(text); }, error);
-    return error.IsNull();
-}
-
 // The scheme compared ignoring case.
 bool SchemeIs(const Lexmoor::UriW& uri, const char16_t* scheme)
 {
@@ -128,7 +118,8 @@ Holdwell::CoPtr<Remotix::IDAVCredentials> TfrmDAVCredentials::ReadCredentials()
 {
     String text = TextOf(edtURL);
     Lexmoor::UriW uri;
-    if (ParseUri(text, uri)) {
+    Faulter::ExceptionInfoPtr error;
+    if (uri.SafeParse(text, error)) {
         Lexmoor::UriBuilderW builder(uri);
         builder.SetScheme(chbUseSSL->Checked() ? u"https" : u"http");
         text = builder.ToString(false);
@@ -141,7 +132,8 @@ Holdwell::CoPtr<Remotix::IDAVCredentials> TfrmDAVCredentials::ReadCredentials()
 void TfrmDAVCredentials::edtURLChange(TObject*)
 {
     Lexmoor::UriW uri;
-    if (ParseUri(TextOf(edtURL), uri)) {
+    Faulter::ExceptionInfoPtr error;
+    if (uri.SafeParse(TextOf(edtURL), error)) {
         chbUseSSL->SetChecked(SchemeIs(uri, u"https"));
         edtURL->Font()->SetColor(clWindowText);
     } else {
@@ -153,7 +145,8 @@ void TfrmDAVCredentials::actOkUpdate(TObject*)
 {
     const String text = TextOf(edtURL);
     Lexmoor::UriW uri;
-    actOk->SetEnabled(!text.IsEmpty() && ParseUri(text, uri) &&
+    Faulter::ExceptionInfoPtr error;
+    actOk->SetEnabled(!text.IsEmpty() && uri.SafeParse(text, error) &&
                       (uri.m_strScheme.IsEmpty() || SchemeIs(uri, u"http") || SchemeIs(uri, u"https")) &&
                       !uri.m_strHost.IsEmpty() && HostTyped(text));
 }

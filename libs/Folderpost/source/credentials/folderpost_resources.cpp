@@ -3,62 +3,19 @@
 #include "credentials/folderpost_strings.h"
 
 #include <Textura_Resources.h>
+#include <ovvclx_bitmaphelpers.h>
 
 #include <platform/gdi.h>
 #include <platform/resources.h>
-
-#include <array>
-#include <cstdint>
 
 namespace Folderpost {
 
 namespace {
 
-// A picture as 16 rows of 16 palette indexes in hexadecimal, top row first, in the
-// standard 16 colours: 0 black, 1 maroon, 2 green, 3 olive, 4 navy, 5 purple, 6 teal,
-// 7 silver, 8 grey, 9 red, A lime, B yellow, C blue, D magenta (transparent), E aqua,
-// F white.
-using Picture = std::array<const char*, 16>;
-
-constexpr std::uint32_t kColours[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                        0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                        0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-
-constexpr int HexDigit(char c)
-{
-    return c <= '9' ? c - '0' : c - 'A' + 10;
-}
-
-// The packed DIB of a picture:
-//   offset  size  what
-//   0       40    BITMAPINFOHEADER: size 40, width 16, height 16 (bottom-up), 1 plane,
-//                 4 bits per pixel, BI_RGB, image size 128, no resolution, 16 colours
-//   40      64    the colour table: 16 entries of blue, green, red, 0
-//   104     128   16 rows of 8 bytes, bottom row first, the left pixel in the high nibble
-constexpr std::size_t kDibSize = 40 + 64 + 128;
-
-constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
-{
-    std::array<unsigned char, kDibSize> dib{};
-    const auto put32 = [&dib](std::size_t at, std::uint32_t value) {
-        for (std::size_t i = 0; i < 4; ++i)
-            dib[at + i] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    put32(0, 40);
-    put32(4, 16);
-    put32(8, 16);
-    dib[12] = 1;
-    dib[14] = 4;
-    put32(20, 128);
-    put32(32, 16);
-    for (std::size_t i = 0; i < 16; ++i)
-        put32(40 + 4 * i, kColours[i]);
-    for (std::size_t y = 0; y < 16; ++y)
-        for (std::size_t x = 0; x < 16; x += 2)
-            dib[104 + 8 * y + x / 2] =
-                static_cast<unsigned char>(HexDigit(rows[15 - y][x]) << 4 | HexDigit(rows[15 - y][x + 1]));
-    return dib;
-}
+// The pictures: 16 rows of 16 palette indexes in hexadecimal (the standard 16
+// colours, magenta the transparent background), packed as 4-bit DIBs.
+using Picture = orvBasePkg::BitmapPicture<16>;
+using orvBasePkg::PackedDib16;
 
 // The network root: a blue globe with its meridians over a grey base and cable.
 constexpr Picture kNetworkRoot = {
@@ -140,16 +97,16 @@ constexpr Picture kEdit = {
     "DD0FFF0DDDDDDDDD", "DD000DDDDDDDDDDD", "DDDDDDDDDDDDDDDD", "DDDDDDDDDDDDDDDD",
 };
 
-constexpr auto kNetworkRootDib = PackedDib(kNetworkRoot);
-constexpr auto kLocationDib = PackedDib(kLocation);
-constexpr auto kClosedFolderDib = PackedDib(kClosedFolder);
-constexpr auto kOpenFolderDib = PackedDib(kOpenFolder);
-constexpr auto kRedBallDib = PackedDib(kRedBall);
-constexpr auto kViewMenuDib = PackedDib(kViewMenu);
-constexpr auto kInformationDib = PackedDib(kInformation);
-constexpr auto kNewDib = PackedDib(kNew);
-constexpr auto kDeleteDib = PackedDib(kDelete);
-constexpr auto kEditDib = PackedDib(kEdit);
+constexpr auto kNetworkRootDib = PackedDib16(kNetworkRoot);
+constexpr auto kLocationDib = PackedDib16(kLocation);
+constexpr auto kClosedFolderDib = PackedDib16(kClosedFolder);
+constexpr auto kOpenFolderDib = PackedDib16(kOpenFolder);
+constexpr auto kRedBallDib = PackedDib16(kRedBall);
+constexpr auto kViewMenuDib = PackedDib16(kViewMenu);
+constexpr auto kInformationDib = PackedDib16(kInformation);
+constexpr auto kNewDib = PackedDib16(kNew);
+constexpr auto kDeleteDib = PackedDib16(kDelete);
+constexpr auto kEditDib = PackedDib16(kEdit);
 
 using Private::IDB_ACTION_FIRST;
 using Private::IDB_TREE_FIRST;
