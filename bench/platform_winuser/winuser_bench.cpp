@@ -1,11 +1,14 @@
 // Sending through a subclassed window, a mouse move from SendInput to the window's
-// WM_MOUSEMOVE, filling a sorted "ListBox" and repainting one, each beside its peer.
+// WM_MOUSEMOVE, filling a sorted "ListBox" and repainting one, and a multi-line "Edit"
+// taking a text of 1 Mi characters and a character typed into it, each beside its peer.
 #include "platform/collate.h"
 #include "platform/locale.h"
 #include "platform/winuser.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QWidget>
 #include <QWindow>
 
@@ -53,8 +56,8 @@ HWND BenchWindow()
         wc.hbrBackground = reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_WINDOW + 1));
         wc.lpszClassName = u"Bench";
         RegisterClassExW(&wc);
-        const HWND h = CreateWindowExW(0, u"Bench", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                                       nullptr, nullptr);
+        const HWND h = CreateWindowExW(0, u"Bench", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                       nullptr, nullptr, nullptr);
         gFirst = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, LONG_PTR(&FirstSubclass)));
         gSecond = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, LONG_PTR(&SecondSubclass)));
         winuser::ProcessEvents(50);
@@ -267,6 +270,152 @@ void BM_ListBoxRepaint__gdi(benchmark::State& state)
 }
 BENCHMARK(BM_ListBoxRepaint__gdi);
 
+// A finding aid's text of 1 Mi characters: paragraphs of 200 to 800 characters of
+// words, each ended by CR LF, the same every run.
+const std::u16string& FindingAid()
+{
+    static const std::u16string text = [] {
+        constexpr std::size_t kSize = std::size_t(1) << 20;
+        std::mt19937 random(349);
+        std::uniform_int_distribution<int> paragraph(200, 800);
+        const auto& words = Words(5000);
+        std::u16string t;
+        std::size_t word = 0;
+        while (t.size() < kSize) {
+            const std::size_t end = std::min(kSize - 2, t.size() + std::size_t(paragraph(random)));
+            while (t.size() < end) {
+                t += words[word++ % words.size()];
+                t += u' ';
+            }
+            t.resize(std::min(t.size(), kSize - 2));
+            t += u"\r\n";
+        }
+        return t;
+    }();
+    return text;
+}
+
+// A multi-line "Edit" of 400 x 300 that wraps its lines, with a vertical scroll bar.
+HWND FindingAidEdit()
+{
+    BenchWindow(); // its class
+    const HWND top = CreateWindowExW(0, u"Bench", u"", WS_POPUP | WS_VISIBLE, 300, 0, 400, 300, nullptr,
+                                     nullptr, nullptr, nullptr);
+    const HWND edit =
+        CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL,
+                        0, 0, 400, 300, top, nullptr, nullptr, nullptr);
+    SendMessageW(edit, EM_LIMITTEXT, 0, 0);
+    SetFocus(edit);
+    UpdateWindow(edit);
+    return edit;
+}
+
+// One iteration: WM_SETTEXT of the 1 Mi characters and the painting after it.
+void BM_EditSetText(benchmark::State& state)
+{
+    const HWND edit = FindingAidEdit();
+    const std::u16string& text = FindingAid();
+    for (auto _ : state) {
+        SendMessageW(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
+        UpdateWindow(edit);
+        state.PauseTiming();
+        SendMessageW(edit, WM_SETTEXT, 0, LPARAM(u""));
+        state.ResumeTiming();
+    }
+    if (SendMessageW(edit, EM_GETLINECOUNT, 0, 0) != 1)
+        state.SkipWithError("the edit did not empty");
+    DestroyWindow(GetParent(edit));
+}
+BENCHMARK(BM_EditSetText);
+
+// One iteration: a character typed (WM_CHAR) into the 1 Mi characters and the
+// painting after it, at the end of the text or in its middle.
+void TypeInto(benchmark::State& state, bool middle)
+{
+    const HWND edit = FindingAidEdit();
+    const std::u16string& text = FindingAid();
+    SendMessageW(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
+    const LPARAM at = middle ? LPARAM(text.size() / 2 + 1) : -1;
+    SendMessageW(edit, EM_SETSEL, WPARAM(at), at);
+    UpdateWindow(edit);
+    for (auto _ : state) {
+        SendMessageW(edit, WM_CHAR, u'x', 0);
+        UpdateWindow(edit);
+    }
+    if (SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0) != LRESULT(text.size() + std::size_t(state.iterations())))
+        state.SkipWithError("a character was not typed");
+    DestroyWindow(GetParent(edit));
+}
+
+void BM_EditTypeAtEnd(benchmark::State& state)
+{
+    TypeInto(state, false);
+}
+BENCHMARK(BM_EditTypeAtEnd);
+
+void BM_EditTypeInMiddle(benchmark::State& state)
+{
+    TypeInto(state, true);
+}
+BENCHMARK(BM_EditTypeInMiddle);
+
+// The peers: a QPlainTextEdit of the same size, wrapping, taking the same text and the
+// same characters.
+QPlainTextEdit* FindingAidPeer(QWidget& top)
+{
+    top.setGeometry(300, 0, 400, 300);
+    auto* peer = new QPlainTextEdit(&top);
+    peer->setGeometry(0, 0, 400, 300);
+    top.show();
+    QCoreApplication::processEvents();
+    return peer;
+}
+
+void BM_EditSetText__QPlainTextEdit(benchmark::State& state)
+{
+    QWidget top;
+    QPlainTextEdit* peer = FindingAidPeer(top);
+    const QString text = QString::fromUtf16(FindingAid().data(), qsizetype(FindingAid().size()));
+    for (auto _ : state) {
+        peer->setPlainText(text);
+        peer->repaint();
+        state.PauseTiming();
+        peer->clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditSetText__QPlainTextEdit);
+
+void PeerTypeInto(benchmark::State& state, bool middle)
+{
+    QWidget top;
+    QPlainTextEdit* peer = FindingAidPeer(top);
+    peer->setPlainText(QString::fromUtf16(FindingAid().data(), qsizetype(FindingAid().size())));
+    QTextCursor cursor = peer->textCursor();
+    if (middle)
+        cursor.setPosition(int(FindingAid().size() / 2));
+    else
+        cursor.movePosition(QTextCursor::End);
+    peer->setTextCursor(cursor);
+    peer->repaint();
+    for (auto _ : state) {
+        peer->insertPlainText(QStringLiteral("x"));
+        peer->repaint();
+    }
+}
+
+void BM_EditTypeAtEnd__QPlainTextEdit(benchmark::State& state)
+{
+    PeerTypeInto(state, false);
+}
+BENCHMARK(BM_EditTypeAtEnd__QPlainTextEdit);
+
+void BM_EditTypeInMiddle__QPlainTextEdit(benchmark::State& state)
+{
+    PeerTypeInto(state, true);
+}
+BENCHMARK(BM_EditTypeInMiddle__QPlainTextEdit);
+
 using RatioReporter = KelmarBench::CpuTimeReporter;
 
 } // namespace
@@ -284,10 +433,11 @@ int main(int argc, char** argv)
         const char* peer;
         double target;
     };
-    const Pair pairs[] = {{"BM_SendMessageSubclassed", "msgloop", 1.3},
-                          {"BM_MouseMove", "QtEventFilter", 2.0},
-                          {"BM_ListBoxAddSorted", "vector", 2.0},
-                          {"BM_ListBoxRepaint", "gdi", 2.0}};
+    const Pair pairs[] = {
+        {"BM_SendMessageSubclassed", "msgloop", 1.3},  {"BM_MouseMove", "QtEventFilter", 2.0},
+        {"BM_ListBoxAddSorted", "vector", 2.0},        {"BM_ListBoxRepaint", "gdi", 2.0},
+        {"BM_EditSetText", "QPlainTextEdit", 2.0},     {"BM_EditTypeAtEnd", "QPlainTextEdit", 2.0},
+        {"BM_EditTypeInMiddle", "QPlainTextEdit", 2.0}};
     std::printf("\n%-26s %14s %14s %8s %8s\n", "work", "ours (ns)", "peer (ns)", "ratio", "target");
     for (const Pair& p : pairs) {
         const auto ours = reporter.times.find(p.work);
