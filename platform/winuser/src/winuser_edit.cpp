@@ -26,6 +26,27 @@ constexpr std::uint64_t kDefaultLimit = 32767;
 constexpr std::uint64_t kLargestSingleLine = 0x7FFFFFFE;
 constexpr std::uint64_t kLargestMultiLine = 0xFFFFFFFF;
 
+struct Line
+{
+    int start;
+    int length;
+};
+
+// The lines as last made, and what they were made for. A change of the text moves
+// the starts after it and breaks again only the lines between the line breaks it
+// touched; a change of what they depend on (the width, the font, the style) breaks
+// them all again at the next ask.
+struct Layout
+{
+    bool valid = false;
+    bool multi = false;
+    bool wraps = false;
+    int room = 0;
+    HFONT font = nullptr;
+    std::size_t length = 0; // the text's length they were made for
+    std::vector<Line> lines;
+};
+
 struct Edit
 {
     int anchor = 0;
@@ -47,16 +68,11 @@ struct Edit
     // Scrolling: the first line shown and how far the lines are shifted left.
     int firstLine = 0;
     int scrollX = 0;
-    int wheel = 0; // the wheel's turn not yet scrolled, less than a notch
+    int wheel = 0;         // the wheel's turn not yet scrolled, less than a notch
+    mutable Layout layout; // a cache of what the text and the window give
 };
 
 std::map<HWND, std::unique_ptr<Edit>> gEdits;
-
-struct Line
-{
-    int start;
-    int length;
-};
 
 bool Multi(const Wnd& w)
 {
@@ -83,35 +99,19 @@ int SelMax(const Edit& e)
     return std::max(e.anchor, e.caret);
 }
 
-// The lines between line breaks: CR LF ends one in a multi-line edit; a single-line
-// edit has one line whatever it holds.
-std::vector<Line> HardLines(const Wnd& w)
+// Whether a position begins a line between line breaks: the text's start, or right
+// after a CR LF (a multi-line edit's line break).
+bool HardStart(const std::u16string& t, int pos)
 {
-    std::vector<Line> lines;
-    const std::u16string& t = w.text;
-    if (!Multi(w)) {
-        lines.push_back({0, int(t.size())});
-        return lines;
-    }
-    int start = 0;
-    for (int i = 0; i + 1 < int(t.size()); ++i) {
-        if (t[i] == u'\r' && t[i + 1] == u'\n') {
-            lines.push_back({start, i - start});
-            start = i + 2;
-            ++i;
-        }
-    }
-    lines.push_back({start, int(t.size()) - start});
-    return lines;
+    return pos == 0 || (pos >= 2 && t[std::size_t(pos - 2)] == u'\r' && t[std::size_t(pos - 1)] == u'\n');
 }
 
+// The line a position is on: the last whose start is not after it (the starts rise).
 int LineOf(const std::vector<Line>& lines, int pos)
 {
-    for (int i = int(lines.size()) - 1; i >= 0; --i) {
-        if (pos >= lines[i].start)
-            return i;
-    }
-    return 0;
+    const auto after =
+        std::upper_bound(lines.begin(), lines.end(), pos, [](int p, const Line& l) { return p < l.start; });
+    return after == lines.begin() ? 0 : int(after - lines.begin()) - 1;
 }
 
 // A position never falls between the CR and the LF of a line break.
@@ -225,43 +225,124 @@ bool IsBlank(char16_t c)
     return c == u' ' || c == u'\t';
 }
 
-// The lines as shown. A multi-line edit without ES_AUTOHSCROLL wraps its lines to its
-// width: a line ends after the last blank that fits, its blanks staying with it, or
-// inside a word too long for a line of its own.
-std::vector<Line> Lines(const Wnd& w, const Edit& e)
+// Whether the lines of a multi-line edit without ES_AUTOHSCROLL wrap to its width.
+bool Wraps(const Wnd& w, const Edit& e)
 {
-    std::vector<Line> hard = HardLines(w);
-    const int room = ClientWidth(w) - e.leftMargin - e.rightMargin;
-    if (!Multi(w) || (w.style & ES_AUTOHSCROLL) || room <= 0)
-        return hard;
-    Measure m(w, e);
-    const auto width = [&](int from, int to) {
-        return m.Width(w.text.substr(std::size_t(from), std::size_t(to - from)));
-    };
-    std::vector<Line> lines;
-    for (const Line& h : hard) {
-        const int end = h.start + h.length;
-        int pos = h.start;
-        while (width(pos, end) > room) {
-            int fit = pos + 1; // at least one character a line
-            while (fit < end && width(pos, fit + 1) <= room)
-                ++fit;
-            int cut = fit;
-            while (cut > pos && !IsBlank(w.text[std::size_t(cut - 1)]))
-                --cut;
-            if (cut == pos)
-                cut = fit;
-            while (cut < end && IsBlank(w.text[std::size_t(cut)]))
-                ++cut;
-            lines.push_back({pos, cut - pos});
-            pos = cut;
-            if (pos == end)
-                break;
-        }
-        if (pos < end || h.length == 0) // the rest, or the empty line itself
-            lines.push_back({pos, end - pos});
+    return Multi(w) && !(w.style & ES_AUTOHSCROLL) && ClientWidth(w) - e.leftMargin - e.rightMargin > 0;
+}
+
+// The lines as shown of the line between line breaks [start, end). Wrapping, a line
+// ends after the last blank that fits, its blanks staying with it, or inside a word
+// too long for a line of its own.
+void BreakLine(const Wnd& w, const Edit& e, const Measure* m, int start, int end, std::vector<Line>& lines)
+{
+    if (!m) {
+        lines.push_back({start, end - start});
+        return;
     }
-    return lines;
+    const int room = ClientWidth(w) - e.leftMargin - e.rightMargin;
+    const auto width = [&](int from, int to) {
+        return m->Width(w.text.substr(std::size_t(from), std::size_t(to - from)));
+    };
+    int pos = start;
+    while (width(pos, end) > room) {
+        int fit = pos + 1; // at least one character a line
+        while (fit < end && width(pos, fit + 1) <= room)
+            ++fit;
+        int cut = fit;
+        while (cut > pos && !IsBlank(w.text[std::size_t(cut - 1)]))
+            --cut;
+        if (cut == pos)
+            cut = fit;
+        while (cut < end && IsBlank(w.text[std::size_t(cut)]))
+            ++cut;
+        lines.push_back({pos, cut - pos});
+        pos = cut;
+        if (pos == end)
+            break;
+    }
+    if (pos < end || end == start) // the rest, or the empty line itself
+        lines.push_back({pos, end - pos});
+}
+
+// The lines as shown of the text's [from, to), both the edges of lines between line
+// breaks: CR LF ends one in a multi-line edit; a single-line edit has one line
+// whatever it holds.
+void BreakLines(const Wnd& w, const Edit& e, int from, int to, std::vector<Line>& lines)
+{
+    std::unique_ptr<Measure> m;
+    if (Wraps(w, e))
+        m = std::make_unique<Measure>(w, e);
+    const std::u16string& t = w.text;
+    int start = from;
+    if (Multi(w)) {
+        for (int i = from; i + 1 < to; ++i) {
+            if (t[std::size_t(i)] == u'\r' && t[std::size_t(i + 1)] == u'\n') {
+                BreakLine(w, e, m.get(), start, i, lines);
+                start = i + 2;
+                ++i;
+            }
+        }
+    }
+    BreakLine(w, e, m.get(), start, to, lines);
+}
+
+bool LayoutHolds(const Wnd& w, const Edit& e)
+{
+    const Layout& l = e.layout;
+    return l.valid && l.multi == Multi(w) && l.wraps == Wraps(w, e) &&
+           l.room == ClientWidth(w) - e.leftMargin - e.rightMargin && l.font == e.font &&
+           l.length == w.text.size();
+}
+
+// The lines as shown, made again only when what they depend on changed.
+const std::vector<Line>& Lines(const Wnd& w, const Edit& e)
+{
+    if (!LayoutHolds(w, e)) {
+        Layout& l = e.layout;
+        l.lines.clear();
+        BreakLines(w, e, 0, Length(w), l.lines);
+        l.valid = true;
+        l.multi = Multi(w);
+        l.wraps = Wraps(w, e);
+        l.room = ClientWidth(w) - e.leftMargin - e.rightMargin;
+        l.font = e.font;
+        l.length = w.text.size();
+    }
+    return e.layout.lines;
+}
+
+// After the text's [a, a + removed) became `inserted` characters (w.text is the new
+// text): breaks again the lines between line breaks from the one that holds the
+// character before the change (a CR there may meet an inserted LF) to the one that
+// holds the character after it, and moves the starts after them. `held` tells whether
+// `layout` held for the old text; when not, it is made again at the next ask.
+void TextReplaced(const Wnd& w, const Edit& e, Layout& layout, bool held, int a, int removed, int inserted)
+{
+    if (!held) {
+        layout.valid = false;
+        return;
+    }
+    std::vector<Line>& lines = layout.lines;
+    const int delta = inserted - removed;
+    const int oldLength = Length(w) - delta;
+    const int b = a + removed;
+    // Before a the text is the old one; from b on it is the old one moved by delta.
+    int first = LineOf(lines, std::max(0, a - 1));
+    while (first > 0 && !HardStart(w.text, lines[std::size_t(first)].start))
+        --first;
+    int last = LineOf(lines, std::min(oldLength, b + 1)) + 1;
+    while (last < int(lines.size()) && !HardStart(w.text, lines[std::size_t(last)].start + delta))
+        ++last;
+    const int from = lines[std::size_t(first)].start;
+    const int to = (last < int(lines.size()) ? lines[std::size_t(last)].start - 2 : oldLength) + delta;
+    std::vector<Line> broken;
+    BreakLines(w, e, from, to, broken);
+    for (auto it = lines.begin() + last; it != lines.end(); ++it)
+        it->start += delta;
+    lines.erase(lines.begin() + first, lines.begin() + last);
+    lines.insert(lines.begin() + first, broken.begin(), broken.end());
+    layout.length = w.text.size();
 }
 
 // The whole lines the edit's height shows, at least one.
@@ -297,7 +378,7 @@ void UpdateScrollBars(Wnd& w, Edit& e)
 {
     if (!Multi(w))
         return;
-    const auto lines = Lines(w, e);
+    const auto& lines = Lines(w, e);
     Measure m(w, e);
     e.firstLine = std::clamp(e.firstLine, 0, LastFirstLine(w, lines, m));
     const HWND hwnd = w.hwnd;
@@ -327,7 +408,7 @@ void PlaceCaret(const Wnd& w, const Edit& e)
 {
     if (!e.focused)
         return;
-    const auto lines = Lines(w, e);
+    const auto& lines = Lines(w, e);
     const int li = LineOf(lines, e.caret);
     const Line& line = lines[std::size_t(li)];
     Measure m(w, e);
@@ -346,7 +427,7 @@ void Redraw(Wnd& w, Edit& e)
 // Scrolls so that the caret shows.
 void ScrollToCaret(Wnd& w, Edit& e)
 {
-    const auto lines = Lines(w, e);
+    const auto& lines = Lines(w, e);
     const int li = LineOf(lines, e.caret);
     Measure m(w, e);
     if (Multi(w)) {
@@ -383,10 +464,12 @@ void SetSelection(Wnd& w, Edit& e, int anchor, int caret)
 bool AddsLinesBelow(Wnd& w, const Edit& e, int a, int b, const std::u16string& insert)
 {
     const std::size_t before = Lines(w, e).size();
+    Layout trial = e.layout;
     std::u16string text = w.text;
     text.replace(std::size_t(a), std::size_t(b - a), insert);
     std::swap(w.text, text);
-    const std::size_t after = Lines(w, e).size();
+    TextReplaced(w, e, trial, true, a, b - a, int(insert.size()));
+    const std::size_t after = trial.lines.size();
     std::swap(w.text, text);
     Measure m(w, e);
     return after > before && after > std::size_t(VisibleLines(w, m));
@@ -435,7 +518,9 @@ bool Replace(Wnd& w, Edit& e, std::u16string insert, bool undoable, bool typed)
         e.canUndo = true;
         e.typing = typed;
     }
+    const bool held = LayoutHolds(w, e);
     w.text.replace(std::size_t(a), std::size_t(b - a), insert);
+    TextReplaced(w, e, e.layout, held, a, b - a, int(insert.size()));
     e.modified = true;
     e.anchor = e.caret = a + int(insert.size());
     ScrollToCaret(w, e);
@@ -529,7 +614,7 @@ int PosOnLine(const Wnd& w, const Edit& e, const Line& line, int x)
 
 int PosFromPoint(const Wnd& w, const Edit& e, int x, int y)
 {
-    const auto lines = Lines(w, e);
+    const auto& lines = Lines(w, e);
     int li = e.firstLine;
     if (Multi(w)) {
         Measure m(w, e);
@@ -548,7 +633,7 @@ int XOf(const Wnd& w, const Edit& e, const Line& line, int pos)
 // The caret a line up (negative) or down, at about the same place across.
 int LineMove(const Wnd& w, const Edit& e, int delta)
 {
-    const auto lines = Lines(w, e);
+    const auto& lines = Lines(w, e);
     const int li = LineOf(lines, e.caret);
     const int to = std::clamp(li + delta, 0, int(lines.size()) - 1);
     if (to == li)
@@ -566,7 +651,7 @@ void KeyDown(Wnd& w, Edit& e, int vk)
 {
     const bool shift = Down(VK_SHIFT);
     const bool ctrl = Down(VK_CONTROL);
-    const auto lines = Lines(w, e);
+    const auto& lines = Lines(w, e);
     const Line& line = lines[std::size_t(LineOf(lines, e.caret))];
     int to = -1;
     switch (vk) {
@@ -691,7 +776,7 @@ void Paint(Wnd& w, Edit& e)
     const COLORREF ink = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
     const COLORREF paper = GetBkColor(dc);
     const HGDIOBJ oldFont = SelectObject(dc, FontOf(e));
-    const auto lines = Lines(w, e);
+    const auto& lines = Lines(w, e);
     const bool showSelection = e.focused || (w.style & ES_NOHIDESEL);
     {
         Measure m(w, e);
@@ -727,7 +812,7 @@ bool ScrollLinesTo(Wnd& w, Edit& e, int first)
 {
     if (!Multi(w))
         return false;
-    const auto lines = Lines(w, e);
+    const auto& lines = Lines(w, e);
     Measure m(w, e);
     first = std::clamp(first, 0, LastFirstLine(w, lines, m));
     if (first == e.firstLine)
@@ -740,7 +825,7 @@ bool ScrollLinesTo(Wnd& w, Edit& e, int first)
 // they moved.
 bool ScrollAcrossTo(Wnd& w, Edit& e, int x)
 {
-    const auto lines = Lines(w, e);
+    const auto& lines = Lines(w, e);
     Measure m(w, e);
     x = std::clamp(x, 0, std::max(0, WidestLine(w, e, lines, m) - Room(w, e)));
     if (x == e.scrollX)
@@ -752,7 +837,7 @@ bool ScrollAcrossTo(Wnd& w, Edit& e, int x)
 // The line a scroll-bar code of SB_VERT scrolls to; -1 for a code that does not scroll.
 int VerticalTarget(const Wnd& w, const Edit& e, WPARAM wParam)
 {
-    const auto lines = Lines(w, e);
+    const auto& lines = Lines(w, e);
     Measure m(w, e);
     const int page = VisibleLines(w, m);
     switch (LOWORD(wParam)) {
@@ -779,7 +864,7 @@ int VerticalTarget(const Wnd& w, const Edit& e, WPARAM wParam)
 // The same for SB_HORZ, in pixels: a line is an average character, a page the room.
 int HorizontalTarget(const Wnd& w, const Edit& e, WPARAM wParam)
 {
-    const auto lines = Lines(w, e);
+    const auto& lines = Lines(w, e);
     Measure m(w, e);
     const int room = Room(w, e);
     switch (LOWORD(wParam)) {
@@ -854,6 +939,7 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_SETTEXT:
         w.text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u"";
+        e.layout.valid = false;
         e.anchor = e.caret = 0;
         e.firstLine = e.scrollX = 0;
         e.canUndo = e.typing = false;
@@ -893,6 +979,7 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         const int caret = e.caret;
         w.text = std::move(e.undoText);
         e.undoText = std::move(before);
+        e.layout.valid = false;
         e.anchor = Snap(w, e.undoAnchor);
         e.caret = Snap(w, e.undoCaret);
         e.undoAnchor = anchor;
@@ -911,7 +998,7 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case EM_GETLINE: {
         auto* buffer = reinterpret_cast<char16_t*>(lParam);
-        const auto lines = Lines(w, e);
+        const auto& lines = Lines(w, e);
         const int li = Multi(w) ? int(wParam) : 0; // a single-line edit has its one line
         if (!buffer || li < 0 || li >= int(lines.size()))
             return 0;
@@ -950,12 +1037,12 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         return LineOf(Lines(w, e), std::clamp(pos, 0, Length(w)));
     }
     case EM_LINEINDEX: {
-        const auto lines = Lines(w, e);
+        const auto& lines = Lines(w, e);
         const int li = int(wParam) == -1 ? LineOf(lines, e.caret) : int(wParam);
         return li >= 0 && li < int(lines.size()) ? lines[std::size_t(li)].start : -1;
     }
     case EM_LINELENGTH: {
-        const auto lines = Lines(w, e);
+        const auto& lines = Lines(w, e);
         if (int(wParam) == -1) {
             const Line& first = lines[std::size_t(LineOf(lines, SelMin(e)))];
             const Line& last = lines[std::size_t(LineOf(lines, SelMax(e)))];

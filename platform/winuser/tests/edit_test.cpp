@@ -304,6 +304,74 @@ TEST_F(EditTest, MultiLineEditWithoutAutoHScrollWrapsAtBlanks)
     EXPECT_EQ(SendMessageW(scrolled, EM_GETLINECOUNT, 0, 0), 1);
 }
 
+// The lines an edit keeps across changes are those of the same text set whole: every
+// line's start and length, wrapped or not, for changes that add, join or split lines
+// between line breaks, a CR meeting an LF, and a change at either end.
+TEST_F(EditTest, LinesAfterAChangeAreThoseOfTheTextSetWhole)
+{
+    const auto lines = [](HWND edit) {
+        std::vector<std::pair<LRESULT, LRESULT>> out;
+        const LRESULT count = SendMessageW(edit, EM_GETLINECOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            const LRESULT start = SendMessageW(edit, EM_LINEINDEX, WPARAM(i), 0);
+            out.emplace_back(start, SendMessageW(edit, EM_LINELENGTH, WPARAM(start), 0));
+        }
+        return out;
+    };
+    const char16_t* const start = u"aaaa bbbb cccc dddd\r\neeee ffff\r\n\r\ngg\rhh\nii jjjj kkkk llll mmmm";
+    struct Case
+    {
+        int from;
+        int to;
+        const char16_t* insert;
+    };
+    const Case cases[] = {
+        {2, 2, u"x"},                  // a wrapped line grows
+        {5, 6, u"i "},                 // a word's head split off fits on the line before
+        {0, 5, u""},                   // the first word goes: the lines after it move up
+        {8, 8, u"\r\n"},               // a line break splits a line
+        {17, 23, u""},                 // a deletion across a line break joins two lines
+        {37, 37, u"\n"},               // an LF after a lone CR makes a line break
+        {39, 39, u"\r"},               // a CR before a lone LF makes one
+        {37, 39, u""},                 // CR and LF meet when what was between goes
+        {0, 0, u"zz zz zz zz zz\r\n"}, // at the start
+        {62, 62, u" nnnn oooo\r\n"},   // at the end
+        {3, 50, u"p\r\nq r s t u v w\r\n\r\n"},
+        {0, 62, u""},
+    };
+    for (const DWORD style : {DWORD(ES_MULTILINE), DWORD(ES_MULTILINE | ES_AUTOHSCROLL)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << style << std::dec << " " << c.from << ".." << c.to);
+            Owned edit(Make(style, start, 60, 200));
+            ASSERT_EQ(Text(edit).size(), 62u);
+            lines(edit.hwnd); // the lines as they stand before the change
+            SendMessageW(edit, EM_SETSEL, WPARAM(c.from), LPARAM(c.to));
+            SendMessageW(edit, EM_REPLACESEL, 1, LPARAM(c.insert));
+            Owned whole(Make(style, Text(edit).c_str(), 60, 200));
+            EXPECT_EQ(lines(edit.hwnd), lines(whole.hwnd));
+            // Undone, they are again those of the first text.
+            SendMessageW(edit, EM_UNDO, 0, 0);
+            SendMessageW(whole, WM_SETTEXT, 0, LPARAM(start));
+            EXPECT_EQ(lines(edit.hwnd), lines(whole.hwnd));
+        }
+    }
+    // Typed at the end of a wrapped line, a word and a blank, then backspaces.
+    Owned typed(Make(ES_MULTILINE, start, 60, 200));
+    lines(typed.hwnd);
+    SendMessageW(typed, EM_SETSEL, 19, 19);
+    for (const char16_t ch : {u'q', u'r', u' ', u'\b', u'\b', u'\b'}) {
+        SendMessageW(typed, WM_CHAR, ch, 0);
+        Owned whole(Make(ES_MULTILINE, Text(typed).c_str(), 60, 200));
+        EXPECT_EQ(lines(typed.hwnd), lines(whole.hwnd)) << int(ch);
+    }
+    EXPECT_EQ(Text(typed), start);
+    // A narrower window breaks them again.
+    SetWindowPos(typed, nullptr, 0, 0, 40, 200, SWP_NOMOVE | SWP_NOZORDER);
+    Owned narrow(Make(ES_MULTILINE, start, 40, 200));
+    EXPECT_EQ(lines(typed.hwnd), lines(narrow.hwnd));
+}
+
 TEST_F(EditTest, LimitStopsTypingButNotCode)
 {
     Owned edit(Make(ES_AUTOHSCROLL));
