@@ -5,7 +5,9 @@
 // (WM_PAINT of the whole client area) beside 40 DrawTextExW calls of the same texts
 // on the same window; and filling a report TListView with 5,000 items of two
 // sub-items inside Items.BeginUpdate and EndUpdate beside appending the same rows of
-// three columns to a QStandardItemModel. The program
+// three columns to a QStandardItemModel; and 100,000 roots added inside one
+// BeginUpdate, EndUpdate and the view shown beside appending them to a
+// QStandardItemModel. The program
 // prints both times of each pair, its ratio and the target ratio.
 #include <platform/comctl.h>
 #include <platform/vcl/comctrls.h>
@@ -186,6 +188,61 @@ void BM_Paint40Rows__DrawTextExW(benchmark::State& state)
 }
 BENCHMARK(BM_Paint40Rows__DrawTextExW)->Unit(benchmark::kMicrosecond);
 
+constexpr int kFlatItems = 100000;
+
+const std::vector<AnsiString>& FlatTexts()
+{
+    static const std::vector<AnsiString> texts = [] {
+        std::vector<AnsiString> out;
+        for (int i = 0; i < kFlatItems; ++i)
+            out.emplace_back(("Akte " + std::to_string(i)).c_str());
+        return out;
+    }();
+    return texts;
+}
+
+// One iteration: 100,000 roots added inside one BeginUpdate, every one of them a row,
+// then EndUpdate and the painting of the view, shown 40 rows high.
+void BM_FillAndShow100000(benchmark::State& state)
+{
+    Scene scene;
+    scene.tree->SetHeight(
+        kRows * int(platform::SendMessageW(scene.tree->Handle(), platform::TVM_GETITEMHEIGHT, 0, 0)));
+    platform::ShowWindow(scene.host->Handle(), platform::SW_SHOWNA);
+    const auto& texts = FlatTexts();
+    TTreeNodes* items = scene.tree->Items();
+    for (auto _ : state) {
+        items->BeginUpdate();
+        for (int i = 0; i < kFlatItems; ++i)
+            items->AddObject(nullptr, texts[std::size_t(i)], reinterpret_cast<void*>(std::intptr_t(i)));
+        items->EndUpdate();
+        platform::UpdateWindow(scene.tree->Handle());
+        state.PauseTiming();
+        items->Clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FillAndShow100000)->Unit(benchmark::kMillisecond);
+
+void BM_FillAndShow100000__QStandardItemModel(benchmark::State& state)
+{
+    std::vector<QString> texts;
+    for (int i = 0; i < kFlatItems; ++i)
+        texts.push_back(QStringLiteral("Akte %1").arg(i));
+    QStandardItemModel model;
+    for (auto _ : state) {
+        for (int i = 0; i < kFlatItems; ++i) {
+            auto* item = new QStandardItem(texts[std::size_t(i)]);
+            item->setData(i, Qt::UserRole);
+            model.appendRow(item);
+        }
+        state.PauseTiming();
+        model.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FillAndShow100000__QStandardItemModel)->Unit(benchmark::kMillisecond);
+
 constexpr int kListRows = 5000;
 
 struct ListTexts
@@ -265,6 +322,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const KelmarBench::RatioPair pairs[] = {{"BM_AddNodes", "QStandardItemModel", 3.0, "ms"},
                                             {"BM_Paint40Rows", "DrawTextExW", 4.0, "us"},
-                                            {"BM_FillReportList", "QStandardItemModel", 3.0, "ms"}};
+                                            {"BM_FillReportList", "QStandardItemModel", 3.0, "ms"},
+                                            {"BM_FillAndShow100000", "QStandardItemModel", 3.0, "ms"}};
     return KelmarBench::RunWithRatios(argc, argv, pairs);
 }
