@@ -355,6 +355,7 @@ void Apply(Tree& t, Item& item, const TVITEMW& in)
     if (in.mask & TVIF_TEXT) {
         item.textCallback = in.pszText == LPSTR_TEXTCALLBACKW;
         item.text = item.textCallback || !in.pszText ? std::u16string() : std::u16string(in.pszText);
+        item.labelWidth = -1;
     }
     if (in.mask & TVIF_IMAGE)
         item.image = in.iImage;
@@ -997,6 +998,7 @@ LRESULT Message(Tree& t, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFONT:
         t.font = reinterpret_cast<HFONT>(wParam);
+        ++t.fonts;
         if (LOWORD(std::uintptr_t(lParam)))
             Repaint(t);
         return 0;

@@ -32,6 +32,10 @@ struct Item
     int cChildren = kChildrenAuto;
     LPARAM lParam = 0;
     UINT state = 0; // kStoredState bits only; selection and drop highlight are the tree's
+    // The width of the item's own text in the tree's font, once measured: valid while
+    // `labelFonts` is the tree's `fonts` (-1: not measured since the text changed).
+    mutable int labelWidth = -1;
+    mutable unsigned labelFonts = 0;
 };
 
 struct Tree
@@ -52,6 +56,7 @@ struct Tree
     int scrollX = 0;      // pixels
     int wheel = 0;        // the wheel's turn not yet scrolled
     bool placing = false; // the scroll bars are being shown or hidden
+    unsigned fonts = 0;   // counts WM_SETFONT: a label width measured before is stale
     // WM_SETREDRAW: while off, changes leave the bars for when it comes back on (the
     // widest row is measured over every shown row, too dear for each of many changes).
     bool redraw = true;

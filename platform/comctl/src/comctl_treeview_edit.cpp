@@ -79,6 +79,7 @@ void EndEdit(Tree& t, bool cancel)
         if (!cancel && take)
             if (Item* still = Find(t, id); still && !still->textCallback) {
                 still->text = text;
+                still->labelWidth = -1;
                 Repaint(t);
             }
     }

@@ -52,12 +52,56 @@ struct Columns
     int x0, stateRight, imageRight, labelLeft, labelRight;
 };
 
-int TextWidth(Tree& t, const std::u16string& text)
+// A device context on the tree with its font, taken at the first width measured and
+// given back at the end; it outlives the tree when a notice destroyed it.
+class Measurer
 {
-    return comctl::TextWidth(t.hwnd, t.font, text);
+public:
+    explicit Measurer(Tree& t) : m_tree(t), m_hwnd(t.hwnd) {}
+    ~Measurer()
+    {
+        if (m_dc) {
+            SelectObject(m_dc, m_old);
+            ReleaseDC(m_hwnd, m_dc);
+        }
+    }
+    Measurer(const Measurer&) = delete;
+    Measurer& operator=(const Measurer&) = delete;
+
+    int Width(const std::u16string& text)
+    {
+        if (!m_dc) {
+            m_dc = GetDC(m_hwnd);
+            m_old = SelectObject(m_dc, FontOr(m_tree.font));
+        }
+        SIZE size{};
+        GetTextExtentPoint32W(m_dc, text.data(), int(text.size()), &size);
+        return size.cx;
+    }
+
+private:
+    Tree& m_tree;
+    HWND m_hwnd;
+    HDC m_dc = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+// The width of a label's text: an item's own text is measured once for the tree's
+// font and kept, a callback's text each time it is asked for.
+int TextWidth(Tree& t, const Item& item, const std::u16string& text, Measurer* measurer)
+{
+    const bool own = !item.textCallback && text == item.text;
+    if (own && item.labelWidth >= 0 && item.labelFonts == t.fonts)
+        return item.labelWidth;
+    const int width = measurer ? measurer->Width(text) : comctl::TextWidth(t.hwnd, t.font, text);
+    if (own) {
+        item.labelWidth = width;
+        item.labelFonts = t.fonts;
+    }
+    return width;
 }
 
-Columns Lay(Tree& t, const Item& item, const std::u16string& text)
+Columns Lay(Tree& t, const Item& item, const std::u16string& text, Measurer* measurer = nullptr)
 {
     Columns c{};
     const int r = (Style(t) & TVS_LINESATROOT) ? 1 : 0;
@@ -65,7 +109,7 @@ Columns Lay(Tree& t, const Item& item, const std::u16string& text)
     c.stateRight = c.x0 + (t.stateImages && StateIndex(item) > 0 ? IconSize(t.stateImages).cx : 0);
     c.imageRight = c.stateRight + IconSize(t.normal).cx;
     c.labelLeft = c.imageRight + kLabelGap;
-    c.labelRight = c.labelLeft + TextWidth(t, text) + 2 * kLabelPadding;
+    c.labelRight = c.labelLeft + TextWidth(t, item, text, measurer) + 2 * kLabelPadding;
     return c;
 }
 
@@ -73,12 +117,13 @@ Columns Lay(Tree& t, const Item& item, const std::u16string& text)
 int Extent(Tree& t)
 {
     int widest = 0;
+    Measurer measurer(t);
     for (const Id id : Rows(t)) {
         const Shown shown = Ask(t, id, TVIF_TEXT);
         if (!Alive(t))
             return 0;
         if (const Item* item = Find(t, id))
-            widest = std::max(widest, Lay(t, *item, shown.text).labelRight + t.scrollX);
+            widest = std::max(widest, Lay(t, *item, shown.text, &measurer).labelRight + t.scrollX);
     }
     return widest;
 }

@@ -631,10 +631,10 @@ HIMAGELIST Squares(std::initializer_list<COLORREF> colours)
     return list;
 }
 
-int TextWidth(const char16_t* text)
+int TextWidth(const char16_t* text, HFONT font = nullptr)
 {
     const HDC dc = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
     SIZE size{};
     GetTextExtentPoint32W(dc, text, int(std::u16string(text).size()), &size);
     SelectObject(dc, old);
@@ -714,6 +714,51 @@ TEST_F(TreeTest, HitTestsAndRectanglesFollowTheColumns)
     DestroyWindow(tree_);
     ImageList_Destroy(images);
     ImageList_Destroy(states);
+}
+
+// A label is as wide as the text it shows now: after its text is set again, after a
+// font of the tree's own, and for a callback's text as the parent answers each time.
+TEST_F(TreeTest, ALabelIsAsWideAsItsTextInTheTreesFont)
+{
+    const auto labelWidth = [&](HTREEITEM item) {
+        RECT r{};
+        std::memcpy(&r, &item, sizeof item);
+        EXPECT_TRUE(SendMessageW(tree_, TVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r)));
+        return int(r.right - r.left) - 4;
+    };
+    const HTREEITEM a = Insert(u"Akte");
+    EXPECT_EQ(labelWidth(a), TextWidth(u"Akte"));
+    TVITEMW set{};
+    set.mask = TVIF_TEXT;
+    set.hItem = a;
+    set.pszText = const_cast<char16_t*>(u"Akte 1.1 bis 1.20");
+    SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&set));
+    EXPECT_EQ(labelWidth(a), TextWidth(u"Akte 1.1 bis 1.20"));
+
+    LOGFONTW big{};
+    big.lfHeight = -30;
+    const HFONT font = CreateFontIndirectW(&big);
+    ASSERT_NE(TextWidth(u"Akte 1.1 bis 1.20", font), TextWidth(u"Akte 1.1 bis 1.20"));
+    SendMessageW(tree_, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
+    EXPECT_EQ(labelWidth(a), TextWidth(u"Akte 1.1 bis 1.20", font));
+
+    std::u16string answer = u"Bestand";
+    dispInfo = [&](TVITEMW& item) {
+        if (item.mask & TVIF_TEXT)
+            answer.copy(item.pszText, answer.size() + 1);
+    };
+    TVINSERTSTRUCTW in{};
+    in.hParent = TVI_ROOT;
+    in.hInsertAfter = TVI_LAST;
+    in.item.mask = TVIF_TEXT;
+    in.item.pszText = LPSTR_TEXTCALLBACKW;
+    const auto b =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    EXPECT_EQ(labelWidth(b), TextWidth(u"Bestand", font));
+    answer = u"Bestand 12 (Nachlass)";
+    EXPECT_EQ(labelWidth(b), TextWidth(u"Bestand 12 (Nachlass)", font));
+    DestroyWindow(tree_);
+    DeleteObject(font);
 }
 
 TEST_F(TreeTest, ScrollsInRowsAndPixelsWithBarsOnlyWhileNeeded)
@@ -1307,6 +1352,9 @@ TEST_F(TreeInputTest, EditingALabelTakesTheTextOnEnterWhenTheParentAgrees)
         EXPECT_EQ(labels[1], k.ended);
         EXPECT_EQ(Unfocused().back().newParam, 4);
         EXPECT_EQ(Text(b_), k.text);
+        std::memcpy(&label, &b_, sizeof b_);
+        SendMessageW(tree_, TVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&label));
+        EXPECT_EQ(label.right - label.left, TextWidth(k.text) + 4);
         EXPECT_EQ(GetFocus(), tree_);
         TVITEMW reset{};
         reset.mask = TVIF_TEXT;
