@@ -295,8 +295,9 @@ const std::u16string& FindingAid()
     return text;
 }
 
-// A multi-line "Edit" of 400 x 300 that wraps its lines, with a vertical scroll bar.
-HWND FindingAidEdit()
+// A multi-line "Edit" of 400 x 300 with a vertical scroll bar that wraps its lines, or
+// one that scrolls them across (ES_AUTOHSCROLL) with a horizontal scroll bar too.
+HWND FindingAidEdit(bool wrapped = true)
 {
     BenchWindow(); // its class
     const HWND top = CreateWindowExW(0, u"Bench", u"", WS_POPUP | WS_VISIBLE, 300, 0, 400, 300, nullptr,
@@ -329,10 +330,10 @@ void BM_EditSetText(benchmark::State& state)
 BENCHMARK(BM_EditSetText);
 
 // One iteration: a character typed (WM_CHAR) into the 1 Mi characters and the
-// painting after it, at the end of the text or in its middle.
-void TypeInto(benchmark::State& state, bool middle)
+// painting after it, at the end of the text or in its middle, wrapped or not.
+void TypeInto(benchmark::State& state, bool middle, bool wrapped = true)
 {
-    const HWND edit = FindingAidEdit();
+    const HWND edit = FindingAidEdit(wrapped);
     const std::u16string& text = FindingAid();
     SendMessageW(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
     const LPARAM at = middle ? LPARAM(text.size() / 2 + 1) : -1;
@@ -359,13 +360,21 @@ void BM_EditTypeInMiddle(benchmark::State& state)
 }
 BENCHMARK(BM_EditTypeInMiddle);
 
+void BM_EditTypeInMiddleUnwrapped(benchmark::State& state)
+{
+    TypeInto(state, true, false);
+}
+BENCHMARK(BM_EditTypeInMiddleUnwrapped);
+
 // The peers: a QPlainTextEdit of the same size, wrapping, taking the same text and the
 // same characters.
-QPlainTextEdit* FindingAidPeer(QWidget& top)
+QPlainTextEdit* FindingAidPeer(QWidget& top, bool wrapped = true)
 {
     top.setGeometry(300, 0, 400, 300);
     auto* peer = new QPlainTextEdit(&top);
     peer->setGeometry(0, 0, 400, 300);
+    if (!wrapped)
+        peer->setLineWrapMode(QPlainTextEdit::NoWrap);
     top.show();
     QCoreApplication::processEvents();
     return peer;
@@ -386,10 +395,10 @@ void BM_EditSetText__QPlainTextEdit(benchmark::State& state)
 }
 BENCHMARK(BM_EditSetText__QPlainTextEdit);
 
-void PeerTypeInto(benchmark::State& state, bool middle)
+void PeerTypeInto(benchmark::State& state, bool middle, bool wrapped = true)
 {
     QWidget top;
-    QPlainTextEdit* peer = FindingAidPeer(top);
+    QPlainTextEdit* peer = FindingAidPeer(top, wrapped);
     peer->setPlainText(QString::fromUtf16(FindingAid().data(), qsizetype(FindingAid().size())));
     QTextCursor cursor = peer->textCursor();
     if (middle)
@@ -416,6 +425,12 @@ void BM_EditTypeInMiddle__QPlainTextEdit(benchmark::State& state)
 }
 BENCHMARK(BM_EditTypeInMiddle__QPlainTextEdit);
 
+void BM_EditTypeInMiddleUnwrapped__QPlainTextEdit(benchmark::State& state)
+{
+    PeerTypeInto(state, true, false);
+}
+BENCHMARK(BM_EditTypeInMiddleUnwrapped__QPlainTextEdit);
+
 using RatioReporter = KelmarBench::CpuTimeReporter;
 
 } // namespace
@@ -438,13 +453,13 @@ int main(int argc, char** argv)
         {"BM_ListBoxAddSorted", "vector", 2.0},        {"BM_ListBoxRepaint", "gdi", 2.0},
         {"BM_EditSetText", "QPlainTextEdit", 2.0},     {"BM_EditTypeAtEnd", "QPlainTextEdit", 2.0},
         {"BM_EditTypeInMiddle", "QPlainTextEdit", 2.0}};
-    std::printf("\n%-26s %14s %14s %8s %8s\n", "work", "ours (ns)", "peer (ns)", "ratio", "target");
+    std::printf("\n%-30s %14s %14s %8s %8s\n", "work", "ours (ns)", "peer (ns)", "ratio", "target");
     for (const Pair& p : pairs) {
         const auto ours = reporter.times.find(p.work);
         const auto peer = reporter.times.find(std::string(p.work) + "__" + p.peer);
         if (ours == reporter.times.end() || peer == reporter.times.end())
             continue;
-        std::printf("%-26s %14.1f %14.1f %8.2f %8.1f\n", p.work, ours->second, peer->second,
+        std::printf("%-30s %14.1f %14.1f %8.2f %8.1f\n", p.work, ours->second, peer->second,
                     ours->second / peer->second, p.target);
     }
     benchmark::Shutdown();

@@ -43,8 +43,10 @@ struct Layout
     bool wraps = false;
     int room = 0;
     HFONT font = nullptr;
+    char16_t shownAs = 0;   // the password character shown, 0: the text itself
     std::size_t length = 0; // the text's length they were made for
     std::vector<Line> lines;
+    std::vector<int> widths; // each line's width as shown, -1 until measured
 };
 
 struct Edit
@@ -287,12 +289,18 @@ void BreakLines(const Wnd& w, const Edit& e, int from, int to, std::vector<Line>
     BreakLine(w, e, m.get(), start, to, lines);
 }
 
+// The character a password edit shows in place of every one, 0 for the text itself.
+char16_t ShownAs(const Wnd& w, const Edit& e)
+{
+    return (w.style & ES_PASSWORD) ? e.password : 0;
+}
+
 bool LayoutHolds(const Wnd& w, const Edit& e)
 {
     const Layout& l = e.layout;
     return l.valid && l.multi == Multi(w) && l.wraps == Wraps(w, e) &&
            l.room == ClientWidth(w) - e.leftMargin - e.rightMargin && l.font == e.font &&
-           l.length == w.text.size();
+           l.shownAs == ShownAs(w, e) && l.length == w.text.size();
 }
 
 // The lines as shown, made again only when what they depend on changed.
@@ -307,7 +315,9 @@ const std::vector<Line>& Lines(const Wnd& w, const Edit& e)
         l.wraps = Wraps(w, e);
         l.room = ClientWidth(w) - e.leftMargin - e.rightMargin;
         l.font = e.font;
+        l.shownAs = ShownAs(w, e);
         l.length = w.text.size();
+        l.widths.assign(l.lines.size(), -1);
     }
     return e.layout.lines;
 }
@@ -342,6 +352,8 @@ void TextReplaced(const Wnd& w, const Edit& e, Layout& layout, bool held, int a,
         it->start += delta;
     lines.erase(lines.begin() + first, lines.begin() + last);
     lines.insert(lines.begin() + first, broken.begin(), broken.end());
+    layout.widths.erase(layout.widths.begin() + first, layout.widths.begin() + last);
+    layout.widths.insert(layout.widths.begin() + first, broken.size(), -1);
     layout.length = w.text.size();
 }
 
@@ -351,12 +363,17 @@ int VisibleLines(const Wnd& w, const Measure& m)
     return std::max(1, ClientHeight(w) / m.LineHeight());
 }
 
-// The width of the widest line as shown.
-int WidestLine(const Wnd& w, const Edit& e, const std::vector<Line>& lines, const Measure& m)
+// The width of the widest line as shown; a line is measured once while it stays.
+int WidestLine(const Wnd& w, const Edit& e, const Measure& m)
 {
+    const std::vector<Line>& lines = Lines(w, e);
+    std::vector<int>& widths = e.layout.widths;
     int widest = 0;
-    for (const Line& line : lines)
-        widest = std::max(widest, m.Width(Shown(w, e, line)));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (widths[i] < 0)
+            widths[i] = m.Width(Shown(w, e, lines[i]));
+        widest = std::max(widest, widths[i]);
+    }
     return widest;
 }
 
@@ -395,7 +412,7 @@ void UpdateScrollBars(Wnd& w, Edit& e)
     }
     if (style & WS_HSCROLL) {
         const int room = Room(w, e);
-        const int extent = std::max(WidestLine(w, e, lines, m), e.scrollX + room);
+        const int extent = std::max(WidestLine(w, e, m), e.scrollX + room);
         const SCROLLINFO si{
             sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, extent - 1, UINT(room), e.scrollX, 0};
         SetScrollInfo(hwnd, SB_HORZ, &si, 1);
@@ -825,9 +842,8 @@ bool ScrollLinesTo(Wnd& w, Edit& e, int first)
 // they moved.
 bool ScrollAcrossTo(Wnd& w, Edit& e, int x)
 {
-    const auto& lines = Lines(w, e);
     Measure m(w, e);
-    x = std::clamp(x, 0, std::max(0, WidestLine(w, e, lines, m) - Room(w, e)));
+    x = std::clamp(x, 0, std::max(0, WidestLine(w, e, m) - Room(w, e)));
     if (x == e.scrollX)
         return false;
     e.scrollX = x;
@@ -864,7 +880,6 @@ int VerticalTarget(const Wnd& w, const Edit& e, WPARAM wParam)
 // The same for SB_HORZ, in pixels: a line is an average character, a page the room.
 int HorizontalTarget(const Wnd& w, const Edit& e, WPARAM wParam)
 {
-    const auto& lines = Lines(w, e);
     Measure m(w, e);
     const int room = Room(w, e);
     switch (LOWORD(wParam)) {
@@ -882,7 +897,7 @@ int HorizontalTarget(const Wnd& w, const Edit& e, WPARAM wParam)
     case SB_LEFT:
         return 0;
     case SB_RIGHT:
-        return WidestLine(w, e, lines, m);
+        return WidestLine(w, e, m);
     default:
         return -1;
     }

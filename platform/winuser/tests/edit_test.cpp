@@ -309,8 +309,15 @@ TEST_F(EditTest, MultiLineEditWithoutAutoHScrollWrapsAtBlanks)
 // between line breaks, a CR meeting an LF, and a change at either end.
 TEST_F(EditTest, LinesAfterAChangeAreThoseOfTheTextSetWhole)
 {
+    // Each line's start and length, and (with SB_HORZ) the widest line's width.
     const auto lines = [](HWND edit) {
         std::vector<std::pair<LRESULT, LRESULT>> out;
+        SCROLLINFO across{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
+        if (GetWindowLongPtrW(edit, GWL_STYLE) & WS_HSCROLL) {
+            SendMessageW(edit, EM_SETSEL, 0, 0); // scrolled back to the lines' start
+            EXPECT_TRUE(GetScrollInfo(edit, SB_HORZ, &across));
+            out.emplace_back(-1, across.nMax);
+        }
         const LRESULT count = SendMessageW(edit, EM_GETLINECOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
             const LRESULT start = SendMessageW(edit, EM_LINEINDEX, WPARAM(i), 0);
@@ -339,7 +346,7 @@ TEST_F(EditTest, LinesAfterAChangeAreThoseOfTheTextSetWhole)
         {3, 50, u"p\r\nq r s t u v w\r\n\r\n"},
         {0, 62, u""},
     };
-    for (const DWORD style : {DWORD(ES_MULTILINE), DWORD(ES_MULTILINE | ES_AUTOHSCROLL)}) {
+    for (const DWORD style : {DWORD(ES_MULTILINE), DWORD(ES_MULTILINE | ES_AUTOHSCROLL | WS_HSCROLL)}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message()
                          << std::hex << style << std::dec << " " << c.from << ".." << c.to);
