@@ -448,11 +448,14 @@ int main(int argc, char** argv)
         const char* peer;
         double target;
     };
-    const Pair pairs[] = {
-        {"BM_SendMessageSubclassed", "msgloop", 1.3},  {"BM_MouseMove", "QtEventFilter", 2.0},
-        {"BM_ListBoxAddSorted", "vector", 2.0},        {"BM_ListBoxRepaint", "gdi", 2.0},
-        {"BM_EditSetText", "QPlainTextEdit", 2.0},     {"BM_EditTypeAtEnd", "QPlainTextEdit", 2.0},
-        {"BM_EditTypeInMiddle", "QPlainTextEdit", 2.0}};
+    const Pair pairs[] = {{"BM_SendMessageSubclassed", "msgloop", 1.3},
+                          {"BM_MouseMove", "QtEventFilter", 2.0},
+                          {"BM_ListBoxAddSorted", "vector", 2.0},
+                          {"BM_ListBoxRepaint", "gdi", 2.0},
+                          {"BM_EditSetText", "QPlainTextEdit", 2.0},
+                          {"BM_EditTypeAtEnd", "QPlainTextEdit", 2.0},
+                          {"BM_EditTypeInMiddle", "QPlainTextEdit", 2.0},
+                          {"BM_EditTypeInMiddleUnwrapped", "QPlainTextEdit", 2.0}};
     std::printf("\n%-30s %14s %14s %8s %8s\n", "work", "ours (ns)", "peer (ns)", "ratio", "target");
     for (const Pair& p : pairs) {
         const auto ours = reporter.times.find(p.work);
