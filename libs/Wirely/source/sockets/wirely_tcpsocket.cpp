@@ -66,6 +66,13 @@ TcpSocket::TcpSocket(IUnknown* outer, int handle, OpenDirectionEnum direction, b
     }
 }
 
+TcpSocket::TcpSocket(int handle, const TcpSocket& listener)
+    : AggregatableUnknownImplBase(nullptr), m_Socket(handle), m_OpenDirection(odBoth), m_bBlocking(true),
+      m_nSendTimeoutAsked(listener.m_nSendTimeoutAsked), m_nSendTimeoutSet(listener.m_nSendTimeoutSet)
+{
+    FAULTER_ASSERT(m_Socket != kInvalidSocket, kUnit, __LINE__);
+}
+
 TcpSocket::~TcpSocket()
 {
     try {
@@ -137,7 +144,14 @@ int TcpSocket::SetReceiveTimeout(int ms)
 }
 int TcpSocket::SetSendTimeout(int ms)
 {
-    return SetTimeout_(SO_SNDTIMEO, ms);
+    // A server sets the same time-out on every connection.
+    if (ms < 0)
+        ms = 0;
+    if (ms != m_nSendTimeoutAsked) {
+        m_nSendTimeoutSet = SetTimeout_(SO_SNDTIMEO, ms);
+        m_nSendTimeoutAsked = ms;
+    }
+    return m_nSendTimeoutSet;
 }
 
 void TcpSocket::SetBlocking(bool blocking)

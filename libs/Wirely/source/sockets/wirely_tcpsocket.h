@@ -26,6 +26,9 @@ public:
     // Takes ownership of `handle` and switches the Nagle delay off. A descriptor is
     // blocking as the platform creates it; `blocking` tells the mode it is in.
     TcpSocket(IUnknown* outer, int handle, OpenDirectionEnum direction, bool blocking);
+    // A connection that `listener` accepted: Linux copies the listening socket's Nagle
+    // setting and send time-out to it, so neither is set again.
+    TcpSocket(int handle, const TcpSocket& listener);
 
     void Close() override;
     int GetReceiveTimeout() override;
@@ -84,6 +87,10 @@ private:
     bool m_bBlocking; // the descriptor's mode: only SetBlocking changes it
     int m_nLowWater = 1;
     std::uint32_t m_nAcceptedPeer = 0;
+    // The send time-out last asked for (-1: none yet) and what the platform made of it:
+    // asked again, it costs no system call.
+    int m_nSendTimeoutAsked = -1;
+    int m_nSendTimeoutSet = 0;
 };
 
 } // namespace Wirely
