@@ -64,6 +64,8 @@ struct INetServerSocket : IUnknown
     // threads may wait in Accept at once: each connection goes to one of them, and
     // Close ends every wait.
     virtual Holdwell::CoPtr<INetSocket> Accept() = 0;
+    // A connection waits to be accepted: a look, without waiting.
+    virtual bool IsConnectionPending() = 0;
     virtual void Close() = 0;
     virtual bool IsListening() = 0;
     // Binds to `port` (0: the platform picks one) and listens with the maximal backlog.

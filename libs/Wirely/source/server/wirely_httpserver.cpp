@@ -61,8 +61,10 @@ constexpr unsigned kPoolLookMisses = 4;
 // serve what they take there themselves: the system wakes one of them for each
 // connection, and no thread of the server wakes another. They wait without end (a
 // thread waiting in accept costs nothing until a connection comes); the others idle as
-// kPoolIdleMs says.
-constexpr int kPoolAcceptors = 16;
+// kPoolIdleMs says. Few: the system wakes the one that has waited longest, so that
+// many would take turns and each come cold to its connection, and beside the looking
+// thread (see AcceptInPool_) a second one covers the moments when it serves.
+constexpr int kPoolAcceptors = 2;
 // How long a thread that accepted a connection waits for the first bytes of its head.
 constexpr int kHeadMomentMs = 1;
 // A connection that finds the server full waits this long for a place before it gets
@@ -792,7 +794,26 @@ bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mut
 {
     const Holdwell::CoPtr<INetServerSocket> listening = m_pListenSocket;
     ++m_nAcceptors;
+    // One thread at a time looks a moment for the next connection before it sleeps in
+    // accept, as for a hand-over (see NextConnection): on a busy server the next one
+    // comes sooner than a sleeping thread is woken.
+    const bool look = m_nSpinning == 0 && (m_nLookMisses < kPoolLookMisses || m_nLookMisses % 16 == 0);
+    if (look)
+        ++m_nSpinning;
+    else
+        ++m_nLookMisses;
     pool.unlock();
+    if (look) {
+        const auto until = std::chrono::steady_clock::now() + kPoolSpin;
+        bool came = false;
+        while (!(came = listening->IsConnectionPending()) && !thread.TerminateRequested() &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        pool.lock();
+        --m_nSpinning;
+        m_nLookMisses = came ? 0 : m_nLookMisses + 1;
+        pool.unlock();
+    }
     Holdwell::CoPtr<INetSocket> accepted;
     Faulter::ExceptionInfoPtr failed;
     Faulter::SafeExecuteCall([&] { accepted = listening->Accept(); }, failed);

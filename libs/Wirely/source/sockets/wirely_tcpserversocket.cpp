@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -100,6 +101,12 @@ public:
             }
             Faulter::ThrowSysError(static_cast<std::uint32_t>(m_pSocket->GetSocketError(lastErrno)));
         }
+    }
+
+    bool IsConnectionPending() override
+    {
+        pollfd fd{m_pSocket->GetHandle(), POLLIN, 0};
+        return fd.fd != kInvalidSocket && ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
     }
 
     void Close() override

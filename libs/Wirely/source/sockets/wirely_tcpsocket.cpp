@@ -91,10 +91,22 @@ void TcpSocket::Close()
 {
     if (m_Socket == kInvalidSocket)
         return;
-    const int old = m_Socket;
-    m_Socket = kInvalidSocket;
+    int old = kInvalidSocket;
+    {
+        const std::lock_guard<std::mutex> lock(m_CloseMutex);
+        old = m_Socket;
+        m_Socket = kInvalidSocket;
+    }
     m_OpenDirection = odNone;
+    // Outside the lock: no Shut uses the number any more.
     CheckSocketResult(::close(old));
+}
+
+void TcpSocket::Shut(int how)
+{
+    const std::lock_guard<std::mutex> lock(m_CloseMutex);
+    if (m_Socket != kInvalidSocket)
+        ::shutdown(m_Socket, how);
 }
 
 int TcpSocket::GetSocketError(int lastErrno) const

@@ -7,6 +7,7 @@
 #include <Holdwell_ComObj.h>
 
 #include <cstdint>
+#include <mutex>
 
 namespace Wirely {
 
@@ -51,6 +52,11 @@ public:
     bool WaitForData(int ms) override;
 
     int GetHandle() const { return m_Socket; }
+    // From any thread: shuts the connection's directions `how` (SHUT_RDWR, SHUT_WR) so
+    // that a receive, a wait or a send in progress ends at once; nothing once closed.
+    // Close takes the same lock to give the descriptor up, so that a shut never reaches
+    // a number the system has given to another file.
+    void Shut(int how);
     // The IPv4 peer (host order) as the accept that made the socket told it; 0 when
     // not known, which asks the system again.
     std::uint32_t GetAcceptedPeer() const { return m_nAcceptedPeer; }
@@ -82,7 +88,10 @@ private:
     // this many bytes are there (1, its default, for every segment).
     void SetLowWater_(int bytes);
 
+    // Changed only by the thread that uses the socket, under m_CloseMutex; read there
+    // without it, elsewhere (Shut) under it.
     int m_Socket;
+    std::mutex m_CloseMutex;
     OpenDirectionEnum m_OpenDirection;
     bool m_bBlocking; // the descriptor's mode: only SetBlocking changes it
     int m_nLowWater = 1;
