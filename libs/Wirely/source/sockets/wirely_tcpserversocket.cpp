@@ -58,33 +58,17 @@ public:
     Holdwell::CoPtr<INetSocket> Accept() override
     {
         for (;;) {
-            // While a thread is in accept, Close leaves the descriptor open and the last
-            // thread to leave closes it on its way out: a descriptor number is never
-            // closed under an accept that may still use it (a new file could get the
-            // same number).
-            {
-                const std::lock_guard<std::mutex> lock(m_CloseMutex);
-                if (m_bClosed) {
-                    CloseHandleOnce_();
-                    return {};
-                }
-                ++m_nInAccept;
-            }
+            if (!Enter_())
+                return {};
             sockaddr_in peer{};
             socklen_t size = sizeof peer;
             const int handle =
                 ::accept4(m_pSocket->GetHandle(), reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
             const int lastErrno = errno;
-            {
-                const std::lock_guard<std::mutex> lock(m_CloseMutex);
-                --m_nInAccept;
-                if (m_bClosed) {
-                    if (handle != -1)
-                        ::close(handle);
-                    if (m_nInAccept == 0)
-                        CloseHandleOnce_();
-                    return {};
-                }
+            if (!Leave_()) {
+                if (handle != -1)
+                    ::close(handle);
+                return {};
             }
             if (handle != -1) {
                 auto* const accepted = new Holdwell::UnknownImplT<TcpSocket>(handle, *m_pSocket);
@@ -105,8 +89,11 @@ public:
 
     bool IsConnectionPending() override
     {
+        if (!Enter_())
+            return false;
         pollfd fd{m_pSocket->GetHandle(), POLLIN, 0};
-        return fd.fd != kInvalidSocket && ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+        const bool pending = ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+        return Leave_() && pending;
     }
 
     void Close() override
@@ -198,6 +185,33 @@ private:
         }
     }
 
+    // While a thread uses the descriptor (accept, a look), Close leaves it open and the
+    // last thread to leave closes it on its way out: a descriptor number is never closed
+    // under a call that may still use it (a new file could get the same number). Enter_
+    // is false when the socket is closed (and then not entered), Leave_ when it was
+    // closed meanwhile.
+    bool Enter_()
+    {
+        const std::lock_guard<std::mutex> lock(m_CloseMutex);
+        if (m_bClosed) {
+            if (m_nInAccept == 0)
+                CloseHandleOnce_();
+            return false;
+        }
+        ++m_nInAccept;
+        return true;
+    }
+    bool Leave_()
+    {
+        const std::lock_guard<std::mutex> lock(m_CloseMutex);
+        --m_nInAccept;
+        if (!m_bClosed)
+            return true;
+        if (m_nInAccept == 0)
+            CloseHandleOnce_();
+        return false;
+    }
+
     // Under m_CloseMutex.
     void CloseHandleOnce_()
     {
@@ -210,7 +224,7 @@ private:
     // Close may come on another thread while threads wait in Accept.
     std::mutex m_CloseMutex;
     bool m_bClosed = false;       // under m_CloseMutex
-    int m_nInAccept = 0;          // threads in accept, under m_CloseMutex
+    int m_nInAccept = 0;          // threads using the descriptor (Enter_), under m_CloseMutex
     bool m_bHandleClosed = false; // under m_CloseMutex
     TcpSocket* m_pSocket;         // owned, aggregated with this object
     sockaddr_in m_Address{};
