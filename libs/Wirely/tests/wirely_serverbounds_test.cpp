@@ -280,6 +280,10 @@ TEST(WirelyServerBounds, ConcurrencyAnAddressBeyondItsBoundsIsClosedAtOnceAndOth
     Client b(running.port);
     SendText(a.fd, "POST /hold HTTP/1.0\r\n");
     SendText(b.fd, "POST /x HTTP/1.0\r\n");
+    // The threads that accepted A and B set them up side by side, and may still be at it
+    // when the next connection comes: a moment for both to be counted, so that it is
+    // the third that finds the bound.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Two heads still come from 127.0.0.1: a third connection still sending its head is
     // closed; another address is served.
     {

@@ -197,6 +197,20 @@ TEST(WirelyServerSocket, AnAcceptedConnectionHasTheListenersNoDelayAndSendTimeOu
     EXPECT_EQ(500, accepted->GetSendTimeout());
 }
 
+TEST(WirelyServerSocket, AConnectionIsPendingFromItsConnectUntilItsAccept)
+{
+    auto listener = CreateServerSocket();
+    listener->Listen(0);
+    EXPECT_FALSE(listener->IsConnectionPending());
+    auto client = CreateClientSocket("127.0.0.1", listener->GetBoundPort(), 2000);
+    EXPECT_TRUE(listener->IsConnectionPending());
+    EXPECT_TRUE(listener->Accept());
+    EXPECT_FALSE(listener->IsConnectionPending());
+    auto second = CreateClientSocket("127.0.0.1", listener->GetBoundPort(), 2000);
+    listener->Close();
+    EXPECT_FALSE(listener->IsConnectionPending());
+}
+
 TEST(WirelyServerSocketConcurrency, EachConnectionGoesToOneWaitingAcceptAndCloseEndsTheOthersEmpty)
 {
     auto listener = CreateServerSocket();

@@ -804,14 +804,22 @@ bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mut
         ++m_nLookMisses;
     pool.unlock();
     if (look) {
+        // The looking thread is the one a hand-over counts on to come without a wake-up
+        // (see Admit): one ends the look, and the thread takes it instead of accepting.
         const auto until = std::chrono::steady_clock::now() + kPoolSpin;
         bool came = false;
-        while (!(came = listening->IsConnectionPending()) && !thread.TerminateRequested() &&
+        bool handed = false;
+        while (!(came = listening->IsConnectionPending()) &&
+               !(handed = m_nHanded.load(std::memory_order_acquire) > 0) && !thread.TerminateRequested() &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         pool.lock();
         --m_nSpinning;
-        m_nLookMisses = came ? 0 : m_nLookMisses + 1;
+        m_nLookMisses = came || handed ? 0 : m_nLookMisses + 1;
+        if (handed || thread.TerminateRequested()) {
+            --m_nAcceptors;
+            return false;
+        }
         pool.unlock();
     }
     Holdwell::CoPtr<INetSocket> accepted;
