@@ -103,8 +103,12 @@ public:
     // serves the connection itself when it is ready: true) or on a listener's accept
     // thread under its lock. Raises nothing: a connection that cannot be set up is
     // closed, and the accept loop goes on (after a pause while set-ups keep failing).
-    void OnAccept(Holdwell::CoPtr<INetSocket> socket) override { OnAccept_(std::move(socket), nullptr); }
-    bool OnAccept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self);
+    void OnAccept(Holdwell::CoPtr<INetSocket> socket) override
+    {
+        OnAccept_(std::move(socket), nullptr, nullptr);
+    }
+    // `listening`: the socket `self` accepted on.
+    bool OnAccept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self, INetServerSocket* listening);
     // A connection whose head has come (or whose head's deadline has passed), on the
     // accepting thread or the head reader's; raises nothing.
     bool HeadComplete(PendingHead&& head, ResponseThread* self = nullptr);
@@ -232,7 +236,7 @@ protected:
     }
 
 private:
-    bool Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self);
+    bool Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self, INetServerSocket* listening);
     // Under the pool lock `pool`, on the pool thread `thread`: waits in accept on the
     // listening socket, without the lock, and sets up what it takes; true when the
     // thread is to serve it. Returns under the lock.
@@ -442,11 +446,12 @@ std::string AddressText(std::uint32_t address)
 
 } // namespace
 
-bool ServerCore::OnAccept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self)
+bool ServerCore::OnAccept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self,
+                           INetServerSocket* listening)
 {
     bool taken = false;
     Faulter::ExceptionInfoPtr info;
-    Faulter::SafeExecuteCall([&] { taken = Accept_(std::move(socket), self); }, info);
+    Faulter::SafeExecuteCall([&] { taken = Accept_(std::move(socket), self, listening); }, info);
     if (info) {
         m_Faults.Failed();
         Report_("accept", "The HTTP server could not take a connection and closed it: " + MessageOf(info));
@@ -459,7 +464,8 @@ bool ServerCore::OnAccept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* s
     return taken;
 }
 
-bool ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self)
+bool ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self,
+                         INetServerSocket* listening)
 {
     PendingHead head;
     head.limits = m_pAcceptLimits;
@@ -480,7 +486,10 @@ bool ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* sel
     // A pool thread that accepts may come before the client's head, which the client
     // sends right after it connects: the thread waits a moment for its first bytes
     // rather than hand it to the reader, whose hand-over back to a thread costs more.
-    if (self && state == hsWaiting && head.received.empty()) {
+    // Not while other connections wait to be accepted: clients that connect and stay
+    // silent then cost no more than they did.
+    if (self && listening && state == hsWaiting && head.received.empty() &&
+        !listening->IsConnectionPending()) {
         pollfd ready{head.handle, POLLIN, 0};
         if (::poll(&ready, 1, kHeadMomentMs) > 0)
             state = ReadPendingHead(head);
@@ -841,7 +850,8 @@ bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mut
     pool.unlock();
     EnsureAcceptor();
     // A thread asked to end still sets the connection up, for another thread to serve.
-    const bool taken = OnAccept_(std::move(accepted), thread.TerminateRequested() ? nullptr : &thread);
+    const bool taken =
+        OnAccept_(std::move(accepted), thread.TerminateRequested() ? nullptr : &thread, listening.Get());
     pool.lock();
     return taken;
 }
