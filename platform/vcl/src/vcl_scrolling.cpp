@@ -241,14 +241,20 @@ void TScrollingWinControl::SetAutoScroll(bool value)
 }
 
 // The children's extent in unscrolled coordinates: what is scrolled out of view on
-// the left or top counts with the position.
+// the left or top counts with the position. A child anchored to the far edge alone
+// follows that edge, so counting it would make the range grow with the client area
+// itself: it is left out on that axis.
 int TScrollingWinControl::AutoRange_(TScrollBarKind kind)
 {
     const TControlScrollBar& bar = kind == sbHorizontal ? m_horzScrollBar : m_vertScrollBar;
+    const TAnchorKind near = kind == sbHorizontal ? akLeft : akTop;
+    const TAnchorKind far = kind == sbHorizontal ? akRight : akBottom;
     int range = 0;
     for (int i = 0; i < ControlCount(); ++i) {
         TControl* c = Controls(i);
         if (!c->Visible() || c->Align() != alNone)
+            continue;
+        if (c->Anchors().Contains(far) && !c->Anchors().Contains(near))
             continue;
         const int edge = kind == sbHorizontal ? c->Left() + c->Width() : c->Top() + c->Height();
         range = std::max(range, edge + bar.m_position);

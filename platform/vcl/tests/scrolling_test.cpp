@@ -6,6 +6,8 @@
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
 
+#include <platform/vcl/stdctrls.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -250,6 +252,48 @@ TEST_F(ScrollingTest, AFormFileTurnsABarOff)
     frame->VertScrollBar()->SetRange(500);
     EXPECT_EQ(barLines(), "  HorzScrollBar.Increment = 16\r\n  VertScrollBar.Range = 500\r\n"
                           "  VertScrollBar.Visible = False\r\n");
+}
+
+// A child anchored to the right or bottom (and not to the opposite edge) follows the
+// client edge, so the automatic range leaves it out on that axis.
+TEST_F(ScrollingTest, TheAutomaticRangeLeavesOutChildrenAnchoredToTheFarEdge)
+{
+    struct Case
+    {
+        TAnchors anchors;
+        int horzRange, vertRange;
+    };
+    const Case cases[] = {
+        {{akLeft, akTop}, 120, 60},
+        {{akRight, akTop}, 0, 60},
+        {{akLeft, akBottom}, 120, 0},
+        {{akRight, akBottom}, 0, 0},
+        // Stretched between both edges: it counts.
+        {{akLeft, akTop, akRight, akBottom}, 120, 60},
+        // Centred: it counts.
+        {{}, 120, 60},
+        {{akRight}, 0, 60},
+    };
+    TForm* form = CreateNew<TForm>(owner_.get());
+    form->SetBounds(100, 100, 300, 200);
+    form->HandleNeeded();
+    form->SetClientWidth(200);
+    form->SetClientHeight(95);
+    auto* child = Create<TFocusEdit>(owner_.get());
+    child->SetBounds(100, 40, 20, 20);
+    child->SetParent(form);
+    for (const Case& c : cases) {
+        child->SetAnchors(c.anchors);
+        form->Realign();
+        EXPECT_EQ(form->HorzScrollBar()->Range(), c.horzRange) << &c - cases;
+        EXPECT_EQ(form->VertScrollBar()->Range(), c.vertRange) << &c - cases;
+    }
+    // Nor does the margin past it: the child follows the client's bottom and never
+    // lies beyond it.
+    child->SetAnchors({akLeft, akBottom});
+    form->VertScrollBar()->SetMargin(60);
+    EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(Rect(child), "100, 40, 20, 20");
 }
 
 TEST_F(ScrollingTest, ScaleByScalesBoundsAndFontHeights)
