@@ -268,6 +268,7 @@ void TScrollingWinControl::UpdateScrollBars()
         ComponentState().Contains(csDestroying))
         return;
     m_updating = true;
+    bool barsChanged = false;
     try {
         if (m_autoScroll) {
             m_horzScrollBar.m_range = AutoRange_(sbHorizontal);
@@ -290,6 +291,7 @@ void TScrollingWinControl::UpdateScrollBars()
             const int which = bar == &m_horzScrollBar ? platform::SB_HORZ : platform::SB_VERT;
             if (show != bar->m_shown) {
                 bar->m_shown = show;
+                barsChanged = true;
                 platform::ShowScrollBar(Handle(), which, show);
             }
         }
@@ -314,6 +316,11 @@ void TScrollingWinControl::UpdateScrollBars()
         throw;
     }
     m_updating = false;
+    // A bar that came or went changed the client area without a WM_SIZE: the
+    // children anchored to its edges are placed again. Asked for from inside an
+    // alignment, this runs when that alignment has placed its children.
+    if (barsChanged)
+        Realign();
 }
 
 void TScrollingWinControl::AlignControls(TControl* control, TRect& rect)

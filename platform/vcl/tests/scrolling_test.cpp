@@ -254,6 +254,55 @@ TEST_F(ScrollingTest, AFormFileTurnsABarOff)
                           "  VertScrollBar.Visible = False\r\n");
 }
 
+// A form's own bars take part of its client area; the alignment they ask for must
+// not be lost while the narrowing's alignment is still running.
+TEST_F(ScrollingTest, AFormWhoseBarsComeAndGoKeepsItsAnchoredChildrenAtTheClientEdges)
+{
+    TForm* form = CreateNew<TForm>(owner_.get());
+    ASSERT_TRUE(form->AutoScroll());
+    form->SetBounds(100, 100, 300, 200);
+    form->HandleNeeded();
+    form->SetClientWidth(200);
+    form->SetClientHeight(95);
+    auto* check = Create<TCheckBox>(owner_.get());
+    check->SetBounds(10, 70, 100, 15);
+    check->SetAnchors({akLeft, akBottom});
+    check->SetParent(form);
+    // Out at the right edge, anchored as designed: it is what the bars scroll to.
+    auto* right = Create<TFocusEdit>(owner_.get());
+    right->SetBounds(150, 10, 40, 20);
+    right->SetParent(form);
+    auto* pinned = Create<TFocusEdit>(owner_.get());
+    pinned->SetBounds(170, 40, 20, 20);
+    pinned->SetAnchors({akRight, akTop});
+    pinned->SetParent(form);
+    const int barHeight = platform::GetSystemMetrics(platform::SM_CYHSCROLL);
+
+    form->SetWidth(form->Width() - 50);
+    EXPECT_TRUE(form->HorzScrollBar()->IsScrollBarVisible());
+    // The check box follows the bottom edge, so it needs no vertical bar.
+    EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(form->ClientWidth(), 150);
+    EXPECT_EQ(form->ClientHeight(), 95 - barHeight);
+    EXPECT_EQ(form->HorzScrollBar()->Range(), 190);
+    EXPECT_EQ(Rect(check), "10, " + std::to_string(95 - barHeight - 25) + ", 100, 15");
+    EXPECT_EQ(Rect(pinned), "120, 40, 20, 20");
+    EXPECT_EQ(Rect(right), "150, 10, 40, 20");
+
+    form->SetWidth(form->Width() + 50);
+    EXPECT_FALSE(form->HorzScrollBar()->IsScrollBarVisible());
+    EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(form->ClientHeight(), 95);
+    EXPECT_EQ(Rect(check), "10, 70, 100, 15");
+    EXPECT_EQ(Rect(pinned), "170, 40, 20, 20");
+    EXPECT_EQ(Rect(right), "150, 10, 40, 20");
+    // The rules were kept against the full client area: a second round ends the same.
+    form->SetWidth(form->Width() - 50);
+    form->SetWidth(form->Width() + 50);
+    EXPECT_EQ(Rect(check), "10, 70, 100, 15");
+    EXPECT_EQ(Rect(pinned), "170, 40, 20, 20");
+}
+
 // A child anchored to the right or bottom (and not to the opposite edge) follows the
 // client edge, so the automatic range leaves it out on that axis.
 TEST_F(ScrollingTest, TheAutomaticRangeLeavesOutChildrenAnchoredToTheFarEdge)
