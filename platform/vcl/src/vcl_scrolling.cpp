@@ -286,6 +286,12 @@ void TScrollingWinControl::UpdateScrollBars()
             vert = m_vertScrollBar.m_visible && m_vertScrollBar.m_range > height - barHeight;
         if (vert && !horz)
             horz = m_horzScrollBar.m_visible && m_horzScrollBar.m_range > width - barWidth;
+        // A bar that goes scrolls back to 0 while it still stands: the children
+        // moved back take their anchors' rules against the client area they were
+        // placed in, not against the one the bar leaves.
+        for (TControlScrollBar* bar : {&m_horzScrollBar, &m_vertScrollBar})
+            if (bar->m_shown && !(bar == &m_horzScrollBar ? horz : vert))
+                bar->MoveTo_(0);
         for (TControlScrollBar* bar : {&m_horzScrollBar, &m_vertScrollBar}) {
             const bool show = bar == &m_horzScrollBar ? horz : vert;
             const int which = bar == &m_horzScrollBar ? platform::SB_HORZ : platform::SB_VERT;
@@ -295,8 +301,7 @@ void TScrollingWinControl::UpdateScrollBars()
                 platform::ShowScrollBar(Handle(), which, show);
             }
         }
-        // Positions within the new limits (a bar that went scrolls back to 0), then
-        // the bars' own ranges and thumbs.
+        // Positions within the new limits, then the bars' own ranges and thumbs.
         for (TControlScrollBar* bar : {&m_horzScrollBar, &m_vertScrollBar}) {
             bar->MoveTo_(bar->m_position);
             if (!bar->m_shown)

@@ -296,9 +296,17 @@ TEST_F(ScrollingTest, AFormWhoseBarsComeAndGoKeepsItsAnchoredChildrenAtTheClient
     EXPECT_EQ(Rect(check), "10, 70, 100, 15");
     EXPECT_EQ(Rect(pinned), "170, 40, 20, 20");
     EXPECT_EQ(Rect(right), "150, 10, 40, 20");
-    // The rules were kept against the full client area: a second round ends the same.
+    // A second round, scrolled to the right end before the bar goes: the children
+    // scroll back while the bar still stands, so their rules are taken against the
+    // client area they were placed in.
     form->SetWidth(form->Width() - 50);
+    form->HorzScrollBar()->SetPosition(40);
+    EXPECT_EQ(Rect(check), "-30, " + std::to_string(95 - barHeight - 25) + ", 100, 15");
+    EXPECT_EQ(Rect(right), "110, 10, 40, 20");
     form->SetWidth(form->Width() + 50);
+    EXPECT_FALSE(form->HorzScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(form->HorzScrollBar()->Position(), 0);
+    EXPECT_EQ(Rect(right), "150, 10, 40, 20");
     EXPECT_EQ(Rect(check), "10, 70, 100, 15");
     EXPECT_EQ(Rect(pinned), "170, 40, 20, 20");
 }
