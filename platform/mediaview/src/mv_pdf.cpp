@@ -2,7 +2,7 @@
 #include "platform/mediaview/pdf.h"
 
 #include "mv_frames.h"
-#include "mv_pdfmodule.h"
+#include "mv_modules.h"
 
 #include <platform/codepage.h>
 #include <platform/gdi.h>

@@ -1,6 +1,6 @@
 // The PDF documents behind TPdf: QtPdf kept behind this seam, in a module of its own
 // (libplatform_mediaview_pdf.so, mv_pdfrender.cpp) that the control loads at its first
-// document (mv_pdfmodule.h), so that a program without QtPdf still starts and only the
+// document (mv_modules.h), so that a program without QtPdf still starts and only the
 // PDF control fails, with an error, when it is used.
 #pragma once
 

@@ -2,7 +2,7 @@
 // texts, the image bound, paging and a resize.
 #include "control_fixture.h"
 #include "media_fixtures.h"
-#include "mv_pdfmodule.h"
+#include "mv_modules.h"
 #include "pdf_scene.h"
 
 #include <platform/mediaview/pdf.h>
@@ -11,6 +11,7 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -152,14 +153,16 @@ TEST_F(PdfTest, ASecondFileReplacesTheFirstAndPagesAreReachedByNumber)
     EXPECT_EQ(Pixel(pdf_->ClientWidth() - 7, 20), kWorkSpace);
 }
 
-// Without QtPdf's module (missing, or a file that is none) the first document raises
+// Without QtPdf's module (missing, a file that is none, or a module without the PDF
+// entry point) the first document raises
 // and the control stays empty; once the module is found it opens documents.
 TEST_F(PdfTest, WithoutItsModuleTheFirstFileRaisesTheComponentsError)
 {
     const std::string path = Write("box.pdf", MakePdf({{"0 0 200 100", kRedBox}}));
     for (const std::string& module :
-         {folder_.Path("libplatform_mediaview_pdf.so").string(), Write("sound.so", MakeWav(100))}) {
-        MediaView::Private::SetPdfModuleFile_(module);
+         {folder_.Path("libplatform_mediaview_pdf.so").string(), Write("sound.so", MakeWav(100)),
+          KelmarTest::TreePath(KELMAR_MEDIAVIEW_MEDIA_MODULE)}) {
+        MediaView::Private::SetModuleFile_(MediaView::Private::Module::Pdf, module);
         try {
             pdf_->LoadFile(Wide(path));
             ADD_FAILURE() << "no EOSError for " << module;
@@ -169,7 +172,7 @@ TEST_F(PdfTest, WithoutItsModuleTheFirstFileRaisesTheComponentsError)
         EXPECT_EQ(pdf_->PageCount(), 0);
         EXPECT_EQ(pdf_->FileName(), WideString());
     }
-    MediaView::Private::SetPdfModuleFile_("");
+    MediaView::Private::SetModuleFile_(MediaView::Private::Module::Pdf, "");
     EXPECT_TRUE(pdf_->LoadFile(Wide(path)));
     EXPECT_EQ(pdf_->PageCount(), 1);
 }
