@@ -1,9 +1,14 @@
-// TPdf against QtPdf: an A4 page of text-like rectangles rendered and drawn 800
-// pixels wide through the control (BM_RenderPage: a resize to a width one pixel off
-// the last one, so that the page renders again, and the paint) against
-// QPdfDocument::render of the same page at the same sizes alone (BM_RenderPage__Qt).
-// 50 of them an iteration; the program prints both times and the ratio against its
-// target.
+// TPdf against QtPdf: an A4 page of text-like rectangles rendered and drawn about
+// 800 pixels wide, 50 times an iteration.
+// - BM_RenderPage: the control, shown on a form, its Zoom set in turn to 0 (the
+//   client's width less the margins: 800 pixels) and to 101 percent (801 pixels), so
+//   that every one of the 50 renders the page anew (QPdfDocument::render, the page
+//   put over white) and then paints it (Repaint: the page drawn into the window with
+//   its frame and the background around it). The window keeps its size: what is
+//   measured is the page's rendering and drawing, not the window's resizing.
+// - BM_RenderPage__Qt: QPdfDocument::render of the same page at the same sizes in
+//   turn (800 × 1132 and 801 × 1134) alone.
+// The program prints both times and the ratio against its target.
 #include "media_fixtures.h"
 #include "platform/mediaview/pdf.h"
 #include "platform/vcl/forms.h"
@@ -68,10 +73,11 @@ void BM_RenderPage(benchmark::State& state)
         state.SkipWithError("the page did not load");
         return;
     }
+    // 101 percent of A4's 595 points at 96 dots per inch is 801 pixels wide.
     int i = 0;
     for (auto _ : state)
         for (int n = 0; n < kTimes; ++n) {
-            pdf->SetBounds(0, 0, kWidth + 16 + (++i & 1), 1190);
+            pdf->SetZoom((++i & 1) ? 101 : 0);
             pdf->Repaint();
         }
 }

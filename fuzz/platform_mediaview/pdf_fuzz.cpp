@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using namespace MediaView::Private;
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)app;
 
-    PdfRenderer renderer;
+    const std::unique_ptr<PdfRenderer> owned(KelmarMediaViewPdfRenderer());
+    PdfRenderer& renderer = *owned;
     const PdfStatus status = renderer.Load(std::vector<std::uint8_t>(data, data + size));
     if (status != PdfStatus::Ok) {
         if (renderer.PageCount() != 0)
@@ -52,10 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         BoundPageSize(width, height);
         if (width > kMaxPageSide || height > kMaxPageSide || std::int64_t(width) * height > kMaxPagePixels)
             std::abort();
-        std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
-        renderer.Render(i, width, height, pixels.data());
-        for (std::uint32_t p : pixels)
-            if (p > 0xFFFFFF)
+        const std::unique_ptr<PagePicture> picture = renderer.Render(i, width, height);
+        if (!picture)
+            continue;
+        if (picture->Width() != width || picture->Height() != height)
+            std::abort();
+        const std::uint32_t* pixels = picture->Bits();
+        for (std::size_t p = 0; p < std::size_t(width) * std::size_t(height); ++p)
+            if (pixels[p] > 0xFFFFFF)
                 std::abort();
     }
     return 0;

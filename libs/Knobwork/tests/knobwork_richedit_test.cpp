@@ -357,6 +357,28 @@ TEST_F(RichEditTest, DrawRendersIntoTheRectangleOnly)
     }
 }
 
+TEST_F(RichEditTest, ABorderlessWindowShowsWhatDrawPutsIntoItsClientArea)
+{
+    // Bold text and a detected link, whose colour is the window's own look.
+    Held edit{Make(u"{\\rtf1{\\b Fett} file://fn@01 }")};
+    edit->SetShowBorder(false);
+    edit->_SetColor(Paneler::Color(RGB(255, 255, 255))); // the surface's white
+    WinTest::Pump();
+    const HWND hwnd = edit->GetHandle();
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const auto shown = WinTest::Pixels(hwnd);
+    ASSERT_EQ(std::size_t(client.right) * std::size_t(client.bottom), shown.size());
+    Surface surface(client.right, client.bottom);
+    edit->Draw(surface.Canvas(), Paneler::Rect(0, 0, client.right, client.bottom));
+    const auto drawn = surface.Pixels();
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        differing += shown[i] != drawn[i];
+    EXPECT_EQ(0u, differing);
+    EXPECT_FALSE(Surface::InkColumns(drawn, client.right).empty());
+}
+
 TEST_F(RichEditTest, TheBackgroundColourReachesEveryWindow)
 {
     Held edit{Make()};

@@ -52,7 +52,8 @@ public:
     // unless the scheme has a default). Raises Faulter::InformativeException for an
     // invalid text.
     void Parse(String text);
-    // False, with the error's information, when Parse raised.
+    // False, with the error's information, when Parse raised; never raises itself,
+    // whatever the installed exception factory throws.
     bool SafeParse(String text, Faulter::ExceptionInfoPtr& error);
 
     // False for an empty prefix (scheme untouched) and for an unknown one (scheme emptied).

@@ -1,7 +1,6 @@
 #include "Lexmoor_Uri.h"
 
 #include <Faulter_Errors.h>
-#include <Faulter_Exceptions.h>
 #include <Textura_NumberText.h>
 #include <ZEPT_TextUtils.h>
 #include <vosk_Arrays.h>
@@ -339,17 +338,14 @@ void UriT<T>::Parse(String text)
         m_strPath = Reduce(m_strPath);
 }
 
+// Through the installed guard, not a catch of our own: the installed exception factory
+// may raise a class of its own (the user-interface bridge's), and a text that does not
+// parse must come back as error information whatever was raised.
 template <class T>
 bool UriT<T>::SafeParse(String text, Faulter::ExceptionInfoPtr& error)
 {
-    error = nullptr;
-    try {
-        Parse(text);
-        return true;
-    } catch (const Faulter::InformativeException& e) {
-        error = e.GetExceptionInfo();
-    }
-    return false;
+    Faulter::SafeExecuteCall([&] { Parse(text); }, error);
+    return error.IsNull();
 }
 
 template <class T>

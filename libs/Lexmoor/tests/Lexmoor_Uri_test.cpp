@@ -2,6 +2,8 @@
 
 #include "Lexmoor_Uri.h"
 
+#include <Faulter_Factory.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +119,63 @@ TEST(Uri, SafeParseHandsTheErrorBack)
     ASSERT_TRUE(error);
     EXPECT_STREQ("Invalid URI: The format of the URI could not be determined.", error->GetMessage());
     EXPECT_TRUE(uri.SafeParse(S<char>("http://h"), error));
+    EXPECT_FALSE(error);
+}
+
+// The desktop program's exception factory raises classes of its own; SafeParse must
+// hand back whatever it raised as error information and never let it escape.
+class OwnFailure : public std::exception
+{
+public:
+    explicit OwnFailure(std::string text) : m_text(std::move(text)) {}
+    const char* what() const noexcept override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
+class OwnFactory : public Faulter::CountedImplT<Faulter::IExceptionFactory>
+{
+public:
+    void Abort() override { throw OwnFailure("abort"); }
+    void LogException(Faulter::ExceptionInfoPtr) override {}
+    void ThrowAppException(const char* text, int length) override
+    {
+        throw OwnFailure(std::string(text, length));
+    }
+    void ThrowInformativeException(Faulter::ExceptionInfoPtr info) override
+    {
+        throw OwnFailure(std::string("own: ") + info->GetMessage());
+    }
+    void ThrowSysError(std::uint32_t) override { throw OwnFailure("sys"); }
+    void ThrowSysError(std::uint32_t, const char* text, int length) override
+    {
+        throw OwnFailure(std::string(text, length));
+    }
+};
+
+TEST(Uri, SafeParseNeverRaisesWhateverTheFactoryThrows)
+{
+    const Faulter::ExceptionFactoryPtr previous = Faulter::GetExceptionFactory();
+    Faulter::SetExceptionFactory(Faulter::ExceptionFactoryPtr(new OwnFactory));
+    struct Restore
+    {
+        Faulter::ExceptionFactoryPtr factory;
+        ~Restore() { Faulter::SetExceptionFactory(factory); }
+    } restore{previous};
+
+    ASSERT_THROW(UriW(S<char16_t>("http//::x")), OwnFailure); // the factory is in place
+    UriW wide;
+    UriA narrow;
+    Faulter::ExceptionInfoPtr error;
+    EXPECT_FALSE(wide.SafeParse(S<char16_t>("http//::x"), error));
+    ASSERT_TRUE(error);
+    EXPECT_STREQ("own: URI scheme must consist of one of alphabet, digits, '+', '-' or '.' character.",
+                 error->GetMessage());
+    EXPECT_FALSE(narrow.SafeParse(S<char>(":x"), error));
+    ASSERT_TRUE(error);
+    EXPECT_STREQ("own: Invalid URI: The format of the URI could not be determined.", error->GetMessage());
+    EXPECT_TRUE(wide.SafeParse(S<char16_t>("https://h/p"), error));
     EXPECT_FALSE(error);
 }
 

@@ -105,6 +105,18 @@ extern const CreateThreadFunc DefaultCreateThreadFunc;
 // Replaces the current function; returns the previous one.
 CreateThreadFunc SetCreateThreadFunc(CreateThreadFunc function);
 
+// The handle a CreateThreadFunc returns, for a caller of the function itself (Thread
+// keeps its own), through Windows' calls; failures set the thread's last error (6
+// for a handle that is no thread).
+inline constexpr std::uint32_t STILL_ACTIVE = 259;
+// STILL_ACTIVE until the procedure has returned (also while the thread waits at its
+// start gate), then what it returned; false on failure.
+bool GetExitCodeThread(HANDLE thread, std::uint32_t* exitCode);
+// WAIT_OBJECT_0 (0) once the thread has ended, WAIT_TIMEOUT (0x102) when the time
+// ran out first (0xFFFFFFFF: no limit), WAIT_FAILED (0xFFFFFFFF) on failure.
+std::uint32_t WaitForSingleObject(HANDLE thread, std::uint32_t milliseconds);
+bool CloseHandle(HANDLE thread);
+
 class Thread;
 using ThreadPtr = Holdwell::CoPtr<Thread>;
 

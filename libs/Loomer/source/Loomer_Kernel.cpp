@@ -1,5 +1,7 @@
 #include "Loomer_Kernel.h"
 
+#include "Loomer_Threads.h"
+
 #include <Faulter_Errors.h>
 
 #include <platform/codepage.h>
@@ -564,6 +566,7 @@ public:
     bool m_bStarted = false; // its id is known (told by the creator, else by the thread)
     std::uint32_t m_nId = 0;
     int m_nPriority = 0;
+    std::uint32_t m_nExitCode = STILL_ACTIVE; // the body's result once finished
     std::function<std::uint32_t()> m_Body;
 
     std::uint32_t Wait(const Deadline& deadline) override
@@ -605,10 +608,10 @@ public:
             if (self->m_bAbandoned)
                 body = nullptr;
         }
-        if (body)
-            body();
+        const std::uint32_t exitCode = body ? body() : 0;
         body = nullptr; // what the body captured goes before the handle is signalled
         std::lock_guard<std::mutex> guard(self->m_Lock);
+        self->m_nExitCode = exitCode;
         self->m_bFinished = true;
         self->m_Changed.notify_all();
         return nullptr;
@@ -842,6 +845,18 @@ bool TerminateThread(HANDLE handle, std::uint32_t)
     if (!FindAs<ThreadObject>(handle))
         return false;
     return Fail(kErrorNotSupported, false);
+}
+
+bool GetExitCodeThread(HANDLE handle, std::uint32_t* exitCode)
+{
+    if (!exitCode)
+        return Fail(platform::err::InvalidParameter, false);
+    auto thread = FindAs<ThreadObject>(handle);
+    if (!thread)
+        return false;
+    std::lock_guard<std::mutex> guard(thread->m_Lock);
+    *exitCode = thread->m_bFinished ? thread->m_nExitCode : STILL_ACTIVE;
+    return true;
 }
 
 bool SetThreadPriority(HANDLE handle, int priority)

@@ -86,6 +86,10 @@ std::uint32_t ResumeThread(HANDLE thread);
 std::uint32_t SuspendThread(HANDLE thread);
 // Ending a thread from outside cannot be done safely: false with error 50.
 bool TerminateThread(HANDLE thread, std::uint32_t exitCode);
+// STILL_ACTIVE (259) until the body has returned (also while the thread waits at
+// its gate), then what the body returned; false with error 6 for a handle that is no
+// thread.
+bool GetExitCodeThread(HANDLE thread, std::uint32_t* exitCode);
 // Windows priorities (-15 to 15). The nice value that stands for the priority is
 // applied where the process may (lowering always works, raising needs the right
 // to); the priority reads back as set either way.

@@ -217,6 +217,21 @@ CreateThreadFunc SetCreateThreadFunc(CreateThreadFunc function)
     return previous ? previous : DefaultCreateThreadFunc;
 }
 
+bool GetExitCodeThread(HANDLE thread, std::uint32_t* exitCode)
+{
+    return Kernel::GetExitCodeThread(thread, exitCode);
+}
+
+std::uint32_t WaitForSingleObject(HANDLE thread, std::uint32_t milliseconds)
+{
+    return Kernel::WaitForSingleObject(thread, milliseconds);
+}
+
+bool CloseHandle(HANDLE thread)
+{
+    return Kernel::CloseHandle(thread);
+}
+
 std::uint32_t _GetCurrentThreadId()
 {
     return platform::GetCurrentThreadId();

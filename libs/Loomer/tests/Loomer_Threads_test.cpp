@@ -4,9 +4,12 @@
 #include <Loomer_Sync.h>
 #include <Loomer_Threads.h>
 
+#include <platform/syserror.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -15,8 +18,8 @@ namespace {
 using Loomer::Event;
 using Loomer::Thread;
 using Loomer::ThreadPtr;
-using LoomerTest::RaisedText;
 using LoomerTest::Eventually;
+using LoomerTest::RaisedText;
 
 constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
 using Clock = std::chrono::steady_clock;
@@ -286,6 +289,49 @@ TEST_F(Threads, ThreadsStartThroughTheCurrentCreateFunction)
     EXPECT_EQ(1, g_nCreated);
     EXPECT_EQ(&CountingCreateThread, Loomer::SetCreateThreadFunc(previous));
     EXPECT_TRUE(thread->TerminateAndWait(kInfinite));
+}
+
+std::uint32_t ReturnsThree(void*)
+{
+    return 3;
+}
+
+std::uint32_t Fails(void*)
+{
+    throw std::runtime_error("worker failed");
+}
+
+TEST_F(Threads, AThreadHandleReadsStillActiveUntilItsProcedureEndsThenTheResult)
+{
+    struct Row
+    {
+        Loomer::ThreadProcedure procedure;
+        std::uint32_t exitCode;
+    };
+    // An exception leaves the result the default function started from.
+    const Row rows[] = {{&ReturnsThree, 3}, {&Fails, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.exitCode);
+        // The procedure's argument is a thread object, as for every thread the default
+        // function starts; this one's own thread is never resumed.
+        ThreadPtr owner = MakeThread([](TestThread&) {});
+        std::uint32_t id = 0;
+        const Loomer::HANDLE handle = Loomer::DefaultCreateThreadFunc(nullptr, 0, row.procedure, owner.Get(),
+                                                                      Loomer::Kernel::CREATE_SUSPENDED, &id);
+        ASSERT_NE(nullptr, handle);
+        std::uint32_t code = 0;
+        ASSERT_TRUE(Loomer::GetExitCodeThread(handle, &code));
+        EXPECT_EQ(Loomer::STILL_ACTIVE, code) << "at the start gate";
+        Loomer::Kernel::ResumeThread(handle);
+        EXPECT_EQ(platform::WAIT_OBJECT_0, Loomer::WaitForSingleObject(handle, kInfinite));
+        ASSERT_TRUE(Loomer::GetExitCodeThread(handle, &code));
+        EXPECT_EQ(row.exitCode, code);
+        EXPECT_TRUE(Loomer::CloseHandle(handle));
+
+        platform::SetLastError(0);
+        EXPECT_FALSE(Loomer::GetExitCodeThread(handle, &code)) << "a closed handle";
+        EXPECT_EQ(6u, platform::GetLastError());
+    }
 }
 
 TEST_F(Threads, SetStateMapsToTheOperations)

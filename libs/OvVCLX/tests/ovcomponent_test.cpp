@@ -1,5 +1,6 @@
 // The base component: its change brackets, the activation's discarded changes and
 // failures, its identity, and the library's palette bitmap.
+#include "ovvclx_bitmaphelpers.h"
 #include "ovvclx_testcomponents.h"
 
 #include <kelmar/testing/Raised.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace OvVclxTest {
 namespace {
@@ -200,6 +202,39 @@ TEST_F(ComponentTest, TheUnknownFormsAllNameTheComponentsIdentity)
     EXPECT_EQ(a->GetUnknown_(), TOvComponent::SafeCast(constant).Get());
     EXPECT_FALSE(TOvComponent::SafeCast(static_cast<TOvComponent*>(nullptr)));
     EXPECT_FALSE(TOvComponent::SafeCast(static_cast<const TOvComponent*>(nullptr)));
+}
+
+// The packers' layout, on an 8 by 8 picture whose top row differs from the others:
+// rows bottom-up, the left pixel in the high nibble, colours stored blue first.
+TEST(OvVclxResources, PicturesArePackedBottomUp)
+{
+    constexpr orvBasePkg::BitmapPicture<8> picture = {"9CD00000", "DDDDDDDD", "DDDDDDDD", "DDDDDDDD",
+                                                      "DDDDDDDD", "DDDDDDDD", "DDDDDDDD", "DDDDDDDF"};
+    constexpr auto dib16 = orvBasePkg::PackedDib16(picture);
+    static_assert(dib16.size() == 40 + 64 + 32);
+    std::int32_t width = 0, height = 0;
+    std::memcpy(&width, dib16.data() + 4, 4);
+    std::memcpy(&height, dib16.data() + 8, 4);
+    EXPECT_EQ(8, width);
+    EXPECT_EQ(8, height); // positive: bottom-up
+    EXPECT_EQ(4, dib16[14]);
+    EXPECT_EQ(32, dib16[20]); // image size
+    EXPECT_EQ(16, dib16[32]);
+    // Entry 9 of the table is red as blue, green, red, 0.
+    EXPECT_EQ(0x00, dib16[40 + 4 * 9]);
+    EXPECT_EQ(0xFF, dib16[42 + 4 * 9]);
+    EXPECT_EQ(0xDD, dib16[104]); // the bottom row comes first...
+    EXPECT_EQ(0xDF, dib16[107]);
+    EXPECT_EQ(0x9C, dib16[104 + 4 * 7]); // ...the top row last
+    EXPECT_EQ(0xD0, dib16[105 + 4 * 7]);
+
+    constexpr auto dib24 = orvBasePkg::PackedDib24(picture, orvBasePkg::StandardColourOf);
+    static_assert(dib24.size() == 40 + 8 * 8 * 3);
+    EXPECT_EQ(24, dib24[14]);
+    EXPECT_EQ(0, dib24[32]); // no colour table
+    const unsigned char* top = dib24.data() + 40 + 24 * 7;
+    EXPECT_EQ((std::vector<int>{0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00}), (std::vector<int>(top, top + 6)));
+    EXPECT_EQ(0xFF, dib24[40 + 21]); // the bottom row's last pixel: white
 }
 
 TEST(OvVclxResources, ThePaletteBitmapsArePicturesOf24By24)

@@ -19,6 +19,12 @@ void EditFormTest::SetUp()
 SeenMenu EditFormTest::Popup(const std::string& path, orvBasePkg::TOvEditBase* control,
                              const std::string& choose)
 {
+    return PopupOf(d, path, control, choose);
+}
+
+SeenMenu PopupOf(Vcl::Testing::FormDriver& d, const std::string& path, orvBasePkg::TOvEditBase* control,
+                 const std::string& choose, std::optional<Vcl::TPoint> point)
+{
     struct Chooser : TObject
     {
         std::string caption;
@@ -34,7 +40,7 @@ SeenMenu EditFormTest::Popup(const std::string& path, orvBasePkg::TOvEditBase* c
     } chooser;
     chooser.caption = choose;
     control->BeforeShowPopupMenu = orvBasePkg::TPopupMenuEvent(&chooser, &Chooser::Before);
-    d.RightClick(path);
+    d.RightClick(path, point);
     d.RunUntilIdle();
     control->BeforeShowPopupMenu = {};
     SeenMenu seen;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ struct SeenMenu
     std::vector<bool> enabled;
     std::vector<int> images;
 };
+
+// Right-clicks the control at `path` (at `point` of it, else its centre) and chooses
+// the item of that caption from its popup (an empty caption closes it with Escape);
+// what the popup showed.
+SeenMenu PopupOf(Vcl::Testing::FormDriver& d, const std::string& path, orvBasePkg::TOvEditBase* control,
+                 const std::string& choose = "", std::optional<Vcl::TPoint> point = {});
 
 class EditFormTest : public ::testing::Test
 {
@@ -43,8 +50,7 @@ protected:
         c->SetTabStop(true);
         return c;
     }
-    // Right-clicks the control at `path` and chooses the item of that caption from its
-    // popup (an empty caption closes it with Escape); what the popup showed.
+    // PopupOf through the fixture's driver.
     SeenMenu Popup(const std::string& path, orvBasePkg::TOvEditBase* control, const std::string& choose = "");
     // The clipboard's CF_UNICODETEXT ("" without).
     static std::u16string ClipboardText();

@@ -1,6 +1,7 @@
 // The rich edit: footnote links typed, found and clicked, links handed to the
 // navigator, the footnotes UI or the shell, the formatting keys, redo, what a form file
 // keeps, the requested size and the interfaces with their references.
+#include "ovedits_fixture.h"
 #include "ovvclx_testcomponents.h"
 
 #include <kelmar/testing/FakeOpener.h>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,55 @@ protected:
             return S_OK;
         return E_NOINTERFACE;
     }
+};
+
+// The messages a window gets while the tap lives (a subclass of its procedure); one
+// tap at a time.
+class MessageTap
+{
+public:
+    explicit MessageTap(platform::HWND hwnd) : m_hwnd(hwnd)
+    {
+        s_tap = this;
+        m_previous = reinterpret_cast<platform::WNDPROC>(platform::SetWindowLongPtrW(
+            hwnd, platform::GWLP_WNDPROC, reinterpret_cast<platform::LONG_PTR>(&Proc)));
+    }
+    ~MessageTap()
+    {
+        platform::SetWindowLongPtrW(m_hwnd, platform::GWLP_WNDPROC,
+                                    reinterpret_cast<platform::LONG_PTR>(m_previous));
+        s_tap = nullptr;
+    }
+    MessageTap(const MessageTap&) = delete;
+    MessageTap& operator=(const MessageTap&) = delete;
+
+    // The messages got of that number, and of those parameters where given.
+    std::size_t Count(std::uint32_t message, std::optional<platform::WPARAM> wParam = {},
+                      std::optional<platform::LPARAM> lParam = {}) const
+    {
+        return std::size_t(std::count_if(m_got.begin(), m_got.end(), [&](const platform::MSG& m) {
+            return m.message == message && (!wParam || m.wParam == *wParam) &&
+                   (!lParam || m.lParam == *lParam);
+        }));
+    }
+
+private:
+    static platform::LRESULT Proc(platform::HWND hwnd, std::uint32_t message, platform::WPARAM wParam,
+                                  platform::LPARAM lParam)
+    {
+        platform::MSG m{};
+        m.hwnd = hwnd;
+        m.message = message;
+        m.wParam = wParam;
+        m.lParam = lParam;
+        s_tap->m_got.push_back(m);
+        return platform::CallWindowProcW(s_tap->m_previous, hwnd, message, wParam, lParam);
+    }
+
+    static inline MessageTap* s_tap = nullptr;
+    platform::HWND m_hwnd;
+    platform::WNDPROC m_previous = nullptr;
+    std::vector<platform::MSG> m_got;
 };
 
 class RichEditTest : public ::testing::Test
@@ -270,16 +321,19 @@ TEST_F(RichEditTest, AClickOnALinkGoesToTheNavigatorTheUIOrTheShell)
         bool withUI, withNavigator, navigates, canAlpha;
         std::vector<std::string> calls;
         bool opened;
+        bool navigated; // the native window gets a posted WM_LBUTTONUP
     };
+    // clang-format off
     const Case cases[] = {
-        {u"FILE://AN@c", true, false, false, true, {"EditAlphaFootnote(c)"}, false},
-        {u"file://fn@7x", true, false, false, true, {}, false},
-        {u"file://fn@12  ", true, false, false, true, {"EditNumericFootnote(12)"}, false},
-        {u"file://an@c", true, false, false, false, {}, false},
-        {u"https://example.org/a", false, false, false, true, {}, true},
-        {u"https://example.org/a", false, true, true, true, {"NavigateLink(https://example.org/a)"}, false},
-        {u"file://an@c", false, false, false, true, {}, true},
+        {u"FILE://AN@c", true, false, false, true, {"EditAlphaFootnote(c)"}, false, true},
+        {u"file://fn@7x", true, false, false, true, {}, false, false},
+        {u"file://fn@12  ", true, false, false, true, {"EditNumericFootnote(12)"}, false, true},
+        {u"file://an@c", true, false, false, false, {}, false, false},
+        {u"https://example.org/a", false, false, false, true, {}, true, true},
+        {u"https://example.org/a", false, true, true, true, {"NavigateLink(https://example.org/a)"}, false, true},
+        {u"file://an@c", false, false, false, true, {}, true, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::u16string text = c.text;
         SCOPED_TRACE(std::string(text.begin(), text.end()));
@@ -288,8 +342,13 @@ TEST_F(RichEditTest, AClickOnALinkGoesToTheNavigatorTheUIOrTheShell)
         recorder.navigates = c.navigates;
         recorder.canAlpha = c.canAlpha;
         SetPlain(text, 0);
-        d.Click("frmRich.R", TPoint{4, 8});
-        d.RunUntilIdle();
+        {
+            const MessageTap tap(Native());
+            d.Click("frmRich.R", TPoint{4, 8});
+            d.RunUntilIdle();
+            // The driver's own button-up comes with the point; the posted one without.
+            EXPECT_EQ(c.navigated ? 1u : 0u, tap.Count(platform::WM_LBUTTONUP, 0, 0));
+        }
         EXPECT_EQ(c.calls, recorder.calls);
         EXPECT_EQ(c.opened, opener.Started());
         if (c.opened) {
@@ -297,11 +356,14 @@ TEST_F(RichEditTest, AClickOnALinkGoesToTheNavigatorTheUIOrTheShell)
             ASSERT_EQ(2u, lines.size());
             EXPECT_EQ(std::string(text.begin(), text.end()), lines[1]);
         }
-        // A move over the link records nothing.
+        // A move over the link and a click with the right button record nothing.
         recorder.calls.clear();
+        opener.Forget();
         d.MoveTo("frmRich.R", TPoint{6, 8});
         d.RunUntilIdle();
+        EXPECT_FALSE(PopupOf(d, "frmRich.R", rich, "", TPoint{4, 8}).captions.empty());
         EXPECT_TRUE(recorder.calls.empty());
+        EXPECT_FALSE(opener.Started());
         Attach(nullptr, false);
         ui->Release();
         ui = nullptr;
@@ -365,16 +427,47 @@ TEST_F(RichEditTest, FormattingKeysOnASelection)
         EXPECT_EQ(a.alignment, rtc->GetParagraphProperties()->GetAlignment()) << a.keys;
     }
     EXPECT_EQ(u"fett", Plain());
+
+    // A formatting key stays with the control; Ctrl+Q, none, is passed on unchanged:
+    // the native window gets its key and its character (which types nothing).
+    const struct
+    {
+        const char* keys;
+        platform::WPARAM key, character;
+        bool passedOn;
+    } passes[] = {{"Ctrl+E", 0x45, 0x05, false}, {"Ctrl+Q", 0x51, 0x11, true}};
+    for (const auto& p : passes) {
+        SCOPED_TRACE(p.keys);
+        const MessageTap tap(Native());
+        d.PressKeys(p.keys);
+        d.RunUntilIdle();
+        EXPECT_EQ(p.passedOn ? 1u : 0u, tap.Count(platform::WM_KEYDOWN, p.key));
+        EXPECT_EQ(p.passedOn ? 1u : 0u, tap.Count(platform::WM_CHAR, p.character));
+    }
+    EXPECT_EQ(Knobwork::talCenter, rtc->GetParagraphProperties()->GetAlignment());
+    rich->Select(0, 4);
+    EXPECT_TRUE(has(Knobwork::fntItalic));
+    EXPECT_FALSE(has(Knobwork::fntBold));
+    EXPECT_EQ(u"fett", Plain());
 }
 
 TEST_F(RichEditTest, RedoGivesBackWhatTheUndoActionTook)
 {
+    // Typed in bold: the redo gives the text back with its format.
+    d.PressKeys("Ctrl+B");
     d.TypeText(u"abc");
     d.RunUntilIdle();
     rich->Undo_Execute(nullptr);
+    EXPECT_EQ(u"", Plain());
     EXPECT_TRUE(rich->CanRedo());
     rich->Redo();
     EXPECT_EQ(u"abc", Plain());
+    rich->Select(0, 3);
+    EXPECT_TRUE(
+        rich->GetInterfaceProperty_RichTextControl()->GetSelectionFontProperties()->GetAttributes().Contains(
+            Knobwork::fntBold));
+    EXPECT_NE(std::string::npos,
+              std::string(rich->GetRichEdit_()->GetRichTextFromControl().c_str()).find("\\b abc"));
     rich->Undo_Execute(nullptr);
     platform::SendMessageW(Native(), platform::WM_SETTEXT, 0, reinterpret_cast<platform::LPARAM>(u"x"));
     EXPECT_FALSE(rich->CanRedo());
@@ -405,6 +498,42 @@ TEST_F(RichEditTest, AFormFileKeepsTheFontSizeAndANonEmptyText)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(12, read->_GetDefaultFontSize());
     EXPECT_EQ(WideString(u"Hallo"), read->GetPlainText());
+}
+
+TEST_F(RichEditTest, TheDefaultFontSizeReachesTheNativeEditOnceForEachChange)
+{
+    // The window made after construction has it in its default format.
+    const auto defaultTwips = [](TOvRichEdit* control) {
+        platform::CHARFORMAT2W cf{};
+        cf.cbSize = sizeof cf;
+        platform::SendMessageW(control->GetRichEdit_()->GetHandle(), platform::EM_GETCHARFORMAT,
+                               platform::SCF_DEFAULT, reinterpret_cast<platform::LPARAM>(&cf));
+        return cf.yHeight;
+    };
+    EXPECT_EQ(200, defaultTwips(rich));
+    {
+        const MessageTap tap(Native());
+        rich->_SetDefaultFontSize(12);
+        EXPECT_EQ(1u, tap.Count(platform::EM_SETCHARFORMAT, platform::SCF_DEFAULT));
+        rich->_SetDefaultFontSize(12);
+        EXPECT_EQ(1u, tap.Count(platform::EM_SETCHARFORMAT, platform::SCF_DEFAULT));
+    }
+    EXPECT_EQ(240, defaultTwips(rich));
+
+    // A derived class's default is the one construction hands over, and not stored.
+    struct FourteenPoints : TOvRichEdit
+    {
+        using TOvRichEdit::TOvRichEdit;
+        int GetDefaultValueForDefaultFontSize() const override { return 14; }
+    };
+    auto* derived = Create<FourteenPoints>(root.get());
+    EXPECT_EQ(14, derived->_GetDefaultFontSize());
+    EXPECT_EQ(14, derived->GetRichEdit_()->GetDefaultFontSize());
+    EXPECT_FALSE(derived->_IsDefaultFontSizeStored());
+    derived->SetParent(form);
+    derived->SetBounds(10, 220, 300, 40);
+    d.RunUntilIdle();
+    EXPECT_EQ(280, defaultTwips(derived));
 }
 
 TEST_F(RichEditTest, TheControlAnswersItsInterfacesAndReleasesWhatIsAttached)

@@ -379,4 +379,45 @@ TEST_F(ExceptionsTest, AThreadKeepsItsEscapingExceptionAsInformation)
     }
 }
 
+std::uint32_t WorkerFails(void*)
+{
+    throw std::runtime_error("worker failed");
+}
+
+std::uint32_t WorkerReturnsThree(void*)
+{
+    return 3;
+}
+
+TEST_F(ExceptionsTest, AThreadEndsWithItsRoutinesResultOrZeroAfterAnException)
+{
+    const Loomer::CreateThreadFunc ours = Loomer::SetCreateThreadFunc(nullptr);
+    Loomer::SetCreateThreadFunc(ours);
+    struct Row
+    {
+        Loomer::ThreadProcedure routine;
+        std::uint32_t exitCode;
+        std::string info; // empty: none
+    };
+    const Row rows[] = {{&WorkerFails, 0, "worker failed"}, {&WorkerReturnsThree, 3, ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.exitCode);
+        // The thread object the routine runs for, its own thread run to its end first.
+        Loomer::ThreadPtr thread(new Holdwell::UnknownImplT<BodyThread>([] {}));
+        thread->Resume();
+        ASSERT_TRUE(thread->WaitFor(60000));
+
+        std::uint32_t id = 0;
+        const Loomer::HANDLE handle = ours(nullptr, 0, row.routine, thread.Get(), 0, &id);
+        ASSERT_NE(nullptr, handle);
+        EXPECT_EQ(0u, Loomer::WaitForSingleObject(handle, 60000));
+        std::uint32_t code = Loomer::STILL_ACTIVE;
+        EXPECT_TRUE(Loomer::GetExitCodeThread(handle, &code));
+        EXPECT_EQ(row.exitCode, code);
+        EXPECT_TRUE(Loomer::CloseHandle(handle));
+        const Faulter::ExceptionInfoPtr info = thread->GetExceptionInfo();
+        EXPECT_EQ(row.info, info ? std::string(info->GetMessage(), info->GetMessageLength()) : "");
+    }
+}
+
 } // namespace

@@ -163,8 +163,13 @@ TEST_F(MessageBoxTest, LayoutSizesTheFormToTheTextAndCentresTheButtons)
         int flags;
         bool checkBox;
     };
-    const Row rows[] = {
-        {u"One line.", 0x24, false}, {forty, 0x03, false}, {u"One line.", 0x00, true}, {u"Ok?", 0x02, false}};
+    // The last row's buttons lie beyond the narrowed form at their designed places
+    // until they are placed: the check box keeps its place above them all the same.
+    const Row rows[] = {{u"One line.", 0x24, false},
+                        {forty, 0x03, false},
+                        {u"One line.", 0x00, true},
+                        {u"Ok?", 0x02, false},
+                        {u"Delete the selected term and its 3 links?", 0x24, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.flags);
         Holdwell::CoPtr<IMessageBox> box = CreateMessageBox(W(row.text.c_str()), u"Layout", row.flags);

@@ -1,6 +1,8 @@
 // Writes the hosted controls' expected scene picture (tests/data/hosted_scene.png)
 // from its coordinates.
 #include "ovvclx_hosted_scene.h"
+// And the switch-off box's (tests/data/messagebox_scene.png).
+#include "ovvclx_messagebox_scene.h"
 
 #include <kelmar/testing/Png.h>
 #include <kelmar/testing/TreePaths.h>
@@ -18,5 +20,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("wrote %s\n", path.c_str());
+    const std::string box = KelmarTest::TreePath(KELMAR_TEST_DATA "/messagebox_scene.png");
+    if (!KelmarTest::WritePng(box, OvMessageBoxScene::Expected(), OvMessageBoxScene::kWidth,
+                              OvMessageBoxScene::kHeight)) {
+        std::fprintf(stderr, "cannot write %s\n", box.c_str());
+        return 1;
+    }
+    std::printf("wrote %s\n", box.c_str());
     return 0;
 }

@@ -1,13 +1,11 @@
 #include "Pathwise_Folders.h"
 
 #include <platform/codepage.h>
+#include <platform/user.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <pwd.h>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace Pathwise {
 namespace {
@@ -29,20 +27,6 @@ std::string AbsoluteVariable(const char* name)
 {
     std::string value = Variable(name);
     return !value.empty() && value[0] == '/' ? value : std::string();
-}
-
-std::string Home()
-{
-    std::string home = Variable("HOME");
-    if (!home.empty())
-        return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return std::string();
 }
 
 std::string ConfigHome(const std::string& home)
@@ -80,22 +64,13 @@ std::string DocumentsFromUserDirs(const std::string& home)
     return result;
 }
 
-std::string DataHome()
-{
-    const std::string data = AbsoluteVariable("XDG_DATA_HOME");
-    if (!data.empty())
-        return data;
-    const std::string home = Home();
-    return home.empty() ? std::string() : home + "/.local/share";
-}
-
 } // namespace
 
 Textura::StringT<char16_t> GetPersonalFolder()
 {
     std::string documents = AbsoluteVariable("XDG_DOCUMENTS_DIR");
     if (documents.empty()) {
-        const std::string home = Home();
+        const std::string home = platform::HomeFolder();
         documents = DocumentsFromUserDirs(home);
         if (documents.empty())
             documents = home;
@@ -105,17 +80,17 @@ Textura::StringT<char16_t> GetPersonalFolder()
 
 Textura::StringT<char16_t> GetAppsDataRepositoryFolder()
 {
-    return FromNative(DataHome());
+    return FromNative(platform::UserDataFolder());
 }
 
 Textura::StringT<char16_t> GetAppsLocalDataRepositoryFolder()
 {
-    return FromNative(DataHome());
+    return FromNative(platform::UserDataFolder());
 }
 
 Textura::StringT<char16_t> GetCommonAppsDataRepositoryFolder()
 {
-    return FromNative(DataHome());
+    return FromNative(platform::UserDataFolder());
 }
 
 Textura::StringT<char16_t> GetTempFolder()

@@ -30,16 +30,22 @@ int Compare(const String& a, const String& b)
 }
 
 constexpr std::int32_t kMultiStatus = 207;
+constexpr std::int32_t kFirstErrorStatus = 300;
 
-// The answer's document (an empty one for an answer that is not XML). A multistatus
-// answer that is no XML document (a body that does not parse, one the parser refused
-// for an entity loop or an external entity, or one of another media type) fails with
-// what the parser found: a listing that was not read must not pass for an empty
-// folder.
+// The answer's document (an empty one for an answer that is not XML). A listing that
+// was not read must not pass for an empty folder: an error status (300 and above)
+// fails with the response's error description, and a multistatus answer that is no
+// XML document (a body that does not parse, one the parser refused for an entity loop
+// or an external entity, or one of another media type) fails with what the parser
+// found. Another success status reads as the server's answer, whatever it holds.
 bool AnswerOf(const Holdwell::CoPtr<IDAVRequest>& request, platform::xml::Document& answer,
               Faulter::ExceptionInfoPtr& info)
 {
     const Holdwell::CoPtr<IDAVResponse> response(request);
+    if (response->GetStatus() != kMultiStatus && response->GetStatus() >= kFirstErrorStatus) {
+        info = Private::CreateExceptionInfo(response->GetErrorDescription());
+        return false;
+    }
     std::optional<platform::xml::Document> document = response->GetResponseXML();
     if (!document)
         Holdwell::ThrowError_NullData_("platform::xml::Document*");

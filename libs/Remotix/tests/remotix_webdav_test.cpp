@@ -564,8 +564,7 @@ TEST_F(Dav, ThePropertiesAreFetchedOnce)
 }
 
 // A 207 answer that is no XML document fails the listing with what the parser found,
-// where it once passed for a folder without children; the answer of another status
-// still reads as the server's (an empty list).
+// where it once passed for a folder without children.
 TEST_F(Dav, AMultistatusThatIsNoXmlDocumentFailsTheListing)
 {
     const std::string listing = "<D:multistatus xmlns:D='DAV:'><D:response><D:href>/dav/</D:href>"
@@ -620,18 +619,49 @@ TEST_F(Dav, AMultistatusThatIsNoXmlDocumentFailsTheListing)
         EXPECT_TRUE(Holdwell::CoPtr<IDAVObject>(folder)->GetProperties(Private::NoPairs()).IsNull())
             << c.what;
     }
+}
 
-    // The body of any other status is the server's to give.
-    RawServer missing([](const std::string&) {
-        return RawServer::Answer("404 Not Found", "Content-Type: text/html\r\n", "x");
-    });
-    const auto gone = CreateDAVCollection(CreateDAVCredentials(W(missing.Url("/dav/")), u"", u"", false),
-                                          Holdwell::CoPtr<IUnknown>());
-    vosk::ArrayT<Holdwell::CoPtr<IUnknown>> children;
-    Faulter::ExceptionInfoPtr info;
-    EXPECT_TRUE(gone->GetChildren(ObjectInserter(vosk::ArrayInserterT<Holdwell::CoPtr<IUnknown>>(&children)),
-                                  true, true, info));
-    EXPECT_EQ(children.Count(), 0);
+// An error status fails the listing with the response's error description, so that an
+// unreachable folder does not show as an empty one; nothing is cached for it. Another
+// success status is the server's answer, read as it stands (an empty list).
+TEST_F(Dav, AnErrorStatusFailsTheListing)
+{
+    const struct
+    {
+        const char* line;
+        std::string error; // empty: the listing succeeds
+    } cases[] = {
+        {"500 Internal Server Error", "Response code: 500\r\nResponse status: Internal Server Error"},
+        {"404 Not Found",
+         "Response code: 404\r\nResponse status: Not Found\r\n\r\nThe requested URL was not found on this "
+         "server."},
+        {"301 Moved Permanently", "Response code: 301\r\nResponse status: Moved Permanently"},
+        {"200 OK", ""},
+    };
+    for (const auto& c : cases) {
+        RawServer server([&](const std::string&) {
+            return RawServer::Answer(c.line, "Content-Type: text/html\r\n", "<html>busy</html>");
+        });
+        const auto folder = CreateDAVCollection(CreateDAVCredentials(W(server.Url("/dav/")), u"", u"", false),
+                                                Holdwell::CoPtr<IUnknown>());
+        vosk::ArrayT<Holdwell::CoPtr<IUnknown>> children;
+        const ObjectInserter into{vosk::ArrayInserterT<Holdwell::CoPtr<IUnknown>>(&children)};
+        const bool fails = !c.error.empty();
+        Faulter::ExceptionInfoPtr info;
+        EXPECT_EQ(folder->GetChildren(into, true, true, info), !fails) << c.line;
+        EXPECT_EQ(Text(info), c.error) << c.line;
+        info = nullptr;
+        EXPECT_EQ(folder->GetCollections(into, info), !fails) << c.line;
+        EXPECT_EQ(Text(info), c.error) << c.line;
+        info = nullptr;
+        EXPECT_EQ(folder->GetElements(into, info), !fails) << c.line;
+        EXPECT_EQ(Text(info), c.error) << c.line;
+        EXPECT_EQ(children.Count(), 0) << c.line;
+        EXPECT_TRUE(Holdwell::CoPtr<IDAVObject>(folder)->GetProperties(Private::NoPairs()).IsNull())
+            << c.line;
+        // Nothing was kept from a failed answer: each call asked the server again.
+        EXPECT_EQ(server.Requests().size(), 4u) << c.line;
+    }
 }
 
 TEST_F(Dav, HrefsAsAbsoluteURLs)

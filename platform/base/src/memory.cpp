@@ -1,6 +1,9 @@
 #include "platform/memory.h"
 
+#include "platform/syserror.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/sysinfo.h>
 
@@ -45,6 +48,26 @@ MemoryStatus GetMemoryStatus()
     std::uint64_t used = ReadKiB("/proc/self/status", "VmSize");
     m.availableVirtual = used < m.totalVirtual ? m.totalVirtual - used : 0;
     return m;
+}
+
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes)
+{
+    if (flags & ~(LMEM_FIXED | LMEM_ZEROINIT)) {
+        SetLastError(err::InvalidParameter);
+        return nullptr;
+    }
+    // One byte for an empty block, so that it is a distinct pointer that frees.
+    const std::size_t room = bytes ? bytes : 1;
+    void* block = (flags & LMEM_ZEROINIT) ? std::calloc(room, 1) : std::malloc(room);
+    if (!block)
+        SetLastError(err::NotEnoughMemory);
+    return block;
+}
+
+HLOCAL LocalFree(HLOCAL block)
+{
+    std::free(block);
+    return nullptr;
 }
 
 } // namespace platform

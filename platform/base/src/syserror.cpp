@@ -140,6 +140,9 @@ constexpr CodeText kTexts[] = {
     {10064, "A socket operation failed because the destination host was down."},
     {10065, "A socket operation was attempted to an unreachable host."},
     {11001, "No such host is known."},
+    {0x80090003, "Bad Key."},
+    {0x80090005, "Bad Data."},
+    {0x80090020, "An internal error occurred."},
 };
 
 // True when the folder that would hold `path` exists.

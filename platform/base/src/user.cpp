@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <pwd.h>
@@ -14,8 +15,10 @@
 namespace platform {
 namespace {
 
-// The password database first: $USER may name someone else (su, sudo keep it).
-std::u16string LoginName()
+// Calls `use` with the password database's entry for `uid`, or with null when it has
+// none; the scratch room grows until the entry fits.
+template <class Use>
+auto WithPasswordEntry(uid_t uid, Use use)
 {
     long room = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     if (room < 1024)
@@ -24,15 +27,24 @@ std::u16string LoginName()
     passwd entry{};
     passwd* found = nullptr;
     for (;;) {
-        const int rc = ::getpwuid_r(::geteuid(), &entry, scratch.data(), scratch.size(), &found);
+        const int rc = ::getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found);
         if (rc == ERANGE && scratch.size() < (1u << 20)) {
             scratch.resize(scratch.size() * 2);
             continue;
         }
         break;
     }
-    if (found && found->pw_name && *found->pw_name)
-        return FromUtf8(found->pw_name);
+    return use(static_cast<const passwd*>(found));
+}
+
+// The password database first: $USER may name someone else (su, sudo keep it).
+std::u16string LoginName()
+{
+    std::u16string name = WithPasswordEntry(::geteuid(), [](const passwd* found) {
+        return found && found->pw_name && *found->pw_name ? FromUtf8(found->pw_name) : std::u16string();
+    });
+    if (!name.empty())
+        return name;
     if (const char* user = std::getenv("USER"); user && *user)
         return FromUtf8(user);
     return std::u16string();
@@ -66,6 +78,23 @@ bool GetUserNameW(char16_t* buffer, std::uint32_t* size)
 std::u16string UserName()
 {
     return LoginName();
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    return WithPasswordEntry(::getuid(), [](const passwd* found) {
+        return found && found->pw_dir ? std::string(found->pw_dir) : std::string();
+    });
+}
+
+std::string UserDataFolder()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        return data;
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.local/share";
 }
 
 } // namespace platform

@@ -97,6 +97,11 @@ TEST(SysError, MissingFileAndMissingFolderAreTold)
 TEST(SysError, UnknownCodesHaveNoText)
 {
     EXPECT_EQ(nullptr, SysErrorText(99999));
+    EXPECT_EQ(nullptr, SysErrorText(0x80090004));
+    // The cryptographic service's codes, past every other code in the table.
+    EXPECT_STREQ("Bad Key.", SysErrorText(err::NteBadKey));
+    EXPECT_STREQ("Bad Data.", SysErrorText(err::NteBadData));
+    EXPECT_STREQ("An internal error occurred.", SysErrorText(err::NteFail));
     EXPECT_STREQ("The specified resource name cannot be found in the image file.", SysErrorText(1814));
     EXPECT_STREQ("An attempt was made to move the file pointer before the beginning of the file.",
                  SysErrorText(131));

@@ -1,7 +1,10 @@
 #include "platform/memory.h"
+#include "platform/syserror.h"
 #include "platform/typename.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace outer {
 template <class T>
@@ -28,6 +31,24 @@ TEST(Memory, FiguresAreConsistent)
     EXPECT_LE(m.availablePhysical, m.totalPhysical);
     EXPECT_GT(m.totalVirtual, m.availableVirtual);
     EXPECT_GT(m.availableVirtual, 0u);
+}
+
+TEST(Memory, LocalBlocksAreFixedAndFreedToNull)
+{
+    auto* zeroed = static_cast<unsigned char*>(platform::LocalAlloc(platform::LMEM_ZEROINIT, 64));
+    ASSERT_NE(nullptr, zeroed);
+    EXPECT_EQ(std::string(64, '\0'), std::string(reinterpret_cast<char*>(zeroed), 64));
+    zeroed[63] = 1; // the handle is the memory itself
+    EXPECT_EQ(nullptr, platform::LocalFree(zeroed));
+
+    void* empty = platform::LocalAlloc(platform::LMEM_FIXED, 0);
+    EXPECT_NE(nullptr, empty);
+    EXPECT_EQ(nullptr, platform::LocalFree(empty));
+    EXPECT_EQ(nullptr, platform::LocalFree(nullptr));
+
+    platform::SetLastError(0);
+    EXPECT_EQ(nullptr, platform::LocalAlloc(0x0002, 8)); // movable blocks are not kept
+    EXPECT_EQ(platform::err::InvalidParameter, platform::GetLastError());
 }
 
 } // namespace

@@ -522,10 +522,36 @@ bool DibToImage(const void* bits, const BITMAPINFO* info, QImage& image)
     for (int y = 0; y < int(height); ++y) {
         const std::uint8_t* row = in + stride * std::size_t(h.biHeight < 0 ? y : int(height) - 1 - y);
         auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        if (f.bpp == 32) { // already the picture's form: only the fourth byte goes
+            std::memcpy(out, row, std::size_t(width) * 4);
+            for (int x = 0; x < int(width); ++x)
+                out[x] &= 0xFFFFFF;
+            continue;
+        }
         for (int x = 0; x < int(width); ++x)
             out[x] = ReadPixel(row, x, f);
     }
     return true;
+}
+
+// A top-down 32-bit DIB's rows are a 32-bit picture as they lie: `image` is made over
+// the caller's bytes, read-only and without a copy, for the length of one call. Its
+// fourth bytes are the caller's (a Source that is not clean). False for any other
+// form, which DibToImage converts.
+bool WrapDib(const void* bits, const BITMAPINFO* info, QImage& image)
+{
+    if (!bits || !info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER))
+        return false;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biBitCount != 32 || h.biHeight >= 0 || h.biWidth <= 0 || h.biPlanes != 1)
+        return false;
+    std::vector<RGBQUAD> colours;
+    DibFormat f;
+    if (!ReadFormat(info, f, colours) || !CheckSize(h.biWidth, -std::int64_t(h.biHeight)))
+        return false;
+    image = QImage(static_cast<const uchar*>(bits), int(h.biWidth), int(-std::int64_t(h.biHeight)),
+                   qsizetype(h.biWidth) * 4, QImage::Format_RGB32);
+    return !image.isNull();
 }
 } // namespace
 
@@ -562,8 +588,20 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     auto dc = FindDc(hdc);
     if (!dc)
         return 0;
+    if (usage != DIB_RGB_COLORS)
+        return 0;
+    // A colour surface reads a top-down 32-bit picture where it lies (a copy one to
+    // one is then a row copy), unless those are the surface's own bytes; a monochrome
+    // one converts a copy of its own below.
+    POINT origin;
+    const BitmapObj* surface = SurfaceOf(*dc, &origin);
+    const bool mono = surface && surface->Mono();
+    const auto at = reinterpret_cast<std::uintptr_t>(bits);
+    const auto from = surface && surface->dib ? reinterpret_cast<std::uintptr_t>(surface->bits) : 0;
+    const bool own = from && at >= from && at < from + surface->stride * std::size_t(surface->height);
     QImage image;
-    if (usage != DIB_RGB_COLORS || !DibToImage(bits, info, image))
+    const bool wrapped = !mono && !own && WrapDib(bits, info, image);
+    if (!wrapped && !DibToImage(bits, info, image))
         return 0;
     if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) {
         SetLastError(87);
@@ -574,14 +612,14 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     Target t(dc);
     POINT a = ToDevice(dc->state, xDest, yDest);
     Source s{&image, false, 0xFFFFFF - 1}; // a DIB has no background colour: nothing maps to white
-    if (t.Mono())
+    if (t.Mono()) {
         for (int y = 0; y < image.height(); ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x)
                 row[x] = MonoPixel(row[x]);
         }
-    if (t.Mono())
         s.mono = true;
+    }
     BltDevice(t, {a.x, a.y, a.x + destWidth, a.y + destHeight}, s, xSrc, top, srcWidth, srcHeight, rop);
     return srcHeight;
 }

@@ -76,6 +76,22 @@ void PlotDevice(Target& t, int x, int y, std::uint32_t colour)
     d = Rop2(t.dc->state.rop2, colour, d);
 }
 
+namespace {
+// A row copied without the source's fourth bytes: the copy every picture that is not
+// clean takes, DIB sections and callers' DIBs. Where the processor has AVX2 it is also
+// built for it: after code that leaves the upper halves of the vector registers in use
+// (Qt's and QtPdf's rendering do) plain SSE code runs about three times slower until
+// they are cleared, and the VEX-encoded build neither pays that nor leaves it behind.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void CopyMasked(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        d[i] = s[i] & 0xFFFFFF;
+}
+} // namespace
+
 void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw, int sh, DWORD code)
 {
     if (!t.bitmap)
@@ -132,10 +148,7 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
                         std::memcpy(d, s, std::size_t(n) * 4);
                     });
                 else
-                    rows([&](Px* __restrict d, const Px* __restrict s) {
-                        for (int i = 0; i < n; ++i)
-                            d[i] = s[i] & 0xFFFFFF;
-                    });
+                    rows([&](Px* __restrict d, const Px* __restrict s) { CopyMasked(d, s, std::size_t(n)); });
                 break;
             case 0x88:
                 rows([&](Px* __restrict d, const Px* __restrict s) {

@@ -169,6 +169,57 @@ TEST(GdiBitmaps, StretchDIBitsTakesTheNearestPixel)
               (std::vector<std::uint32_t>{0xFF, 0xFF, 0xFF0000, 0xFF0000, 0xFF, 0xFF, 0xFF0000, 0xFF0000}));
 }
 
+// One to one, a 32-bit DIB's part lands as it is, its fourth bytes dropped and the
+// destination's clip kept, whichever way up it is stored and whatever the surface.
+TEST(GdiBitmaps, StretchDIBitsOneToOneCopiesThePartAsked)
+{
+    const std::uint32_t top[3] = {0xFF112233, 0x80445566, 0x01778899};
+    const std::uint32_t bottom[3] = {0x00AABBCC, 0xFFDDEEFF, 0x00000000};
+    struct Case
+    {
+        bool topDown;
+        int bpp;
+        std::uint32_t first, second; // the two pixels that land
+    };
+    for (const Case& c : {Case{true, 32, 0x445566, 0xDDEEFF}, Case{false, 32, 0x445566, 0xDDEEFF},
+                          Case{true, 1, 0x000000, 0xFFFFFF}}) {
+        SCOPED_TRACE(testing::Message() << "top-down " << c.topDown << ", " << c.bpp << " bits");
+        std::uint32_t pixels[6];
+        std::memcpy(c.topDown ? pixels : pixels + 3, top, sizeof top);
+        std::memcpy(c.topDown ? pixels + 3 : pixels, bottom, sizeof bottom);
+        BITMAPINFO info = Info32(3, 2);
+        if (!c.topDown)
+            info.bmiHeader.biHeight = 2;
+        Surface s(3, 3, RGB(255, 255, 255), c.bpp);
+        // Columns 1 and 2 of both rows at (2, 1): column 2 falls outside the surface.
+        EXPECT_EQ(StretchDIBits(s.dc, 2, 1, 2, 2, 1, 0, 2, 2, pixels, &info, DIB_RGB_COLORS, SRCCOPY), 2);
+        std::vector<std::uint32_t> expected(9, 0xFFFFFF);
+        expected[5] = c.first;
+        expected[8] = c.second;
+        EXPECT_EQ(s.Pixels(), expected);
+    }
+}
+
+// A section's own bytes drawn onto itself, shifted: read as they were before the copy.
+TEST(GdiBitmaps, StretchDIBitsOfASectionsOwnBytesOntoItself)
+{
+    BITMAPINFO info = Info32(4, 1);
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    auto* p = static_cast<std::uint32_t*>(bits);
+    const std::uint32_t written[4] = {0x000001, 0x000002, 0x000003, 0x000004};
+    std::memcpy(p, written, sizeof written);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    EXPECT_EQ(StretchDIBits(dc, 1, 0, 3, 1, 0, 0, 3, 1, p, &info, DIB_RGB_COLORS, SRCCOPY), 1);
+    EXPECT_EQ(std::vector<std::uint32_t>(p, p + 4),
+              (std::vector<std::uint32_t>{0x000001, 0x000001, 0x000002, 0x000003}));
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+}
+
 TEST(GdiBitmaps, LoadImageByNumberAndByName)
 {
     for (const char* name : {reinterpret_cast<const char*>(std::uintptr_t(101)), "flag"}) {

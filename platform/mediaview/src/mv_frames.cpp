@@ -1,9 +1,9 @@
-// The controls' DIB sections.
+// The controls' DIBs.
 #include "mv_frames.h"
 
 namespace MediaView::Private {
 
-Frame::Frame(int width, int height) : m_width(width), m_height(height)
+platform::BITMAPINFO TopDownDib(int width, int height)
 {
     platform::BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -12,6 +12,19 @@ Frame::Frame(int width, int height) : m_width(width), m_height(height)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = platform::BI_RGB;
+    return info;
+}
+
+void DrawPixels(platform::HDC dc, int x, int y, const std::uint32_t* bits, int width, int height)
+{
+    const platform::BITMAPINFO info = TopDownDib(width, height);
+    platform::StretchDIBits(dc, x, y, width, height, 0, 0, width, height, bits, &info,
+                            platform::DIB_RGB_COLORS, platform::SRCCOPY);
+}
+
+Frame::Frame(int width, int height) : m_width(width), m_height(height)
+{
+    const platform::BITMAPINFO info = TopDownDib(width, height);
     void* bits = nullptr;
     m_bitmap = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
     m_bits = m_bitmap ? static_cast<std::uint32_t*>(bits) : nullptr;

@@ -1,5 +1,6 @@
-// A picture the controls draw: a 32-bit top-down DIB section of platform/gdi that a
-// rendered page or a video frame is copied into, drawn with BitBlt.
+// The pictures the controls draw, 32-bit top-down DIBs of platform/gdi: a video frame
+// is copied into a DIB section and drawn with BitBlt or StretchBlt; a rendered page,
+// whose pixels are already in that layout, is drawn from where they lie.
 #pragma once
 
 #include <platform/gdi.h>
@@ -7,6 +8,14 @@
 #include <cstdint>
 
 namespace MediaView::Private {
+
+// The header of a 32-bit top-down DIB of width × height, the layout of both the
+// sections below and the pages' pictures.
+platform::BITMAPINFO TopDownDib(int width, int height);
+
+// width × height pixels 0x00RRGGBB, top row first and packed, at (x, y) of `dc` one to
+// one: the copy of a picture that is no section (StretchDIBits).
+void DrawPixels(platform::HDC dc, int x, int y, const std::uint32_t* bits, int width, int height);
 
 class Frame
 {

@@ -2,11 +2,12 @@
 #include "platform/mediaview/pdf.h"
 
 #include "mv_frames.h"
-#include "mv_pdfrender.h"
+#include "mv_modules.h"
 
 #include <platform/codepage.h>
 #include <platform/gdi.h>
 #include <platform/resources.h>
+#include <platform/vcl/vcl_exceptions.h>
 #include <platform/winuser.h>
 
 #include <Textura_Resources.h>
@@ -27,7 +28,8 @@ enum : unsigned
 {
     IDS_PDF_CANNOT_OPEN = 101,
     IDS_PDF_NOT_PDF,
-    IDS_PDF_PASSWORD
+    IDS_PDF_PASSWORD,
+    IDS_PDF_UNAVAILABLE
 };
 
 constexpr platform::ResourceString kStrings[] = {
@@ -35,6 +37,8 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_PDF_NOT_PDF, u"Die Datei ist kein PDF-Dokument.", u"The file is not a PDF document."},
     {IDS_PDF_PASSWORD, u"Das Dokument ist durch ein Kennwort gesch\u00FCtzt.",
      u"The document is protected by a password."},
+    {IDS_PDF_UNAVAILABLE, u"Die PDF-Komponente ist nicht verf\u00FCgbar",
+     u"The PDF component is not available"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
@@ -66,10 +70,11 @@ bool ReadWhole(const WideString& fileName, std::vector<std::uint8_t>& bytes)
 
 } // namespace
 
-TPdf::TPdf(TComponent* owner) : TCustomControl(owner), m_renderer(std::make_unique<Private::PdfRenderer>())
+TPdf::TPdf(TComponent* owner) : TCustomControl(owner)
 {
     SetColor(clAppWorkSpace);
     SetTabStop(true);
+    SetControlStyle(ControlStyle() + TControlStyle{csOpaque});
     SetBounds(Left(), Top(), 200, 200);
 }
 
@@ -100,7 +105,7 @@ TClass TPdf::ClassType() const
 void TPdf::Destroy()
 {
     m_pages.clear();
-    m_renderer->Close();
+    m_renderer.reset();
     TCustomControl::Destroy();
 }
 
@@ -111,6 +116,13 @@ void TPdf::Fail_(unsigned id)
 
 bool TPdf::LoadFile(const WideString& fileName)
 {
+    // QtPdf is loaded at the first document, not at the program's start: without it
+    // only this control fails.
+    if (!m_renderer) {
+        m_renderer = Private::CreatePdfRenderer();
+        if (!m_renderer)
+            throw EOSError(Textura::_LoadResStrFromModuleA(PLATFORM_THIS_MODULE(), IDS_PDF_UNAVAILABLE));
+    }
     Clear();
     std::vector<std::uint8_t> bytes;
     if (!ReadWhole(fileName, bytes)) {
@@ -142,7 +154,8 @@ bool TPdf::LoadFile(const WideString& fileName)
 
 void TPdf::Clear()
 {
-    m_renderer->Close();
+    if (m_renderer)
+        m_renderer->Close();
     m_pages.clear();
     m_fileName = WideString();
     m_lastError = AnsiString();
@@ -206,8 +219,8 @@ void TPdf::Layout_()
     for (Page& page : m_pages) {
         int width = 0, height = 0;
         DrawnSize_(page, clientWidth, width, height);
-        if (page.frame && (page.frame->Width() != width || page.frame->Height() != height))
-            page.frame.reset();
+        if (page.picture && (page.picture->Width() != width || page.picture->Height() != height))
+            page.picture.reset();
         page.rect = TRect{kMargin, y, kMargin + width, y + height};
         y = int(std::min<long long>((long long)y + height + kMargin, 1 << 30));
     }
@@ -333,19 +346,17 @@ void TPdf::Paint()
             continue;
         const int width = r.right - r.left;
         const int height = r.bottom - r.top;
-        if (!page.frame) {
-            auto frame = std::make_unique<Private::Frame>(width, height);
-            if (frame->Valid() && m_renderer->Render(int(i), width, height, frame->Bits()))
-                page.frame = std::move(frame);
-        }
+        if (!page.picture)
+            page.picture = m_renderer->Render(int(i), width, height);
         canvas->Brush()->SetColor(clBtnShadow);
         for (const TRect& line :
              {TRect{r.left - 1, r.top - 1, r.right + 1, r.top},
               TRect{r.left - 1, r.bottom, r.right + 1, r.bottom + 1},
               TRect{r.left - 1, r.top, r.left, r.bottom}, TRect{r.right, r.top, r.right + 1, r.bottom}})
             canvas->FillRect(line);
-        if (page.frame) {
-            page.frame->Draw(dc, r.left, r.top);
+        if (page.picture) {
+            Private::DrawPixels(dc, r.left, r.top, page.picture->Bits(), page.picture->Width(),
+                                page.picture->Height());
         } else {
             canvas->Brush()->SetColor(clWhite);
             canvas->FillRect(r);
@@ -359,6 +370,11 @@ void TPdf::Paint()
 
 void TPdf::WndProc(TMessage& message)
 {
+    // Paint covers every pixel of the client: an erase first would only fill it twice.
+    if (message.Msg == platform::WM_ERASEBKGND) {
+        message.Result = 1;
+        return;
+    }
     if (message.Msg == platform::WM_VSCROLL) {
         const int client = ClientHeight();
         switch (message.WParamLo()) {

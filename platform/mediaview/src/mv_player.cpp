@@ -1,7 +1,5 @@
-// QtMultimedia under TReelbox.
+// QtMultimedia under TReelbox: the media module's code.
 #include "mv_player.h"
-
-#include "mv_frames.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -30,15 +28,25 @@ void ChooseBackend()
     std::call_once(once, [] { ::setenv("QT_MEDIA_BACKEND", "ffmpeg", 0); });
 }
 
-} // namespace
+// False when the backend QT_MEDIA_BACKEND names has no plugin here: Qt 6.4 ends the
+// process at the first player when it is missing, so this is asked first.
+bool BackendPresent()
+{
+    const char* named = std::getenv("QT_MEDIA_BACKEND");
+    const QString file =
+        QStringLiteral("lib%1mediaplugin.so").arg(QString::fromUtf8(named && *named ? named : "ffmpeg"));
+    for (const QString& folder : QCoreApplication::libraryPaths())
+        if (QFileInfo::exists(folder + QStringLiteral("/multimedia/") + file))
+            return true;
+    return false;
+}
 
 // What Qt's threads share with the user-interface thread: where notices go, whether
 // they may still go, and the newest frame.
 struct Shared
 {
     std::mutex mutex;
-    platform::HWND window = nullptr;
-    ::UINT message = 0;
+    PlayerNotify notify;
     std::atomic<std::uintptr_t> serial{0};
     bool alive = true;
     QVideoFrame frame;
@@ -52,39 +60,61 @@ struct Shared
     {
         std::lock_guard guard(mutex);
         if (alive)
-            platform::PostMessageW(window, message, serial.load(), static_cast<platform::LPARAM>(notice));
+            notify(serial.load(), notice);
     }
 };
 
-struct Player::Impl
+class QtPlayer final : public Player
 {
-    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-    QMediaPlayer player;
-    QVideoSink sink;
-    std::unique_ptr<QAudioOutput> audio;
-    int volume = 100;
+public:
+    explicit QtPlayer(const PlayerNotify& notify);
+    ~QtPlayer() override;
+    QtPlayer(const QtPlayer&) = delete;
+    QtPlayer& operator=(const QtPlayer&) = delete;
+
+    bool Available() const { return m_player.isAvailable(); }
+
+    void Open(const std::string& path, std::uintptr_t serial) override;
+    void Play() override { m_player.play(); }
+    void Pause() override { m_player.pause(); }
+    void Stop() override;
+    PlayerStatus Status() const override;
+    PlayerPlayback Playback() const override;
+    std::u16string ErrorText() const override;
+    std::int64_t Duration() const override { return m_player.duration(); }
+    std::int64_t Position() const override { return m_player.position(); }
+    void SetPosition(std::int64_t milliseconds) override { m_player.setPosition(milliseconds); }
+    bool HasAudio() const override { return m_player.hasAudio(); }
+    bool HasVideo() const override { return m_player.hasVideo(); }
+    void SetVolume(int volume) override;
+    bool TakeFrame(const std::function<std::uint32_t*(int width, int height)>& picture) override;
+
+private:
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+    QMediaPlayer m_player;
+    QVideoSink m_sink;
+    std::unique_ptr<QAudioOutput> m_audio;
+    int m_volume = 100;
 };
 
-Player::Player(platform::HWND window, ::UINT message)
+} // namespace
+
+QtPlayer::QtPlayer(const PlayerNotify& notify)
 {
-    ChooseBackend();
-    m_impl = std::make_unique<Impl>();
-    Shared& shared = *m_impl->shared;
-    shared.window = window;
-    shared.message = message;
+    m_shared->notify = notify;
     // With Qt 6.4's FFmpeg backend playing into an audio output with no device ends
     // the process: an output is attached only when the system has a device.
     if (!QMediaDevices::audioOutputs().isEmpty()) {
-        m_impl->audio = std::make_unique<QAudioOutput>();
-        m_impl->player.setAudioOutput(m_impl->audio.get());
+        m_audio = std::make_unique<QAudioOutput>();
+        m_player.setAudioOutput(m_audio.get());
     }
-    m_impl->player.setVideoSink(&m_impl->sink);
-    const std::weak_ptr<Shared> weak = m_impl->shared;
+    m_player.setVideoSink(&m_sink);
+    const std::weak_ptr<Shared> weak = m_shared;
     const auto changed = [weak] {
         if (auto s = weak.lock())
             s->Post(PlayerNotice::Changed);
     };
-    QMediaPlayer* p = &m_impl->player;
+    QMediaPlayer* p = &m_player;
     QObject::connect(p, &QMediaPlayer::mediaStatusChanged, changed);
     QObject::connect(p, &QMediaPlayer::playbackStateChanged, changed);
     QObject::connect(p, &QMediaPlayer::errorOccurred, [weak](QMediaPlayer::Error, const QString& text) {
@@ -105,7 +135,7 @@ Player::Player(platform::HWND window, ::UINT message)
         if (auto s = weak.lock())
             s->Post(PlayerNotice::Position);
     });
-    QObject::connect(&m_impl->sink, &QVideoSink::videoFrameChanged, [weak](const QVideoFrame& frame) {
+    QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, [weak](const QVideoFrame& frame) {
         auto s = weak.lock();
         if (!s)
             return;
@@ -120,71 +150,44 @@ Player::Player(platform::HWND window, ::UINT message)
     });
 }
 
-Player::~Player()
+QtPlayer::~QtPlayer()
 {
     {
-        std::lock_guard guard(m_impl->shared->mutex);
-        m_impl->shared->alive = false;
+        std::lock_guard guard(m_shared->mutex);
+        m_shared->alive = false;
     }
-    QObject::disconnect(&m_impl->player, nullptr, nullptr, nullptr);
-    QObject::disconnect(&m_impl->sink, nullptr, nullptr, nullptr);
-    m_impl->player.stop();
-    m_impl->player.setSource(QUrl());
+    QObject::disconnect(&m_player, nullptr, nullptr, nullptr);
+    QObject::disconnect(&m_sink, nullptr, nullptr, nullptr);
+    m_player.stop();
+    m_player.setSource(QUrl());
 }
 
-bool Player::BackendPresent()
+void QtPlayer::Open(const std::string& path, std::uintptr_t serial)
 {
-    const char* named = std::getenv("QT_MEDIA_BACKEND");
-    const QString file =
-        QStringLiteral("lib%1mediaplugin.so").arg(QString::fromUtf8(named && *named ? named : "ffmpeg"));
-    for (const QString& folder : QCoreApplication::libraryPaths())
-        if (QFileInfo::exists(folder + QStringLiteral("/multimedia/") + file))
-            return true;
-    return false;
-}
-
-bool Player::Available() const
-{
-    return m_impl->player.isAvailable();
-}
-
-void Player::Open(const std::string& path, std::uintptr_t serial)
-{
-    m_impl->shared->serial.store(serial);
-    m_impl->player.stop();
+    m_shared->serial.store(serial);
+    m_player.stop();
     {
-        std::lock_guard guard(m_impl->shared->mutex);
-        m_impl->shared->frame = QVideoFrame();
-        m_impl->shared->frameNew = false;
+        std::lock_guard guard(m_shared->mutex);
+        m_shared->frame = QVideoFrame();
+        m_shared->frameNew = false;
     }
-    m_impl->player.setSource(path.empty() ? QUrl() : QUrl::fromLocalFile(QString::fromStdString(path)));
+    m_player.setSource(path.empty() ? QUrl() : QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-void Player::Play()
+void QtPlayer::Stop()
 {
-    m_impl->player.play();
+    m_player.stop();
+    m_player.setPosition(0);
 }
 
-void Player::Pause()
-{
-    m_impl->player.pause();
-}
-
-void Player::Stop()
-{
-    m_impl->player.stop();
-    m_impl->player.setPosition(0);
-}
-
-PlayerStatus Player::Status() const
+PlayerStatus QtPlayer::Status() const
 {
     {
-        std::lock_guard guard(m_impl->shared->mutex);
-        if (m_impl->shared->failedSerial != 0 &&
-            m_impl->shared->failedSerial == m_impl->shared->serial.load())
+        std::lock_guard guard(m_shared->mutex);
+        if (m_shared->failedSerial != 0 && m_shared->failedSerial == m_shared->serial.load())
             return PlayerStatus::Failed;
     }
-    switch (m_impl->player.mediaStatus()) {
+    switch (m_player.mediaStatus()) {
     case QMediaPlayer::NoMedia:
         return PlayerStatus::NoMedia;
     case QMediaPlayer::LoadingMedia:
@@ -196,9 +199,9 @@ PlayerStatus Player::Status() const
     }
 }
 
-PlayerPlayback Player::Playback() const
+PlayerPlayback QtPlayer::Playback() const
 {
-    switch (m_impl->player.playbackState()) {
+    switch (m_player.playbackState()) {
     case QMediaPlayer::PlayingState:
         return PlayerPlayback::Playing;
     case QMediaPlayer::PausedState:
@@ -208,72 +211,59 @@ PlayerPlayback Player::Playback() const
     }
 }
 
-std::u16string Player::ErrorText() const
+std::u16string QtPlayer::ErrorText() const
 {
     QString text;
     {
-        std::lock_guard guard(m_impl->shared->mutex);
-        text = m_impl->shared->errorText;
+        std::lock_guard guard(m_shared->mutex);
+        text = m_shared->errorText;
     }
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
 }
 
-std::int64_t Player::Duration() const
+void QtPlayer::SetVolume(int volume)
 {
-    return m_impl->player.duration();
+    m_volume = volume;
+    if (m_audio)
+        m_audio->setVolume(float(volume) / 100.0f);
 }
 
-std::int64_t Player::Position() const
-{
-    return m_impl->player.position();
-}
-
-void Player::SetPosition(std::int64_t milliseconds)
-{
-    m_impl->player.setPosition(milliseconds);
-}
-
-bool Player::HasAudio() const
-{
-    return m_impl->player.hasAudio();
-}
-
-bool Player::HasVideo() const
-{
-    return m_impl->player.hasVideo();
-}
-
-void Player::SetVolume(int volume)
-{
-    m_impl->volume = volume;
-    if (m_impl->audio)
-        m_impl->audio->setVolume(float(volume) / 100.0f);
-}
-
-std::unique_ptr<Frame> Player::TakeFrame()
+bool QtPlayer::TakeFrame(const std::function<std::uint32_t*(int width, int height)>& picture)
 {
     QVideoFrame frame;
     {
-        std::lock_guard guard(m_impl->shared->mutex);
-        if (!m_impl->shared->frameNew)
-            return nullptr;
-        m_impl->shared->frameNew = false;
-        frame = m_impl->shared->frame;
+        std::lock_guard guard(m_shared->mutex);
+        if (!m_shared->frameNew)
+            return false;
+        m_shared->frameNew = false;
+        frame = m_shared->frame;
     }
     QImage image = frame.toImage();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        return nullptr;
+        return false;
     image = std::move(image).convertToFormat(QImage::Format_RGB32);
-    auto picture = std::make_unique<Frame>(image.width(), image.height());
-    if (!picture->Valid())
-        return nullptr;
+    std::uint32_t* bits = picture(image.width(), image.height());
+    if (!bits)
+        return false;
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        std::uint32_t* target = picture->Bits() + std::size_t(y) * std::size_t(image.width());
+        std::uint32_t* target = bits + std::size_t(y) * std::size_t(image.width());
         for (int x = 0; x < image.width(); ++x)
             target[x] = row[x] & 0xFFFFFF;
     }
-    return picture;
+    return true;
 }
 
 } // namespace MediaView::Private
+
+MediaView::Private::Player* KelmarMediaViewPlayer(const MediaView::Private::PlayerNotify& notify)
+{
+    using namespace MediaView::Private;
+    ChooseBackend();
+    if (!BackendPresent())
+        return nullptr;
+    auto player = std::make_unique<QtPlayer>(notify);
+    if (!player->Available())
+        return nullptr;
+    return player.release();
+}

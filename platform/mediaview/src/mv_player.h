@@ -1,25 +1,27 @@
-// The media player behind TReelbox: QtMultimedia kept behind this seam. Everything
-// Qt reports reaches the control only as a message posted to its notification
-// window, so that QtMultimedia's threads never call into the control.
+// The media player behind TReelbox: QtMultimedia kept behind this seam, in a module of
+// its own (libplatform_mediaview_media.so, mv_player.cpp) that the control loads at its
+// first file (mv_modules.h), so that a program without QtMultimedia still starts and
+// only the media control fails, with an error, when it is used.
 #pragma once
 
-#include <platform/winuser.h>
-
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace MediaView::Private {
 
-class Frame;
-
-// The lParam of a posted notice; the wParam is the serial of the file it is about.
+// What a notice is about; it comes with the serial of the file it is about.
 enum class PlayerNotice : std::intptr_t
 {
     Changed = 1, // status, playback state, error, duration or tracks
     Position = 2,
     VideoFrame = 3
 };
+
+// Called from QtMultimedia's threads as well: it may only post the notice to the
+// control's notification window, so that those threads never call into the control.
+using PlayerNotify = std::function<void(std::uintptr_t serial, PlayerNotice notice)>;
 
 enum class PlayerStatus
 {
@@ -39,42 +41,36 @@ enum class PlayerPlayback
 class Player
 {
 public:
-    // Notices go to `window` as `message`. Sets QT_MEDIA_BACKEND to "ffmpeg" unless the
-    // environment names a backend, before the first player is made.
-    Player(platform::HWND window, ::UINT message);
-    // Stops and closes; no notice is posted after it.
-    ~Player();
-    Player(const Player&) = delete;
-    Player& operator=(const Player&) = delete;
+    // Stops and closes; no notice is given after it.
+    virtual ~Player() = default;
 
-    // False when the backend QT_MEDIA_BACKEND names (else FFmpeg's) has no plugin
-    // here: Qt 6.4 ends the process at the first player when it is missing, so this
-    // is asked first.
-    static bool BackendPresent();
-    // False when QtMultimedia answers that it cannot play here.
-    bool Available() const;
     // The local file (UTF-8 path) for `serial`; an empty path closes.
-    void Open(const std::string& path, std::uintptr_t serial);
-    void Play();
-    void Pause();
-    void Stop();
+    virtual void Open(const std::string& path, std::uintptr_t serial) = 0;
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    virtual void Stop() = 0;
 
-    PlayerStatus Status() const;
-    PlayerPlayback Playback() const;
-    std::u16string ErrorText() const;
-    std::int64_t Duration() const;
-    std::int64_t Position() const;
-    void SetPosition(std::int64_t milliseconds);
-    bool HasAudio() const;
-    bool HasVideo() const;
+    virtual PlayerStatus Status() const = 0;
+    virtual PlayerPlayback Playback() const = 0;
+    virtual std::u16string ErrorText() const = 0;
+    virtual std::int64_t Duration() const = 0;
+    virtual std::int64_t Position() const = 0;
+    virtual void SetPosition(std::int64_t milliseconds) = 0;
+    virtual bool HasAudio() const = 0;
+    virtual bool HasVideo() const = 0;
     // 0 ... 100; kept for an audio output made later.
-    void SetVolume(int volume);
-    // The newest video frame since the last call, as a picture; null when none came.
-    std::unique_ptr<Frame> TakeFrame();
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    virtual void SetVolume(int volume) = 0;
+    // The newest video frame since the last call, copied into the pixels `picture`
+    // gives for its size (width * height 0x00RRGGBB, top row first, packed); false
+    // when no frame came or `picture` gave none.
+    virtual bool TakeFrame(const std::function<std::uint32_t*(int width, int height)>& picture) = 0;
 };
 
 } // namespace MediaView::Private
+
+// The module's one entry point, looked up by this name: a new player over QtMultimedia,
+// which the caller owns, giving its notices to `notify`; null when QtMultimedia cannot
+// play here (the backend QT_MEDIA_BACKEND names, else FFmpeg's, has no plugin, or Qt
+// answers that it is not available). Sets QT_MEDIA_BACKEND to "ffmpeg" unless the
+// environment names a backend.
+extern "C" MediaView::Private::Player* KelmarMediaViewPlayer(const MediaView::Private::PlayerNotify& notify);

@@ -2,7 +2,7 @@
 #include "platform/mediaview/reelbox.h"
 
 #include "mv_frames.h"
-#include "mv_player.h"
+#include "mv_modules.h"
 
 #include <platform/codepage.h>
 #include <platform/gdi.h>
@@ -104,12 +104,16 @@ Private::Player& TReelbox::Player_()
     if (!m_player) {
         if (!m_notify)
             m_notify = AllocateHWnd(TWndMethod(this, &TReelbox::Notified_));
-        if (!Private::Player::BackendPresent())
+        // QtMultimedia is loaded here, at the first file, not at the program's start:
+        // without it (or without its backend) only this control fails.
+        const platform::HWND window = m_notify;
+        const ::UINT message = NoticeMessage();
+        m_player =
+            Private::CreatePlayer([window, message](std::uintptr_t serial, Private::PlayerNotice notice) {
+                platform::PostMessageW(window, message, serial, static_cast<platform::LPARAM>(notice));
+            });
+        if (!m_player)
             throw EOSError(Textura::_LoadResStrFromModuleA(PLATFORM_THIS_MODULE(), kIdsMediaUnavailable));
-        auto player = std::make_unique<Private::Player>(m_notify, NoticeMessage());
-        if (!player->Available())
-            throw EOSError(Textura::_LoadResStrFromModuleA(PLATFORM_THIS_MODULE(), kIdsMediaUnavailable));
-        m_player = std::move(player);
         m_player->SetVolume(m_volume);
     }
     return *m_player;
@@ -261,9 +265,15 @@ void TReelbox::Notified_(TMessage& message)
         Follow_();
         break;
     case Private::PlayerNotice::VideoFrame:
-        if (m_player)
-            if (std::unique_ptr<Private::Frame> frame = m_player->TakeFrame())
+        if (m_player) {
+            std::unique_ptr<Private::Frame> frame;
+            const bool taken = m_player->TakeFrame([&frame](int width, int height) -> std::uint32_t* {
+                frame = std::make_unique<Private::Frame>(width, height);
+                return frame->Valid() ? frame->Bits() : nullptr;
+            });
+            if (taken)
                 m_frame = std::move(frame);
+        }
         break;
     case Private::PlayerNotice::Position:
         break;

@@ -2,6 +2,7 @@
 // texts, the image bound, paging and a resize.
 #include "control_fixture.h"
 #include "media_fixtures.h"
+#include "mv_modules.h"
 #include "pdf_scene.h"
 
 #include <platform/mediaview/pdf.h>
@@ -10,8 +11,13 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/ResourceLanguage.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPdfDocument>
 
 #include <filesystem>
 #include <string>
@@ -145,6 +151,66 @@ TEST_F(PdfTest, ASecondFileReplacesTheFirstAndPagesAreReachedByNumber)
     EXPECT_EQ(Pixel(pdf_->ClientWidth() - 10, 20), 0x0000FFu);
     EXPECT_EQ(Pixel(pdf_->ClientWidth() - 8, 20), 0xA0A0A0u);
     EXPECT_EQ(Pixel(pdf_->ClientWidth() - 7, 20), kWorkSpace);
+}
+
+// Without QtPdf's module (missing, a file that is none, or a module without the PDF
+// entry point) the first document raises
+// and the control stays empty; once the module is found it opens documents.
+TEST_F(PdfTest, WithoutItsModuleTheFirstFileRaisesTheComponentsError)
+{
+    const std::string path = Write("box.pdf", MakePdf({{"0 0 200 100", kRedBox}}));
+    for (const std::string& module :
+         {folder_.Path("libplatform_mediaview_pdf.so").string(), Write("sound.so", MakeWav(100)),
+          KelmarTest::TreePath(KELMAR_MEDIAVIEW_MEDIA_MODULE)}) {
+        MediaView::Private::SetModuleFile_(MediaView::Private::Module::Pdf, module);
+        try {
+            pdf_->LoadFile(Wide(path));
+            ADD_FAILURE() << "no EOSError for " << module;
+        } catch (const EOSError& e) {
+            EXPECT_EQ(std::string(e.Message().c_str()), "The PDF component is not available");
+        }
+        EXPECT_EQ(pdf_->PageCount(), 0);
+        EXPECT_EQ(pdf_->FileName(), WideString());
+    }
+    MediaView::Private::SetModuleFile_(MediaView::Private::Module::Pdf, "");
+    EXPECT_TRUE(pdf_->LoadFile(Wide(path)));
+    EXPECT_EQ(pdf_->PageCount(), 1);
+}
+
+// What the page does not wholly cover (the smoothed edges of shapes off whole pixels)
+// is QtPdf's own picture premultiplied by Qt and laid over white, to the last bit;
+// 201 × 99 pixels, so that the count is no multiple of four.
+TEST_F(PdfTest, PartlyCoveredPixelsAreQtsPictureOverWhite)
+{
+    const std::string bytes = MakePdf({{"0 0 200 99", "0.2 0.6 0.9 rg 10.3 10.7 50.45 30.2 re f "
+                                                      "0.9 0.1 0.3 rg 40.5 20.25 60.3 40.6 re f "
+                                                      "0.5 0.25 0.75 rg 150 5 m 195 95 l 190 5 l f"}});
+    pdf_->SetBounds(0, 0, 217, 300);
+    ASSERT_TRUE(pdf_->LoadFile(Wide(Write("edges.pdf", bytes))));
+    const TRect page = pdf_->PageRect(0);
+    ASSERT_EQ((std::vector<int>{page.left, page.top, page.right, page.bottom}),
+              (std::vector<int>{8, 8, 209, 107}));
+    driver_->RunUntilIdle();
+    const std::vector<std::uint32_t> shown = driver_->PixelsOf(kPath);
+
+    QByteArray data(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QPdfDocument document;
+    document.load(&buffer);
+    const QImage expected =
+        document.render(0, QSize(201, 99)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(expected.isNull());
+    int partly = 0, wrong = 0;
+    for (int y = 0; y < 99; ++y)
+        for (int x = 0; x < 201; ++x) {
+            const std::uint32_t p = expected.pixel(x, y);
+            const std::uint32_t a = p >> 24;
+            partly += a != 0 && a != 255;
+            wrong += shown[std::size_t((8 + y) * 217 + 8 + x)] != (p & 0xFFFFFFu) + (255 - a) * 0x010101u;
+        }
+    EXPECT_GT(partly, 100); // the edges are there to be compared
+    EXPECT_EQ(wrong, 0);
 }
 
 // A page of 10^7 × 10^7 points at Zoom 100 would be 1.3 * 10^7 pixels on a side; it

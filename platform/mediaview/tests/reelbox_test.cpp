@@ -2,12 +2,14 @@
 // and no guaranteed codec here, so nothing is played to its end).
 #include "control_fixture.h"
 #include "media_fixtures.h"
+#include "mv_modules.h"
 
 #include <platform/mediaview/reelbox.h>
 #include <platform/vcl/forms.h>
 #include <platform/vcl/testing.h>
 
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/TreePaths.h>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,36 @@ TEST_F(ReelboxTest, WithoutItsBackendTheFirstFileRaisesTheComponentsError)
     EXPECT_EQ(box_->FileName(), WideString());
     ::setenv("QT_MEDIA_BACKEND", "ffmpeg", 1);
     box_->SetFileName(Path("half.wav"));
+    WaitWhileOpening();
+    EXPECT_NE(box_->State(), MediaView::rbsOpening);
+}
+
+// Without QtMultimedia's module (missing, a file that is none, or a module without
+// the player's entry point) the first file raises and the control stays closed; the
+// next file tries again and, once the module is found, opens.
+TEST_F(ReelboxTest, WithoutItsModuleTheFirstFileRaisesTheComponentsError)
+{
+    using MediaView::Private::Module;
+    using MediaView::Private::SetModuleFile_;
+    for (const std::string& module : {folder_.Path("libplatform_mediaview_media.so").string(),
+                                      Write("sound.so", MediaViewTest::MakeWav(100)),
+                                      KelmarTest::TreePath(KELMAR_MEDIAVIEW_PDF_MODULE)}) {
+        SetModuleFile_(Module::Media, module);
+        try {
+            box_->SetFileName(Path("half.wav"));
+            ADD_FAILURE() << "no EOSError for " << module;
+        } catch (const EOSError& e) {
+            EXPECT_EQ(std::string(e.Message().c_str()), "The media component is not available");
+        }
+        EXPECT_EQ(box_->State(), MediaView::rbsClosed);
+        EXPECT_EQ(box_->FileName(), WideString());
+        box_->Play();
+        EXPECT_EQ(box_->State(), MediaView::rbsClosed);
+    }
+    EXPECT_TRUE(recorder_->states.empty());
+    SetModuleFile_(Module::Media, "");
+    box_->SetFileName(Path("half.wav"));
+    EXPECT_EQ(box_->State(), MediaView::rbsOpening);
     WaitWhileOpening();
     EXPECT_NE(box_->State(), MediaView::rbsOpening);
 }

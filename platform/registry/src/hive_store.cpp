@@ -1,6 +1,7 @@
 #include "hive_store.h"
 
 #include "platform/bytes.h"
+#include "platform/descriptor.h"
 #include "platform/syserror.h"
 
 #include <atomic>
@@ -21,29 +22,7 @@ namespace {
 
 std::atomic<WriteHook> g_writeHook{nullptr};
 
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    // Closes now and reports whether the close succeeded (it can report a failed write).
-    bool Close()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using Fd = FileDescriptor;
 
 std::uint32_t Failed(const std::string& what, const std::string& path, int errnoValue)
 {

@@ -7,6 +7,7 @@
 
 #include "hive_store.h"
 #include "platform/syserror.h"
+#include "platform/user.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,6 @@
 #include <map>
 #include <unordered_map>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace platform {
@@ -297,17 +297,7 @@ std::string RegistryDirectory()
         return dir;
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
         return std::string(config) + "/kelmar/registry";
-    const char* home = std::getenv("HOME");
-    std::string homeDir = home && *home ? home : "";
-    if (homeDir.empty()) {
-        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-        std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-        passwd entry;
-        passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-            found->pw_dir)
-            homeDir = found->pw_dir;
-    }
+    const std::string homeDir = HomeFolder();
     return homeDir.empty() ? std::string() : homeDir + "/.config/kelmar/registry";
 }
 

@@ -40,9 +40,12 @@ struct Rich
     bool systemBack = true;
     COLORREF back = 0;
     std::uint64_t limit = kDefaultLimit;
-    int leftMargin = 1;
-    int rightMargin = 1;
+    // A new window's formatting rectangle is its client area.
+    int leftMargin = 0;
+    int rightMargin = 0;
     bool focused = false;
+    int caretHeight = 0; // the thread's caret is this window's (0: it is not)
+    int typedTo = -1;    // where the characters just typed end (-1: none)
     bool dragging = false;
     qreal lastHeight = -1;
     qreal scrollY = 0;
@@ -240,9 +243,50 @@ void DetectUrls(Rich& r)
     c.endEditBlock();
 }
 
+// The insertion point in client coordinates: its left edge, the top of its line
+// and the line's height.
+struct CaretPlace
+{
+    int x, y, height;
+};
+
+CaretPlace CaretAt(HWND hwnd, Rich& r)
+{
+    Layout(hwnd, r);
+    const QTextBlock block = r.doc->findBlock(std::clamp(r.caret, 0, Length(r)));
+    const QRectF box = r.doc->documentLayout()->blockBoundingRect(block);
+    const QTextLine line =
+        block.isValid() ? block.layout()->lineForTextPosition(r.caret - block.position()) : QTextLine();
+    const qreal x =
+        r.leftMargin + box.left() + (line.isValid() ? line.cursorToX(r.caret - block.position()) : 0);
+    const qreal top = box.top() + (line.isValid() ? line.y() : 0) - r.scrollY;
+    const qreal height = line.isValid() ? line.height() : box.height();
+    return {int(std::floor(x)), int(std::floor(top)), std::max(1, int(std::ceil(height)))};
+}
+
+// The caret to the insertion point while the window has the focus; a line of
+// another height makes it anew, as high as the line.
+void PlaceCaret(HWND hwnd, Rich& r)
+{
+    if (!r.focused)
+        return;
+    const CaretPlace at = CaretAt(hwnd, r);
+    if (at.height != r.caretHeight) {
+        if (!CreateCaret(hwnd, nullptr, 1, at.height))
+            return;
+        r.caretHeight = at.height;
+        SetCaretPos(at.x, at.y);
+        ShowCaret(hwnd);
+        return;
+    }
+    SetCaretPos(at.x, at.y);
+}
+
 void Redraw(HWND hwnd)
 {
     InvalidateRect(hwnd, nullptr, 0);
+    if (Rich* r = Find(hwnd))
+        PlaceCaret(hwnd, *r);
 }
 
 void SelChanged(HWND hwnd, Rich& r)
@@ -259,6 +303,7 @@ void SelChanged(HWND hwnd, Rich& r)
 // After the content changed: links, the notices, the drawing.
 void Changed(HWND hwnd, Rich& r)
 {
+    r.typedTo = -1;
     DetectUrls(r);
     r.anchor = std::clamp(r.anchor, 0, Length(r));
     r.caret = std::clamp(r.caret, 0, Length(r));
@@ -281,6 +326,7 @@ void SetSelection(HWND hwnd, Rich& r, int anchor, int caret)
     r.anchor = anchor;
     r.caret = caret;
     r.hasInsertFormat = false;
+    r.typedTo = -1;
     Redraw(hwnd);
     if (changed)
         SelChanged(hwnd, r);
@@ -305,8 +351,9 @@ QTextCharFormat TypingFormat(const Rich& r)
 }
 
 // Replaces the selection with plain text; the limit holds for what is typed or
-// pasted. Answers whether anything changed.
-bool Replace(HWND hwnd, Rich& r, std::u16string text, bool limited)
+// pasted. With `join` the change is part of the last step to undo. Answers whether
+// anything changed.
+bool Replace(HWND hwnd, Rich& r, std::u16string text, bool limited, bool join = false)
 {
     const int kept = Length(r) - (SelMax(r) - SelMin(r));
     if (limited && std::uint64_t(kept) + text.size() > r.limit)
@@ -315,7 +362,10 @@ bool Replace(HWND hwnd, Rich& r, std::u16string text, bool limited)
         return false;
     const QTextCharFormat format = TypingFormat(r);
     QTextCursor c = Selection(r);
-    c.beginEditBlock();
+    if (join)
+        c.joinPreviousEditBlock();
+    else
+        c.beginEditBlock();
     c.removeSelectedText();
     InsertPlain(c, text, format);
     c.endEditBlock();
@@ -556,6 +606,7 @@ LRESULT SetCharFormat(HWND hwnd, Rich& r, WPARAM scope, const CHARFORMAT2W* cf)
         ApplyCharFormat(in, f);
         r.insertFormat = f;
         r.hasInsertFormat = true;
+        r.typedTo = -1;
         if (scope & SCF_ALL)
             ApplyCharFormat(in, r.defaultFormat);
         return 1;
@@ -897,6 +948,18 @@ void KeyDown(HWND hwnd, Rich& r, int vk)
     SetSelection(hwnd, r, c.anchor(), c.position());
 }
 
+// Characters typed one after the other at the caret are one step to undo, as for a
+// user of Windows' rich edit: a move of the caret, another change or a format set
+// for the insertion point ends the step.
+void Type(HWND hwnd, Rich& r, std::u16string text)
+{
+    const bool goesOn = r.typedTo >= 0 && SelMin(r) == SelMax(r) && r.caret == r.typedTo;
+    if (!Replace(hwnd, r, std::move(text), true, goesOn))
+        return;
+    if (Rich* still = Find(hwnd))
+        still->typedTo = still->caret;
+}
+
 void Char(HWND hwnd, Rich& r, char16_t ch)
 {
     switch (ch) {
@@ -932,12 +995,12 @@ void Char(HWND hwnd, Rich& r, char16_t ch)
     }
     if (ch == u'\r') {
         if (Style(hwnd) & ES_MULTILINE)
-            Replace(hwnd, r, u"\r", true);
+            Type(hwnd, r, u"\r");
         return;
     }
     if ((ch < 0x20 && ch != u'\t') || ch == 0x7F)
         return;
-    Replace(hwnd, r, std::u16string(1, ch), true);
+    Type(hwnd, r, std::u16string(1, ch));
 }
 
 COLORREF Background(const Rich& r)
@@ -958,7 +1021,6 @@ void Paint(HWND hwnd, Rich& r)
         o.selectionStart = SelMin(r);
         o.selectionEnd = SelMax(r);
     }
-    o.caret = r.focused ? r.caret : -1;
     o.scrollY = r.scrollY;
     o.left = r.leftMargin;
     Draw(*r.doc, dc, Client(hwnd), o);
@@ -1221,6 +1283,13 @@ LRESULT Message(HWND hwnd, Rich& r, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_SCROLLCARET:
         ScrollToCaret(hwnd, r);
         return 0;
+    case EM_GETRECT:
+        if (auto* rect = reinterpret_cast<RECT*>(lParam)) {
+            *rect = Client(hwnd);
+            rect->left += r.leftMargin;
+            rect->right -= r.rightMargin;
+        }
+        return 0;
     case EM_GETMARGINS:
         return MAKELPARAM(r.leftMargin, r.rightMargin);
     case EM_SETMARGINS:
@@ -1249,11 +1318,15 @@ LRESULT Message(HWND hwnd, Rich& r, UINT message, WPARAM wParam, LPARAM lParam)
                ((Style(hwnd) & ES_MULTILINE) ? DLGC_WANTALLKEYS : 0);
     case WM_SETFOCUS:
         r.focused = true;
+        r.caretHeight = 0;
         Redraw(hwnd);
         return 0;
     case WM_KILLFOCUS:
         r.focused = false;
         r.dragging = false;
+        if (r.caretHeight)
+            DestroyCaret();
+        r.caretHeight = 0;
         Redraw(hwnd);
         return 0;
     case WM_KEYDOWN:

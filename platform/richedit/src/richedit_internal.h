@@ -122,7 +122,6 @@ struct RenderOptions
     COLORREF background = 0xFFFFFF;
     int selectionStart = 0; // a selection drawn highlighted when not empty
     int selectionEnd = 0;
-    int caret = -1;    // a caret drawn before this character
     qreal scrollY = 0; // pixels of the document scrolled away above
     qreal left = 0;    // pixels left free at the left edge
 };

@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextFragment>
 #include <QTextLayout>
 
 #include <cmath>
@@ -57,13 +58,36 @@ void PaintInto(HDC dc, RECT r, Paint&& paint)
     DeleteObject(bitmap);
 }
 
-QAbstractTextDocumentLayout::PaintContext Context(const RenderOptions& o)
+// How the document is drawn: its text in the automatic colour, the links in the
+// link colour and underlined (drawn over the text's own look, which keeps their
+// formats as they are), and the selection highlighted over everything.
+QAbstractTextDocumentLayout::PaintContext Context(QTextDocument& doc, const RenderOptions& o)
 {
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.palette.setColor(QPalette::Text, ToColor(o.autoColor));
-    ctx.cursorPosition = o.caret;
+    const QColor linkColour = ToColor(GetSysColor(COLOR_HOTLIGHT));
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isAnchor())
+                continue;
+            QAbstractTextDocumentLayout::Selection link;
+            link.cursor = QTextCursor(&doc);
+            link.cursor.setPosition(fragment.position());
+            link.cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            if (!format.hasProperty(QTextFormat::ForegroundBrush) ||
+                format.foreground().style() == Qt::NoBrush)
+                link.format.setForeground(linkColour);
+            link.format.setFontUnderline(true);
+            ctx.selections.push_back(link);
+        }
+    }
     if (o.selectionStart != o.selectionEnd) {
         QAbstractTextDocumentLayout::Selection sel;
+        sel.cursor = QTextCursor(&doc);
+        sel.cursor.setPosition(std::clamp(o.selectionStart, 0, TextLength(doc)));
+        sel.cursor.setPosition(std::clamp(o.selectionEnd, 0, TextLength(doc)), QTextCursor::KeepAnchor);
         sel.format.setBackground(ToColor(GetSysColor(COLOR_HIGHLIGHT)));
         sel.format.setForeground(ToColor(GetSysColor(COLOR_HIGHLIGHTTEXT)));
         ctx.selections.push_back(sel);
@@ -118,9 +142,8 @@ int Render(const QTextDocument& doc, HDC dc, RECT pixels, int dpi, int from, int
                 p.fillRect(QRectF(0, 0, w, fitBottom), ToColor(options.background));
             p.scale(scale, scale);
             RenderOptions plain = options;
-            plain.caret = -1;
             plain.selectionStart = plain.selectionEnd = 0;
-            layout->draw(&p, Context(plain));
+            layout->draw(&p, Context(*copy, plain));
         });
     }
     return from + firstOut;
@@ -133,13 +156,7 @@ void Draw(QTextDocument& doc, HDC dc, RECT pixels, const RenderOptions& options)
         const int h = pixels.bottom - pixels.top;
         p.fillRect(QRect(0, 0, w, h), ToColor(options.background));
         p.translate(options.left, -options.scrollY);
-        QAbstractTextDocumentLayout::PaintContext ctx = Context(options);
-        if (!ctx.selections.isEmpty()) {
-            QTextCursor sel(&doc);
-            sel.setPosition(options.selectionStart);
-            sel.setPosition(options.selectionEnd, QTextCursor::KeepAnchor);
-            ctx.selections.front().cursor = sel;
-        }
+        QAbstractTextDocumentLayout::PaintContext ctx = Context(doc, options);
         ctx.clip = QRectF(-options.left, options.scrollY, w, h);
         doc.documentLayout()->draw(&p, ctx);
     });

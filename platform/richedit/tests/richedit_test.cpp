@@ -1,5 +1,6 @@
 // The window class: loading the library, the stream callbacks, the formats, links
-// and words, the resize notices, EM_FORMATRANGE and the messages shared with "Edit".
+// and words, the resize notices, EM_FORMATRANGE, the painting, the caret and the messages
+// shared with "Edit".
 #include "richedit_internal.h"
 #include "richedit_util.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -558,6 +560,29 @@ TEST(RichEditSharedMessages, RedoGivesBackWhatUndoTookWithItsFormat)
     EXPECT_EQ(0, f.Send(EM_CANREDO));
 }
 
+TEST(RichEditSharedMessages, CharactersTypedInARowAreOneStepToUndo)
+{
+    // Link detection marks the text after every character typed.
+    for (const bool detect : {false, true}) {
+        SCOPED_TRACE(detect ? "detecting links" : "not detecting links");
+        Fixture f;
+        f.Send(EM_AUTOURLDETECT, detect ? 1 : 0, 0);
+        f.Type(u"ab\rc");
+        f.Select(0, 0);
+        f.Type(u"xy");
+        f.Select(6, 6);
+        f.Type(u"z");
+        ASSERT_EQ(u"xyab\rcz", f.Text());
+        for (const char16_t* left : {u"xyab\rc", u"ab\rc", u""}) {
+            EXPECT_EQ(1, f.Send(EM_UNDO));
+            EXPECT_EQ(std::u16string(left), f.Text());
+        }
+        EXPECT_EQ(0, f.Send(EM_CANUNDO));
+        EXPECT_EQ(1, f.Send(EM_REDO));
+        EXPECT_EQ(u"ab\rc", f.Text());
+    }
+}
+
 TEST(RichEditSharedMessages, ClipboardCutAndPaste)
 {
     Fixture f;
@@ -575,26 +600,11 @@ namespace {
 // The client area's pixels as 0x00RRGGBB, top row first.
 std::vector<std::uint32_t> ClientPixels(HWND hwnd, int w, int h)
 {
+    Surface surface(w, h);
     const HDC dc = GetDC(hwnd);
-    const HDC mem = CreateCompatibleDC(dc);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    const HBITMAP section = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(mem, section);
-    BitBlt(mem, 0, 0, w, h, dc, 0, 0, SRCCOPY);
-    std::vector<std::uint32_t> out(std::size_t(w) * std::size_t(h));
-    SelectObject(mem, old);
-    GetDIBits(mem, section, 0, UINT(h), out.data(), &bi, DIB_RGB_COLORS);
-    DeleteObject(section);
-    DeleteDC(mem);
+    BitBlt(surface.Dc(), 0, 0, w, h, dc, 0, 0, SRCCOPY);
     ReleaseDC(hwnd, dc);
-    return out;
+    return surface.Pixels();
 }
 
 } // namespace
@@ -699,4 +709,157 @@ TEST(RichEditSharedMessages, TextExForms)
     gt.codepage = 1200;
     EXPECT_EQ(2, f.Send(EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), small));
     EXPECT_EQ(std::u16string(u"\u00e4b"), std::u16string(small));
+}
+
+namespace {
+
+// What EM_FORMATRANGE renders of the whole text into `rect` (pixels) of a bitmap of
+// w x h in the window's colour, as 0x00RRGGBB, top row first.
+std::vector<std::uint32_t> FormatRangePixels(const Fixture& f, RECT rect, int w, int h)
+{
+    Surface surface(w, h);
+    surface.Fill(GetSysColor(COLOR_WINDOW));
+    FORMATRANGE fr{};
+    fr.hdc = fr.hdcTarget = surface.Dc();
+    fr.rc = fr.rcPage = RECT{rect.left * 15, rect.top * 15, rect.right * 15, rect.bottom * 15};
+    fr.chrg = CHARRANGE{0, -1};
+    f.Send(EM_FORMATRANGE, 1, &fr);
+    return surface.Pixels();
+}
+
+std::size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    std::size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+constexpr const char* kBoldAndLink = R"({\rtf1{\b Fett} file://fn@01 })";
+
+} // namespace
+
+TEST(RichEditPaint, TheWindowShowsItsTextWhereFormatRangeIntoItsFormattingRectanglePutsIt)
+{
+    struct Case
+    {
+        const char* name;
+        int left, right; // margins set, -1: none
+    };
+    for (const Case& c : {Case{"a new window", -1, -1}, Case{"margins of 3 and 4", 3, 4}}) {
+        SCOPED_TRACE(c.name);
+        Fixture f(ES_MULTILINE, 240, 80);
+        f.Send(EM_AUTOURLDETECT, 1, 0);
+        if (c.left >= 0)
+            f.Send(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(c.left, c.right));
+        StreamIn(f, kBoldAndLink, SF_RTF);
+        RECT format{};
+        f.Send(EM_GETRECT, 0, &format);
+        const LONG left = c.left >= 0 ? c.left : 0;
+        const LONG right = c.right >= 0 ? c.right : 0;
+        EXPECT_EQ(left, format.left);
+        EXPECT_EQ(0, format.top);
+        EXPECT_EQ(240 - right, format.right);
+        EXPECT_EQ(80, format.bottom);
+        UpdateWindow(f.edit);
+        const auto shown = ClientPixels(f.edit, 240, 80);
+        EXPECT_EQ(0u, Differing(FormatRangePixels(f, format, 240, 80), shown));
+        // The text's first ink lies on the rectangle's edge or just within.
+        int firstInk = 240;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 240; ++x)
+                if (shown[std::size_t(y * 240 + x)] != Rgb(GetSysColor(COLOR_WINDOW)))
+                    firstInk = std::min(firstInk, x);
+        EXPECT_GE(firstInk, int(format.left));
+        EXPECT_LE(firstInk, int(format.left) + 2);
+    }
+}
+
+TEST(RichEditLinks, LinksShowInTheHotLightColourUnderlinedAndKeepTheirFormats)
+{
+    // A detected link in the automatic colour, then a field's link of its own colour.
+    const std::string rtf = R"({\rtf1{\colortbl;\red255\green0\blue0;}ab http://x.org cd )"
+                            R"({\field{\*\fldinst HYPERLINK "http://e.org"}{\fldrslt {\cf1 WWW}}}})";
+    Fixture f(ES_MULTILINE, 300, 40);
+    f.Send(EM_AUTOURLDETECT, 1, 0);
+    StreamIn(f, rtf, SF_RTF);
+    ASSERT_EQ(u"ab http://x.org cd WWW", f.Text());
+    f.Select(5, 6);
+    const CHARFORMAT2W inLink = f.CharFormat();
+    EXPECT_TRUE(inLink.dwEffects & CFE_LINK);
+    EXPECT_TRUE(inLink.dwEffects & CFE_AUTOCOLOR);
+    EXPECT_FALSE(inLink.dwEffects & CFE_UNDERLINE);
+    UpdateWindow(f.edit);
+    const auto pixels = ClientPixels(f.edit, 300, 40);
+    EXPECT_EQ(0u, Differing(FormatRangePixels(f, RECT{0, 0, 300, 40}, 300, 40), pixels));
+    const std::uint32_t hot = Rgb(GetSysColor(COLOR_HOTLIGHT));
+    const std::uint32_t text = Rgb(GetSysColor(COLOR_WINDOWTEXT));
+    // Columns of each colour, and the longest row of the hot-light colour.
+    int hotFrom = 300, hotTo = -1, textTo = -1, redFrom = 300, longestHotRow = 0;
+    for (int y = 0; y < 40; ++y) {
+        int row = 0;
+        for (int x = 0; x < 300; ++x) {
+            const std::uint32_t p = pixels[std::size_t(y * 300 + x)];
+            row = p == hot ? row + 1 : 0;
+            longestHotRow = std::max(longestHotRow, row);
+            if (p == hot) {
+                hotFrom = std::min(hotFrom, x);
+                hotTo = std::max(hotTo, x);
+            } else if (p == text && x < hotFrom) {
+                textTo = std::max(textTo, x);
+            } else if (p == 0xFF0000) {
+                redFrom = std::min(redFrom, x);
+            }
+        }
+    }
+    ASSERT_GE(hotTo, 0);
+    EXPECT_LT(textTo, hotFrom); // "ab " in the text colour before the link
+    EXPECT_LT(hotTo, redFrom);  // the field's link in its own red after it
+    EXPECT_LT(redFrom, 300);
+    EXPECT_GT(longestHotRow, (hotTo - hotFrom) * 9 / 10); // the underline
+    // The colour is the system's.
+    const int index = COLOR_HOTLIGHT;
+    const COLORREF before = GetSysColor(index);
+    const COLORREF green = RGB(0, 160, 0);
+    SetSysColors(1, &index, &green);
+    InvalidateRect(f.edit, nullptr, 0);
+    UpdateWindow(f.edit);
+    const auto recoloured = ClientPixels(f.edit, 300, 40);
+    SetSysColors(1, &index, &before);
+    EXPECT_NE(std::find(recoloured.begin(), recoloured.end(), 0x00A000u), recoloured.end());
+    EXPECT_EQ(std::find(recoloured.begin(), recoloured.end(), hot), recoloured.end());
+}
+
+TEST(RichEditCaret, WithTheFocusTheWindowShowsTheThreadsCaretAtTheInsertionPoint)
+{
+    Fixture f(ES_MULTILINE, 240, 80);
+    StreamIn(f, kBoldAndLink, SF_RTF);
+    UpdateWindow(f.edit);
+    const auto unfocused = ClientPixels(f.edit, 240, 80);
+    SetFocus(f.edit);
+    f.Select(0, 0);
+    UpdateWindow(f.edit);
+    POINT at{-1, -1};
+    ASSERT_TRUE(GetCaretPos(&at));
+    EXPECT_EQ(0, at.x);
+    EXPECT_EQ(0, at.y);
+    // The caret inverts its column at the insertion point; hidden, the window shows
+    // what it shows without the focus.
+    const auto focused = ClientPixels(f.edit, 240, 80);
+    EXPECT_NE(unfocused[0], focused[0]);
+    ASSERT_TRUE(HideCaret(f.edit));
+    EXPECT_EQ(0u, Differing(unfocused, ClientPixels(f.edit, 240, 80)));
+    ShowCaret(f.edit);
+    // It follows the insertion point.
+    f.Select(4, 4);
+    ASSERT_TRUE(GetCaretPos(&at));
+    EXPECT_GT(at.x, 10);
+    EXPECT_EQ(0, at.y);
+    f.Send(WM_CHAR, u'\r', 0);
+    ASSERT_TRUE(GetCaretPos(&at));
+    EXPECT_EQ(0, at.x);
+    EXPECT_GT(at.y, 5);
+    // Without the focus the window has no caret.
+    SetFocus(f.parent);
+    EXPECT_FALSE(HideCaret(f.edit));
 }

@@ -1,9 +1,11 @@
 // The rich edit windows of the tests: a parent that records the notices it gets,
-// the library loaded for the test's life, and the streams through callbacks.
+// the library loaded for the test's life, the streams through callbacks and a memory
+// surface whose pixels read back.
 #pragma once
 
 #include "platform/richedit.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,6 +60,63 @@ inline LRESULT ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
+
+// A COLORREF as a pixel read back: 0x00RRGGBB.
+inline std::uint32_t Rgb(COLORREF c)
+{
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// A 32-bit top-down DIB section of w x h in a memory device context (96 dpi).
+class Surface
+{
+public:
+    Surface(int w, int h) : m_mem(CreateCompatibleDC(nullptr))
+    {
+        m_info.bmiHeader.biSize = sizeof m_info.bmiHeader;
+        m_info.bmiHeader.biWidth = w;
+        m_info.bmiHeader.biHeight = -h;
+        m_info.bmiHeader.biPlanes = 1;
+        m_info.bmiHeader.biBitCount = 32;
+        m_info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        m_section = CreateDIBSection(m_mem, &m_info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_old = SelectObject(m_mem, m_section);
+    }
+    ~Surface()
+    {
+        SelectObject(m_mem, m_old);
+        DeleteObject(m_section);
+        DeleteDC(m_mem);
+    }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    HDC Dc() const { return m_mem; }
+    void Fill(COLORREF colour)
+    {
+        const HBRUSH brush = CreateSolidBrush(colour);
+        const RECT all{0, 0, m_info.bmiHeader.biWidth, -m_info.bmiHeader.biHeight};
+        FillRect(m_mem, &all, brush);
+        DeleteObject(brush);
+    }
+    // As 0x00RRGGBB, top row first, read through GetDIBits.
+    std::vector<std::uint32_t> Pixels()
+    {
+        const int h = -m_info.bmiHeader.biHeight;
+        std::vector<std::uint32_t> out(std::size_t(m_info.bmiHeader.biWidth) * std::size_t(h));
+        SelectObject(m_mem, m_old);
+        GetDIBits(m_mem, m_section, 0, UINT(h), out.data(), &m_info, DIB_RGB_COLORS);
+        SelectObject(m_mem, m_section);
+        return out;
+    }
+
+private:
+    HDC m_mem;
+    BITMAPINFO m_info{};
+    HBITMAP m_section = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
 
 // The library loaded, a parent window and a rich edit in it.
 struct Fixture

@@ -342,57 +342,11 @@ namespace {
 
 constexpr COLORREF kPaper = RGB(0x12, 0x34, 0x56);
 
-// A 96-dpi memory bitmap of 200 x 100 filled with kPaper.
-struct Bitmap
+// A memory bitmap of 200 x 100 filled with kPaper.
+struct Paper : RichTest::Surface
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Bitmap()
-    {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = 200;
-        bi.bmiHeader.biHeight = 100;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        const HBRUSH brush = CreateSolidBrush(kPaper);
-        const RECT all{0, 0, 200, 100};
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
-    }
-    ~Bitmap()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    // The pixels as 0x00RRGGBB, top row first, read through GetDIBits.
-    std::vector<std::uint32_t> Pixels() const
-    {
-        std::vector<std::uint32_t> pixels(200 * 100);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = 200;
-        bi.bmiHeader.biHeight = -100;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        SelectObject(dc, old);
-        GetDIBits(dc, bitmap, 0, 100, pixels.data(), &bi, DIB_RGB_COLORS);
-        SelectObject(dc, bitmap);
-        return pixels;
-    }
+    Paper() : Surface(200, 100) { Fill(kPaper); }
 };
-
-std::uint32_t Rgb(COLORREF c)
-{
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
 
 LRESULT FormatRange(const RichTest::Fixture& f, HDC dc, bool render)
 {
@@ -412,12 +366,12 @@ TEST(RichEditFormatRange, DrawsOnlyWithinTheRectangleAndAnswersTheFirstCharacter
     for (int i = 0; i < 12; ++i)
         text += "line " + std::to_string(i) + "\r";
     StreamIn(f, text, SF_TEXT);
-    Bitmap bitmap;
-    ASSERT_EQ(96, GetDeviceCaps(bitmap.dc, LOGPIXELSX));
-    const LRESULT measured = FormatRange(f, bitmap.dc, false);
+    Paper bitmap;
+    ASSERT_EQ(96, GetDeviceCaps(bitmap.Dc(), LOGPIXELSX));
+    const LRESULT measured = FormatRange(f, bitmap.Dc(), false);
     for (std::uint32_t p : bitmap.Pixels())
         ASSERT_EQ(Rgb(kPaper), p); // measuring draws nothing
-    const LRESULT next = FormatRange(f, bitmap.dc, true);
+    const LRESULT next = FormatRange(f, bitmap.Dc(), true);
     EXPECT_EQ(measured, next);
     const std::u16string all = f.Text();
     ASSERT_GT(next, 0);
@@ -447,8 +401,8 @@ TEST(RichEditFormatRange, AutomaticColourFollowsTheSystemColour)
     const COLORREF before = GetSysColor(index);
     const COLORREF blue = RGB(0, 0, 255);
     SetSysColors(1, &index, &blue);
-    Bitmap bitmap;
-    FormatRange(f, bitmap.dc, true);
+    Paper bitmap;
+    FormatRange(f, bitmap.Dc(), true);
     SetSysColors(1, &index, &before);
     std::set<std::uint32_t> colours;
     int leftmostRed = 200;

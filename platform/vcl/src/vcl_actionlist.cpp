@@ -2,15 +2,21 @@
 // updates of a form and the lists' short-cuts.
 #include "platform/vcl/vcl_actions.h"
 
+#include "platform/vcl/vcl_actionlinks.h"
 #include "platform/vcl/vcl_application.h"
 #include "platform/vcl/vcl_controls.h"
 #include "platform/vcl/vcl_forms.h"
 #include "platform/vcl/vcl_frame.h"
 #include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_screen.h"
+#include "vcl_idlewalk.h"
 #include "vcl_resources.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
 
 namespace Vcl {
 
@@ -265,25 +271,210 @@ bool DispatchAction(bool execute, TBasicAction* action)
     return false;
 }
 
+std::uint64_t Private::g_idleWalkGeneration = 0;
+
 namespace {
 
-// A handler may add or remove controls: the walk goes on over what was there, each
-// child looked up again by index so that none removed meanwhile is touched.
-void InitiateChildren(TWinControl* parent)
+// ---- the idle walk of a form's controls ----------------------------------------------
+//
+// The walk calls InitiateAction of every visible control at any depth: a windowed
+// control's graphic children first, then its windowed ones, each before what it holds;
+// an invisible control and what it holds are passed over. A handler may add, remove,
+// hide or move controls: the walk goes on over the tree as it is then, by position
+// (each child looked up again by its index, so that none removed meanwhile is
+// touched), and descends into a windowed control only while it still stands where it
+// was called.
+//
+// Most controls have nothing to do at idle, and a form's tree rarely changes between
+// steps, so each form keeps the list of the controls that have (TFormIdleList) and walks
+// that while no change has been counted since it was made (IdleWalkChanged_). A
+// control whose class and link class keep the library's InitiateAction and Update
+// stands in it as its action alone, updated directly; a second client of an action
+// already in the list is left out, the step updating an action once. Every entry keeps
+// its place in the tree, so that a change made by a call goes on from that place with
+// the walk over the tree itself, exactly as if no list had been kept.
+
+// One level of the walk: the next child of `parent` to look at.
+struct TWalkFrame
 {
-    const auto& graphic = parent->GraphicChildren_();
-    for (std::size_t i = 0; i < graphic.size(); ++i)
-        if (graphic[i]->Visible())
-            graphic[i]->InitiateAction();
-    const auto& windowed = parent->WindowedChildren_();
-    for (std::size_t i = 0; i < windowed.size(); ++i) {
-        auto* win = static_cast<TWinControl*>(windowed[i]);
-        if (!win->Visible())
-            continue;
-        win->InitiateAction();
-        if (i < windowed.size() && windowed[i] == win)
-            InitiateChildren(win);
+    TWinControl* parent;
+    std::size_t index;
+    bool windowed; // in the windowed children (the graphic ones are done)
+};
+
+struct TIdleEntry
+{
+    TControl* control;
+    TBasicAction* action; // set: update it directly in place of control->InitiateAction()
+    std::uint32_t frame;  // the walk's levels at the call: frames[frame, frame + depth)
+    std::uint32_t depth;
+    bool windowed;
+};
+
+struct TFormIdleList
+{
+    TCustomForm* form = nullptr;
+    std::uint64_t generation = 0;
+    bool valid = false;
+    int walking = 0; // walks under way (a handler may run another step)
+    std::vector<TIdleEntry> entries;
+    std::vector<TWalkFrame> frames;
+};
+
+// Per application; a form's list is found by its address, safe since a form's
+// destruction removes its controls, which is counted.
+std::vector<std::unique_ptr<TFormIdleList>>& IdleLists()
+{
+    static std::vector<std::unique_ptr<TFormIdleList>> lists;
+    return lists;
+}
+
+// True when the class of `control` keeps the library's InitiateAction, and of `link`
+// its Update. g++ names the function a virtual call would reach through its bound
+// member-function pointer extension; with other compilers every control is called.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+bool KeepsLibraryInitiate(TControl* control)
+{
+    using Initiate = void (*)(TControl*);
+    return Initiate(control->*(&TControl::InitiateAction)) == Initiate(&TControl::InitiateAction);
+}
+bool KeepsLibraryUpdate(TBasicActionLink* link)
+{
+    using Update = bool (*)(TBasicActionLink*);
+    return Update(link->*(&TBasicActionLink::Update)) == Update(&TBasicActionLink::Update);
+}
+#pragma GCC diagnostic pop
+#else
+bool KeepsLibraryInitiate(TControl*)
+{
+    return false;
+}
+bool KeepsLibraryUpdate(TBasicActionLink*)
+{
+    return false;
+}
+#endif
+
+// Before `control`'s call: what the list keeps of it. Nothing when the call does
+// nothing, or only updates an action updated directly before it (`direct`).
+void Record(TFormIdleList& list, std::unordered_set<TBasicAction*>& direct, TControl* control, bool windowed,
+            const std::vector<TWalkFrame>& stack)
+{
+    TBasicAction* action = nullptr;
+    if (KeepsLibraryInitiate(control)) {
+        TBasicActionLink* link = control->ActionLink();
+        if (!link || !link->Action())
+            return;
+        if (KeepsLibraryUpdate(link)) {
+            action = link->Action();
+            if (!direct.insert(action).second)
+                return;
+        }
     }
+    list.entries.push_back(
+        {control, action, std::uint32_t(list.frames.size()), std::uint32_t(stack.size()), windowed});
+    list.frames.insert(list.frames.end(), stack.begin(), stack.end());
+}
+
+// After `control`'s call, made at the top level of `stack`: into its children while
+// it still stands where it was.
+void Descend(std::vector<TWalkFrame>& stack, TControl* control, bool windowed)
+{
+    if (!windowed)
+        return;
+    const TWalkFrame& top = stack.back();
+    const auto& children = top.parent->WindowedChildren_();
+    const std::size_t i = top.index - 1;
+    if (i < children.size() && children[i] == control)
+        stack.push_back({static_cast<TWinControl*>(control), 0, false});
+}
+
+// The walk over the tree from `stack` on; with `list`, what it meets is recorded.
+void WalkTree(std::vector<TWalkFrame>& stack, TFormIdleList* list)
+{
+    std::unordered_set<TBasicAction*> direct;
+    while (!stack.empty()) {
+        TWalkFrame& top = stack.back();
+        const auto& children =
+            top.windowed ? top.parent->WindowedChildren_() : top.parent->GraphicChildren_();
+        if (top.index >= children.size()) {
+            if (top.windowed)
+                stack.pop_back();
+            else
+                top = {top.parent, 0, true};
+            continue;
+        }
+        TControl* control = children[top.index++];
+        if (!control->Visible())
+            continue;
+        const bool windowed = top.windowed;
+        if (list)
+            Record(*list, direct, control, windowed, stack);
+        control->InitiateAction();
+        Descend(stack, control, windowed);
+    }
+}
+
+// The walk over the kept list; a change counted by a call goes on from that call's
+// place over the tree. The list stays as it is while it is walked (see `walking`).
+void WalkList(const TFormIdleList& list)
+{
+    for (const TIdleEntry& entry : list.entries) {
+        if (entry.action)
+            TBasicActionLink::UpdateInStep_(entry.action);
+        else
+            entry.control->InitiateAction();
+        if (Private::g_idleWalkGeneration != list.generation) {
+            std::vector<TWalkFrame> stack(list.frames.begin() + entry.frame,
+                                          list.frames.begin() + entry.frame + entry.depth);
+            Descend(stack, entry.control, entry.windowed);
+            WalkTree(stack, nullptr);
+            return;
+        }
+    }
+}
+
+TFormIdleList& IdleListOf(TCustomForm* form)
+{
+    auto& lists = IdleLists();
+    for (auto& list : lists)
+        if (list->form == form)
+            return *list;
+    // Lists made before a change are dropped here, those of forms gone among them.
+    std::erase_if(lists, [](const std::unique_ptr<TFormIdleList>& list) {
+        return list->walking == 0 && list->generation != Private::g_idleWalkGeneration;
+    });
+    lists.push_back(std::make_unique<TFormIdleList>());
+    lists.back()->form = form;
+    return *lists.back();
+}
+
+void InitiateChildren(TCustomForm* form)
+{
+    TFormIdleList& list = IdleListOf(form);
+    ++list.walking;
+    struct TDone
+    {
+        TFormIdleList& list;
+        ~TDone() { --list.walking; }
+    } done{list};
+    if (list.valid && list.generation == Private::g_idleWalkGeneration) {
+        WalkList(list);
+        return;
+    }
+    std::vector<TWalkFrame> stack{{form, 0, false}};
+    if (list.walking > 1) {
+        WalkTree(stack, nullptr); // the list is being walked further out: left as it is
+        return;
+    }
+    list.valid = false;
+    list.entries.clear();
+    list.frames.clear();
+    list.generation = Private::g_idleWalkGeneration;
+    WalkTree(stack, &list);
+    list.valid = list.generation == Private::g_idleWalkGeneration;
 }
 
 bool ListsShortCut(TComponent* owner, TWMKey& message)

@@ -5,6 +5,7 @@
 #include "platform/vcl/vcl_application.h"
 #include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_reader.h"
+#include "vcl_idlewalk.h"
 #include "vcl_resources.h"
 
 #include <algorithm>
@@ -86,6 +87,7 @@ void TBasicActionLink::SetAction(TBasicAction* value)
     if (m_action)
         m_action->UnRegisterChanges(this);
     m_action = value;
+    Private::IdleWalkChanged_();
     if (m_action)
         m_action->RegisterChanges(this);
 }
@@ -128,14 +130,17 @@ TActionUpdateStep::~TActionUpdateStep()
 
 bool TBasicActionLink::Update()
 {
-    if (!m_action)
-        return false;
+    return m_action && UpdateInStep_(m_action);
+}
+
+bool TBasicActionLink::UpdateInStep_(TBasicAction* action)
+{
     if (g_updateStep != 0) {
-        if (m_action->m_updateStep == g_updateStep)
+        if (action->m_updateStep == g_updateStep)
             return false;
-        m_action->m_updateStep = g_updateStep;
+        action->m_updateStep = g_updateStep;
     }
-    return m_action->Update();
+    return action->Update();
 }
 
 void TBasicActionLink::Change()
@@ -266,6 +271,7 @@ bool TBasicAction::Update()
 void TBasicAction::RegisterChanges(TBasicActionLink* link)
 {
     link->m_action = this;
+    Private::IdleWalkChanged_();
     if (std::find(m_clients.begin(), m_clients.end(), link) == m_clients.end())
         m_clients.push_back(link);
 }
@@ -277,6 +283,7 @@ void TBasicAction::UnRegisterChanges(TBasicActionLink* link)
         return;
     m_clients.erase(it);
     link->m_action = nullptr;
+    Private::IdleWalkChanged_();
 }
 
 void TBasicAction::Change()
@@ -300,6 +307,7 @@ void TBasicAction::Destroy()
     for (TBasicActionLink* link : m_clients)
         link->m_action = nullptr;
     m_clients.clear();
+    Private::IdleWalkChanged_();
 }
 
 // ---- TContainedAction ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
 #include "platform/vcl/vcl_menus.h"
+#include "vcl_idlewalk.h"
 #include "vcl_resources.h"
 
 #include <platform/codepage.h>
@@ -523,6 +524,7 @@ void TControl::SetVisible(bool value)
     if (m_visible == value)
         return;
     m_visible = value;
+    Private::IdleWalkChanged_();
     Perform(CM_VISIBLECHANGED, value ? 1 : 0, 0);
     RequestAlign();
 }
@@ -1098,6 +1100,7 @@ void TControl::BringToFront()
         return;
     list.erase(it);
     list.push_back(this);
+    Private::IdleWalkChanged_();
     if (windowed && windowed->m_handle)
         platform::SetWindowPos(windowed->m_handle, platform::HWND_TOP, 0, 0, 0, 0,
                                platform::SWP_NOMOVE | platform::SWP_NOSIZE | platform::SWP_NOACTIVATE);
@@ -1115,6 +1118,7 @@ void TControl::SendToBack()
         return;
     list.erase(it);
     list.insert(list.begin(), this);
+    Private::IdleWalkChanged_();
     if (windowed && windowed->m_handle)
         platform::SetWindowPos(windowed->m_handle, platform::HWND_BOTTOM, 0, 0, 0, 0,
                                platform::SWP_NOMOVE | platform::SWP_NOSIZE | platform::SWP_NOACTIVATE);

@@ -7,6 +7,7 @@
 #include "platform/vcl/vcl_menus.h"
 #include "platform/vcl/vcl_screen.h"
 
+#include "vcl_idlewalk.h"
 #include "vcl_resources.h"
 
 #include <algorithm>
@@ -322,6 +323,7 @@ bool TCustomForm::DeferFree_()
     if (HandleAllocated())
         platform::ShowWindow(Handle(), platform::SW_HIDE);
     m_visible = false;
+    Private::IdleWalkChanged_();
     Release();
     return true;
 }
@@ -461,8 +463,10 @@ void TCustomForm::Loaded()
         m_pixelsPerInch = screen;
     }
     // An MDI child is visible from its making.
-    if (m_formStyle == fsMDIChild && !ComponentState().Contains(csDesigning))
+    if (m_formStyle == fsMDIChild && !ComponentState().Contains(csDesigning)) {
         m_visible = true;
+        Private::IdleWalkChanged_();
+    }
     // Visible = True read from the file shows the form now that it is whole.
     if (m_visible && !ComponentState().Contains(csDesigning))
         Perform(CM_SHOWINGCHANGED, 0, 0);

@@ -6,6 +6,7 @@
 #include "platform/vcl/vcl_forms.h"
 #include "platform/vcl/vcl_screen.h"
 
+#include "vcl_idlewalk.h"
 #include "vcl_resources.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ void TCustomForm::CMVisibleChanged(TMessage& message)
     if (m_formStyle == fsMDIChild && !m_visible && !ComponentState().Contains(csDestroying) &&
         !ComponentState().Contains(csLoading) && !ComponentState().Contains(csDesigning)) {
         m_visible = true;
+        Private::IdleWalkChanged_();
         Private::ErrRes<EInvalidOperation>(Private::IDS_MDI_CHILD_NOT_VISIBLE);
     }
     if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csDesigning))

@@ -3,6 +3,7 @@
 #include "platform/vcl/vcl_controls.h"
 #include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_forms.h"
+#include "vcl_idlewalk.h"
 #include "vcl_resources.h"
 
 #include <platform/codepage.h>
@@ -736,6 +737,7 @@ void TWinControl::Insert_(TControl* control)
     } else
         m_controls.push_back(control);
     control->m_parent = this;
+    Private::IdleWalkChanged_();
 }
 
 void TWinControl::Remove_(TControl* control)
@@ -756,6 +758,7 @@ void TWinControl::Remove_(TControl* control)
             list->erase(it);
     }
     control->m_parent = nullptr;
+    Private::IdleWalkChanged_();
 }
 
 void TWinControl::InsertControl(TControl* control)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,71 @@ public:
     void UpdateTarget(TObject* target) override { Log().push_back("UpdateTarget " + Who(target)); }
 };
 
+// A link that logs its Update before the inherited one.
+class TLoggingLink : public TWinControlActionLink
+{
+public:
+    using TWinControlActionLink::TWinControlActionLink;
+    bool Update() override
+    {
+        Log().push_back("link update " + Who(Client_()));
+        return TWinControlActionLink::Update();
+    }
+};
+
+// Every override of the idle chain a control class can give logs its call: its
+// InitiateAction, its UpdateAction and (with `ownLink`) its link's Update. With
+// `onInitiate` set, that runs inside InitiateAction, after the log.
+class TChainButton : public TActionButton
+{
+public:
+    explicit TChainButton(TComponent* owner) : TActionButton(owner) {}
+    void InitiateAction() override
+    {
+        Log().push_back("initiate " + Who(this));
+        if (onInitiate)
+            onInitiate();
+        TActionButton::InitiateAction();
+    }
+    bool UpdateAction(TBasicAction* action) override
+    {
+        Log().push_back("UpdateAction " + Who(this) + " " + Who(action));
+        return TActionButton::UpdateAction(action);
+    }
+    bool ownLink = false;
+    std::function<void()> onInitiate;
+
+protected:
+    TOwnedPtr<TControlActionLink> CreateActionLink_() override
+    {
+        if (!ownLink)
+            return TActionButton::CreateActionLink_();
+        return CreateOwned<TLoggingLink>(this);
+    }
+};
+
+class TChainGraphic : public TGraphicControl
+{
+public:
+    explicit TChainGraphic(TComponent* owner) : TGraphicControl(owner) {}
+    void InitiateAction() override
+    {
+        Log().push_back("initiate " + Who(this));
+        TGraphicControl::InitiateAction();
+    }
+};
+
+class TChainList : public TActionList
+{
+public:
+    using TActionList::TActionList;
+    bool UpdateAction(TBasicAction* action) override
+    {
+        Log().push_back("list UpdateAction " + Who(action));
+        return TActionList::UpdateAction(action);
+    }
+};
+
 // The test form: its handlers log their calls with the sender and the action's
 // ActionComponent; its key path asks its action lists after the form's own.
 class TActionForm : public TCustomForm
@@ -107,8 +173,21 @@ public:
         handled = listHandles;
     }
     void OwnClick(TObject* sender) { Log().push_back("own click " + Who(sender)); }
+    void InitiateAction() override
+    {
+        if (logChain)
+            Log().push_back("initiate Form");
+        TCustomForm::InitiateAction();
+    }
+    bool UpdateAction(TBasicAction* action) override
+    {
+        if (logChain)
+            Log().push_back("UpdateAction Form " + Who(action));
+        return TCustomForm::UpdateAction(action);
+    }
     bool listHandles = false;
     bool enableInUpdate = true;
+    bool logChain = false;    // the overrides of the idle chain log their calls
     bool takeExecute = false; // the form's Dispatch answers CM_ACTIONEXECUTE
 
     void Dispatch(TMessage& message) override
@@ -444,6 +523,168 @@ TEST_F(ActionFormTest, TheIdleStepUpdatesTheActionsOfVisibleClientsOnly)
     form_->enableInUpdate = false;
     UpdateFormActions(form_, menu_);
     EXPECT_TRUE(save_->Enabled());
+}
+
+// The idle step calls every override of its chain, in the tree's order: the form's
+// InitiateAction, the menu's items, the graphic children before the windowed ones,
+// each windowed control before what it holds; a derived link's Update, an action
+// list's UpdateAction, the application's turn, and, for an action nothing handles,
+// the UpdateAction of the active control, the form and its controls. A second step
+// over the same tree calls the same, in the same order.
+TEST_F(ActionFormTest, TheIdleStepCallsEveryOverrideOfItsChainInTheTreesOrder)
+{
+    list_->OnExecute = {};
+    ActionDispatcher().MainForm = [this] { return form_; };
+    save_->OnUpdate = TNotifyEvent(form_, &TActionForm::SaveUpdate);
+    TChainList* other = Create<TChainList>(form_);
+    TAction* open = Create<TAction>(form_);
+    open->SetName("actOpen");
+    open->SetActionList(other);
+    open->SetOnExecute(TNotifyEvent(form_, &TActionForm::SaveExecute));
+    TChainGraphic* graphic = Create<TChainGraphic>(form_);
+    graphic->SetName("Graphic");
+    graphic->SetParent(form_);
+    TChainButton* panel = Control<TChainButton>("Panel", 100);
+    TChainButton* inner = Create<TChainButton>(form_);
+    inner->SetName("Inner");
+    inner->ownLink = true;
+    inner->SetParent(panel);
+    inner->SetAction(open);
+    TChainButton* last = Control<TChainButton>("Last", 130);
+    last->SetAction(save_);
+    form_->logChain = true;
+
+    const std::vector<std::string> expected = {"initiate Form",
+                                               "app update actSave",
+                                               "update actSave",
+                                               "initiate Graphic",
+                                               "initiate Panel",
+                                               "initiate Inner",
+                                               "link update Inner",
+                                               "list UpdateAction actOpen",
+                                               "app update actOpen",
+                                               "UpdateAction Form actOpen",
+                                               "UpdateAction Panel actOpen",
+                                               "UpdateAction Inner actOpen",
+                                               "UpdateAction Last actOpen",
+                                               "initiate Last"};
+    for (int step = 0; step < 2; ++step) {
+        Log().clear();
+        UpdateFormActions(form_, menu_);
+        EXPECT_EQ(Log(), expected) << "step " << step;
+    }
+    // An invisible control and what it holds are passed over.
+    panel->SetVisible(false);
+    Log().clear();
+    UpdateFormActions(form_, menu_);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"initiate Form", "app update actSave", "update actSave",
+                                               "initiate Graphic", "initiate Last"}));
+}
+
+// A control's InitiateAction may change the tree: the step goes on over the tree as
+// it is then, by position, so a control hidden meanwhile is passed over and one added
+// at the end is reached in the same step.
+TEST_F(ActionFormTest, TheIdleStepFollowsTheTreeAsAnOverrideChangesIt)
+{
+    button_->SetAction(nullptr);
+    speed_->SetAction(nullptr);
+    form_->logChain = true;
+    TChainButton* first = Control<TChainButton>("First", 100);
+    TChainButton* second = Control<TChainButton>("Second", 130);
+    TChainButton* added = nullptr;
+    UpdateFormActions(form_, nullptr); // a step over the tree as it stands
+    first->onInitiate = [&] {
+        second->SetVisible(false);
+        added = Control<TChainButton>("Added", 160);
+    };
+    Log().clear();
+    UpdateFormActions(form_, nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"initiate Form", "initiate First", "initiate Added"}));
+    first->onInitiate = [&] { second->SetVisible(true); };
+    Log().clear();
+    UpdateFormActions(form_, nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"initiate Form", "initiate First", "initiate Second",
+                                               "initiate Added"}));
+    // The control removed while its InitiateAction runs: its next sibling moves into
+    // its place, which the step has passed.
+    first->onInitiate = [&] { first->SetParent(nullptr); };
+    Log().clear();
+    UpdateFormActions(form_, nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"initiate Form", "initiate First", "initiate Added"}));
+    first->onInitiate = nullptr;
+    Log().clear();
+    UpdateFormActions(form_, nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"initiate Form", "initiate Second", "initiate Added"}));
+}
+
+// What a step visits follows every change made since the one before: clients of the
+// library's own classes, whose actions the step updates without calling them.
+TEST_F(ActionFormTest, AStepSeesWhatChangedSinceTheStepBefore)
+{
+    Quiet();
+    button_->SetAction(nullptr);
+    speed_->SetAction(nullptr);
+    auto action = [this](const char* name) {
+        TAction* action = Create<TAction>(form_);
+        action->SetName(name);
+        action->SetActionList(list_);
+        action->OnUpdate = TNotifyEvent(form_, &TActionForm::SaveUpdate);
+        return action;
+    };
+    TAction* actA = action("actA");
+    TAction* actB = action("actB");
+    TAction* actC = action("actC");
+    TActionButton* one = Control<TActionButton>("One", 100);
+    one->SetAction(actA);
+    TActionButton* two = Control<TActionButton>("Two", 130);
+    two->SetAction(actB);
+    TActionButton* box = Control<TActionButton>("Box", 160);
+    TActionButton* three = Create<TActionButton>(form_);
+    three->SetParent(box);
+    three->SetAction(actC);
+    using Updates = std::vector<std::string>;
+    auto step = [this] {
+        Log().clear();
+        UpdateFormActions(form_, nullptr);
+        return Log();
+    };
+    EXPECT_EQ(step(), (Updates{"update actA", "update actB", "update actC"}));
+    EXPECT_EQ(step(), (Updates{"update actA", "update actB", "update actC"}));
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> make;
+        Updates expected;
+    };
+    const Case cases[] = {
+        {"an action given to another client", [&] { two->SetAction(actC); }, {"update actA", "update actC"}},
+        {"an action taken from its client", [&] { one->SetAction(nullptr); }, {"update actC"}},
+        {"an action given to a client without one",
+         [&] { one->SetAction(actA); },
+         {"update actA", "update actC"}},
+        {"a control brought to the front", [&] { one->BringToFront(); }, {"update actC", "update actA"}},
+        {"a holder hidden",
+         [&] {
+             box->SetVisible(false);
+             two->SetAction(actB);
+         },
+         {"update actB", "update actA"}},
+        {"a control moved into another",
+         [&] {
+             box->SetVisible(true);
+             one->SetParent(box);
+         },
+         {"update actB", "update actC", "update actA"}},
+        {"a control added",
+         [&] { Control<TActionButton>("Four", 190)->SetAction(action("actD")); },
+         {"update actB", "update actC", "update actA", "update actD"}},
+        {"an action destroyed", [&] { actC->Free(); }, {"update actB", "update actA", "update actD"}},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_EQ(step(), c.expected) << c.change;
+    }
 }
 
 TEST_F(ActionFormTest, APopupUpdatesTheActionsOfItsItemsAtEveryDepthOnceBeforeItShows)

@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <utility>
+
 namespace Scene {
 
 namespace {
@@ -122,32 +124,63 @@ void PaintExpectedControls(std::vector<std::uint32_t>& image, int width, std::ui
     box(kEdit, Px(kEditBrush));
     // The boxes as Qt's style draws them, at the left of the buttons' button face,
     // centred in their height.
-    const struct
-    {
-        RECT r;
-        QStyle::PixelMetric size;
-        QStyle::PrimitiveElement element;
-    } boxes[] = {{kRadio, QStyle::PM_ExclusiveIndicatorWidth, QStyle::PE_IndicatorRadioButton},
-                 {kCheck, QStyle::PM_IndicatorWidth, QStyle::PE_IndicatorCheckBox}};
-    for (const auto& b : boxes) {
-        box(b.r, Px(GetSysColor(COLOR_BTNFACE)));
-        const int side = QApplication::style()->pixelMetric(b.size);
-        QImage drawn(side, side, QImage::Format_RGB32);
-        drawn.fill(Qt(GetSysColor(COLOR_BTNFACE)));
-        QStyleOptionButton option;
-        option.state = QStyle::State_Enabled | QStyle::State_On;
-        option.rect = QRect(0, 0, side, side);
-        option.palette.setColor(QPalette::Button, Qt(GetSysColor(COLOR_BTNFACE)));
-        option.palette.setColor(QPalette::Window, Qt(GetSysColor(COLOR_BTNFACE)));
-        {
-            QPainter painter(&drawn);
-            QApplication::style()->drawPrimitive(b.element, &option, &painter);
-        }
-        const int top = b.r.top + (b.r.bottom - b.r.top - side) / 2;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                image[std::size_t((top + y) * width + b.r.left + x)] = drawn.pixel(x, y) & 0xFFFFFFu;
+    for (const auto& [r, radio] : {std::pair{kRadio, true}, std::pair{kCheck, false}}) {
+        box(r, Px(GetSysColor(COLOR_BTNFACE)));
+        PaintExpectedIndicator(image, width, r, radio, true);
     }
+}
+
+namespace {
+
+// What Qt's style draws for a button of `w` x `h` over COLOR_BTNFACE, with the state
+// and features given (enabled, in the button face's palette), put into the image at
+// (left, top).
+template <class Draw>
+void PutStyled(std::vector<std::uint32_t>& image, int width, int left, int top, int w, int h,
+               QStyle::State state, QStyleOptionButton::ButtonFeatures features, Draw draw)
+{
+    QImage drawn(w, h, QImage::Format_RGB32);
+    drawn.fill(Qt(GetSysColor(COLOR_BTNFACE)));
+    QStyleOptionButton option;
+    option.state = QStyle::State_Enabled | state;
+    option.features = features;
+    option.rect = QRect(0, 0, w, h);
+    option.palette.setColor(QPalette::Button, Qt(GetSysColor(COLOR_BTNFACE)));
+    option.palette.setColor(QPalette::Window, Qt(GetSysColor(COLOR_BTNFACE)));
+    {
+        QPainter painter(&drawn);
+        draw(option, painter);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image[std::size_t((top + y) * width + left + x)] = drawn.pixel(x, y) & 0xFFFFFFu;
+}
+
+} // namespace
+
+void PaintExpectedIndicator(std::vector<std::uint32_t>& image, int width, const RECT& r, bool radio,
+                            bool checked)
+{
+    const int side = QApplication::style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth
+                                                              : QStyle::PM_IndicatorWidth);
+    const QStyle::PrimitiveElement element =
+        radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox;
+    const auto draw = [element](const QStyleOptionButton& option, QPainter& painter) {
+        QApplication::style()->drawPrimitive(element, &option, &painter);
+    };
+    PutStyled(image, width, r.left, r.top + (r.bottom - r.top - side) / 2, side, side,
+              checked ? QStyle::State_On : QStyle::State_Off, QStyleOptionButton::None, draw);
+}
+
+void PaintExpectedPushButton(std::vector<std::uint32_t>& image, int width, const RECT& r, bool isDefault,
+                             bool focused)
+{
+    PutStyled(image, width, r.left, r.top, r.right - r.left, r.bottom - r.top,
+              focused ? QStyle::State_HasFocus : QStyle::State_None,
+              isDefault ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None,
+              [](const QStyleOptionButton& option, QPainter& painter) {
+                  QApplication::style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter);
+              });
 }
 
 } // namespace Scene

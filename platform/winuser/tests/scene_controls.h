@@ -40,4 +40,14 @@ std::vector<std::uint32_t> ExpectedControls();
 // library's).
 void PaintExpectedControls(std::vector<std::uint32_t>& image, int width, std::uint32_t track);
 
+// A check box's (or radio button's) box as Qt's style draws it over COLOR_BTNFACE,
+// enabled and without the focus: at the left of `r`, centred in its height.
+void PaintExpectedIndicator(std::vector<std::uint32_t>& image, int width, const RECT& r, bool radio,
+                            bool checked);
+// A push button's face as Qt's style draws it over COLOR_BTNFACE, enabled and not
+// pressed, filling `r`; a default button (BS_DEFPUSHBUTTON) and one with the focus
+// as the style marks them. Without the caption.
+void PaintExpectedPushButton(std::vector<std::uint32_t>& image, int width, const RECT& r, bool isDefault,
+                             bool focused);
+
 } // namespace Scene

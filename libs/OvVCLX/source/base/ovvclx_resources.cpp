@@ -2,85 +2,20 @@
 // use it; the class library's version record comes with the build) and the palette
 // bitmaps of its components.
 #include "base/ovvclx_strings.h"
+#include "ovvclx_bitmaphelpers.h"
 
 #include <Textura_Resources.h>
 
 #include <platform/gdi.h>
 #include <platform/resources.h>
 
-#include <array>
-#include <cstdint>
-
 namespace orvBasePkg {
 
 namespace {
 
-// A 16-colour picture as rows of palette indexes in hexadecimal, top row first.
-using Picture = std::array<const char*, 24>;
-
-// The packed DIB of a 24 by 24 picture in 16 colours:
-//   offset  size  what
-//   0       40    BITMAPINFOHEADER: size 40, width 24, height 24 (bottom-up), 1 plane,
-//                 4 bits per pixel, BI_RGB, image size 288, no resolution, 16 colours
-//   40      64    the colour table: 16 entries of blue, green, red, 0
-//   104     288   24 rows of 12 bytes, bottom row first, the left pixel in the high nibble
-
-// The standard 16 colours (black, the dark colours, light grey, dark grey, the bright
-// colours, white) as 0xRRGGBB.
-constexpr std::uint32_t kColours[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                        0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                        0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-
-constexpr int HexDigit(char c)
-{
-    return c <= '9' ? c - '0' : c - 'A' + 10;
-}
-
-// The BITMAPINFOHEADER of a `side` by `side` bottom-up picture at the start of `dib`.
-template <std::size_t N>
-constexpr void PutInfoHeader(std::array<unsigned char, N>& dib, int bitsPerPixel, std::uint32_t imageSize,
-                             std::uint32_t colours, std::uint32_t side = 24)
-{
-    const auto put32 = [&dib](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            dib[at + i] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    put32(0, 40);
-    put32(4, side);
-    put32(8, side);
-    dib[12] = 1; // planes
-    dib[14] = static_cast<unsigned char>(bitsPerPixel);
-    put32(20, imageSize);
-    put32(32, colours);
-}
-
-// The standard colours as the colour table after the header.
-template <std::size_t N>
-constexpr void PutColourTable(std::array<unsigned char, N>& dib)
-{
-    for (std::size_t i = 0; i < 16; ++i) {
-        dib[40 + 4 * i] = static_cast<unsigned char>(kColours[i]);
-        dib[41 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 8);
-        dib[42 + 4 * i] = static_cast<unsigned char>(kColours[i] >> 16);
-    }
-}
-
-// A picture of S rows of S colour letters (24 for the palette's, 16 for the actions'
-// images) as its packed DIB: rows of S / 2 bytes, the image size S * S / 2.
-template <std::size_t S>
-constexpr std::array<unsigned char, 40 + 64 + S * S / 2> PackedDib(const std::array<const char*, S>& rows)
-{
-    std::array<unsigned char, 40 + 64 + S * S / 2> dib{};
-    PutInfoHeader(dib, 4, S * S / 2, 16, S);
-    PutColourTable(dib);
-    for (std::size_t y = 0; y < S; ++y) {
-        const char* row = rows[S - 1 - y];
-        for (std::size_t x = 0; x < S; x += 2)
-            dib[104 + S / 2 * y + x / 2] =
-                static_cast<unsigned char>(HexDigit(row[x]) << 4 | HexDigit(row[x + 1]));
-    }
-    return dib;
-}
+// The palette's pictures: 24 rows of 24 palette indexes in hexadecimal, packed in
+// 16 colours (the open-folder picture of the folder dialog in 24-bit colour).
+using Picture = BitmapPicture<24>;
 
 // A component block: a grey tile with a raised edge, a blue title strip and three
 // connector pins on the right, on the magenta that the palette treats as transparent.
@@ -169,31 +104,6 @@ constexpr Picture kGridPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
-// The packed DIB of a 24 by 24 picture in 24-bit colour (the same rows of indexes
-// into the standard colours):
-//   offset  size  what
-//   0       40    BITMAPINFOHEADER: size 40, width 24, height 24 (bottom-up), 1 plane,
-//                 24 bits per pixel, BI_RGB, image size 1728, no resolution, no table
-//   40      1728  24 rows of 72 bytes (blue, green, red), bottom row first
-constexpr std::size_t kDib24Size = 40 + 24 * 72;
-
-constexpr std::array<unsigned char, kDib24Size> PackedDib24(const Picture& rows)
-{
-    std::array<unsigned char, kDib24Size> dib{};
-    PutInfoHeader(dib, 24, 24 * 72, 0);
-    for (std::size_t y = 0; y < 24; ++y) {
-        const char* row = rows[23 - y];
-        for (std::size_t x = 0; x < 24; ++x) {
-            const std::uint32_t colour = kColours[HexDigit(row[x])];
-            const std::size_t at = 40 + 72 * y + 3 * x;
-            dib[at] = static_cast<unsigned char>(colour);
-            dib[at + 1] = static_cast<unsigned char>(colour >> 8);
-            dib[at + 2] = static_cast<unsigned char>(colour >> 16);
-        }
-    }
-    return dib;
-}
-
 // The folder dialog: an open yellow folder with a dark outline and a white sheet
 // inside, on the transparent magenta.
 constexpr Picture kOpenFolderPicture = {
@@ -224,7 +134,7 @@ constexpr Picture kOpenFolderPicture = {
 };
 
 // The edit actions' 16 by 16 pictures, packed as the palette's.
-using Picture16 = std::array<const char*, 16>;
+using Picture16 = BitmapPicture<16>;
 
 // A curved arrow turning back to the left, in navy, on the transparent magenta.
 constexpr Picture16 kUndoPicture = {
@@ -520,22 +430,22 @@ constexpr Picture kCaptionBarPicture = {
     "DDDDDDDDDDDDDDDDDDDDDDDD", //
 };
 
-constexpr auto kComponentDib = PackedDib(kComponentPicture);
-constexpr auto kWinControlDib = PackedDib(kWinControlPicture);
-constexpr auto kGridDib = PackedDib(kGridPicture);
-constexpr auto kOpenFolderDib = PackedDib24(kOpenFolderPicture);
-constexpr auto kEditDib = PackedDib(kEditPicture);
-constexpr auto kMemoDib = PackedDib(kMemoPicture);
-constexpr auto kRichEditDib = PackedDib(kRichEditPicture);
-constexpr auto kUndoDib = PackedDib(kUndoPicture);
-constexpr auto kCutDib = PackedDib(kCutPicture);
-constexpr auto kCopyDib = PackedDib(kCopyPicture);
-constexpr auto kPasteDib = PackedDib(kPastePicture);
-constexpr auto kDeleteDib = PackedDib(kDeletePicture);
-constexpr auto kSelectAllDib = PackedDib(kSelectAllPicture);
-constexpr auto kComboBoxDib = PackedDib(kComboBoxPicture);
-constexpr auto kStaticTextDib = PackedDib(kStaticTextPicture);
-constexpr auto kCaptionBarDib = PackedDib(kCaptionBarPicture);
+constexpr auto kComponentDib = PackedDib16(kComponentPicture);
+constexpr auto kWinControlDib = PackedDib16(kWinControlPicture);
+constexpr auto kGridDib = PackedDib16(kGridPicture);
+constexpr auto kOpenFolderDib = PackedDib24(kOpenFolderPicture, StandardColourOf);
+constexpr auto kEditDib = PackedDib16(kEditPicture);
+constexpr auto kMemoDib = PackedDib16(kMemoPicture);
+constexpr auto kRichEditDib = PackedDib16(kRichEditPicture);
+constexpr auto kUndoDib = PackedDib16(kUndoPicture);
+constexpr auto kCutDib = PackedDib16(kCutPicture);
+constexpr auto kCopyDib = PackedDib16(kCopyPicture);
+constexpr auto kPasteDib = PackedDib16(kPastePicture);
+constexpr auto kDeleteDib = PackedDib16(kDeletePicture);
+constexpr auto kSelectAllDib = PackedDib16(kSelectAllPicture);
+constexpr auto kComboBoxDib = PackedDib16(kComboBoxPicture);
+constexpr auto kStaticTextDib = PackedDib16(kStaticTextPicture);
+constexpr auto kCaptionBarDib = PackedDib16(kCaptionBarPicture);
 
 constexpr platform::ResourceData kData[] = {
     {0, platform::RT_BITMAP, kComponentDib.data(), kComponentDib.size(), u"TOVCOMPONENT"},

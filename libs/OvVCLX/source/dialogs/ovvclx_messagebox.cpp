@@ -188,9 +188,31 @@ void TfrmMessageBox::LayoutForm()
     const int extra = std::max(buttonHeight - btnOk->Height(), 0);
     SetHeight(Height() + dh + extra);
     const int buttonsTop = ClientHeight() - (kDesignedClientHeight - kDesignedButtonTop) - extra;
-    if (Height() == Constraints()->MinHeight())
-        memMessage->SetTop(memMessage->Top() + (memMessage->Height() - h) / 2);
+    // A short text is centred in the memo's place: the memo's top moves down and its
+    // bottom edge stays, so that it does not reach over the check box or the buttons.
+    if (Height() == Constraints()->MinHeight()) {
+        const int down = (memMessage->Height() - h) / 2;
+        memMessage->SetBounds(memMessage->Left(), memMessage->Top() + down, memMessage->Width(),
+                              memMessage->Height() - down);
+    }
 
+    // The rest places the children for the final width while the form narrows from
+    // 707. Aligned on the way, the visible buttons still at their designed places
+    // would make the form show its scroll bars for a moment, and the controls anchored
+    // to the bottom would be placed, and keep their anchors, against the client area
+    // the bars leave rather than the one shown. Aligned once, at the end, they are not.
+    DisableAlign();
+    try {
+        PlaceForWidth_(s, dw, buttonsTop, buttonWidth, buttonHeight);
+    } catch (...) {
+        EnableAlign();
+        throw;
+    }
+    EnableAlign();
+}
+
+void TfrmMessageBox::PlaceForWidth_(int s, int dw, int buttonsTop, int buttonWidth, int buttonHeight)
+{
     if (cbDontShowAgain->Visible()) {
         cbDontShowAgain->SetTop(buttonsTop - cbDontShowAgain->Height() - kButtonGap);
         const Textura::StringT<char16_t> caption(cbDontShowAgain->Caption());

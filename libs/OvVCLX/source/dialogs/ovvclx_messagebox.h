@@ -52,6 +52,10 @@ private:
     // The form's own canvas, in the form's font: the text is measured as it is drawn.
     Vcl::TCanvas* Canvas();
     void Escape_(std::uint16_t& Key);
+    // The layout's steps after the form's height: the check box, the form's width and
+    // the row of buttons (s the font's point size, dw what the text is wider than the
+    // memo).
+    void PlaceForWidth_(int s, int dw, int buttonsTop, int buttonWidth, int buttonHeight);
 
     int m_nDefaultButton = 1; // 1 .. 4, the k-th visible button in tab order
     Vcl::TControlCanvas m_canvas;

@@ -1,10 +1,10 @@
 // The tree view base's string table and the 16 x 16 pictures of its commands.
+#include "ovvclx_bitmaphelpers.h"
 #include "treeview/ovtreeviewbase_strings.h"
 
 #include <platform/gdi.h>
 #include <platform/resources.h>
 
-#include <array>
 #include <cstdint>
 
 namespace orvBasePkg {
@@ -13,7 +13,7 @@ namespace {
 
 // A picture as 16 rows of 16 colour letters, top row first: '.' the transparent
 // magenta, 'n' navy, 'k' black, 'g' grey, 'w' white, 'r' red, 'y' yellow.
-using Picture = std::array<const char*, 16>;
+using Picture = BitmapPicture<16>;
 
 constexpr std::uint32_t ColourOf(char c)
 {
@@ -33,37 +33,6 @@ constexpr std::uint32_t ColourOf(char c)
     default:
         return 0xFF00FF;
     }
-}
-
-// The packed DIB of a picture in 24-bit colour:
-//   offset  size  what
-//   0       40    BITMAPINFOHEADER: size 40, width 16, height 16 (bottom-up), 1 plane,
-//                 24 bits per pixel, BI_RGB, image size 768, no resolution, no table
-//   40      768   16 rows of 48 bytes (blue, green, red), bottom row first
-constexpr std::size_t kDibSize = 40 + 16 * 48;
-
-constexpr std::array<unsigned char, kDibSize> PackedDib(const Picture& rows)
-{
-    std::array<unsigned char, kDibSize> dib{};
-    const auto put32 = [&dib](std::size_t at, std::uint32_t value) {
-        for (std::size_t i = 0; i < 4; ++i)
-            dib[at + i] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    put32(0, 40);
-    put32(4, 16);
-    put32(8, 16);
-    dib[12] = 1;
-    dib[14] = 24;
-    put32(20, 16 * 48);
-    for (std::size_t y = 0; y < 16; ++y)
-        for (std::size_t x = 0; x < 16; ++x) {
-            const std::uint32_t colour = ColourOf(rows[15 - y][x]);
-            const std::size_t at = 40 + 48 * y + 3 * x;
-            dib[at] = static_cast<unsigned char>(colour);
-            dib[at + 1] = static_cast<unsigned char>(colour >> 8);
-            dib[at + 2] = static_cast<unsigned char>(colour >> 16);
-        }
-    return dib;
 }
 
 // Up to a bar: the first row.
@@ -98,10 +67,10 @@ constexpr Picture kLastPicture = {
     "................", "..nnnnnnnnnnnn..", "..nnnnnnnnnnnn..", "................",
 };
 
-constexpr auto kFirstDib = PackedDib(kFirstPicture);
-constexpr auto kPrevDib = PackedDib(kPrevPicture);
-constexpr auto kNextDib = PackedDib(kNextPicture);
-constexpr auto kLastDib = PackedDib(kLastPicture);
+constexpr auto kFirstDib = PackedDib24(kFirstPicture, ColourOf);
+constexpr auto kPrevDib = PackedDib24(kPrevPicture, ColourOf);
+constexpr auto kNextDib = PackedDib24(kNextPicture, ColourOf);
+constexpr auto kLastDib = PackedDib24(kLastPicture, ColourOf);
 
 using namespace TreeViewRes;
 

@@ -70,6 +70,10 @@ inline constexpr std::uint32_t ResourceTypeNotFound = 1813;
 inline constexpr std::uint32_t ResourceNameNotFound = 1814;
 inline constexpr std::uint32_t ResourceLangNotFound = 1815;
 inline constexpr std::uint32_t CantResolveFilename = 1921;
+// The cryptographic service's codes (HRESULTs, kept as their 32-bit values).
+inline constexpr std::uint32_t NteBadKey = 0x80090003;
+inline constexpr std::uint32_t NteBadData = 0x80090005;
+inline constexpr std::uint32_t NteFail = 0x80090020;
 } // namespace err
 
 // The English system text of a code (as FormatMessage gives it, without a line

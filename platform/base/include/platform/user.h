@@ -1,6 +1,7 @@
 // The name of the user the process runs as, as GetUserNameW answers it on Windows:
 // here the login name of the effective user from the password database, or $USER
-// when the database has no entry for the user id, converted from UTF-8.
+// when the database has no entry for the user id, converted from UTF-8. And the
+// user's own folders, as native (UTF-8) paths.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +18,14 @@ bool GetUserNameW(char16_t* buffer, std::uint32_t* size);
 
 // The same name, empty when there is none.
 std::u16string UserName();
+
+// The home folder: $HOME when set and not empty, else the password database's entry
+// for the real user id; empty when neither knows one. Read on every call.
+std::string HomeFolder();
+
+// The folder of the user's application data: $XDG_DATA_HOME when it is an absolute
+// path (a relative one is ignored, as the XDG rule says), else HomeFolder() +
+// "/.local/share"; empty when there is no home folder.
+std::string UserDataFolder();
 
 } // namespace platform

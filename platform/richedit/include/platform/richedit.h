@@ -10,6 +10,14 @@
 // with EM_FORMATRANGE. Notices go to the parent: EN_CHANGE as WM_COMMAND, the rest
 // as WM_NOTIFY, each only when its bit of the event mask is set.
 //
+// The window draws its text into its formatting rectangle (EM_GETRECT): the client
+// area within the margins of EM_SETMARGINS, which a new window has none of, so that
+// it shows its text where EM_FORMATRANGE into that rectangle puts it. Links show in
+// the system's hot-light colour (COLOR_HOTLIGHT) where their text has the automatic
+// colour, and underlined; their character formats stay as they are. With the focus
+// the window shows the thread's caret (CreateCaret) at the insertion point, so that
+// HideCaret hides it.
+//
 // Structures holding a pointer, a handle or an NMHDR have the layout of the 64-bit
 // Windows headers.
 #pragma once
@@ -24,6 +32,10 @@ namespace platform {
 inline constexpr const char16_t* RICHEDIT_CLASSW = u"RichEdit20W";
 
 // --- Messages ------------------------------------------------------------------------
+
+// Shared with "Edit" (which does not answer it here): the formatting rectangle into
+// the RECT that lParam points to.
+inline constexpr UINT EM_GETRECT = 0x00B2;
 
 inline constexpr UINT EM_EXGETSEL = WM_USER + 52;
 inline constexpr UINT EM_EXLIMITTEXT = WM_USER + 53;

@@ -11,7 +11,9 @@
 //
 // LoadFile reads the file whole (up to 1 GiB), so no file stays open while it
 // shows. A file that does not open gives false, shows LastError centred in clWindowText and raises
-// nothing.
+// nothing. QtPdf is loaded at the first LoadFile (a module beside the library): where it
+// cannot be, that call raises EOSError "The PDF component is not available" and the
+// control stays empty.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -24,7 +26,7 @@
 namespace MediaView {
 
 namespace Private {
-class Frame;
+class PagePicture;
 class PdfRenderer;
 } // namespace Private
 
@@ -37,7 +39,8 @@ public:
     static Vcl::TClass ClassInfo();
     Vcl::TClass ClassType() const override;
 
-    // True when the document opened; the earlier one is gone either way.
+    // True when the document opened; the earlier one is gone either way. EOSError
+    // without QtPdf (see above).
     bool LoadFile(const Vcl::WideString& fileName);
     void Clear();
     // The loaded path; empty when none.
@@ -77,8 +80,8 @@ private:
     {
         double widthPoints = 0;
         double heightPoints = 0;
-        Vcl::TRect rect{}; // in document coordinates
-        std::unique_ptr<Private::Frame> frame;
+        Vcl::TRect rect{};                             // in document coordinates
+        std::unique_ptr<Private::PagePicture> picture; // null until rendered at its size
     };
 
     // The pages' places for the current client size and zoom; rendered pages of

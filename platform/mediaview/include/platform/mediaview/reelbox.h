@@ -10,8 +10,9 @@
 // hidden window and are raised on the user-interface thread: OnStateChange once per
 // change, OnError with LastError. An error is final for its file: the state stays
 // rbsError until the next FileName. Nothing here raises for a file that does not
-// play; the first file raises EOSError "The media component is not available" when
-// QtMultimedia has no backend here.
+// play. QtMultimedia is loaded at the first file (a module beside the library): where
+// it cannot be, or has no backend here, that file raises EOSError "The media component
+// is not available", the control stays closed and the next file tries again.
 //
 // Threads: the user-interface thread only.
 #pragma once

@@ -72,6 +72,9 @@ public:
     // The action's Update; within one idle step (TActionUpdateStep) only the first
     // client's link updates it, so OnUpdate runs once per action and step.
     virtual bool Update();
+    // What Update does for `action` (at most once per idle step, then the action's
+    // Update): the idle step's own call for a link whose class keeps this Update.
+    static bool UpdateInStep_(TBasicAction* action);
     // Calls OnChange with the action as the sender.
     virtual void Change();
     virtual void SetOnExecute(const TNotifyEvent& value) {}
