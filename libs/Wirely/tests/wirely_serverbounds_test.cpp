@@ -350,7 +350,8 @@ TEST(WirelyServerBounds, ConcurrencyAConnectionWhoseSetUpFailsIsClosedReportedOn
         // A head that comes later goes through the head reader to a thread that cannot
         // be made.
         Client failing(running.port);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Well past the accepting thread's short wait for a head, also on a busy machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         SendText(failing.fd, kRequest);
         EXPECT_TRUE(failing.RefusedAtOnce()) << i;
     }
