@@ -242,9 +242,9 @@ HWND Create(DWORD exStyle, const char16_t* className, const char16_t* windowName
         parentWnd->children.insert(parentWnd->children.begin(), hwnd);
     else if (threadTop) {
         std::lock_guard lock(gMutex);
-        gThreadTopLevels.insert(gThreadTopLevels.begin(), hwnd);
+        InsertOnTop(gThreadTopLevels, *w);
     } else if (!messageOnly)
-        gTopLevels.insert(gTopLevels.begin(), hwnd);
+        InsertOnTop(gTopLevels, *w);
     if (!messageOnly)
         CreateWidget(*w);
 
@@ -408,7 +408,7 @@ HWND SetParent(HWND hwnd, HWND parent)
         p->children.insert(p->children.begin(), hwnd);
     } else {
         w->style &= ~WS_CHILD;
-        gTopLevels.insert(gTopLevels.begin(), hwnd);
+        InsertOnTop(gTopLevels, *w);
     }
     ReparentWidget(*w);
     PlaceWidget(*w);
@@ -958,8 +958,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             const POINT o{w->rect.left + w->client.left, w->rect.top + w->client.top};
             Send(hwnd, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
         }
-        if (!(wp->flags & SWP_NOSIZE) && (w = FindQuiet(hwnd)))
-            Send(hwnd, WM_SIZE, SIZE_RESTORED,
+        if (!(wp->flags & kNoClientSize) && (w = FindQuiet(hwnd)))
+            Send(hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
                  MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
         return 0;
     }
