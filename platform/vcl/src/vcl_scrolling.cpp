@@ -321,9 +321,11 @@ void TScrollingWinControl::UpdateScrollBars()
         throw;
     }
     m_updating = false;
-    // A bar that came or went changed the client area without a WM_SIZE: the
-    // children anchored to its edges are placed again. Asked for from inside an
-    // alignment, this runs when that alignment has placed its children.
+    // The WM_SIZE of a bar that came or went arrives while the bars are updated
+    // (the nested update it asks for is ignored), for a client area the other bar
+    // may still change: the children anchored to the edges are placed again once
+    // both bars stand. Asked for from inside an alignment, this runs when that
+    // alignment has placed its children.
     if (barsChanged)
         Realign();
 }

@@ -59,6 +59,25 @@ void Reorder(Wnd& w, HWND insertAfter)
     }
 }
 
+WPARAM SizeKind(const Wnd& w)
+{
+    return w.minimized ? SIZE_MINIMIZED : w.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
+void PlaceInState(HWND hwnd, const RECT& r)
+{
+    Wnd* w = FindQuiet(hwnd);
+    if (!w)
+        return;
+    const SIZE client{w->client.right - w->client.left, w->client.bottom - w->client.top};
+    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if ((w = FindQuiet(hwnd)) && client.cx == w->client.right - w->client.left &&
+        client.cy == w->client.bottom - w->client.top)
+        Send(hwnd, WM_SIZE, SizeKind(*w),
+             MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+}
+
 // A child's WS_DLGFRAME without WS_BORDER draws no frame; a top-level window's
 // WS_EX_DLGMODALFRAME draws the dialog frame.
 int FrameWidth(DWORD style, DWORD exStyle, bool child)
@@ -395,8 +414,7 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement)
 
 namespace {
 
-// Maximising and its undoing move the window through SetWindowPos and then tell it
-// its new state by WM_SIZE, as WM_WINDOWPOSCHANGED's default says SIZE_RESTORED.
+// Maximising and its undoing: the normal rectangle kept, the work area filled.
 void Zoom(HWND hwnd, bool maximize)
 {
     Wnd* w = FindQuiet(hwnd);
@@ -411,11 +429,7 @@ void Zoom(HWND hwnd, bool maximize)
         w->style &= ~WS_MAXIMIZE;
     }
     w->maximized = maximize;
-    SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
-                 target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    if ((w = FindQuiet(hwnd)))
-        Send(hwnd, WM_SIZE, maximize ? SIZE_MAXIMIZED : SIZE_RESTORED,
-             MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+    PlaceInState(hwnd, target);
 }
 
 } // namespace

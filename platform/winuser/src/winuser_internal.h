@@ -178,6 +178,12 @@ void InsertOnTop(std::vector<HWND>& list, const Wnd& w);
 // Puts a window into its sibling list after `insertAfter` (HWND_TOP: first of its band;
 // HWND_TOPMOST, HWND_NOTOPMOST: into or out of the topmost band), the widgets after it.
 void Reorder(Wnd& w, HWND insertAfter);
+// The WM_SIZE kind of a window's state: SIZE_MINIMIZED, SIZE_MAXIMIZED or SIZE_RESTORED.
+WPARAM SizeKind(const Wnd& w);
+// Moves a window to `r` for the state just set on it (minimised, maximised, restored)
+// and tells that state by WM_SIZE: WM_WINDOWPOSCHANGED's default does when the client
+// area's size changed, this when it kept its size.
+void PlaceInState(HWND hwnd, const RECT& r);
 // WM_WINDOWPOSCHANGED's flag of a change that left the client area's size as it was
 // (the window's own size may not have changed either, but its frame may have).
 inline constexpr UINT kNoClientSize = 0x0800;

@@ -242,7 +242,8 @@ HWND Create(DWORD exStyle, const char16_t* className, const char16_t* windowName
         parentWnd->children.insert(parentWnd->children.begin(), hwnd);
     else if (threadTop) {
         std::lock_guard lock(gMutex);
-        InsertOnTop(gThreadTopLevels, *w);
+        // Never shown: the list keeps no bands (and FindQuiet would take the lock again).
+        gThreadTopLevels.insert(gThreadTopLevels.begin(), hwnd);
     } else if (!messageOnly)
         InsertOnTop(gTopLevels, *w);
     if (!messageOnly)
@@ -959,7 +960,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             Send(hwnd, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
         }
         if (!(wp->flags & kNoClientSize) && (w = FindQuiet(hwnd)))
-            Send(hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+            Send(hwnd, WM_SIZE, SizeKind(*w),
                  MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
         return 0;
     }

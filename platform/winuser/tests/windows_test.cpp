@@ -492,7 +492,7 @@ TEST_F(WindowsTest, MaximisingFillsTheWorkAreaAndThePlacementKeepsTheNormalRecta
         if (m.hwnd == top.hwnd && m.message == WM_SIZE)
             kinds.push_back(m.wParam);
     }
-    EXPECT_EQ(kinds.back(), SIZE_MAXIMIZED);
+    EXPECT_EQ(kinds, (std::vector<WPARAM>{SIZE_MAXIMIZED}));
     WINDOWPLACEMENT wp{sizeof wp};
     ASSERT_TRUE(GetWindowPlacement(top, &wp));
     EXPECT_EQ(wp.showCmd, SW_SHOWMAXIMIZED);
