@@ -55,10 +55,6 @@ TEST_F(SceneTest, TheExportDialogShowsTheLockedFileGreyAndTheLocationsPicture)
         // Another file selected, so that the locked row is drawn as a row of its own.
         ClickItem(d, "report.xml");
         Folderpost::TfrmDAVImport& form = Form(d);
-        // Wide enough for the list's three columns: a header wider than the list is cut
-        // at the list's client area in the composed picture, as Windows cuts a child,
-        // but the X server lets it cover the list's frame.
-        form.SetWidth(560);
         d.RunUntilIdle();
         const Picture picture = OvVclxScene::CaptureEqualToOffscreen(d, form);
         TListItem* locked = ItemNamed(d, "lock.xml");
