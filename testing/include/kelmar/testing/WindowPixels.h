@@ -51,9 +51,7 @@ inline std::vector<std::uint32_t> WindowPixels(HWND hwnd, bool whole = false)
 
 // Draws `hwnd` and its visible descendants into `out` (`width` wide) with the window's
 // top-left corner at `at`, inside `clip` (in `out`'s coordinates): a child shows only
-// inside its parent's client area and every ancestor's, as Windows shows it. (Under
-// the X server a child may still cover its parent's frame: its widget is a child of
-// the parent's whole window.)
+// inside its parent's client area and every ancestor's, as Windows shows it.
 inline void Compose(HWND hwnd, POINT at, RECT clip, int width, std::vector<std::uint32_t>& out)
 {
     RECT r;
