@@ -55,9 +55,6 @@ TEST_F(SceneTest, TheExportDialogShowsTheLockedFileGreyAndTheLocationsPicture)
         // Another file selected, so that the locked row is drawn as a row of its own.
         ClickItem(d, "report.xml");
         Folderpost::TfrmDAVImport& form = Form(d);
-        // Wide enough for the list's three columns: the composed picture does not cut
-        // the list's header at the list's edge as the X server does.
-        form.SetWidth(560);
         d.RunUntilIdle();
         const Picture picture = OvVclxScene::CaptureEqualToOffscreen(d, form);
         TListItem* locked = ItemNamed(d, "lock.xml");

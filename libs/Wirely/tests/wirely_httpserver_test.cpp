@@ -462,24 +462,25 @@ TEST(WirelyHttpServer, ConcurrencyAThreadAskedToEndBeforeItBeganRunsNoRequestAnd
 {
     HttpServerLimits limits;
     limits.MaxConnections = 1;
-    Running running(limits);
-    const HandlerPtr handler = NewHandler(Answer("served"));
-    running.Attach(handler);
     Gate gate;
     GatedThreadStart::gate = &gate;
     const Loomer::CreateThreadFunc previous = Loomer::SetCreateThreadFunc(&GatedThreadStart::Create);
     GatedThreadStart::previous = previous ? previous : Loomer::DefaultCreateThreadFunc;
-    const int fd = ConnectLoopback(running.port);
-    SendText(fd, kRequest);
+    // The pool's first thread, the one to accept, waits before it begins.
+    Running running(limits);
+    const HandlerPtr handler = NewHandler(Answer("served"));
+    running.Attach(handler);
     ASSERT_TRUE(gate.WaitArrived(1));
     Loomer::SetCreateThreadFunc(previous);
+    const int fd = ConnectLoopback(running.port);
+    SendText(fd, kRequest);
     running.server->TerminateResponseThreads();
     gate.Open();
-    bool ended = false;
-    EXPECT_EQ("", ReadUntilEnd(fd, &ended));
-    EXPECT_TRUE(ended);
+    // The thread asked to end takes nothing; the one that comes after it serves the
+    // connection that waited, once.
+    EXPECT_EQ("served", BodyOf(ReadUntilEnd(fd)));
     ::close(fd);
-    EXPECT_EQ(0u, handler->Calls());
+    EXPECT_EQ(1u, handler->Calls());
     EXPECT_EQ("served", BodyOf(Exchange(running.port, kRequest)));
 }
 
@@ -611,33 +612,39 @@ bool Connect(int fd, int port)
     running.server->SetAcceptRequests(false);
     running.server->SetAcceptRequests(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const int first = NewClient();
-    const int second = NewClient();
+    // Each thread of the pool that waits in accept took its descriptor before the limit
+    // came down: the first connections are served, one for each such thread, and the
+    // next waits in the backlog until a descriptor is free.
+    constexpr int kClients = 24; // more than the pool's threads that accept
+    int clients[kClients];
+    for (int& client : clients)
+        client = NewClient();
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     const rlimit lowered{3, limit.rlim_max}; // below the standard descriptors
     if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
         std::_Exit(3);
-    // The accept waiting now took its descriptor before the limit came down: the first
-    // connection is served; the next accept finds no descriptor.
-    if (!Connect(first, running.port))
-        std::_Exit(4);
-    SendText(first, kRequest);
-    if (BodyOf(ReadUntilEnd(first)) != "ok")
-        std::_Exit(5);
-    if (!Connect(second, running.port))
+    int waiting = -1;
+    for (int i = 0; i < kClients && waiting < 0; ++i) {
+        if (!Connect(clients[i], running.port))
+            std::_Exit(4);
+        SendText(clients[i], kRequest);
+        bool ended = true;
+        const std::string answer = ReadUntilEnd(clients[i], &ended, 300);
+        if (answer.empty() && !ended)
+            waiting = i; // in the backlog, unanswered
+        else if (BodyOf(answer) != "ok")
+            std::_Exit(5);
+    }
+    if (waiting < 1) // the first is served, and one waits
         std::_Exit(6);
-    SendText(second, kRequest);
-    bool ended = true;
-    if (!ReadUntilEnd(second, &ended, 300).empty() || ended) // waits in the backlog, unanswered
-        std::_Exit(7);
     if (!running.server->IsRunning())
         std::_Exit(8);
     ::setrlimit(RLIMIT_NOFILE, &limit);
-    if (BodyOf(ReadUntilEnd(second)) != "ok")
+    if (BodyOf(ReadUntilEnd(clients[waiting])) != "ok")
         std::_Exit(9);
-    ::close(first);
-    ::close(second);
+    for (const int client : clients)
+        ::close(client);
     std::_Exit(0);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -279,6 +280,10 @@ TEST(WirelyServerBounds, ConcurrencyAnAddressBeyondItsBoundsIsClosedAtOnceAndOth
     Client b(running.port);
     SendText(a.fd, "POST /hold HTTP/1.0\r\n");
     SendText(b.fd, "POST /x HTTP/1.0\r\n");
+    // The threads that accepted A and B set them up side by side, and may still be at it
+    // when the next connection comes: a moment for both to be counted, so that it is
+    // the third that finds the bound.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Two heads still come from 127.0.0.1: a third connection still sending its head is
     // closed; another address is served.
     {
@@ -335,19 +340,37 @@ TEST(WirelyServerBounds, ConcurrencyAConnectionWhoseSetUpFailsIsClosedReportedOn
     const auto faults = ListenAt<Faults>(running.server);
     const HandlerPtr handler = NewHandler(Answer("served"));
     running.Attach(handler);
+    // Served first, so that the pool's thread waits in accept before threads fail.
+    EXPECT_EQ("served", BodyOf(Exchange(running.port, kRequest)));
     const Loomer::CreateThreadFunc previous = Loomer::SetCreateThreadFunc(&FailThreadStart);
     for (int i = 0; i < 3; ++i) {
+        // A head that comes at once is served by the thread that accepted it, which no
+        // thread replaces as the one that accepts.
+        EXPECT_EQ("served", BodyOf(Exchange(running.port, kRequest))) << i;
+        // A head that comes later goes through the head reader to a thread that cannot
+        // be made.
         Client failing(running.port);
+        // Well past the accepting thread's short wait for a head, also on a busy machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         SendText(failing.fd, kRequest);
         EXPECT_TRUE(failing.RefusedAtOnce()) << i;
     }
     Loomer::SetCreateThreadFunc(previous);
     EXPECT_TRUE(running.server->IsRunning());
     EXPECT_EQ("served", BodyOf(Exchange(running.port, kRequest)));
+    // One report of the failed set-up; one of the thread that did not come to accept
+    // when the connection taken last was the only one waiting, as it may be.
     const std::vector<std::string> lines = faults->Lines();
-    ASSERT_EQ(1u, lines.size());
-    EXPECT_EQ(0u, lines[0].find("The HTTP server could not set up a connection and closed it: ")) << lines[0];
-    EXPECT_EQ(1u, handler->Calls());
+    const auto count = [&lines](const char* start) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [start](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    const auto setUp = count("The HTTP server could not set up a connection and closed it: ");
+    const auto accept = count("The HTTP server could not start a thread to accept: ");
+    EXPECT_EQ(1, setUp);
+    EXPECT_LE(accept, 1);
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(setUp + accept));
+    EXPECT_EQ(5u, handler->Calls());
 }
 
 } // namespace

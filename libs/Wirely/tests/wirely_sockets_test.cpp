@@ -1,13 +1,20 @@
 #include "wirely_TestSupport.h"
 
+#include "sockets/wirely_tcpsocket.h"
 #include "wirely_netsocket.h"
 
 #include <Faulter_Errors.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace Wirely;
 using WirelyTest::MakeSocketPair;
@@ -167,6 +174,73 @@ TEST(WirelyServerSocketConcurrency, CloseOnAnotherThreadEndsAPendingAcceptEmpty)
     acceptor.join();
     EXPECT_TRUE(returned);
     EXPECT_FALSE(result);
+    EXPECT_EQ(-1, listener->GetBoundPort());
+}
+
+TEST(WirelyServerSocket, AnAcceptedConnectionHasTheListenersNoDelayAndSendTimeOut)
+{
+    auto listener = CreateServerSocket();
+    const int asked = Holdwell::CoPtr<INetSocket>(listener)->SetSendTimeout(1500);
+    listener->Listen(0);
+    auto client = CreateClientSocket("127.0.0.1", listener->GetBoundPort(), 2000);
+    auto accepted = listener->Accept();
+    ASSERT_TRUE(accepted);
+    const int handle = dynamic_cast<const TcpSocket&>(*accepted).GetHandle();
+    int noDelay = 0;
+    socklen_t size = sizeof noDelay;
+    ASSERT_EQ(0, ::getsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size));
+    EXPECT_NE(0, noDelay);
+    // Set again to the same, the time-out is what the system holds for the connection.
+    EXPECT_EQ(asked, accepted->GetSendTimeout());
+    EXPECT_EQ(asked, accepted->SetSendTimeout(1500));
+    EXPECT_EQ(500, accepted->SetSendTimeout(500));
+    EXPECT_EQ(500, accepted->GetSendTimeout());
+}
+
+TEST(WirelyServerSocket, AConnectionIsPendingFromItsConnectUntilItsAccept)
+{
+    auto listener = CreateServerSocket();
+    listener->Listen(0);
+    EXPECT_FALSE(listener->IsConnectionPending());
+    auto client = CreateClientSocket("127.0.0.1", listener->GetBoundPort(), 2000);
+    EXPECT_TRUE(listener->IsConnectionPending());
+    EXPECT_TRUE(listener->Accept());
+    EXPECT_FALSE(listener->IsConnectionPending());
+    auto second = CreateClientSocket("127.0.0.1", listener->GetBoundPort(), 2000);
+    listener->Close();
+    EXPECT_FALSE(listener->IsConnectionPending());
+}
+
+TEST(WirelyServerSocketConcurrency, EachConnectionGoesToOneWaitingAcceptAndCloseEndsTheOthersEmpty)
+{
+    auto listener = CreateServerSocket();
+    listener->Listen(0);
+    constexpr int kThreads = 4;
+    std::atomic<int> taken{0}, empty{0};
+    std::vector<std::thread> acceptors;
+    for (int i = 0; i < kThreads; ++i) {
+        acceptors.emplace_back([&] {
+            if (const auto accepted = listener->Accept()) {
+                char byte = 0;
+                taken += accepted->Receive(&byte, 1, 0) == 1 && byte == 'x' ? 1 : 100;
+            } else {
+                ++empty;
+            }
+        });
+    }
+    std::vector<Holdwell::CoPtr<INetSocket>> clients;
+    for (int i = 0; i < 2; ++i) {
+        clients.push_back(CreateClientSocket("127.0.0.1", listener->GetBoundPort(), 2000));
+        clients.back()->SetBlocking(true);
+        ASSERT_EQ(1, clients.back()->Send("x", 1, 0));
+    }
+    for (int i = 0; i < 500 && taken.load() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    listener->Close();
+    for (std::thread& acceptor : acceptors)
+        acceptor.join();
+    EXPECT_EQ(2, taken.load());
+    EXPECT_EQ(kThreads - 2, empty.load());
     EXPECT_EQ(-1, listener->GetBoundPort());
 }
 

@@ -46,8 +46,17 @@ void TWinControl::AlignControl(TControl* control)
     }
     DisableAlign();
     try {
+        m_controlState.Exclude(csAlignmentNeeded);
         TRect rect = ClientRect();
         AlignControls(control, rect);
+        // A request made while the children were placed (the scroll bars that came
+        // or went changed the client area under them) is run once more now. Only
+        // once: bars that come and go in turn would otherwise align for ever.
+        if (m_controlState.Contains(csAlignmentNeeded)) {
+            m_controlState.Exclude(csAlignmentNeeded);
+            rect = ClientRect();
+            AlignControls(nullptr, rect);
+        }
     } catch (...) {
         m_controlState.Exclude(csAlignmentNeeded);
         EnableAlign();

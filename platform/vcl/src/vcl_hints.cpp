@@ -185,10 +185,21 @@ void TApplication::SetHint(const AnsiString& value)
     if (value == m_hint)
         return;
     m_hint = value;
+    bool heard = false;
     if (OnHint) {
+        heard = true;
         OnHint(this);
-        return;
     }
+    EachEvents_([&](TCustomApplicationEvents* events) {
+        if (events->OnHint) {
+            heard = true;
+            events->OnHint(this);
+        }
+    });
+    // Nobody listening: a control that shows hints (the status bar with AutoHint)
+    // takes it as an action.
+    if (heard)
+        return;
     TOwnedPtr<THintAction> action = CreateOwned<THintAction>(nullptr);
     action->SetHint(value);
     action->Execute();

@@ -241,14 +241,20 @@ void TScrollingWinControl::SetAutoScroll(bool value)
 }
 
 // The children's extent in unscrolled coordinates: what is scrolled out of view on
-// the left or top counts with the position.
+// the left or top counts with the position. A child anchored to the far edge alone
+// follows that edge, so counting it would make the range grow with the client area
+// itself: it is left out on that axis.
 int TScrollingWinControl::AutoRange_(TScrollBarKind kind)
 {
     const TControlScrollBar& bar = kind == sbHorizontal ? m_horzScrollBar : m_vertScrollBar;
+    const TAnchorKind near = kind == sbHorizontal ? akLeft : akTop;
+    const TAnchorKind far = kind == sbHorizontal ? akRight : akBottom;
     int range = 0;
     for (int i = 0; i < ControlCount(); ++i) {
         TControl* c = Controls(i);
         if (!c->Visible() || c->Align() != alNone)
+            continue;
+        if (c->Anchors().Contains(far) && !c->Anchors().Contains(near))
             continue;
         const int edge = kind == sbHorizontal ? c->Left() + c->Width() : c->Top() + c->Height();
         range = std::max(range, edge + bar.m_position);
@@ -262,6 +268,7 @@ void TScrollingWinControl::UpdateScrollBars()
         ComponentState().Contains(csDestroying))
         return;
     m_updating = true;
+    bool barsChanged = false;
     try {
         if (m_autoScroll) {
             m_horzScrollBar.m_range = AutoRange_(sbHorizontal);
@@ -279,16 +286,22 @@ void TScrollingWinControl::UpdateScrollBars()
             vert = m_vertScrollBar.m_visible && m_vertScrollBar.m_range > height - barHeight;
         if (vert && !horz)
             horz = m_horzScrollBar.m_visible && m_horzScrollBar.m_range > width - barWidth;
+        // A bar that goes scrolls back to 0 while it still stands: the children
+        // moved back take their anchors' rules against the client area they were
+        // placed in, not against the one the bar leaves.
+        for (TControlScrollBar* bar : {&m_horzScrollBar, &m_vertScrollBar})
+            if (bar->m_shown && !(bar == &m_horzScrollBar ? horz : vert))
+                bar->MoveTo_(0);
         for (TControlScrollBar* bar : {&m_horzScrollBar, &m_vertScrollBar}) {
             const bool show = bar == &m_horzScrollBar ? horz : vert;
             const int which = bar == &m_horzScrollBar ? platform::SB_HORZ : platform::SB_VERT;
             if (show != bar->m_shown) {
                 bar->m_shown = show;
+                barsChanged = true;
                 platform::ShowScrollBar(Handle(), which, show);
             }
         }
-        // Positions within the new limits (a bar that went scrolls back to 0), then
-        // the bars' own ranges and thumbs.
+        // Positions within the new limits, then the bars' own ranges and thumbs.
         for (TControlScrollBar* bar : {&m_horzScrollBar, &m_vertScrollBar}) {
             bar->MoveTo_(bar->m_position);
             if (!bar->m_shown)
@@ -308,6 +321,13 @@ void TScrollingWinControl::UpdateScrollBars()
         throw;
     }
     m_updating = false;
+    // The WM_SIZE of a bar that came or went arrives while the bars are updated
+    // (the nested update it asks for is ignored), for a client area the other bar
+    // may still change: the children anchored to the edges are placed again once
+    // both bars stand. Asked for from inside an alignment, this runs when that
+    // alignment has placed its children.
+    if (barsChanged)
+        Realign();
 }
 
 void TScrollingWinControl::AlignControls(TControl* control, TRect& rect)

@@ -6,6 +6,7 @@
 
 #include <platform/msgloop.h>
 #include <platform/vcl/comctrls.h>
+#include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_appevents.h>
 
 #include <chrono>
@@ -320,6 +321,100 @@ TEST_F(HintsTest, TheStatusBarTakesTheLongHintWithoutAnApplicationHandler)
     EXPECT_GE(heard, 2);
     EXPECT_EQ(bar->Panels()->Items(0)->Text(), AnsiString("Bereit"));
     Application->OnHint = nullptr;
+}
+
+// The application's Hint follows the mouse from control to control, driven as a user
+// moves it: the application's OnHint hears each change first, then the
+// application-events components, the most recent first, until one cancels the round.
+// While somebody listens the status bar's AutoHint is left alone; a component without
+// OnHint does not count.
+TEST(ApplicationHint, EachChangeReachesTheApplicationAndTheEventsComponents)
+{
+    TOwnedPtr<TComponent> owner = CreateOwned<TComponent>(nullptr);
+    TForm* form = CreateNew<TForm>(owner.get());
+    form->SetName("frmHints");
+    form->SetBounds(100, 100, 300, 200);
+    auto* save = Create<TButton>(form);
+    save->SetName("btnSave");
+    save->SetBounds(20, 20, 90, 25);
+    save->SetHint("Speichern|Speichert das Dokument");
+    save->SetParent(form);
+    auto* plain = Create<TButton>(form);
+    plain->SetName("btnPlain");
+    plain->SetBounds(120, 20, 90, 25);
+    plain->SetHint("Nur kurz");
+    plain->SetParent(form);
+    auto* bar = Create<TStatusBar>(form);
+    bar->SetName("sbStatus");
+    bar->SetParent(form);
+    bar->SetAutoHint(true);
+    bar->SetSimpleText("Bereit");
+    auto* older = Create<TApplicationEvents>(form);
+    auto* newer = Create<TApplicationEvents>(form);
+    Create<TApplicationEvents>(form); // the most recent, without OnHint
+
+    std::vector<std::string> seen;
+    const auto hear = [&](const char* who) {
+        return [&seen, who](TObject* sender) {
+            seen.push_back(std::string(who) + (sender == Application ? " " : " (not the application) ") +
+                           Textura::ToStdString(Application->Hint()));
+        };
+    };
+    TSink<void(TObject*)> app(hear("application")), first(hear("older")), second(hear("newer"));
+    bool cancel = false;
+    TSink<void(TObject*)> cancelling([&](TObject* sender) {
+        second.Call(sender);
+        if (cancel)
+            newer->CancelDispatch();
+    });
+    struct Unhook
+    {
+        ~Unhook() { Application->OnHint = nullptr; }
+    } unhook;
+    Application->OnHint = app.Event();
+    older->OnHint = first.Event();
+    newer->OnHint = cancelling.Event();
+
+    form->Show();
+    Testing::FormDriver driver;
+    driver.MoveTo("frmHints", TPoint{250, 120});
+    seen.clear();
+
+    driver.MoveTo("frmHints.btnSave");
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"application Speichert das Dokument", "newer Speichert das Dokument",
+                                        "older Speichert das Dokument"}));
+    EXPECT_EQ(Application->Hint(), AnsiString("Speichert das Dokument"));
+    // Moving within the control changes nothing.
+    seen.clear();
+    driver.MoveTo("frmHints.btnSave", TPoint{5, 5});
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    // A hint without "|" is its own long part; a cancelled round stops at the canceller.
+    cancel = true;
+    driver.MoveTo("frmHints.btnPlain");
+    EXPECT_EQ(seen, (std::vector<std::string>{"application Nur kurz", "newer Nur kurz"}));
+    cancel = false;
+    seen.clear();
+    driver.MoveTo("frmHints", TPoint{250, 120});
+    EXPECT_EQ(seen, (std::vector<std::string>{"application ", "newer ", "older "}));
+    EXPECT_EQ(Application->Hint(), AnsiString());
+    EXPECT_EQ(bar->SimpleText(), AnsiString("Bereit")) << "somebody listened";
+
+    // Only a component's handler: the bar is still left alone.
+    Application->OnHint = nullptr;
+    newer->OnHint = nullptr;
+    seen.clear();
+    driver.MoveTo("frmHints.btnSave");
+    EXPECT_EQ(seen, (std::vector<std::string>{"older Speichert das Dokument"}));
+    EXPECT_EQ(bar->SimpleText(), AnsiString("Bereit"));
+
+    // Nobody listening: the bar takes the hint, and the empty one when the mouse leaves.
+    older->OnHint = nullptr;
+    driver.MoveTo("frmHints.btnPlain");
+    EXPECT_EQ(bar->SimpleText(), AnsiString("Nur kurz"));
+    driver.MoveTo("frmHints", TPoint{250, 120});
+    EXPECT_EQ(bar->SimpleText(), AnsiString());
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 } // namespace

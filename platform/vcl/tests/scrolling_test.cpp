@@ -6,6 +6,8 @@
 #include "vcl_test_classes.h"
 #include "winuser_test_util.h"
 
+#include <platform/vcl/stdctrls.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -250,6 +252,105 @@ TEST_F(ScrollingTest, AFormFileTurnsABarOff)
     frame->VertScrollBar()->SetRange(500);
     EXPECT_EQ(barLines(), "  HorzScrollBar.Increment = 16\r\n  VertScrollBar.Range = 500\r\n"
                           "  VertScrollBar.Visible = False\r\n");
+}
+
+// A form's own bars take part of its client area; the alignment they ask for must
+// not be lost while the narrowing's alignment is still running.
+TEST_F(ScrollingTest, AFormWhoseBarsComeAndGoKeepsItsAnchoredChildrenAtTheClientEdges)
+{
+    TForm* form = CreateNew<TForm>(owner_.get());
+    ASSERT_TRUE(form->AutoScroll());
+    form->SetBounds(100, 100, 300, 200);
+    form->HandleNeeded();
+    form->SetClientWidth(200);
+    form->SetClientHeight(95);
+    auto* check = Create<TCheckBox>(owner_.get());
+    check->SetBounds(10, 70, 100, 15);
+    check->SetAnchors({akLeft, akBottom});
+    check->SetParent(form);
+    // Out at the right edge, anchored as designed: it is what the bars scroll to.
+    auto* right = Create<TFocusEdit>(owner_.get());
+    right->SetBounds(150, 10, 40, 20);
+    right->SetParent(form);
+    auto* pinned = Create<TFocusEdit>(owner_.get());
+    pinned->SetBounds(170, 40, 20, 20);
+    pinned->SetAnchors({akRight, akTop});
+    pinned->SetParent(form);
+    const int barHeight = platform::GetSystemMetrics(platform::SM_CYHSCROLL);
+
+    form->SetWidth(form->Width() - 50);
+    EXPECT_TRUE(form->HorzScrollBar()->IsScrollBarVisible());
+    // The check box follows the bottom edge, so it needs no vertical bar.
+    EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(form->ClientWidth(), 150);
+    EXPECT_EQ(form->ClientHeight(), 95 - barHeight);
+    EXPECT_EQ(form->HorzScrollBar()->Range(), 190);
+    EXPECT_EQ(Rect(check), "10, " + std::to_string(95 - barHeight - 25) + ", 100, 15");
+    EXPECT_EQ(Rect(pinned), "120, 40, 20, 20");
+    EXPECT_EQ(Rect(right), "150, 10, 40, 20");
+
+    form->SetWidth(form->Width() + 50);
+    EXPECT_FALSE(form->HorzScrollBar()->IsScrollBarVisible());
+    EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(form->ClientHeight(), 95);
+    EXPECT_EQ(Rect(check), "10, 70, 100, 15");
+    EXPECT_EQ(Rect(pinned), "170, 40, 20, 20");
+    EXPECT_EQ(Rect(right), "150, 10, 40, 20");
+    // A second round, scrolled to the right end before the bar goes: the children
+    // scroll back while the bar still stands, so their rules are taken against the
+    // client area they were placed in.
+    form->SetWidth(form->Width() - 50);
+    form->HorzScrollBar()->SetPosition(40);
+    EXPECT_EQ(Rect(check), "-30, " + std::to_string(95 - barHeight - 25) + ", 100, 15");
+    EXPECT_EQ(Rect(right), "110, 10, 40, 20");
+    form->SetWidth(form->Width() + 50);
+    EXPECT_FALSE(form->HorzScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(form->HorzScrollBar()->Position(), 0);
+    EXPECT_EQ(Rect(right), "150, 10, 40, 20");
+    EXPECT_EQ(Rect(check), "10, 70, 100, 15");
+    EXPECT_EQ(Rect(pinned), "170, 40, 20, 20");
+}
+
+// A child anchored to the right or bottom (and not to the opposite edge) follows the
+// client edge, so the automatic range leaves it out on that axis.
+TEST_F(ScrollingTest, TheAutomaticRangeLeavesOutChildrenAnchoredToTheFarEdge)
+{
+    struct Case
+    {
+        TAnchors anchors;
+        int horzRange, vertRange;
+    };
+    const Case cases[] = {
+        {{akLeft, akTop}, 120, 60},
+        {{akRight, akTop}, 0, 60},
+        {{akLeft, akBottom}, 120, 0},
+        {{akRight, akBottom}, 0, 0},
+        // Stretched between both edges: it counts.
+        {{akLeft, akTop, akRight, akBottom}, 120, 60},
+        // Centred: it counts.
+        {{}, 120, 60},
+        {{akRight}, 0, 60},
+    };
+    TForm* form = CreateNew<TForm>(owner_.get());
+    form->SetBounds(100, 100, 300, 200);
+    form->HandleNeeded();
+    form->SetClientWidth(200);
+    form->SetClientHeight(95);
+    auto* child = Create<TFocusEdit>(owner_.get());
+    child->SetBounds(100, 40, 20, 20);
+    child->SetParent(form);
+    for (const Case& c : cases) {
+        child->SetAnchors(c.anchors);
+        form->Realign();
+        EXPECT_EQ(form->HorzScrollBar()->Range(), c.horzRange) << &c - cases;
+        EXPECT_EQ(form->VertScrollBar()->Range(), c.vertRange) << &c - cases;
+    }
+    // Nor does the margin past it: the child follows the client's bottom and never
+    // lies beyond it.
+    child->SetAnchors({akLeft, akBottom});
+    form->VertScrollBar()->SetMargin(60);
+    EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(Rect(child), "100, 40, 20, 20");
 }
 
 TEST_F(ScrollingTest, ScaleByScalesBoundsAndFontHeights)

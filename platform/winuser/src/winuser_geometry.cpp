@@ -17,7 +17,19 @@ int CaptionHeight()
     return SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0) ? m.iCaptionHeight : 22;
 }
 
-// Puts `hwnd` into its sibling list after `insertAfter` (HWND_TOP: first).
+} // namespace
+
+void InsertOnTop(std::vector<HWND>& list, const Wnd& w)
+{
+    auto at = list.begin();
+    if (!w.parent && !(w.exStyle & WS_EX_TOPMOST))
+        at = std::find_if(list.begin(), list.end(), [](HWND h) {
+            const Wnd* s = FindQuiet(h);
+            return !s || !(s->exStyle & WS_EX_TOPMOST);
+        });
+    list.insert(at, w.hwnd);
+}
+
 void Reorder(Wnd& w, HWND insertAfter)
 {
     std::vector<HWND>* list = &TopLevels();
@@ -33,15 +45,7 @@ void Reorder(Wnd& w, HWND insertAfter)
     else if (!w.parent && insertAfter == HWND_NOTOPMOST)
         w.exStyle &= ~WS_EX_TOPMOST;
     if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
-        // Top-level windows keep the topmost ones above the others: a window that is
-        // not topmost goes first below them.
-        auto at = list->begin();
-        if (!w.parent && !(w.exStyle & WS_EX_TOPMOST))
-            at = std::find_if(list->begin(), list->end(), [](HWND h) {
-                const Wnd* s = FindQuiet(h);
-                return !s || !(s->exStyle & WS_EX_TOPMOST);
-            });
-        list->insert(at, w.hwnd);
+        InsertOnTop(*list, w);
     } else if (insertAfter == HWND_BOTTOM) {
         list->push_back(w.hwnd);
     } else {
@@ -55,7 +59,24 @@ void Reorder(Wnd& w, HWND insertAfter)
     }
 }
 
-} // namespace
+WPARAM SizeKind(const Wnd& w)
+{
+    return w.minimized ? SIZE_MINIMIZED : w.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
+void PlaceInState(HWND hwnd, const RECT& r)
+{
+    Wnd* w = FindQuiet(hwnd);
+    if (!w)
+        return;
+    const SIZE client{w->client.right - w->client.left, w->client.bottom - w->client.top};
+    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if ((w = FindQuiet(hwnd)) && client.cx == w->client.right - w->client.left &&
+        client.cy == w->client.bottom - w->client.top)
+        Send(hwnd, WM_SIZE, SizeKind(*w),
+             MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+}
 
 // A child's WS_DLGFRAME without WS_BORDER draws no frame; a top-level window's
 // WS_EX_DLGMODALFRAME draws the dialog frame.
@@ -233,6 +254,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     const bool sized =
         (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
     w->rect = now;
+    const SIZE oldClient{w->client.right - w->client.left, w->client.bottom - w->client.top};
     if (sized || (flags & SWP_FRAMECHANGED)) {
         CalcClient(*w);
         if (!(w = FindQuiet(hwnd)))
@@ -259,6 +281,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         done.flags |= SWP_NOMOVE;
     if (!sized)
         done.flags |= SWP_NOSIZE;
+    // A frame that changed (a scroll bar shown or hidden, a menu bar) may change the
+    // client area's size alone: WM_SIZE must say so all the same.
+    if (!sized && oldClient.cx == w->client.right - w->client.left &&
+        oldClient.cy == w->client.bottom - w->client.top)
+        done.flags |= kNoClientSize;
     Send(hwnd, WM_WINDOWPOSCHANGED, 0, LPARAM(&done));
     return 1;
 }
@@ -387,8 +414,7 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement)
 
 namespace {
 
-// Maximising and its undoing move the window through SetWindowPos and then tell it
-// its new state by WM_SIZE, as WM_WINDOWPOSCHANGED's default says SIZE_RESTORED.
+// Maximising and its undoing: the normal rectangle kept, the work area filled.
 void Zoom(HWND hwnd, bool maximize)
 {
     Wnd* w = FindQuiet(hwnd);
@@ -403,11 +429,7 @@ void Zoom(HWND hwnd, bool maximize)
         w->style &= ~WS_MAXIMIZE;
     }
     w->maximized = maximize;
-    SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
-                 target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    if ((w = FindQuiet(hwnd)))
-        Send(hwnd, WM_SIZE, maximize ? SIZE_MAXIMIZED : SIZE_RESTORED,
-             MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+    PlaceInState(hwnd, target);
 }
 
 } // namespace

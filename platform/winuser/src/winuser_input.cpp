@@ -455,8 +455,13 @@ HWND SetActiveWindow(HWND hwnd)
     if (old && FindQuiet(old))
         Send(old, WM_ACTIVATE, WA_INACTIVE, LPARAM(root));
     if (root && gActive == root) {
-        if (Wnd* w = FindQuiet(root))
-            RaiseWidget(*w);
+        // Activation brings the window to the top of its band.
+        if (Wnd* w = FindQuiet(root)) {
+            if (std::ranges::find(TopLevels(), root) != TopLevels().end())
+                Reorder(*w, HWND_TOP);
+            else
+                RaiseWidget(*w);
+        }
         Send(root, WM_ACTIVATE, WA_ACTIVE, LPARAM(old));
     }
     return old;

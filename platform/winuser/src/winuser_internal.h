@@ -172,6 +172,21 @@ void CalcClient(Wnd& w);                   // WM_NCCALCSIZE
 void PlaceWidget(Wnd& w);                  // the widget where the window lies
 RECT ScrollBarRect(const Wnd& w, int bar); // window coordinates; empty without the bar
 int BarThickness(const Wnd& w, int bar);   // SB_VERT: the width, SB_HORZ: the height
+// Where a window newly in a sibling list goes, first of its band: a top-level window
+// that is not topmost below every topmost one.
+void InsertOnTop(std::vector<HWND>& list, const Wnd& w);
+// Puts a window into its sibling list after `insertAfter` (HWND_TOP: first of its band;
+// HWND_TOPMOST, HWND_NOTOPMOST: into or out of the topmost band), the widgets after it.
+void Reorder(Wnd& w, HWND insertAfter);
+// The WM_SIZE kind of a window's state: SIZE_MINIMIZED, SIZE_MAXIMIZED or SIZE_RESTORED.
+WPARAM SizeKind(const Wnd& w);
+// Moves a window to `r` for the state just set on it (minimised, maximised, restored)
+// and tells that state by WM_SIZE: WM_WINDOWPOSCHANGED's default does when the client
+// area's size changed, this when it kept its size.
+void PlaceInState(HWND hwnd, const RECT& r);
+// WM_WINDOWPOSCHANGED's flag of a change that left the client area's size as it was
+// (the window's own size may not have changed either, but its frame may have).
+inline constexpr UINT kNoClientSize = 0x0800;
 
 // Painting (winuser_paint).
 void EnsureSurface(Wnd& w);

@@ -75,16 +75,6 @@ std::vector<HWND> ZOrder(HWND client, const ClientState& s)
     return out;
 }
 
-// Moves and sizes a child without activating it; WM_SIZE then tells it its state.
-void Place(HWND child, const RECT& r, WPARAM sizeType)
-{
-    SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    if (const Wnd* w = FindQuiet(child))
-        Send(child, WM_SIZE, sizeType,
-             MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
-}
-
 // --- The window menu -----------------------------------------------------------
 
 void RemoveListing(ClientState& s)
@@ -193,10 +183,9 @@ void Maximize(HWND client, HWND child)
         return;
     w->maximized = true;
     w->style |= WS_MAXIMIZE;
-    Place(child,
-          RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
-               info.ptMaxPosition.y + info.ptMaxSize.y},
-          SIZE_MAXIMIZED);
+    PlaceInState(child,
+                 RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
+                      info.ptMaxPosition.y + info.ptMaxSize.y});
 }
 
 void Restore(HWND client, HWND child)
@@ -223,7 +212,7 @@ void Restore(HWND client, HWND child)
     } else {
         return;
     }
-    Place(child, w->normal, SIZE_RESTORED);
+    PlaceInState(child, w->normal);
 }
 
 // The icon cells from the bottom left, left to right and then upwards.
@@ -256,10 +245,8 @@ void Minimize(HWND client, HWND child)
     }
     w->minimized = true;
     w->style |= WS_MINIMIZE;
-    Place(
-        child,
-        RECT{at.x, at.y, at.x + GetSystemMetrics(SM_CXMINSPACING), at.y + GetSystemMetrics(SM_CYMINSPACING)},
-        SIZE_MINIMIZED);
+    PlaceInState(child, RECT{at.x, at.y, at.x + GetSystemMetrics(SM_CXMINSPACING),
+                             at.y + GetSystemMetrics(SM_CYMINSPACING)});
     Decorate(client);
 }
 

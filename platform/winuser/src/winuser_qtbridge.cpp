@@ -323,8 +323,20 @@ public:
         } else {
             setMouseTracking(true);
         }
+        // The children's widgets live in a widget over the client area, which Qt and
+        // the X server cut them at, as Windows cuts a child at its parent's client
+        // area: the frame, menu and scroll bars stay uncovered. It paints nothing and
+        // takes no input; this widget shows through it.
+        client_ = new QWidget(this);
+        client_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        client_->setAttribute(Qt::WA_NoSystemBackground);
+        client_->setAutoFillBackground(false);
+        client_->setFocusPolicy(Qt::NoFocus);
+        client_->setAttribute(Qt::WA_InputMethodEnabled, false);
+        client_->show();
     }
     void Forget() { hwnd_ = nullptr; }
+    QWidget* Client() const { return client_; }
 
 protected:
     bool event(QEvent* e) override
@@ -509,6 +521,7 @@ private:
     }
 
     HWND hwnd_;
+    QWidget* client_ = nullptr; // a child of this widget, so that it goes with it
 };
 
 void Keep(std::exception_ptr error)
@@ -558,7 +571,7 @@ void CreateWidget(Wnd& w)
         Wnd* p = FindQuiet(w.parent);
         if (!p || !p->widget)
             return;
-        parent = p->widget;
+        parent = p->widget->Client();
     }
     Qt::WindowFlags flags;
     if (!parent) {
@@ -581,7 +594,7 @@ void ReparentWidget(Wnd& w)
     QWidget* parent = nullptr;
     if (w.parent) {
         Wnd* p = FindQuiet(w.parent);
-        parent = p ? p->widget : nullptr;
+        parent = p && p->widget ? p->widget->Client() : nullptr;
     }
     w.widget->setParent(parent, parent ? Qt::WindowFlags() : (Qt::Window | Qt::FramelessWindowHint));
     w.widget->setAttribute(Qt::WA_TransparentForMouseEvents, parent != nullptr);
@@ -608,12 +621,14 @@ void PlaceWidget(Wnd& w)
 {
     if (!w.widget)
         return;
-    QRect geometry(w.rect.left, w.rect.top, std::max(w.Width(), 1), std::max(w.Height(), 1));
-    if (w.parent) {
-        if (Wnd* p = FindQuiet(w.parent))
-            geometry.translate(p->client.left, p->client.top);
-    }
-    w.widget->setGeometry(geometry);
+    // A child's rectangle is in its parent's client coordinates, which are the
+    // parent's client widget's.
+    w.widget->setGeometry(QRect(w.rect.left, w.rect.top, std::max(w.Width(), 1), std::max(w.Height(), 1)));
+    // Every change of the client area (the frame's metrics, a scroll bar or menu bar
+    // shown or hidden) comes with a placing of the window.
+    w.widget->Client()->setGeometry(QRect(w.client.left, w.client.top,
+                                          std::max(int(w.client.right - w.client.left), 0),
+                                          std::max(int(w.client.bottom - w.client.top), 0)));
     w.widget->update();
 }
 

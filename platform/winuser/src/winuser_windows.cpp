@@ -242,9 +242,10 @@ HWND Create(DWORD exStyle, const char16_t* className, const char16_t* windowName
         parentWnd->children.insert(parentWnd->children.begin(), hwnd);
     else if (threadTop) {
         std::lock_guard lock(gMutex);
+        // Never shown: the list keeps no bands (and FindQuiet would take the lock again).
         gThreadTopLevels.insert(gThreadTopLevels.begin(), hwnd);
     } else if (!messageOnly)
-        gTopLevels.insert(gTopLevels.begin(), hwnd);
+        InsertOnTop(gTopLevels, *w);
     if (!messageOnly)
         CreateWidget(*w);
 
@@ -408,7 +409,7 @@ HWND SetParent(HWND hwnd, HWND parent)
         p->children.insert(p->children.begin(), hwnd);
     } else {
         w->style &= ~WS_CHILD;
-        gTopLevels.insert(gTopLevels.begin(), hwnd);
+        InsertOnTop(gTopLevels, *w);
     }
     ReparentWidget(*w);
     PlaceWidget(*w);
@@ -958,8 +959,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             const POINT o{w->rect.left + w->client.left, w->rect.top + w->client.top};
             Send(hwnd, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
         }
-        if (!(wp->flags & SWP_NOSIZE) && (w = FindQuiet(hwnd)))
-            Send(hwnd, WM_SIZE, SIZE_RESTORED,
+        if (!(wp->flags & kNoClientSize) && (w = FindQuiet(hwnd)))
+            Send(hwnd, WM_SIZE, SizeKind(*w),
                  MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
         return 0;
     }

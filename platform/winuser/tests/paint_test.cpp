@@ -134,6 +134,42 @@ TEST_F(PaintTest, ASiblingDoesNotDrawOverAWindowWithClipSiblings)
     EXPECT_EQ(Composed(top_)[25 * 200 + 45], Px(RGB(0, 0, 255)));
 }
 
+TEST_F(PaintTest, TheComposedPictureClipsEachChildToItsAncestorsClientAreas)
+{
+    // A framed child inside the top window; its child reaches out of it to the left and
+    // below, over its frame and onto the top window; a third level lies wholly in that
+    // outside part, inside its own parent.
+    Owned mid(CreateWindowExW(0, u"T", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 60, 20, 80, 50, top_, nullptr,
+                              nullptr, nullptr));
+    Owned leaf(CreateWindowExW(0, u"T", u"", WS_CHILD | WS_VISIBLE, -20, 30, 50, 30, mid, nullptr, nullptr,
+                               nullptr));
+    Owned dot(
+        CreateWindowExW(0, u"T", u"", WS_CHILD | WS_VISIBLE, 0, 0, 8, 8, leaf, nullptr, nullptr, nullptr));
+    Rec().answer = [&](HWND h, UINT m, WPARAM, LPARAM) {
+        return PaintIn(h, m,
+                       {{top_.hwnd, RGB(255, 255, 255)},
+                        {mid.hwnd, RGB(0, 0, 255)},
+                        {leaf.hwnd, RGB(0, 255, 0)},
+                        {dot.hwnd, RGB(255, 0, 0)}});
+    };
+    RedrawWindow(top_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ASSERT_EQ(Pixels(dot)[0], Px(RGB(255, 0, 0)));
+    POINT origin{0, 0};
+    ClientToScreen(mid, &origin);
+    ASSERT_GT(origin.x, 60) << "the child has no frame to reach over";
+
+    const auto screen = Composed(top_);
+    const auto at = [&](int x, int y) { return screen[std::size_t(y * 200 + x)]; };
+    EXPECT_EQ(at(45, 55), Px(RGB(255, 255, 255))) << "the third level outside its grandparent";
+    EXPECT_EQ(at(55, 75), Px(RGB(255, 255, 255))) << "left of and below its parent";
+    EXPECT_EQ(at(80, 75), Px(RGB(255, 255, 255))) << "below its parent";
+    EXPECT_NE(at(60, 55), Px(RGB(0, 255, 0))) << "over its parent's frame";
+    EXPECT_EQ(at(origin.x, 55), Px(RGB(0, 255, 0)));
+    EXPECT_EQ(at(70, 60), Px(RGB(0, 255, 0)));
+    EXPECT_EQ(at(100, 30), Px(RGB(0, 0, 255)));
+    EXPECT_EQ(at(150, 50), Px(RGB(255, 255, 255)));
+}
+
 // The pixels (x, y) that differ between two pictures of a window `width` wide.
 std::vector<std::pair<int, int>> Changed(const std::vector<std::uint32_t>& a,
                                          const std::vector<std::uint32_t>& b, int width)

@@ -26,8 +26,8 @@ protected:
 
 HWND Child(HWND parent, int x, int y, int w, int h, DWORD style = 0, DWORD exStyle = 0, void* param = nullptr)
 {
-    return CreateWindowExW(exStyle, u"T", u"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, nullptr, nullptr,
-                           param);
+    return CreateWindowExW(exStyle, u"T", u"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, nullptr,
+                           nullptr, param);
 }
 
 TEST_F(WindowsTest, CreationSendsItsMessagesInWindowsOrder)
@@ -108,11 +108,11 @@ TEST_F(WindowsTest, DestructionTellsParentsFirstAndChildrenLast)
             order.emplace_back(m.hwnd, m.message);
     }
     EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{top, WM_DESTROY},
-                                                          {child, WM_DESTROY},
-                                                          {grandchild, WM_DESTROY},
-                                                          {grandchild, WM_NCDESTROY},
-                                                          {child, WM_NCDESTROY},
-                                                          {top, WM_NCDESTROY}}));
+                                                         {child, WM_DESTROY},
+                                                         {grandchild, WM_DESTROY},
+                                                         {grandchild, WM_NCDESTROY},
+                                                         {child, WM_NCDESTROY},
+                                                         {top, WM_NCDESTROY}}));
     for (HWND h : {top, child, grandchild})
         EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(GetFocus(), nullptr);
@@ -225,7 +225,8 @@ TEST_F(WindowsTest, ClassesByNameAndAtom)
     EXPECT_EQ(RegisterClassExW(&again), 0);
     EXPECT_EQ(GetLastError(), 1410u);
 
-    Owned byAtom(CreateWindowExW(0, MAKEINTATOM(atom), u"x", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr));
+    Owned byAtom(CreateWindowExW(0, MAKEINTATOM(atom), u"x", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr,
+                                 nullptr));
     ASSERT_TRUE(byAtom.hwnd);
     EXPECT_EQ(GetClassLongPtrW(byAtom, GCW_ATOM), atom);
     char name[8];
@@ -233,8 +234,9 @@ TEST_F(WindowsTest, ClassesByNameAndAtom)
     EXPECT_STREQ(name, "T");
     EXPECT_FALSE(UnregisterClassW(u"T", nullptr));
     EXPECT_EQ(GetLastError(), 1412u);
-    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowExW(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     EXPECT_EQ(GetLastError(), 1407u);
 
     const UINT id = RegisterWindowMessageW(u"KelmarTestMessage");
@@ -250,8 +252,8 @@ BOOL Collect(HWND hwnd, LPARAM lParam)
 
 TEST_F(WindowsTest, TextEnumerationAndFinding)
 {
-    Owned shown(CreateWindowExW(0, u"T", u"Z\u00fcrich", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr,
-                                nullptr, nullptr));
+    Owned shown(CreateWindowExW(0, u"T", u"Z\u00fcrich", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr,
+                                nullptr, nullptr, nullptr));
     Owned hidden(CreateWindowExA(0, "T", "Bern", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr));
     char text[16];
     EXPECT_EQ(GetWindowTextA(shown, text, sizeof text), 6);
@@ -371,6 +373,108 @@ TEST_F(WindowsTest, ShowingEnablingAndScrollBars)
     EXPECT_EQ(winuser::GetNativeWindowId(top), 0u);
 }
 
+// A bar shown or hidden reframes the window as SWP_FRAMECHANGED does: the client
+// area's new size comes by WM_SIZE, of the kind the window's state says; a call
+// that changes nothing sends nothing.
+TEST_F(WindowsTest, AScrollBarShownOrHiddenTellsTheNewClientSize)
+{
+    Owned top(Popup(u"T", 0, 0, 200, 100));
+    const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+    const auto sizes = [&top] {
+        std::vector<std::pair<WPARAM, LPARAM>> out;
+        for (const Msg& m : Rec().log) {
+            if (m.hwnd == top.hwnd && m.message == WM_SIZE)
+                out.emplace_back(m.wParam, m.lParam);
+        }
+        Rec().log.clear();
+        return out;
+    };
+    using Sizes = std::vector<std::pair<WPARAM, LPARAM>>;
+    Rec().log.clear();
+    ASSERT_TRUE(ShowScrollBar(top, SB_VERT, 1));
+    EXPECT_EQ(Messages(top, {WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE}),
+              (std::vector<UINT>{WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE}));
+    EXPECT_EQ(sizes(), (Sizes{{SIZE_RESTORED, MAKELPARAM(200 - cx, 100)}}));
+    ASSERT_TRUE(ShowScrollBar(top, SB_VERT, 1));
+    EXPECT_TRUE(Messages(top).empty());
+    ShowScrollBar(top, SB_BOTH, 1);
+    EXPECT_EQ(sizes(), (Sizes{{SIZE_RESTORED, MAKELPARAM(200 - cx, 100 - cy)}}));
+    ShowScrollBar(top, SB_BOTH, 0);
+    EXPECT_EQ(sizes(), (Sizes{{SIZE_RESTORED, MAKELPARAM(200, 100)}}));
+    // Another thickness of a shown bar reframes too; of a hidden one the client area
+    // keeps its size and hears nothing.
+    ShowScrollBar(top, SB_VERT, 1);
+    sizes();
+    ASSERT_TRUE(SetScrollBarThickness(top, SB_VERT, 9));
+    EXPECT_EQ(sizes(), (Sizes{{SIZE_RESTORED, MAKELPARAM(191, 100)}}));
+    ASSERT_TRUE(SetScrollBarThickness(top, SB_HORZ, 9));
+    EXPECT_TRUE(sizes().empty());
+
+    ShowWindow(top, SW_MAXIMIZE);
+    RECT c{};
+    GetClientRect(top, &c);
+    sizes();
+    ShowScrollBar(top, SB_VERT, 0);
+    EXPECT_EQ(sizes(), (Sizes{{SIZE_MAXIMIZED, MAKELPARAM(c.right + 9, c.bottom)}}));
+
+    // A procedure that answers WM_WINDOWPOSCHANGED itself hears no WM_SIZE, as with
+    // any move.
+    Rec().answer = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_WINDOWPOSCHANGED)
+            return 0;
+        return std::nullopt;
+    };
+    ShowScrollBar(top, SB_VERT, 1);
+    EXPECT_TRUE(sizes().empty());
+}
+
+// Top-level windows keep two bands, the topmost ones above the others, whether a
+// window is made, shown, activated or put at the top.
+TEST_F(WindowsTest, ANewOrRaisedWindowStaysBelowTheTopmostOnes)
+{
+    Owned low(Popup(u"T", 0, 0, 50, 50));
+    Owned topmost(Popup(u"T", 0, 0, 50, 50, true, WS_EX_TOPMOST));
+    Owned made(Popup(u"T", 0, 0, 50, 50));
+    Owned hidden(Popup(u"T", 0, 0, 50, 50, false));
+    const auto order = [&] {
+        std::vector<HWND> ours;
+        for (HWND h = GetWindow(topmost, GW_HWNDFIRST); h; h = GetWindow(h, GW_HWNDNEXT)) {
+            if (h == low.hwnd || h == topmost.hwnd || h == made.hwnd || h == hidden.hwnd)
+                ours.push_back(h);
+        }
+        std::vector<HWND> listed;
+        EnumWindows(Collect, LPARAM(&listed));
+        std::erase_if(listed, [&](HWND h) { return std::find(ours.begin(), ours.end(), h) == ours.end(); });
+        EXPECT_EQ(listed, ours);
+        return ours;
+    };
+    using Order = std::vector<HWND>;
+    EXPECT_EQ(order(), (Order{topmost, hidden, made, low}));
+    ShowWindow(hidden, SW_SHOW);
+    EXPECT_EQ(order(), (Order{topmost, hidden, made, low}));
+    SetActiveWindow(low);
+    EXPECT_EQ(order(), (Order{topmost, low, hidden, made}));
+    SetWindowPos(made, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(order(), (Order{topmost, made, low, hidden}));
+    BringWindowToTop(hidden);
+    EXPECT_EQ(order(), (Order{topmost, hidden, made, low}));
+    // Only HWND_TOPMOST moves a window into the upper band, HWND_NOTOPMOST out of it.
+    SetWindowPos(low, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), (Order{low, topmost, hidden, made}));
+    SetActiveWindow(topmost);
+    EXPECT_EQ(order(), (Order{topmost, low, hidden, made}));
+    SetWindowPos(topmost, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), (Order{low, topmost, hidden, made}));
+    // A child made top-level again goes to the top of its band.
+    Owned child(CreateWindowExW(0, u"T", u"", WS_CHILD, 0, 0, 5, 5, made, nullptr, nullptr, nullptr));
+    SetParent(child, nullptr);
+    std::vector<HWND> listed;
+    EnumWindows(Collect, LPARAM(&listed));
+    const auto at = [&](HWND h) { return std::find(listed.begin(), listed.end(), h) - listed.begin(); };
+    EXPECT_LT(at(low), at(child));
+    EXPECT_LT(at(child), at(topmost));
+}
+
 TEST_F(WindowsTest, MaximisingFillsTheWorkAreaAndThePlacementKeepsTheNormalRectangle)
 {
     Owned top(Popup(u"T", 30, 40, 200, 100));
@@ -388,7 +492,7 @@ TEST_F(WindowsTest, MaximisingFillsTheWorkAreaAndThePlacementKeepsTheNormalRecta
         if (m.hwnd == top.hwnd && m.message == WM_SIZE)
             kinds.push_back(m.wParam);
     }
-    EXPECT_EQ(kinds.back(), SIZE_MAXIMIZED);
+    EXPECT_EQ(kinds, (std::vector<WPARAM>{SIZE_MAXIMIZED}));
     WINDOWPLACEMENT wp{sizeof wp};
     ASSERT_TRUE(GetWindowPlacement(top, &wp));
     EXPECT_EQ(wp.showCmd, SW_SHOWMAXIMIZED);

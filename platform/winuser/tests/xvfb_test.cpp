@@ -93,6 +93,50 @@ TEST(XvfbTest, APopupOverAnotherWindowShowsItsPixels)
     EXPECT_EQ(ExpectPopupOverScene(Scene::kX + 20, Scene::kY + Scene::kHeight - 78), "");
 }
 
+// A framed child with a grandchild that reaches over the child's right and bottom
+// frame: the X server must cut the grandchild at the child's client area, as the
+// composed picture does, never at the child's outer rectangle.
+TEST(XvfbTest, AGrandchildIsCutAtItsParentsClientArea)
+{
+    static const platform::ATOM outer =
+        WinTest::TestClass(u"XvfbClipOuter", 0, platform::CreateSolidBrush(platform::RGB(200, 200, 40)));
+    static const platform::ATOM framed =
+        WinTest::TestClass(u"XvfbClipFramed", 0, platform::CreateSolidBrush(platform::RGB(40, 80, 200)));
+    static const platform::ATOM inner =
+        WinTest::TestClass(u"XvfbClipInner", 0, platform::CreateSolidBrush(platform::RGB(220, 40, 40)));
+    (void)outer;
+    (void)framed;
+    (void)inner;
+    constexpr int kWidth = 140;
+    WinTest::Owned top(WinTest::Popup(u"XvfbClipOuter", 60, 50, kWidth, 100, false));
+    const platform::HWND child = platform::CreateWindowExW(
+        0, u"XvfbClipFramed", u"", platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_BORDER, 20, 15,
+        90, 60, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    const platform::HWND grandchild =
+        platform::CreateWindowExW(0, u"XvfbClipInner", u"", platform::WS_CHILD | platform::WS_VISIBLE, 50, 30,
+                                  70, 50, child, nullptr, nullptr, nullptr);
+    ASSERT_NE(grandchild, nullptr);
+    platform::ShowWindow(top, platform::SW_SHOWNOACTIVATE);
+    WinTest::Pump(50);
+    const auto want = WinTest::Composed(top);
+    // The fixture shows the fault: the child's frame is in the picture, uncovered.
+    platform::RECT frame;
+    platform::GetWindowRect(child, &frame);
+    platform::RECT at;
+    platform::GetWindowRect(top, &at);
+    const int edgeX = frame.right - 1 - at.left, edgeY = frame.top + 40 - at.top;
+    ASSERT_NE(want[std::size_t(edgeY * kWidth + edgeX)], WinTest::Px(platform::RGB(220, 40, 40)));
+    const std::uint64_t id = platform::winuser::GetNativeWindowId(top);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(KelmarTest::CaptureXwdUntil("-id " + std::to_string(id), 0, 0, kWidth, want,
+                                          [] {
+                                              WinTest::Pump(50);
+                                              QApplication::sync();
+                                          }),
+              "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)

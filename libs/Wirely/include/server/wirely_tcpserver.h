@@ -39,6 +39,13 @@ struct INetServer : IUnknown
     // no local IPv4 address) is raised here and leaves the listener stopped. Does
     // nothing when started.
     virtual void Start() = 0;
+    // As Start, but the listener accepts nothing itself and calls no sink: the caller's
+    // threads accept on the returned listening socket (several at once, see
+    // INetServerSocket::Accept). Its send time-out is `sendTimeout` (ms, 0: none),
+    // set before it listens, so that every accepted connection has it already. Stop
+    // closes it, which ends their waits. Returns the running listener's socket when
+    // started already; empty when that one was started by Start.
+    virtual Holdwell::CoPtr<INetServerSocket> StartListening(int sendTimeout) = 0;
     // Closes the listening socket and returns once the accept thread has ended. Does
     // nothing when not started.
     virtual void Stop() = 0;

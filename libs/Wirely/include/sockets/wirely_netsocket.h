@@ -60,8 +60,12 @@ struct INetServerSocket : IUnknown
     // directions open); an empty pointer once Close has been called on another thread.
     // Failures that concern only the pending connection (reset while it waited, network
     // errors, a signal) are skipped; an exhausted descriptor table pauses 100 ms and
-    // tries again. Only a failure of the listening socket itself raises.
+    // tries again. Only a failure of the listening socket itself raises. Several
+    // threads may wait in Accept at once: each connection goes to one of them, and
+    // Close ends every wait.
     virtual Holdwell::CoPtr<INetSocket> Accept() = 0;
+    // A connection waits to be accepted: a look, without waiting.
+    virtual bool IsConnectionPending() = 0;
     virtual void Close() = 0;
     virtual bool IsListening() = 0;
     // Binds to `port` (0: the platform picks one) and listens with the maximal backlog.

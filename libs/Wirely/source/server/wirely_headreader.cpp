@@ -138,13 +138,15 @@ void HeadReader::Stop()
     // The connections close here, outside the lock.
 }
 
-void HeadReader::Add(PendingHead head)
+bool HeadReader::Add(PendingHead head, int maxHeads)
 {
     bool earliest = false;
     {
         const std::lock_guard<std::mutex> lock(m_Mutex);
         if (!m_pThread || m_bStop)
             Faulter::ThrowException("The HTTP server's head reader is not running");
+        if (maxHeads > 0 && static_cast<int>(m_Entries.size()) >= maxHeads)
+            return false; // closed with `head`, outside the lock
         m_Entries.emplace_back();
         Entry& entry = m_Entries.back();
         entry.self = std::prev(m_Entries.end());
@@ -164,6 +166,7 @@ void HeadReader::Add(PendingHead head)
     // The loop sleeps until the earliest deadline it knew of.
     if (earliest)
         Wake_();
+    return true;
 }
 
 int HeadReader::Count()

@@ -74,8 +74,10 @@ public:
     // Ends the thread and closes the connections it still watches; waits for a
     // hand-over in progress.
     void Stop();
-    // Watches `head` until it is complete; raises when it cannot be watched.
-    void Add(PendingHead head);
+    // Watches `head` until it is complete; false (and `head` closed) when `maxHeads`
+    // (> 0) are watched already: the bound holds however many threads add at once.
+    // Raises when the head cannot be watched.
+    bool Add(PendingHead head, int maxHeads = 0);
     // The connections watched now.
     int Count();
 

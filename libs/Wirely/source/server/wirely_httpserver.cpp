@@ -22,6 +22,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Wirely_HttpServer_Impl {
@@ -55,6 +57,16 @@ constexpr int kPoolIdleMs = 5000;
 constexpr auto kPoolSpin = std::chrono::microseconds(40);
 // After this many looks in a row that found nothing, one in 16.
 constexpr unsigned kPoolLookMisses = 4;
+// At most this many idle threads of the pool wait in accept on the listening socket, and
+// serve what they take there themselves: the system wakes one of them for each
+// connection, and no thread of the server wakes another. They wait without end (a
+// thread waiting in accept costs nothing until a connection comes); the others idle as
+// kPoolIdleMs says. Few: the system wakes the one that has waited longest, so that
+// many would take turns and each come cold to its connection, and beside the looking
+// thread (see AcceptInPool_) a second one covers the moments when it serves.
+constexpr int kPoolAcceptors = 2;
+// How long a thread that accepted a connection waits for the first bytes of its head.
+constexpr int kHeadMomentMs = 1;
 // A connection that finds the server full waits this long for a place before it gets
 // the busy answer: a client that has read its answer may connect again before the
 // thread that served it has left, and is no client beyond the cap.
@@ -87,17 +99,24 @@ public:
           m_HeadReader([this](PendingHead&& head) { HeadComplete(std::move(head)); })
     {}
 
-    // The connection event, on the listener's accept thread under its lock. Raises
-    // nothing: a connection that cannot be set up is closed, and the accept loop goes
-    // on (after a pause while set-ups keep failing).
-    void OnAccept(Holdwell::CoPtr<INetSocket> socket) override;
+    // The connection event, on the pool thread that accepted it (`self`, which then
+    // serves the connection itself when it is ready: true) or on a listener's accept
+    // thread under its lock. Raises nothing: a connection that cannot be set up is
+    // closed, and the accept loop goes on (after a pause while set-ups keep failing).
+    void OnAccept(Holdwell::CoPtr<INetSocket> socket) override
+    {
+        OnAccept_(std::move(socket), nullptr, nullptr);
+    }
+    // `listening`: the socket `self` accepted on.
+    bool OnAccept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self, INetServerSocket* listening);
     // A connection whose head has come (or whose head's deadline has passed), on the
-    // accept thread or the head reader's; raises nothing.
-    void HeadComplete(PendingHead&& head);
+    // accepting thread or the head reader's; raises nothing.
+    bool HeadComplete(PendingHead&& head, ResponseThread* self = nullptr);
     // The one hand-over of a connection whose head has come: it is served by a response
-    // thread of the pool when the server takes requests and has room; otherwise false
-    // (the head untouched) or, with `refuse`, queued for its refusal.
-    bool Admit(PendingHead& head, bool refuse);
+    // thread of the pool when the server takes requests and has room (by `self` when
+    // given, without a hand-over); otherwise false (the head untouched) or, with
+    // `refuse`, queued for its refusal.
+    bool Admit(PendingHead& head, bool refuse, ResponseThread* self = nullptr);
     // Waits until the server has room for one more connection (true), or until
     // `deadline`, the end of its listening or a termination request of `self`.
     bool AwaitRoom(std::chrono::steady_clock::time_point deadline, const ResponseThread& self);
@@ -119,6 +138,10 @@ public:
     // kPoolIdleMs for one; false when none came, or the thread is to end (a termination
     // request, a server that takes no more connections or is gone).
     bool NextConnection(ResponseThread& thread, bool served);
+    // Without the pool lock: a thread of the pool comes to wait in accept when none does
+    // (an idle one woken, or a new one), so that connections never wait for a thread
+    // that serves; also after a thread has left the pool.
+    void EnsureAcceptor();
     // The thread has answered its connection, which it closes next: its place is free
     // (the connection stays busy until NextConnection lets go of it).
     void Answered(ResponseThread& thread);
@@ -130,8 +153,9 @@ public:
         }
         m_ConnectionCame.notify_all();
     }
-    // The server starts or stops listening; idle threads of the pool end when it stops.
-    void SetListening(bool listening);
+    // The server starts listening on `socket`, on which threads of the pool accept, or
+    // stops (`socket` unused); idle threads of the pool end when it stops.
+    void SetListening(bool listening, Holdwell::CoPtr<INetServerSocket> socket = {});
     // A connection waiting for its refusal, with the answer it gets: code 0 is the
     // busy answer, any other the exception answer with the code and the message.
     struct Refused
@@ -212,11 +236,17 @@ protected:
     }
 
 private:
-    void Accept_(Holdwell::CoPtr<INetSocket> socket);
+    bool Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self, INetServerSocket* listening);
+    // Under the pool lock `pool`, on the pool thread `thread`: waits in accept on the
+    // listening socket, without the lock, and sets up what it takes; true when the
+    // thread is to serve it. Returns under the lock.
+    bool AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mutex>& pool);
+
     void Enter_(const ResponseThreadPtr& thread);
     void Refuse_(PendingHead& head);
-    // A new response thread of the pool, for the connections queued.
-    void AddPoolThread_();
+    // A new response thread of the pool, for the connections queued; `acceptor`: made
+    // to wait in accept (see m_nStarting).
+    void AddPoolThread_(bool acceptor = false);
     // Under the server lock: the pool takes connections while the server listens,
     // accepts requests and lives; idle threads end when it no longer does.
     void PoolOpenChanged_();
@@ -264,6 +294,11 @@ private:
     unsigned m_nLookMisses = 0; // looks in a row that found no connection
     std::atomic<std::size_t> m_nHanded{0}; // m_Handed's size, for the looking thread
     int m_nAnswered = 0;                   // pool threads closing an answered connection, back in a moment
+    // While the server listens: the listening socket, on which up to kPoolAcceptors
+    // threads of the pool wait in accept (m_nAcceptors).
+    Holdwell::CoPtr<INetServerSocket> m_pListenSocket;
+    int m_nAcceptors = 0;
+    int m_nStarting = 0;      // threads made to accept that have not yet come to the pool
     int m_nBusy = 0;          // connections handed over and not yet let go of, and the refusal thread
     bool m_bPoolOpen = false; // a copy of PoolOpenChanged_'s condition
     // Counts the pool's closings: an idle thread ends at a closing even when the pool
@@ -296,6 +331,10 @@ public:
 
     bool IsRefusal() const { return m_bRefusal; }
     void MakeRefusal() { m_bRefusal = true; }
+    // Before it runs: the thread counts in the pool's threads on their way to accept
+    // until it comes to the pool; then, under the pool lock, EndStarting says so once.
+    void MakeStarting() { m_bStarting = true; }
+    bool EndStarting() { return std::exchange(m_bStarting, false); }
 
     // An idle thread of the pool also wakes to see the request.
     bool Terminate() override
@@ -373,6 +412,7 @@ private:
     // The chain that judges m_Request's body and then serves it; its storage is kept.
     std::vector<HandlerPtr> m_Chain;
     bool m_bRefusal = false;
+    bool m_bStarting = false; // see MakeStarting
 };
 
 // ---- the shared core ------------------------------------------------------------------
@@ -406,10 +446,12 @@ std::string AddressText(std::uint32_t address)
 
 } // namespace
 
-void ServerCore::OnAccept(Holdwell::CoPtr<INetSocket> socket)
+bool ServerCore::OnAccept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self,
+                           INetServerSocket* listening)
 {
+    bool taken = false;
     Faulter::ExceptionInfoPtr info;
-    Faulter::SafeExecuteCall([&] { Accept_(std::move(socket)); }, info);
+    Faulter::SafeExecuteCall([&] { taken = Accept_(std::move(socket), self, listening); }, info);
     if (info) {
         m_Faults.Failed();
         Report_("accept", "The HTTP server could not take a connection and closed it: " + MessageOf(info));
@@ -419,9 +461,11 @@ void ServerCore::OnAccept(Holdwell::CoPtr<INetSocket> socket)
     const std::chrono::milliseconds pause = m_Faults.Pause();
     if (pause.count() > 0)
         std::this_thread::sleep_for(pause);
+    return taken;
 }
 
-void ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket)
+bool ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self,
+                         INetServerSocket* listening)
 {
     PendingHead head;
     head.limits = m_pAcceptLimits;
@@ -438,9 +482,20 @@ void ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket)
     head.socket = std::move(socket);
     // A client sends its head right after connecting: most heads are here already, and
     // go to a response thread from here, without a turn through the reader.
-    const HeadStateEnum state = head.handle >= 0 ? ReadPendingHead(head) : hsComplete;
+    HeadStateEnum state = head.handle >= 0 ? ReadPendingHead(head) : hsComplete;
+    // A pool thread that accepts may come before the client's head, which the client
+    // sends right after it connects: the thread waits a moment for its first bytes
+    // rather than hand it to the reader, whose hand-over back to a thread costs more.
+    // Not while other connections wait to be accepted: clients that connect and stay
+    // silent then cost no more than they did.
+    if (self && listening && state == hsWaiting && head.received.empty() &&
+        !listening->IsConnectionPending()) {
+        pollfd ready{head.handle, POLLIN, 0};
+        if (::poll(&ready, 1, kHeadMomentMs) > 0)
+            state = ReadPendingHead(head);
+    }
     if (state == hsGone)
-        return;
+        return false;
     AddressTable::RefusalEnum refusal = AddressTable::arNone;
     head.slot = m_pAddresses->Enter(head.address, state == hsWaiting, limits.MaxHeadsPerAddress,
                                     limits.MaxConnectionsPerAddress, refusal);
@@ -450,43 +505,46 @@ void ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket)
                                      " at once: the address has " +
                                      std::to_string(limits.MaxHeadsPerAddress) +
                                      " connections still sending their request heads");
-        return;
+        return false;
     }
     if (refusal == AddressTable::arConnections) {
         Report_("address-connections", "The HTTP server closed a connection from " +
                                            AddressText(head.address) + " at once: the address has " +
                                            std::to_string(limits.MaxConnectionsPerAddress) + " connections");
-        return;
+        return false;
     }
-    if (state == hsComplete) {
-        HeadComplete(std::move(head));
-        return;
-    }
-    if (limits.MaxHeads > 0 && m_HeadReader.Count() >= limits.MaxHeads) {
-        Report_("heads", "The HTTP server closed a connection from " + AddressText(head.address) +
+    if (state == hsComplete)
+        return HeadComplete(std::move(head), self);
+    // The bound is checked in the same step as the head joins: connections are set up
+    // on several threads at once.
+    const std::uint32_t address = head.address;
+    if (!m_HeadReader.Add(std::move(head), limits.MaxHeads)) {
+        Report_("heads", "The HTTP server closed a connection from " + AddressText(address) +
                              " at once: " + std::to_string(limits.MaxHeads) +
                              " connections are still sending their request heads");
-        return;
+        return false;
     }
-    m_HeadReader.Add(std::move(head));
     m_Faults.Succeeded();
+    return false;
 }
 
-void ServerCore::HeadComplete(PendingHead&& head)
+bool ServerCore::HeadComplete(PendingHead&& head, ResponseThread* self)
 {
     PendingHead taken = std::move(head);
     taken.slot.HeadDone();
+    bool served = false;
     Faulter::ExceptionInfoPtr info;
-    Faulter::SafeExecuteCall([&] { Admit(taken, true); }, info);
+    Faulter::SafeExecuteCall([&] { served = Admit(taken, true, self); }, info);
     if (!info) {
         m_Faults.Succeeded();
-        return;
+        return served && self;
     }
     m_Faults.Failed();
     Report_("set-up", "The HTTP server could not set up a connection and closed it: " + MessageOf(info));
+    return false;
 }
 
-bool ServerCore::Admit(PendingHead& head, bool refuse)
+bool ServerCore::Admit(PendingHead& head, bool refuse, ResponseThread* self)
 {
     // The socket is switched to blocking mode by its thread (ServerConnection::Prepare),
     // so that this thread does no more than it must for each connection.
@@ -518,6 +576,11 @@ bool ServerCore::Admit(PendingHead& head, bool refuse)
         --m_nServed;
         Busy_(-1);
         throw;
+    }
+    if (self) {
+        const std::lock_guard<std::mutex> pool(m_PoolLock);
+        self->Take(std::move(connection), *limits);
+        return true;
     }
     bool wake = false;
     bool grow = false;
@@ -559,15 +622,24 @@ bool ServerCore::Admit(PendingHead& head, bool refuse)
     return true;
 }
 
-void ServerCore::AddPoolThread_()
+void ServerCore::AddPoolThread_(bool acceptor)
 {
     const ResponseThreadPtr thread(
         new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), HttpServerLimits()));
     Lock lock(&m_Lock, kUnit, __LINE__);
     Enter_(thread);
+    if (acceptor) {
+        thread->MakeStarting();
+        const std::lock_guard<std::mutex> pool(m_PoolLock);
+        ++m_nStarting;
+    }
     try {
         thread->Resume();
     } catch (...) {
+        if (acceptor) {
+            const std::lock_guard<std::mutex> pool(m_PoolLock);
+            --m_nStarting;
+        }
         Leave(*thread);
         throw;
     }
@@ -656,6 +728,8 @@ void ServerCore::Busy_(int change)
 bool ServerCore::NextConnection(ResponseThread& thread, bool served)
 {
     std::unique_lock<std::mutex> pool(m_PoolLock);
+    if (thread.EndStarting())
+        --m_nStarting;
     if (served) {
         // The connection counts as busy until its object is gone, outside the lock:
         // whoever waits for the idle server finds every connection ended.
@@ -680,6 +754,13 @@ bool ServerCore::NextConnection(ResponseThread& thread, bool served)
             m_nHanded.store(m_Handed.size(), std::memory_order_release);
             thread.Take(std::move(next.connection), *next.limits);
             return true;
+        }
+        // While the server listens its connections are taken, also when it takes no
+        // requests (they get the refusal).
+        if (m_pListenSocket && m_nAcceptors < kPoolAcceptors) {
+            if (AcceptInPool_(thread, pool))
+                return true;
+            continue;
         }
         if (!m_bPoolOpen || m_nPoolClosings != closings)
             return false;
@@ -718,6 +799,86 @@ bool ServerCore::NextConnection(ResponseThread& thread, bool served)
     }
 }
 
+bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mutex>& pool)
+{
+    const Holdwell::CoPtr<INetServerSocket> listening = m_pListenSocket;
+    ++m_nAcceptors;
+    // One thread at a time looks a moment for the next connection before it sleeps in
+    // accept, as for a hand-over (see NextConnection): on a busy server the next one
+    // comes sooner than a sleeping thread is woken.
+    const bool look = m_nSpinning == 0 && (m_nLookMisses < kPoolLookMisses || m_nLookMisses % 16 == 0);
+    if (look)
+        ++m_nSpinning;
+    else
+        ++m_nLookMisses;
+    pool.unlock();
+    if (look) {
+        // The looking thread is the one a hand-over counts on to come without a wake-up
+        // (see Admit): one ends the look, and the thread takes it instead of accepting.
+        const auto until = std::chrono::steady_clock::now() + kPoolSpin;
+        bool came = false;
+        bool handed = false;
+        while (!(came = listening->IsConnectionPending()) &&
+               !(handed = m_nHanded.load(std::memory_order_acquire) > 0) && !thread.TerminateRequested() &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        pool.lock();
+        --m_nSpinning;
+        m_nLookMisses = came || handed ? 0 : m_nLookMisses + 1;
+        if (handed || thread.TerminateRequested()) {
+            --m_nAcceptors;
+            return false;
+        }
+        pool.unlock();
+    }
+    Holdwell::CoPtr<INetSocket> accepted;
+    Faulter::ExceptionInfoPtr failed;
+    Faulter::SafeExecuteCall([&] { accepted = listening->Accept(); }, failed);
+    pool.lock();
+    --m_nAcceptors;
+    if (!accepted) {
+        // Closed, or failed as a listener: it takes no more connections.
+        if (m_pListenSocket == listening)
+            m_pListenSocket = nullptr;
+        if (failed) {
+            pool.unlock();
+            Report_("accept", "The HTTP server's listening socket failed: " + MessageOf(failed));
+            pool.lock();
+        }
+        return false;
+    }
+    pool.unlock();
+    EnsureAcceptor();
+    // A thread asked to end still sets the connection up, for another thread to serve.
+    const bool taken =
+        OnAccept_(std::move(accepted), thread.TerminateRequested() ? nullptr : &thread, listening.Get());
+    pool.lock();
+    return taken;
+}
+
+void ServerCore::EnsureAcceptor()
+{
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> pool(m_PoolLock);
+        // A thread on its way counts: a thread takes some time to start, and the
+        // connections meanwhile would each make one more.
+        if (!m_pListenSocket || m_nAcceptors > 0 || m_nStarting > 0)
+            return;
+        // An idle thread comes; a looking one comes anyway.
+        wake = m_nIdle > 0 || m_nSpinning > 0;
+    }
+    if (wake) {
+        m_ConnectionCame.notify_one();
+        return;
+    }
+    Faulter::ExceptionInfoPtr failed;
+    Faulter::SafeExecuteCall([this] { AddPoolThread_(true); }, failed);
+    // Without a new thread, the next thread done with its connection accepts.
+    if (failed)
+        Report_("accept", "The HTTP server could not start a thread to accept: " + MessageOf(failed));
+}
+
 void ServerCore::Answered(ResponseThread&)
 {
     const std::lock_guard<std::mutex> pool(m_PoolLock);
@@ -725,11 +886,19 @@ void ServerCore::Answered(ResponseThread&)
     ++m_nAnswered;
 }
 
-void ServerCore::SetListening(bool listening)
+void ServerCore::SetListening(bool listening, Holdwell::CoPtr<INetServerSocket> socket)
 {
-    Lock lock(&m_Lock, kUnit, __LINE__);
-    m_bListening = listening;
-    PoolOpenChanged_();
+    {
+        Lock lock(&m_Lock, kUnit, __LINE__);
+        m_bListening = listening;
+        {
+            const std::lock_guard<std::mutex> pool(m_PoolLock);
+            m_pListenSocket = listening ? std::move(socket) : Holdwell::CoPtr<INetServerSocket>();
+        }
+        PoolOpenChanged_();
+    }
+    if (listening)
+        EnsureAcceptor();
 }
 
 void ServerCore::PoolOpenChanged_()
@@ -927,6 +1096,8 @@ void ResponseThread::Execute()
             // A failed close has released the descriptor.
         }
     }
+    // A thread asked to end may have been the one that accepted.
+    m_pCore->EnsureAcceptor();
 }
 
 void ResponseThread::ServeConnection_()
@@ -1219,12 +1390,12 @@ public:
         Stop();
         m_pCore->PrepareAccepting();
         const Holdwell::CoPtr<INetServer> listener = CreateNetServer(port, bindAddress);
-        listener->AttachEvents(Sink_(), true);
-        listener->Start();
+        // The threads of the pool accept on the socket themselves.
+        Holdwell::CoPtr<INetServerSocket> socket = listener->StartListening(m_pCore->GetLimits().SendTimeout);
         Lock lock(m_pCore->GetLock(), kUnit, __LINE__);
         m_pListener = listener;
         m_pCore->SetAcceptRequests(true);
-        m_pCore->SetListening(true);
+        m_pCore->SetListening(true, std::move(socket));
     }
 
     void Stop() override
@@ -1236,7 +1407,6 @@ public:
         }
         if (!listener)
             return;
-        listener->AttachEvents(Sink_(), false);
         listener->Stop();
         m_pCore->SetListening(false);
     }
@@ -1293,10 +1463,6 @@ private:
     {
         Lock lock(m_pCore->GetLock(), kUnit, __LINE__);
         return m_pListener;
-    }
-    Holdwell::CoPtr<INetServerEvents> Sink_()
-    {
-        return Holdwell::CoPtr<INetServerEvents>(m_pCore.Get(), true);
     }
     // The event source's own IEventSource (it counts this server).
     Holdwell::CoPtr<vosk::IEventSource> Source_()

@@ -3,7 +3,6 @@
 #include "sockets/wirely_tcpsocket.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -48,7 +47,7 @@ constexpr int kDrainBytes = 1 << 20;
 ServerConnection::ServerConnection(Holdwell::CoPtr<INetSocket> socket, int headerTimeout, int idleTimeout,
                                    int sendTimeout)
     : m_pSocket(std::move(socket)), m_nHeaderTimeout(headerTimeout), m_nIdleTimeout(idleTimeout),
-      m_nSendTimeout(sendTimeout), m_nShutHandle(-1)
+      m_nSendTimeout(sendTimeout), m_pTcp(dynamic_cast<TcpSocket*>(m_pSocket.Get()))
 {}
 
 void ServerConnection::TakeHead(std::string received, Clock::time_point headDeadline, std::uint32_t address,
@@ -71,9 +70,7 @@ void ServerConnection::Prepare()
     m_pSocket->SetBlocking(true);
     if (m_nSendTimeout > 0)
         m_pSocket->SetSendTimeout(m_nSendTimeout);
-    const std::lock_guard<std::mutex> lock(m_ShutMutex);
-    if (const auto* tcp = dynamic_cast<const TcpSocket*>(m_pSocket.Get()); tcp && tcp->GetHandle() >= 0) {
-        m_nShutHandle = ::fcntl(tcp->GetHandle(), F_DUPFD_CLOEXEC, 0);
+    if (const TcpSocket* tcp = m_pTcp; tcp && tcp->GetHandle() >= 0) {
         sockaddr_storage peer{};
         socklen_t size = sizeof peer;
         if (m_nPeerAddress != 0) {
@@ -88,8 +85,6 @@ void ServerConnection::Prepare()
             m_sPeerAddress = AddressText(peer);
         }
     }
-    if (m_bShut && m_nShutHandle >= 0) // shut before it was prepared
-        ::shutdown(m_nShutHandle, SHUT_RDWR);
 }
 
 ServerConnection::~ServerConnection()
@@ -116,10 +111,12 @@ void ServerConnection::BeginRequest()
 
 void ServerConnection::Shut()
 {
-    const std::lock_guard<std::mutex> lock(m_ShutMutex);
-    m_bShut = true;
-    if (m_nShutHandle >= 0)
-        ::shutdown(m_nShutHandle, SHUT_RDWR);
+    {
+        const std::lock_guard<std::mutex> lock(m_ShutMutex);
+        m_bShut = true;
+    }
+    if (m_pTcp)
+        m_pTcp->Shut(SHUT_RDWR);
 }
 
 bool ServerConnection::IsShut()
@@ -134,12 +131,6 @@ void ServerConnection::Close()
         m_bBodyUnread = false;
         DrainUnread_();
     }
-    {
-        const std::lock_guard<std::mutex> lock(m_ShutMutex);
-        if (m_nShutHandle >= 0)
-            ::close(m_nShutHandle);
-        m_nShutHandle = -1;
-    }
     m_pSocket->Close();
 }
 
@@ -147,13 +138,10 @@ void ServerConnection::DrainUnread_()
 {
     if (!m_pSocket->IsConnected())
         return;
-    {
-        const std::lock_guard<std::mutex> lock(m_ShutMutex);
-        if (m_bShut || m_nShutHandle < 0)
-            return;
-        // The answer goes out with the end of stream, before what the peer still sends.
-        ::shutdown(m_nShutHandle, SHUT_WR);
-    }
+    if (IsShut() || !m_pTcp)
+        return;
+    // The answer goes out with the end of stream, before what the peer still sends.
+    m_pTcp->Shut(SHUT_WR);
     const auto end = Clock::now() + std::chrono::milliseconds(kDrainMs);
     char discard[16384];
     for (int taken = 0; taken < kDrainBytes;) {

@@ -16,6 +16,8 @@
 
 namespace Wirely {
 
+class TcpSocket;
+
 // Follows the bytes of a request until the empty line that ends its head. Lines end
 // with LF (a CR before it belongs to the line end); an empty first line ends the head
 // too (the reader takes it as no request).
@@ -56,9 +58,8 @@ private:
 // time-out. All other operations go to the socket.
 //
 // Shut may be called on any thread: it shuts both directions of the connection, so
-// that a receive, a wait or a send in progress ends at once. It works on a duplicate of
-// the descriptor, which Close and the destructor close under the same mutex, so it
-// never touches a descriptor number that has been given to another file.
+// that a receive, a wait or a send in progress ends at once (TcpSocket::Shut, which
+// never reaches a descriptor number given to another file).
 class ServerConnection : public Holdwell::UnknownImplBase, public INetSocket
 {
 public:
@@ -76,7 +77,7 @@ public:
                   AddressSlot slot);
 
     // On the thread that serves the connection, before its first use: blocking mode,
-    // the send time-out and the duplicate for Shut (a Shut before it takes effect here).
+    // the send time-out and the peer's address.
     void Prepare();
     // The next bytes start a request: its headers must be complete within the header
     // time-out from now (for the first request that a head reader began, by its
@@ -137,9 +138,9 @@ private:
     AddressSlot m_Slot;
     bool m_bBodyUnread = false;
 
+    TcpSocket* m_pTcp; // m_pSocket's object, for Shut
     std::mutex m_ShutMutex;
-    int m_nShutHandle; // the duplicate; -1 once closed
-    bool m_bShut = false;
+    bool m_bShut = false; // under m_ShutMutex
     bool m_bLoopbackPeer = false;
     Textura::StringT<char> m_sPeerAddress;
     bool m_bPeerKnown = false;        // m_bLoopbackPeer is known from the head reader

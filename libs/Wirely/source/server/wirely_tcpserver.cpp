@@ -10,6 +10,8 @@
 #include <platform/thread.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,14 +25,24 @@ constexpr int kStartPollMs = 50;
 class TcpServer;
 
 // The accept thread: listens, waits for the start event of the Start call that made
-// it, then accepts until it is terminated.
+// it, then accepts until it is terminated; or, for StartListening, only holds the
+// listening socket until then.
 class TcpServerThread : public Loomer::Thread
 {
 public:
     TcpServerThread(TcpServer* server, int port, const Textura::StringT<char>& address,
-                    const Loomer::Event& started)
-        : Thread(true), m_pServer(server), m_nPort(port), m_sAddress(address), m_TcpServerStarted(started)
+                    const Loomer::Event& started, bool accepts, int sendTimeout)
+        : Thread(true), m_pServer(server), m_nPort(port), m_sAddress(address), m_TcpServerStarted(started),
+          m_bAccepts(accepts), m_nSendTimeout(sendTimeout)
     {}
+
+    bool Accepts() const { return m_bAccepts; }
+
+    Holdwell::CoPtr<INetServerSocket> GetSocket()
+    {
+        Loomtrace::DbgMTLock<Loomer::Thread> lock(this, kUnit, __LINE__);
+        return m_pSocket;
+    }
 
     bool IsListening()
     {
@@ -52,7 +64,13 @@ public:
             if (m_pSocket)
                 m_pSocket->Close();
         }
-        return Thread::Terminate();
+        const bool running = Thread::Terminate();
+        {
+            const std::lock_guard<std::mutex> lock(m_EndMutex);
+            m_bEnd = true;
+        }
+        m_End.notify_all();
+        return running;
     }
 
 protected:
@@ -65,8 +83,14 @@ private:
     // The event of the Start call; this copy shares it, so it stays valid however soon
     // Start returns after signalling it.
     Loomer::Event m_TcpServerStarted;
+    const bool m_bAccepts;
+    const int m_nSendTimeout;                    // ms, 0: none
     bool m_bStarted = false;                     // under the thread's own lock
     Holdwell::CoPtr<INetServerSocket> m_pSocket; // set under the thread's own lock
+    // A thread that does not accept waits here for its end.
+    std::mutex m_EndMutex;
+    std::condition_variable m_End;
+    bool m_bEnd = false; // under m_EndMutex
 };
 
 class TcpServer : public Holdwell::UnknownImplBase, public INetServer
@@ -97,15 +121,25 @@ public:
         return m_pThread && !m_pThread->IsTerminated() ? m_pThread->GetBoundPort() : -1;
     }
 
-    void Start() override
+    void Start() override { Start_(true, 0); }
+
+    Holdwell::CoPtr<INetServerSocket> StartListening(int sendTimeout) override
+    {
+        Loomtrace::DbgThreadMutexLock lock(&m_Lock, kUnit, __LINE__);
+        Start_(false, sendTimeout);
+        return m_pThread && !m_pThread->Accepts() ? m_pThread->GetSocket()
+                                                  : Holdwell::CoPtr<INetServerSocket>();
+    }
+
+    void Start_(bool accepts, int sendTimeout)
     {
         Loomtrace::DbgThreadMutexLock lock(&m_Lock, kUnit, __LINE__);
         if (m_pThread && !m_pThread->IsTerminated())
             return;
         m_pThread = nullptr; // an accept thread that ended by itself
         Loomer::Event started(false, true);
-        const Holdwell::CoPtr<TcpServerThread> thread(
-            new Holdwell::UnknownImplT<TcpServerThread>(this, m_nPort, m_sAddress, started));
+        const Holdwell::CoPtr<TcpServerThread> thread(new Holdwell::UnknownImplT<TcpServerThread>(
+            this, m_nPort, m_sAddress, started, accepts, sendTimeout));
         thread->Resume();
         // The thread needs only its own lock to report that it listens.
         while (!thread->IsListening() && !thread->IsTerminated())
@@ -175,6 +209,8 @@ void TcpServerThread::Execute()
 {
     {
         Holdwell::CoPtr<INetServerSocket> socket = CreateServerSocket();
+        if (m_nSendTimeout > 0)
+            Holdwell::CoPtr<INetSocket>(socket)->SetSendTimeout(m_nSendTimeout);
         if (m_sAddress.IsEmpty())
             socket->Listen(m_nPort);
         else
@@ -185,6 +221,11 @@ void TcpServerThread::Execute()
     }
     m_TcpServerStarted.WaitFor(platform::INFINITE);
     m_TcpServerStarted.CloseHandle();
+    if (!m_bAccepts) {
+        std::unique_lock<std::mutex> lock(m_EndMutex);
+        m_End.wait(lock, [this] { return m_bEnd; });
+        return;
+    }
     while (!TerminateRequested()) {
         const Holdwell::CoPtr<INetSocket> socket = m_pSocket->Accept();
         if (TerminateRequested() || !socket)

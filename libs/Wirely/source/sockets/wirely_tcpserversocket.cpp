@@ -3,11 +3,11 @@
 #include <Faulter_Errors.h>
 
 #include <arpa/inet.h>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -58,29 +58,20 @@ public:
     Holdwell::CoPtr<INetSocket> Accept() override
     {
         for (;;) {
-            // While m_bInAccept is set, Close leaves the descriptor open and this call
-            // closes it on its way out: a descriptor number is never closed under an
-            // accept that may still use it (a new file could get the same number).
-            m_bInAccept.store(true);
-            if (m_bClosed.load()) {
-                m_bInAccept.store(false);
-                CloseHandleOnce_();
+            if (!Enter_())
                 return {};
-            }
             sockaddr_in peer{};
             socklen_t size = sizeof peer;
             const int handle =
                 ::accept4(m_pSocket->GetHandle(), reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
             const int lastErrno = errno;
-            m_bInAccept.store(false);
-            if (m_bClosed.load()) {
+            if (!Leave_()) {
                 if (handle != -1)
                     ::close(handle);
-                CloseHandleOnce_();
                 return {};
             }
             if (handle != -1) {
-                auto* const accepted = new Holdwell::UnknownImplT<TcpSocket>(nullptr, handle, odBoth, true);
+                auto* const accepted = new Holdwell::UnknownImplT<TcpSocket>(handle, *m_pSocket);
                 const Holdwell::CoPtr<INetSocket> socket(accepted);
                 if (peer.sin_family == AF_INET && size >= sizeof peer)
                     accepted->SetAcceptedPeer(ntohl(peer.sin_addr.s_addr));
@@ -96,17 +87,24 @@ public:
         }
     }
 
+    bool IsConnectionPending() override
+    {
+        if (!Enter_())
+            return false;
+        pollfd fd{m_pSocket->GetHandle(), POLLIN, 0};
+        const bool pending = ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+        return Leave_() && pending;
+    }
+
     void Close() override
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_CloseMutex);
-            m_bClosed.store(true);
-            // Closing a descriptor does not end an accept blocked on it on Linux;
-            // shutting the listener down does.
-            if (!m_bHandleClosed && m_pSocket->GetHandle() != kInvalidSocket)
-                ::shutdown(m_pSocket->GetHandle(), SHUT_RDWR);
-        }
-        if (!m_bInAccept.load())
+        const std::lock_guard<std::mutex> lock(m_CloseMutex);
+        m_bClosed = true;
+        // Closing a descriptor does not end an accept blocked on it on Linux; shutting
+        // the listener down does, in every thread that waits.
+        if (!m_bHandleClosed && m_pSocket->GetHandle() != kInvalidSocket)
+            ::shutdown(m_pSocket->GetHandle(), SHUT_RDWR);
+        if (m_nInAccept == 0)
             CloseHandleOnce_();
     }
 
@@ -175,25 +173,58 @@ private:
     }
 
     // Sleeps 100 ms in short steps so that Close ends the pause soon.
-    void PauseUnlessClosed_() const
+    void PauseUnlessClosed_()
     {
-        for (int step = 0; step < 10 && !m_bClosed.load(); ++step)
+        for (int step = 0; step < 10; ++step) {
+            {
+                const std::lock_guard<std::mutex> lock(m_CloseMutex);
+                if (m_bClosed)
+                    return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
-    void CloseHandleOnce_()
+    // While a thread uses the descriptor (accept, a look), Close leaves it open and the
+    // last thread to leave closes it on its way out: a descriptor number is never closed
+    // under a call that may still use it (a new file could get the same number). Enter_
+    // is false when the socket is closed (and then not entered), Leave_ when it was
+    // closed meanwhile.
+    bool Enter_()
     {
         const std::lock_guard<std::mutex> lock(m_CloseMutex);
+        if (m_bClosed) {
+            if (m_nInAccept == 0)
+                CloseHandleOnce_();
+            return false;
+        }
+        ++m_nInAccept;
+        return true;
+    }
+    bool Leave_()
+    {
+        const std::lock_guard<std::mutex> lock(m_CloseMutex);
+        --m_nInAccept;
+        if (!m_bClosed)
+            return true;
+        if (m_nInAccept == 0)
+            CloseHandleOnce_();
+        return false;
+    }
+
+    // Under m_CloseMutex.
+    void CloseHandleOnce_()
+    {
         if (!m_bHandleClosed) {
             m_bHandleClosed = true;
             m_pSocket->Close();
         }
     }
 
-    // Set by Close on another thread while Accept may be blocked.
-    std::atomic<bool> m_bClosed{false};
-    std::atomic<bool> m_bInAccept{false};
+    // Close may come on another thread while threads wait in Accept.
     std::mutex m_CloseMutex;
+    bool m_bClosed = false;       // under m_CloseMutex
+    int m_nInAccept = 0;          // threads using the descriptor (Enter_), under m_CloseMutex
     bool m_bHandleClosed = false; // under m_CloseMutex
     TcpSocket* m_pSocket;         // owned, aggregated with this object
     sockaddr_in m_Address{};

@@ -66,6 +66,13 @@ TcpSocket::TcpSocket(IUnknown* outer, int handle, OpenDirectionEnum direction, b
     }
 }
 
+TcpSocket::TcpSocket(int handle, const TcpSocket& listener)
+    : AggregatableUnknownImplBase(nullptr), m_Socket(handle), m_OpenDirection(odBoth), m_bBlocking(true),
+      m_nSendTimeoutAsked(listener.m_nSendTimeoutAsked), m_nSendTimeoutSet(listener.m_nSendTimeoutSet)
+{
+    FAULTER_ASSERT(m_Socket != kInvalidSocket, kUnit, __LINE__);
+}
+
 TcpSocket::~TcpSocket()
 {
     try {
@@ -84,10 +91,22 @@ void TcpSocket::Close()
 {
     if (m_Socket == kInvalidSocket)
         return;
-    const int old = m_Socket;
-    m_Socket = kInvalidSocket;
+    int old = kInvalidSocket;
+    {
+        const std::lock_guard<std::mutex> lock(m_CloseMutex);
+        old = m_Socket;
+        m_Socket = kInvalidSocket;
+    }
     m_OpenDirection = odNone;
+    // Outside the lock: no Shut uses the number any more.
     CheckSocketResult(::close(old));
+}
+
+void TcpSocket::Shut(int how)
+{
+    const std::lock_guard<std::mutex> lock(m_CloseMutex);
+    if (m_Socket != kInvalidSocket)
+        ::shutdown(m_Socket, how);
 }
 
 int TcpSocket::GetSocketError(int lastErrno) const
@@ -137,7 +156,14 @@ int TcpSocket::SetReceiveTimeout(int ms)
 }
 int TcpSocket::SetSendTimeout(int ms)
 {
-    return SetTimeout_(SO_SNDTIMEO, ms);
+    // A server sets the same time-out on every connection.
+    if (ms < 0)
+        ms = 0;
+    if (ms != m_nSendTimeoutAsked) {
+        m_nSendTimeoutSet = SetTimeout_(SO_SNDTIMEO, ms);
+        m_nSendTimeoutAsked = ms;
+    }
+    return m_nSendTimeoutSet;
 }
 
 void TcpSocket::SetBlocking(bool blocking)

@@ -7,6 +7,7 @@
 #include <Holdwell_ComObj.h>
 
 #include <cstdint>
+#include <mutex>
 
 namespace Wirely {
 
@@ -26,6 +27,9 @@ public:
     // Takes ownership of `handle` and switches the Nagle delay off. A descriptor is
     // blocking as the platform creates it; `blocking` tells the mode it is in.
     TcpSocket(IUnknown* outer, int handle, OpenDirectionEnum direction, bool blocking);
+    // A connection that `listener` accepted: Linux copies the listening socket's Nagle
+    // setting and send time-out to it, so neither is set again.
+    TcpSocket(int handle, const TcpSocket& listener);
 
     void Close() override;
     int GetReceiveTimeout() override;
@@ -48,6 +52,11 @@ public:
     bool WaitForData(int ms) override;
 
     int GetHandle() const { return m_Socket; }
+    // From any thread: shuts the connection's directions `how` (SHUT_RDWR, SHUT_WR) so
+    // that a receive, a wait or a send in progress ends at once; nothing once closed.
+    // Close takes the same lock to give the descriptor up, so that a shut never reaches
+    // a number the system has given to another file.
+    void Shut(int how);
     // The IPv4 peer (host order) as the accept that made the socket told it; 0 when
     // not known, which asks the system again.
     std::uint32_t GetAcceptedPeer() const { return m_nAcceptedPeer; }
@@ -79,11 +88,18 @@ private:
     // this many bytes are there (1, its default, for every segment).
     void SetLowWater_(int bytes);
 
+    // Changed only by the thread that uses the socket, under m_CloseMutex; read there
+    // without it, elsewhere (Shut) under it.
     int m_Socket;
+    std::mutex m_CloseMutex;
     OpenDirectionEnum m_OpenDirection;
     bool m_bBlocking; // the descriptor's mode: only SetBlocking changes it
     int m_nLowWater = 1;
     std::uint32_t m_nAcceptedPeer = 0;
+    // The send time-out last asked for (-1: none yet) and what the platform made of it:
+    // asked again, it costs no system call.
+    int m_nSendTimeoutAsked = -1;
+    int m_nSendTimeoutSet = 0;
 };
 
 } // namespace Wirely

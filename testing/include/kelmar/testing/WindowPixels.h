@@ -49,7 +49,10 @@ inline std::vector<std::uint32_t> WindowPixels(HWND hwnd, bool whole = false)
     return out;
 }
 
-inline void Compose(HWND hwnd, POINT at, int width, int height, std::vector<std::uint32_t>& out)
+// Draws `hwnd` and its visible descendants into `out` (`width` wide) with the window's
+// top-left corner at `at`, inside `clip` (in `out`'s coordinates): a child shows only
+// inside its parent's client area and every ancestor's, as Windows shows it.
+inline void Compose(HWND hwnd, POINT at, RECT clip, int width, std::vector<std::uint32_t>& out)
 {
     RECT r;
     GetWindowRect(hwnd, &r);
@@ -58,34 +61,42 @@ inline void Compose(HWND hwnd, POINT at, int width, int height, std::vector<std:
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int ox = at.x + x, oy = at.y + y;
-            if (ox >= 0 && oy >= 0 && ox < width && oy < height)
+            if (ox >= clip.left && oy >= clip.top && ox < clip.right && oy < clip.bottom)
                 out[std::size_t(oy * width + ox)] = own[std::size_t(y * w + x)];
         }
     }
+    // The children's room: this window's client area within what it may show itself.
+    RECT client;
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    OffsetRect(&client, at.x + origin.x - r.left, at.y + origin.y - r.top);
+    RECT inner;
+    if (!IntersectRect(&inner, &client, &clip))
+        return;
     // Children bottom of the z-order first, so that the top one ends up in front.
     std::vector<HWND> children;
     for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         children.push_back(c);
-    RECT top;
-    GetWindowRect(hwnd, &top);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if (!IsWindowVisible(*it))
             continue;
         RECT cr;
         GetWindowRect(*it, &cr);
-        Compose(*it, POINT{at.x + cr.left - top.left, at.y + cr.top - top.top}, width, height, out);
+        Compose(*it, POINT{at.x + cr.left - r.left, at.y + cr.top - r.top}, inner, width, out);
     }
 }
 
 // A window and its visible descendants composed as the screen shows them, each read
-// through GetWindowDC (width x height of the window, top row first).
+// through GetWindowDC and clipped to its ancestors' client areas (width x height of
+// the window, top row first).
 inline std::vector<std::uint32_t> ComposedWindow(HWND hwnd)
 {
     RECT r;
     GetWindowRect(hwnd, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
     std::vector<std::uint32_t> out(std::size_t(w) * std::size_t(h));
-    Compose(hwnd, POINT{0, 0}, w, h, out);
+    Compose(hwnd, POINT{0, 0}, RECT{0, 0, w, h}, w, out);
     return out;
 }
 

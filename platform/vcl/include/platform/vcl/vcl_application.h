@@ -124,7 +124,8 @@ public:
     bool HelpKeyword(const AnsiString& keyword);
     THelpEvent OnHelp;
 
-    // The hints (vcl_hints.cpp). A change of Hint fires OnHint or, without it,
+    // The hints (vcl_hints.cpp). A change of Hint fires OnHint, then the
+    // application-events components' OnHint; when none of them has a handler it
     // executes a THintAction carrying the new hint.
     const AnsiString& Hint() const noexcept { return m_hint; }
     void SetHint(const AnsiString& value);

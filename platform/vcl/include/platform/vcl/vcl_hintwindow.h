@@ -69,8 +69,9 @@ struct THintInfo
 using TShowHintEvent = TEvent<void(AnsiString& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 extern const TTypeInfo kTShowHintEventTypeInfo;
 
-// The carrier of the application's new hint, executed when the application has no
-// OnHint handler: a control that shows hints (the status bar with AutoHint) takes it.
+// The carrier of the application's new hint, executed when neither the application nor
+// an application-events component has an OnHint handler: a control that shows hints
+// (the status bar with AutoHint) takes it.
 class THintAction : public TCustomAction
 {
 public:
