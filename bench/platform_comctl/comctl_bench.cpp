@@ -7,7 +7,8 @@
 // sub-items inside Items.BeginUpdate and EndUpdate beside appending the same rows of
 // three columns to a QStandardItemModel; and 100,000 roots added inside one
 // BeginUpdate, EndUpdate and the view shown beside appending them to a
-// QStandardItemModel. The program
+// QStandardItemModel; and those 100,000 roots cleared, or the tree view destroyed,
+// beside QStandardItemModel::clear. The program
 // prints both times of each pair, its ratio and the target ratio.
 #include <platform/comctl.h>
 #include <platform/vcl/comctrls.h>
@@ -243,6 +244,77 @@ void BM_FillAndShow100000__QStandardItemModel(benchmark::State& state)
 }
 BENCHMARK(BM_FillAndShow100000__QStandardItemModel)->Unit(benchmark::kMillisecond);
 
+// One iteration: 100,000 roots (added untimed, with the window), then either
+// Items.Clear or the destruction of the tree view, each node told and each item's
+// notice sent; beside QStandardItemModel::clear of as many rows.
+void ClearOrDestroy100000(benchmark::State& state, bool destroy)
+{
+    Scene scene;
+    const auto& texts = FlatTexts();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!scene.tree) {
+            scene.tree = Create<TTreeView>(scene.owner.get());
+            scene.tree->SetParent(scene.host);
+            scene.tree->Handle();
+        }
+        TTreeNodes* items = scene.tree->Items();
+        items->BeginUpdate();
+        for (int i = 0; i < kFlatItems; ++i)
+            items->AddObject(nullptr, texts[std::size_t(i)], reinterpret_cast<void*>(std::intptr_t(i)));
+        items->EndUpdate();
+        state.ResumeTiming();
+        if (destroy) {
+            scene.tree->Free();
+            scene.tree = nullptr;
+        } else {
+            items->Clear();
+        }
+    }
+}
+
+void BM_Clear100000(benchmark::State& state)
+{
+    ClearOrDestroy100000(state, false);
+}
+BENCHMARK(BM_Clear100000)->Unit(benchmark::kMillisecond);
+
+void BM_Destroy100000(benchmark::State& state)
+{
+    ClearOrDestroy100000(state, true);
+}
+BENCHMARK(BM_Destroy100000)->Unit(benchmark::kMillisecond);
+
+void ModelClear100000(benchmark::State& state)
+{
+    std::vector<QString> texts;
+    for (int i = 0; i < kFlatItems; ++i)
+        texts.push_back(QStringLiteral("Akte %1").arg(i));
+    QStandardItemModel model;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kFlatItems; ++i) {
+            auto* item = new QStandardItem(texts[std::size_t(i)]);
+            item->setData(i, Qt::UserRole);
+            model.appendRow(item);
+        }
+        state.ResumeTiming();
+        model.clear();
+    }
+}
+
+void BM_Clear100000__QStandardItemModel(benchmark::State& state)
+{
+    ModelClear100000(state);
+}
+BENCHMARK(BM_Clear100000__QStandardItemModel)->Unit(benchmark::kMillisecond);
+
+void BM_Destroy100000__QStandardItemModel(benchmark::State& state)
+{
+    ModelClear100000(state);
+}
+BENCHMARK(BM_Destroy100000__QStandardItemModel)->Unit(benchmark::kMillisecond);
+
 constexpr int kListRows = 5000;
 
 struct ListTexts
@@ -323,6 +395,8 @@ int main(int argc, char** argv)
     const KelmarBench::RatioPair pairs[] = {{"BM_AddNodes", "QStandardItemModel", 3.0, "ms"},
                                             {"BM_Paint40Rows", "DrawTextExW", 4.0, "us"},
                                             {"BM_FillReportList", "QStandardItemModel", 3.0, "ms"},
-                                            {"BM_FillAndShow100000", "QStandardItemModel", 3.0, "ms"}};
+                                            {"BM_FillAndShow100000", "QStandardItemModel", 3.0, "ms"},
+                                            {"BM_Clear100000", "QStandardItemModel", 3.0, "ms"},
+                                            {"BM_Destroy100000", "QStandardItemModel", 3.0, "ms"}};
     return KelmarBench::RunWithRatios(argc, argv, pairs);
 }

@@ -328,6 +328,127 @@ TEST_F(TreeViewTest, SelectingAsksOnChangingAndTellsOnChange)
     EXPECT_EQ(tree_->DropTarget(), nullptr);
 }
 
+// What an OnDeletion handler sees of the tree: the node, its place, the count and
+// every node still linked (walk order), and the window's roots.
+class MidwayLook : public TObject
+{
+public:
+    std::vector<std::string> log;
+    TCustomTreeView* tree = nullptr;
+    std::vector<std::string> (*windowRoots)(TCustomTreeView*) = nullptr;
+
+    void Deletion(TObject*, TTreeNode* node)
+    {
+        std::string line = Str(node->Text()) + " at " + std::to_string(node->Index()) + " count " +
+                           std::to_string(tree->Items()->Count()) + ":";
+        for (TTreeNode* n = tree->Items()->GetFirstNode(); n; n = n->GetNext())
+            line += " " + Str(n->Text()) + (n->Parent() ? "" : "*");
+        if (windowRoots) {
+            line += " |";
+            for (const std::string& r : windowRoots(tree))
+                line += " " + r;
+        }
+        log.push_back(line);
+    }
+};
+
+TEST_F(TreeViewTest, AHandlerMidwayInADeletionSeesTheDeletedNodesGoneAndTheRestLinked)
+{
+    // Roots are starred; after "|" the window's roots (with a window).
+    struct Case
+    {
+        const char* name;
+        bool window;
+        enum Act
+        {
+            Clear,
+            DeleteA,
+            DeleteB,
+            DeleteChildrenOfA,
+            Destroy
+        } act;
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {"Clear",
+         false,
+         Case::Clear,
+         {"a11 at 0 count 7: a* a1 a11 a2 b* c* c1", "a1 at 0 count 6: a* a1 a2 b* c* c1",
+          "a2 at 0 count 5: a* a2 b* c* c1", "a at 0 count 4: a* b* c* c1", "b at 0 count 3: b* c* c1",
+          "c1 at 0 count 2: c* c1", "c at 0 count 1: c*"}},
+        {"Clear",
+         true,
+         Case::Clear,
+         {"a11 at 0 count 7: a* a1 a11 a2 b* c* c1 | a b c", "a1 at 0 count 6: a* a1 a2 b* c* c1 | a b c",
+          "a2 at 0 count 5: a* a2 b* c* c1 | a b c", "a at 0 count 4: a* b* c* c1 | a b c",
+          "b at 0 count 3: b* c* c1 | b c", "c1 at 0 count 2: c* c1 | c", "c at 0 count 1: c* | c"}},
+        {"Delete a",
+         true,
+         Case::DeleteA,
+         {"a11 at 0 count 7: a* a1 a11 a2 b* c* c1 | a b c", "a1 at 0 count 6: a* a1 a2 b* c* c1 | a b c",
+          "a2 at 0 count 5: a* a2 b* c* c1 | a b c", "a at 0 count 4: a* b* c* c1 | a b c"}},
+        {"Delete b", false, Case::DeleteB, {"b at 1 count 7: a* a1 a11 a2 b* c* c1"}},
+        {"DeleteChildren a",
+         true,
+         Case::DeleteChildrenOfA,
+         {"a2 at 1 count 7: a* a1 a11 a2 b* c* c1 | a b c", "a11 at 0 count 6: a* a1 a11 b* c* c1 | a b c",
+          "a1 at 0 count 5: a* a1 b* c* c1 | a b c"}},
+        {"destroy",
+         true,
+         Case::Destroy,
+         {"a11 at 0 count 7: a* a1 a11 a2 b* c* c1 | a b c", "a1 at 0 count 6: a* a1 a2 b* c* c1 | a b c",
+          "a2 at 0 count 5: a* a2 b* c* c1 | a b c", "a at 0 count 4: a* b* c* c1 | a b c",
+          "b at 0 count 3: b* c* c1 | b c", "c1 at 0 count 2: c* c1 | c", "c at 0 count 1: c* | c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.window ? " with a window" : ""));
+        // A new tree each time, without a window until asked for one.
+        if (tree_)
+            tree_->Free();
+        tree_ = Create<TTreeView>(owner_.get());
+        tree_->SetParent(host_);
+        Fill();
+        auto look = CreateOwned<MidwayLook>();
+        look->tree = tree_;
+        if (c.window) {
+            tree_->Handle();
+            look->windowRoots = [](TCustomTreeView* tree) {
+                std::vector<std::string> out;
+                const platform::HWND h = tree->Handle();
+                for (auto item = reinterpret_cast<platform::HTREEITEM>(
+                         platform::SendMessageW(h, platform::TVM_GETNEXTITEM, platform::TVGN_ROOT, 0));
+                     item;
+                     item = reinterpret_cast<platform::HTREEITEM>(platform::SendMessageW(
+                         h, platform::TVM_GETNEXTITEM, platform::TVGN_NEXT, reinterpret_cast<LPARAM>(item))))
+                    out.push_back(Str(tree->Items()->GetNode(item)->Text()));
+                return out;
+            };
+        }
+        tree_->OnDeletion = TTVExpandedEvent(look.get(), &MidwayLook::Deletion);
+        switch (c.act) {
+        case Case::Clear:
+            tree_->Items()->Clear();
+            break;
+        case Case::DeleteA:
+            a_->Delete();
+            break;
+        case Case::DeleteB:
+            b_->Delete();
+            break;
+        case Case::DeleteChildrenOfA:
+            a_->DeleteChildren();
+            break;
+        case Case::Destroy:
+            tree_->Free();
+            tree_ = nullptr;
+            break;
+        }
+        EXPECT_EQ(look->log, c.seen);
+        if (tree_)
+            tree_->OnDeletion = nullptr;
+    }
+}
+
 TEST_F(TreeViewTest, ClearingTellsEachNodeAndTheSelectionGoingOnce)
 {
     Fill();
