@@ -78,12 +78,12 @@ bool IsRoot(HTREEITEM h)
     return h == nullptr || h == TVI_ROOT;
 }
 
-std::vector<Id>& Siblings(Tree& t, const Item& item)
+IdList& Siblings(Tree& t, const Item& item)
 {
     return item.parent ? Find(t, item.parent)->children : t.roots;
 }
 
-std::vector<Id>& ChildrenOf(Tree& t, Id id)
+IdList& ChildrenOf(Tree& t, Id id)
 {
     return id ? Find(t, id)->children : t.roots;
 }
@@ -103,7 +103,7 @@ bool Visible(Tree& t, const Item& item)
 }
 
 // The rows shown when everything fits: the walk of the expanded items.
-void Rows(Tree& t, const std::vector<Id>& ids, std::vector<Id>& out)
+void Rows(Tree& t, const IdList& ids, std::vector<Id>& out)
 {
     for (const Id id : ids) {
         out.push_back(id);
@@ -259,7 +259,7 @@ bool Within(Tree& t, Id id, Id ancestor)
 // previous one, else its parent, else none.
 Id Successor(Tree& t, const Item& gone)
 {
-    const std::vector<Id>& siblings = Siblings(t, gone);
+    const IdList& siblings = Siblings(t, gone);
     const auto at = std::find(siblings.begin(), siblings.end(), gone.id);
     if (at + 1 != siblings.end())
         return *(at + 1);
@@ -303,8 +303,11 @@ void DeleteItems(Tree& t, const std::vector<Id>& ids)
         item = Find(t, id);
         if (!item)
             continue;
-        std::vector<Id>& siblings = Siblings(t, *item);
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
+        IdList& siblings = Siblings(t, *item);
+        if (!siblings.empty() && siblings.front() == id)
+            siblings.pop_front(); // the usual case: a whole list deleted in order
+        else
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
         for (const Id gone : order) {
             if (t.drop == gone)
                 t.drop = 0;
@@ -333,7 +336,7 @@ LRESULT DeleteItem(Tree& t, HTREEITEM h)
                 return 1;
             t.caret = 0;
         }
-        DeleteItems(t, std::vector<Id>(t.roots));
+        DeleteItems(t, std::vector<Id>(t.roots.begin(), t.roots.end()));
         return 1;
     }
     if (!Named(t, h))
@@ -384,7 +387,7 @@ LRESULT InsertItem(Tree& t, const TVINSERTSTRUCTW* in)
             return 0;
         parent = reinterpret_cast<Id>(in->hParent);
     }
-    std::vector<Id>& siblings = ChildrenOf(t, parent);
+    IdList& siblings = ChildrenOf(t, parent);
     auto item = std::make_unique<Item>();
     item->id = NextId();
     item->parent = parent;
@@ -413,7 +416,7 @@ LRESULT InsertItem(Tree& t, const TVINSERTSTRUCTW* in)
         return 0;
     // A view scrolled to its start stays there: a new first root becomes the top row.
     const bool atStart = t.roots.empty() || t.top == t.roots.front();
-    std::vector<Id>& place = ChildrenOf(t, parent);
+    IdList& place = ChildrenOf(t, parent);
     at = std::min(at, place.size());
     place.insert(place.begin() + std::ptrdiff_t(at), id);
     t.items.emplace(id, std::move(item));
@@ -523,7 +526,7 @@ LRESULT Expand(Tree& t, Id id, WPARAM how, bool byUser)
                 return 0;
         }
         if (reset) {
-            DeleteItems(t, std::vector<Id>(item->children));
+            DeleteItems(t, std::vector<Id>(item->children.begin(), item->children.end()));
             if (!Alive(t) || !(item = Find(t, id)))
                 return 0;
             item->state &= ~TVIS_EXPANDEDONCE;
@@ -572,7 +575,7 @@ LRESULT Next(Tree& t, WPARAM flag, HTREEITEM h)
     switch (flag) {
     case TVGN_NEXT:
     case TVGN_PREVIOUS: {
-        const std::vector<Id>& siblings = Siblings(t, *item);
+        const IdList& siblings = Siblings(t, *item);
         const auto at = std::find(siblings.begin(), siblings.end(), item->id);
         if (flag == TVGN_NEXT)
             return answer(at + 1 == siblings.end() ? 0 : *(at + 1));
@@ -635,10 +638,10 @@ LRESULT SelectItem(Tree& t, WPARAM flag, HTREEITEM h)
 template <typename Less>
 void SortIds(Tree& t, Id parent, bool recurse, Less less)
 {
-    std::vector<Id>& ids = ChildrenOf(t, parent);
+    IdList& ids = ChildrenOf(t, parent);
     std::stable_sort(ids.begin(), ids.end(), less);
     if (recurse)
-        for (const Id child : std::vector<Id>(ids))
+        for (const Id child : std::vector<Id>(ids.begin(), ids.end()))
             if (Find(t, child))
                 SortIds(t, child, true, less);
 }
@@ -867,7 +870,7 @@ void ExpandAll(Tree& t, Id id)
     Expand(t, id, TVE_EXPAND, true);
     if (!Alive(t) || !Find(t, id))
         return;
-    for (const Id child : std::vector<Id>(Find(t, id)->children))
+    for (const Id child : std::vector<Id>(Find(t, id)->children.begin(), Find(t, id)->children.end()))
         if (Find(t, child)) {
             ExpandAll(t, child);
             if (!Alive(t))
@@ -1201,7 +1204,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                                     t.caret = 0;
                                     EndEdit(t, false); // when the focus left it, the editing ended already
                                     if (Alive(t) && !t.roots.empty())
-                                        DeleteItems(t, std::vector<Id>(t.roots));
+                                        DeleteItems(t, std::vector<Id>(t.roots.begin(), t.roots.end()));
                                     return DefWindowProcW(hwnd, m, w, l);
                                 }
                                 return Message(t, m, w, l);

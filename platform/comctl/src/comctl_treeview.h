@@ -6,6 +6,7 @@
 #include "comctl_internal.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,9 @@
 namespace platform::comctl::tv {
 
 using Id = std::uintptr_t;
+// An item's children or the roots: a deque, so that the first goes as cheaply as the
+// last and deleting a whole list front first (the notices' order) stays linear.
+using IdList = std::deque<Id>;
 
 constexpr int kDefaultIndent = 19;
 constexpr UINT kStoredState =
@@ -24,7 +28,7 @@ struct Item
 {
     Id id = 0;
     Id parent = 0;
-    std::vector<Id> children;
+    IdList children;
     std::u16string text;
     bool textCallback = false;
     int image = 0;
@@ -42,7 +46,7 @@ struct Tree
 {
     HWND hwnd = nullptr;
     std::unordered_map<Id, std::unique_ptr<Item>> items;
-    std::vector<Id> roots;
+    IdList roots;
     Id caret = 0;
     Id drop = 0;
     Id top = 0; // the first visible row

@@ -480,7 +480,7 @@ void Paint(Tree& t)
         if (style & TVS_HASLINES) {
             int level = Level(t, *item);
             const auto hasNext = [&](const Item& of) {
-                const std::vector<Id>& siblings = of.parent ? Find(t, of.parent)->children : t.roots;
+                const IdList& siblings = of.parent ? Find(t, of.parent)->children : t.roots;
                 return siblings.back() != of.id;
             };
             if (level + r > 0) {

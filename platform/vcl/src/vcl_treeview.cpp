@@ -587,10 +587,10 @@ int TCustomTreeView::CompareNodes_(TTreeNode* a, TTreeNode* b, TTVCompare compar
 
 void TCustomTreeView::SortChildren_(TTreeNode* parent, bool recurse, TTVCompare compare, std::intptr_t data)
 {
-    std::vector<TTreeNode*>& children = parent ? parent->m_children : m_nodes->m_roots;
+    std::deque<TTreeNode*>& children = m_nodes->ListOf_(parent);
     std::stable_sort(children.begin(), children.end(),
                      [&](TTreeNode* a, TTreeNode* b) { return CompareNodes_(a, b, compare, data) < 0; });
-    TTreeNodes::Renumber_(children, 0);
+    m_nodes->Renumber_(parent, 0);
     m_nodes->Invalidate_();
     ReorderItems_(parent);
     if (recurse)

@@ -73,7 +73,7 @@ TCustomTreeView* TTreeNode::TreeView() const noexcept
     return m_owner ? m_owner->Owner() : nullptr;
 }
 
-std::vector<TTreeNode*>& TTreeNode::Siblings_() const
+std::deque<TTreeNode*>& TTreeNode::Siblings_() const
 {
     return m_parent ? m_parent->m_children : m_owner->m_roots;
 }
@@ -277,7 +277,7 @@ int TTreeNode::IndexOf(const TTreeNode* child) const
 
 int TTreeNode::Index() const
 {
-    return m_index;
+    return m_index - (m_parent ? m_parent->m_childBase : m_owner->m_rootBase);
 }
 
 int TTreeNode::AbsoluteIndex() const
@@ -318,7 +318,7 @@ TTreeNode* TTreeNode::GetLastChild() const
 
 TTreeNode* TTreeNode::GetNextSibling() const
 {
-    const std::vector<TTreeNode*>& siblings = Siblings_();
+    const std::deque<TTreeNode*>& siblings = Siblings_();
     const std::size_t i = std::size_t(Index()) + 1;
     return i < siblings.size() ? siblings[i] : nullptr;
 }
@@ -612,7 +612,7 @@ TTreeNode* TTreeNodes::AddNode_(TTreeNode* parent, Place place, TTreeNode* befor
     try {
         if (sort == stText || sort == stBoth) {
             // The first sibling that sorts after the new node.
-            const std::vector<TTreeNode*>& siblings = parent ? parent->m_children : m_roots;
+            const std::deque<TTreeNode*>& siblings = ListOf_(parent);
             const auto it =
                 std::upper_bound(siblings.begin(), siblings.end(), node, [&](TTreeNode* a, TTreeNode* b) {
                     return m_owner->CompareNodes_(a, b, nullptr, 0) < 0;
@@ -626,7 +626,7 @@ TTreeNode* TTreeNodes::AddNode_(TTreeNode* parent, Place place, TTreeNode* befor
         }
     } catch (...) {
         // Linked, the node is the tree's (its item failed); otherwise nobody has it.
-        const std::vector<TTreeNode*>& siblings = parent ? parent->m_children : m_roots;
+        const std::deque<TTreeNode*>& siblings = ListOf_(parent);
         if (std::find(siblings.begin(), siblings.end(), node) == siblings.end())
             node->Free();
         throw;
@@ -637,15 +637,21 @@ TTreeNode* TTreeNodes::AddNode_(TTreeNode* parent, Place place, TTreeNode* befor
 
 void TTreeNodes::Link_(TTreeNode* node, TTreeNode* parent, Place place, TTreeNode* before)
 {
-    std::vector<TTreeNode*>& siblings = parent ? parent->m_children : m_roots;
+    std::deque<TTreeNode*>& siblings = ListOf_(parent);
     std::size_t at = siblings.size();
     if (place == Place::First)
         at = 0;
     else if (place == Place::Before)
-        at = std::size_t(before->m_index);
+        at = std::size_t(before->Index());
     node->m_parent = parent;
     siblings.insert(siblings.begin() + std::ptrdiff_t(at), node);
-    Renumber_(siblings, at);
+    if (at == 0 && siblings.size() > 1) {
+        node->m_index = --BaseOf_(parent);
+    } else {
+        if (siblings.size() == 1)
+            BaseOf_(parent) = 0;
+        Renumber_(parent, at);
+    }
     m_count += SubtreeSize(node);
     Invalidate_();
     if (m_owner->HasItems_() && (!parent || parent->m_item)) {
@@ -662,19 +668,25 @@ void TTreeNodes::Link_(TTreeNode* node, TTreeNode* parent, Place place, TTreeNod
 
 void TTreeNodes::Unlink_(TTreeNode* node)
 {
-    std::vector<TTreeNode*>& siblings = node->Siblings_();
-    const std::size_t at = std::size_t(node->m_index);
+    TTreeNode* parent = node->m_parent;
+    std::deque<TTreeNode*>& siblings = ListOf_(parent);
+    const std::size_t at = std::size_t(node->Index());
     siblings.erase(siblings.begin() + std::ptrdiff_t(at));
-    Renumber_(siblings, at);
+    if (at == 0)
+        ++BaseOf_(parent);
+    else
+        Renumber_(parent, at);
     m_count -= SubtreeSize(node);
     node->m_parent = nullptr;
     Invalidate_();
 }
 
-void TTreeNodes::Renumber_(std::vector<TTreeNode*>& siblings, std::size_t from)
+void TTreeNodes::Renumber_(TTreeNode* parent, std::size_t from)
 {
+    std::deque<TTreeNode*>& siblings = ListOf_(parent);
+    const int base = BaseOf_(parent);
     for (std::size_t i = from; i < siblings.size(); ++i)
-        siblings[i]->m_index = int(i);
+        siblings[i]->m_index = base + int(i);
 }
 
 void TTreeNodes::Remove_(TTreeNode* node)

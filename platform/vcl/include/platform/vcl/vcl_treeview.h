@@ -30,6 +30,7 @@
 
 #include <platform/comctl.h>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -249,14 +250,16 @@ private:
     friend class TTreeNodes;
     friend class TCustomTreeView;
 
-    std::vector<TTreeNode*>& Siblings_() const;
+    std::deque<TTreeNode*>& Siblings_() const;
     // The window's state and text of the node's item (when it has one).
     void UpdateItem_(UINT mask);
     UINT ItemState_() const;
 
     TTreeNodes* m_owner;
     TTreeNode* m_parent = nullptr;
-    std::vector<TTreeNode*> m_children;
+    // A deque, so that the first child goes as cheaply as the last: deleting a whole
+    // list front first (the window's order) stays linear.
+    std::deque<TTreeNode*> m_children;
     platform::HTREEITEM m_item = nullptr;
     AnsiString m_text;
     void* m_data = nullptr;
@@ -268,7 +271,11 @@ private:
     bool m_hasChildren = false;
     bool m_cut = false;
     bool m_deleting = false;
-    int m_index = 0; // the place among the siblings, kept by every change of their order
+    // The place among the siblings is m_index less their list's base (m_childBase of
+    // the parent, m_rootBase of the roots), kept by every change of their order; the
+    // first going or coming moves the base instead of renumbering the rest.
+    int m_index = 0;
+    int m_childBase = 0;
 };
 
 // ---- TTreeNodes ----------------------------------------------------------------------------
@@ -340,11 +347,14 @@ private:
     void ReadData_(TStream* stream);
     void WriteData_(TStream* stream);
     void Invalidate_() const { m_cacheNode = nullptr; }
-    // The siblings' indexes from `from` on.
-    static void Renumber_(std::vector<TTreeNode*>& siblings, std::size_t from);
+    std::deque<TTreeNode*>& ListOf_(TTreeNode* parent) { return parent ? parent->m_children : m_roots; }
+    int& BaseOf_(TTreeNode* parent) { return parent ? parent->m_childBase : m_rootBase; }
+    // The indexes of `parent`'s children (the roots for null) from `from` on.
+    void Renumber_(TTreeNode* parent, std::size_t from);
 
     TCustomTreeView* m_owner;
-    std::vector<TTreeNode*> m_roots;
+    std::deque<TTreeNode*> m_roots;
+    int m_rootBase = 0;
     int m_count = 0;
     int m_updateCount = 0;
     // Item(i)'s last answer, so that a walk by index is not quadratic.
