@@ -202,6 +202,32 @@ const std::vector<AnsiString>& FlatTexts()
     return texts;
 }
 
+// The 100,000 roots added inside one BeginUpdate and EndUpdate.
+void AddFlat(TTreeNodes* items)
+{
+    const auto& texts = FlatTexts();
+    items->BeginUpdate();
+    for (int i = 0; i < kFlatItems; ++i)
+        items->AddObject(nullptr, texts[std::size_t(i)], reinterpret_cast<void*>(std::intptr_t(i)));
+    items->EndUpdate();
+}
+
+// The same 100,000 rows appended to the model.
+void AppendFlat(QStandardItemModel& model)
+{
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> out;
+        for (int i = 0; i < kFlatItems; ++i)
+            out.push_back(QStringLiteral("Akte %1").arg(i));
+        return out;
+    }();
+    for (int i = 0; i < kFlatItems; ++i) {
+        auto* item = new QStandardItem(texts[std::size_t(i)]);
+        item->setData(i, Qt::UserRole);
+        model.appendRow(item);
+    }
+}
+
 // One iteration: 100,000 roots added inside one BeginUpdate, every one of them a row,
 // then EndUpdate and the painting of the view, shown 40 rows high.
 void BM_FillAndShow100000(benchmark::State& state)
@@ -210,13 +236,9 @@ void BM_FillAndShow100000(benchmark::State& state)
     scene.tree->SetHeight(
         kRows * int(platform::SendMessageW(scene.tree->Handle(), platform::TVM_GETITEMHEIGHT, 0, 0)));
     platform::ShowWindow(scene.host->Handle(), platform::SW_SHOWNA);
-    const auto& texts = FlatTexts();
     TTreeNodes* items = scene.tree->Items();
     for (auto _ : state) {
-        items->BeginUpdate();
-        for (int i = 0; i < kFlatItems; ++i)
-            items->AddObject(nullptr, texts[std::size_t(i)], reinterpret_cast<void*>(std::intptr_t(i)));
-        items->EndUpdate();
+        AddFlat(items);
         platform::UpdateWindow(scene.tree->Handle());
         state.PauseTiming();
         items->Clear();
@@ -227,16 +249,9 @@ BENCHMARK(BM_FillAndShow100000)->Unit(benchmark::kMillisecond);
 
 void BM_FillAndShow100000__QStandardItemModel(benchmark::State& state)
 {
-    std::vector<QString> texts;
-    for (int i = 0; i < kFlatItems; ++i)
-        texts.push_back(QStringLiteral("Akte %1").arg(i));
     QStandardItemModel model;
     for (auto _ : state) {
-        for (int i = 0; i < kFlatItems; ++i) {
-            auto* item = new QStandardItem(texts[std::size_t(i)]);
-            item->setData(i, Qt::UserRole);
-            model.appendRow(item);
-        }
+        AppendFlat(model);
         state.PauseTiming();
         model.clear();
         state.ResumeTiming();
@@ -250,25 +265,22 @@ BENCHMARK(BM_FillAndShow100000__QStandardItemModel)->Unit(benchmark::kMillisecon
 void ClearOrDestroy100000(benchmark::State& state, bool destroy)
 {
     Scene scene;
-    const auto& texts = FlatTexts();
     for (auto _ : state) {
         state.PauseTiming();
         if (!scene.tree) {
             scene.tree = Create<TTreeView>(scene.owner.get());
+            scene.tree->SetBorderStyle(TBorderStyle::bsNone);
             scene.tree->SetParent(scene.host);
+            scene.tree->SetBounds(0, 0, 300, 100);
             scene.tree->Handle();
         }
-        TTreeNodes* items = scene.tree->Items();
-        items->BeginUpdate();
-        for (int i = 0; i < kFlatItems; ++i)
-            items->AddObject(nullptr, texts[std::size_t(i)], reinterpret_cast<void*>(std::intptr_t(i)));
-        items->EndUpdate();
+        AddFlat(scene.tree->Items());
         state.ResumeTiming();
         if (destroy) {
             scene.tree->Free();
             scene.tree = nullptr;
         } else {
-            items->Clear();
+            scene.tree->Items()->Clear();
         }
     }
 }
@@ -287,17 +299,10 @@ BENCHMARK(BM_Destroy100000)->Unit(benchmark::kMillisecond);
 
 void ModelClear100000(benchmark::State& state)
 {
-    std::vector<QString> texts;
-    for (int i = 0; i < kFlatItems; ++i)
-        texts.push_back(QStringLiteral("Akte %1").arg(i));
     QStandardItemModel model;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < kFlatItems; ++i) {
-            auto* item = new QStandardItem(texts[std::size_t(i)]);
-            item->setData(i, Qt::UserRole);
-            model.appendRow(item);
-        }
+        AppendFlat(model);
         state.ResumeTiming();
         model.clear();
     }

@@ -449,6 +449,47 @@ TEST_F(TreeViewTest, AHandlerMidwayInADeletionSeesTheDeletedNodesGoneAndTheRestL
     }
 }
 
+TEST_F(TreeViewTest, IndexesStayRightThroughFirstLastAndMiddleChangesOfASiblingList)
+{
+    // Each step, then the roots as "text:Index" with the siblings' links checked.
+    TTreeNodes* items = tree_->Items();
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window);
+        items->Clear();
+        if (window)
+            tree_->Handle();
+        for (const char* s : {"p", "q", "r", "s"})
+            items->Add(nullptr, s);
+        const auto roots = [&] {
+            std::string out;
+            TTreeNode* prev = nullptr;
+            for (TTreeNode* n = items->GetFirstNode(); n; prev = n, n = n->GetNextSibling()) {
+                EXPECT_EQ(n->GetPrevSibling(), prev) << Str(n->Text());
+                out += Str(n->Text()) + ":" + std::to_string(n->Index()) + " ";
+            }
+            return out;
+        };
+        items->GetFirstNode()->Delete();
+        EXPECT_EQ(roots(), "q:0 r:1 s:2 ");
+        items->AddFirst(nullptr, "o");
+        items->AddFirst(nullptr, "n");
+        EXPECT_EQ(roots(), "n:0 o:1 q:2 r:3 s:4 ");
+        items->Item(3)->Delete(); // r, in the middle
+        items->Insert(items->Item(2), "p");
+        EXPECT_EQ(roots(), "n:0 o:1 p:2 q:3 s:4 ");
+        items->Item(4)->MoveTo(items->GetFirstNode(), naAddFirst);
+        items->GetFirstNode()->GetNextSibling()->MoveTo(nullptr, naAdd);
+        EXPECT_EQ(roots(), "s:0 o:1 p:2 q:3 n:4 ");
+        while (items->GetFirstNode())
+            items->GetFirstNode()->Delete();
+        items->Add(nullptr, "z");
+        EXPECT_EQ(roots(), "z:0 ");
+        if (window) {
+            EXPECT_EQ(WindowChildren(), (std::vector<std::string>{"z"}));
+        }
+    }
+}
+
 TEST_F(TreeViewTest, ClearingTellsEachNodeAndTheSelectionGoingOnce)
 {
     Fill();
