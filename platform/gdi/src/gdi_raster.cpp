@@ -82,13 +82,31 @@ namespace {
 // built for it: after code that leaves the upper halves of the vector registers in use
 // (Qt's and QtPdf's rendering do) plain SSE code runs about three times slower until
 // they are cleared, and the VEX-encoded build neither pays that nor leaves it behind.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void CopyMasked(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n)
+// The build is chosen at the first call, not by an ifunc resolver: a resolver runs
+// while the library is loaded, before a sanitizer's run-time is ready for it.
+[[gnu::always_inline]] inline void MaskRow(std::uint32_t* __restrict d, const std::uint32_t* __restrict s,
+                                           std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
         d[i] = s[i] & 0xFFFFFF;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void CopyMaskedAvx2(std::uint32_t* __restrict d,
+                                                    const std::uint32_t* __restrict s, std::size_t n)
+{
+    MaskRow(d, s, n);
+}
+#endif
+
+void CopyMasked(std::uint32_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return CopyMaskedAvx2(d, s, n);
+#endif
+    MaskRow(d, s, n);
 }
 } // namespace
 

@@ -352,6 +352,16 @@ void TCustomMemo::CreateParams(TCreateParams& params)
         params.Style |= platform::ES_WANTRETURN;
 }
 
+// Without WantReturns Enter is the form's: the default button takes the key down, and
+// where none does, the return it types is still no line break. Ctrl+Enter's line feed
+// always is one.
+void TCustomMemo::KeyPress(char& key)
+{
+    TCustomEdit::KeyPress(key);
+    if (key == '\r' && !m_wantReturns)
+        key = 0;
+}
+
 void TCustomMemo::WMGetDlgCode(TMessage& message)
 {
     DefaultHandler(message);

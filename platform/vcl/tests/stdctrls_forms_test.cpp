@@ -9,6 +9,8 @@
 
 #include <platform/vcl/forms.h>
 #include <platform/vcl/stdctrls.h>
+#include <platform/vcl/testing.h>
+#include <platform/winuser.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@ namespace {
 
 using namespace Vcl;
 using VclFormsTest::TSink;
+using VclTest::Str;
 using Lines = std::vector<std::string>;
 
 class StdFormsTest : public testing::Test
@@ -167,6 +170,69 @@ TEST_F(StdFormsTest, TheActiveRadioButtonOfAFormBeingShownIsCheckedWhenItCanTake
         EXPECT_EQ(clicks, c.clicks) << c.secondEnabled;
         dlg->Free();
     }
+}
+
+// Enter in a memo: a line break while it wants returns, else the default button's
+// click (and no line break without one); Ctrl+Enter is a line break either way.
+TEST_F(StdFormsTest, EnterInAMemoBreaksTheLineOrPressesTheDefaultButtonAsWantReturnsSays)
+{
+    // Characters come from TranslateMessage, as in the application, so that a key
+    // down the class library takes types nothing.
+    const bool translating = platform::winuser::SetTranslateCharacters(true);
+    struct Case
+    {
+        bool wantReturns;
+        bool defaultButton;
+        const char* keys;
+        const char* text; // the memo's text afterwards
+        int clicks;       // of the button
+    };
+    const Case cases[] = {
+        {true, true, "Enter", "a\r\n", 0}, {true, true, "Ctrl+Enter", "a\r\n", 0},
+        {false, true, "Enter", "a", 1},    {false, true, "Ctrl+Enter", "a\r\n", 0},
+        {false, false, "Enter", "a", 0},   {false, false, "Ctrl+Enter", "a\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keys << (c.wantReturns ? ", WantReturns" : "")
+                                        << (c.defaultButton ? ", a default button" : ""));
+        TForm* dlg = Read(std::string("object Dlg: TForm\r\n"
+                                      "  Left = 120\r\n"
+                                      "  Top = 120\r\n"
+                                      "  ClientWidth = 240\r\n"
+                                      "  ClientHeight = 120\r\n"
+                                      "  object mmoNote: TMemo\r\n"
+                                      "    Left = 8\r\n"
+                                      "    Top = 8\r\n"
+                                      "    Width = 220\r\n"
+                                      "    Height = 60\r\n"
+                                      "    WantReturns = ") +
+                          (c.wantReturns ? "True" : "False") +
+                          "\r\n"
+                          "  end\r\n"
+                          "  object btnOk: TButton\r\n"
+                          "    Left = 70\r\n"
+                          "    Top = 80\r\n"
+                          "    Caption = 'OK'\r\n"
+                          "    Default = " +
+                          (c.defaultButton ? "True" : "False") +
+                          "\r\n"
+                          "  end\r\n"
+                          "end\r\n");
+        int clicks = 0;
+        TSink<void(TObject*)> click([&](TObject*) { ++clicks; });
+        static_cast<TButton*>(dlg->FindComponent("btnOk"))->OnClick = click.Event();
+        dlg->Show();
+        {
+            Testing::FormDriver driver;
+            driver.Focus("Dlg.mmoNote");
+            driver.TypeText("a");
+            driver.PressKeys(c.keys);
+            EXPECT_EQ(Str(static_cast<TMemo*>(dlg->FindComponent("mmoNote"))->Text()), c.text);
+        }
+        EXPECT_EQ(clicks, c.clicks);
+        dlg->Free();
+    }
+    platform::winuser::SetTranslateCharacters(translating);
 }
 
 } // namespace

@@ -753,7 +753,10 @@ void Char(Wnd& w, Edit& e, char16_t ch)
             Replace(w, e, std::u16string(), true, false);
         return;
     }
-    if (ch == u'\r') {
+    // Enter types a return, Ctrl+Enter a line feed: a multi-line edit breaks the line
+    // for either, whatever ES_WANTRETURN says (that only tells a dialog to leave Enter
+    // to the edit); a single-line edit takes neither.
+    if (ch == u'\r' || ch == u'\n') {
         if (Multi(w))
             Replace(w, e, u"\r\n", true, true);
         return;

@@ -379,6 +379,34 @@ TEST_F(EditTest, LinesAfterAChangeAreThoseOfTheTextSetWhole)
     EXPECT_EQ(lines(typed.hwnd), lines(narrow.hwnd));
 }
 
+// A return (Enter) and a line feed (Ctrl+Enter) sent to the edit: a multi-line edit
+// breaks the line for both, with or without ES_WANTRETURN; a single-line or read-only
+// edit takes neither.
+TEST_F(EditTest, ReturnAndLineFeedBreakTheLineOnlyInAWritableMultiLineEdit)
+{
+    struct Case
+    {
+        DWORD style;
+        const char16_t* text; // after "ab" with the caret between, and the character
+    };
+    const Case cases[] = {
+        {ES_MULTILINE | ES_AUTOVSCROLL, u"a\r\nb"},
+        {ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, u"a\r\nb"},
+        {ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, u"ab"},
+        {ES_AUTOHSCROLL, u"ab"},
+        {ES_AUTOHSCROLL | ES_WANTRETURN, u"ab"},
+    };
+    for (const Case& c : cases) {
+        for (const char16_t ch : {u'\r', u'\n'}) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.style << " " << int(ch));
+            Owned edit(Make(c.style, u"ab", 200, 60));
+            SendMessageW(edit, EM_SETSEL, 1, 1);
+            SendMessageW(edit, WM_CHAR, ch, 0);
+            EXPECT_EQ(Text(edit), c.text);
+        }
+    }
+}
+
 TEST_F(EditTest, LimitStopsTypingButNotCode)
 {
     Owned edit(Make(ES_AUTOHSCROLL));

@@ -82,6 +82,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void KeyPress(char& key) override;
     void WMGetDlgCode(TMessage& message);
 
 private:
