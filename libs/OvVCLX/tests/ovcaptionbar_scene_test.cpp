@@ -6,6 +6,7 @@
 // equals the offscreen pictures of the two windows laid over each other.
 #include "ovcaptionbar.h"
 #include "ovcontrolhint.h"
+#include "ovvclx_scene_capture.h"
 
 #include <platform/gdi.h>
 #include <platform/vcl/forms.h>
@@ -17,13 +18,9 @@
 namespace {
 
 using namespace Vcl;
+using OvVclxScene::At;
 using Vcl::Testing::FormDriver;
 using Vcl::Testing::Picture;
-
-std::uint32_t At(const Picture& picture, int x, int y)
-{
-    return picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)];
-}
 
 std::uint32_t SysColour(int index)
 {

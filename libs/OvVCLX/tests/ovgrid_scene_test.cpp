@@ -3,6 +3,7 @@
 // colour and the selected cell highlighted; two Down keys move the selection to
 // (1, 3).
 #include "ovgrid.h"
+#include "ovvclx_scene_capture.h"
 
 #include <platform/vcl/forms.h>
 #include <platform/vcl/testing.h>
@@ -16,6 +17,8 @@ namespace {
 
 using namespace Vcl;
 using orvBasePkg::TOvGrid;
+using OvVclxScene::At;
+using OvVclxScene::Rgb;
 using Vcl::Testing::FormDriver;
 using Vcl::Testing::Picture;
 
@@ -39,17 +42,6 @@ struct Painter : TObject
         grid->Canvas()->FillRect(rect);
     }
 };
-
-std::uint32_t Rgb(TColor colour)
-{
-    const auto bgr = static_cast<std::uint32_t>(ColorToRGB(colour));
-    return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
-}
-
-std::uint32_t At(const Picture& picture, int x, int y)
-{
-    return picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)];
-}
 
 TEST(OvGridScene, TheSelectedCellIsHighlightedWhereCellRectSaysBetweenTheLines)
 {

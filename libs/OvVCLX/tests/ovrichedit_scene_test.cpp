@@ -21,14 +21,9 @@
 namespace {
 
 using namespace Vcl;
+using OvVclxScene::Rgb;
 using Vcl::Testing::FormDriver;
 using Vcl::Testing::Picture;
-
-std::uint32_t Rgb(TColor colour)
-{
-    const auto c = std::uint32_t(ColorToRGB(colour));
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
 
 TEST(RichEditScene, TheControlShowsItsOwnDrawingWithTheLinkInTheLinkColour)
 {

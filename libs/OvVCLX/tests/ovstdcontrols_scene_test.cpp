@@ -6,6 +6,7 @@
 #include "ovcheckbox.h"
 #include "ovcombobox.h"
 #include "ovstatictext.h"
+#include "ovvclx_scene_capture.h"
 
 #include <platform/vcl/forms.h>
 #include <platform/vcl/testing.h>
@@ -16,13 +17,9 @@
 namespace {
 
 using namespace Vcl;
+using OvVclxScene::At;
 using Vcl::Testing::FormDriver;
 using Vcl::Testing::Picture;
-
-std::uint32_t At(const Picture& picture, int x, int y)
-{
-    return picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)];
-}
 
 // The client rectangle of `wnd` in the client coordinates of `form`.
 TRect InForm(platform::HWND wnd, TCustomForm& form)

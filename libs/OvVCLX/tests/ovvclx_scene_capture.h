@@ -2,12 +2,14 @@
 // the capture of a form under the X server checked against its offscreen picture.
 #pragma once
 
+#include <platform/vcl/graphics.h>
 #include <platform/vcl/testing.h>
 #include <platform/vcl/vcl_application.h>
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace OvVclxScene {
 
@@ -39,6 +41,19 @@ inline Vcl::Testing::Picture CaptureEqualToOffscreen(Vcl::Testing::FormDriver& d
         EXPECT_EQ(0u, differing) << "pixels of the capture that differ from the offscreen picture";
     }
     return captured;
+}
+
+// The pixel at (x, y) of a picture.
+inline std::uint32_t At(const Vcl::Testing::Picture& picture, int x, int y)
+{
+    return picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)];
+}
+
+// A colour of the class library as a picture's pixel (0xRRGGBB).
+inline std::uint32_t Rgb(Vcl::TColor colour)
+{
+    const auto c = std::uint32_t(Vcl::ColorToRGB(colour));
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
 } // namespace OvVclxScene

@@ -20,10 +20,7 @@ Vcl::AnsiString ResText(ResourceId id);
 template <class E, class... A>
 [[noreturn]] void ErrRes(ResourceId id, const A&... args)
 {
-    if constexpr (sizeof...(A) == 0)
-        throw E(ResText(id));
-    else
-        throw E(Vcl::AnsiString::_Format(ResText(id).c_str(), args...));
+    Vcl::RaiseText<E>(ResText(id), args...);
 }
 
 } // namespace Designer::Private

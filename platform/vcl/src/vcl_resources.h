@@ -2,6 +2,7 @@
 // translations, compiled into the stand-in's own module.
 #pragma once
 
+#include "platform/vcl/vcl_exceptions.h"
 #include "platform/vcl/vcl_sysutils.h"
 
 #include <Textura_Resources.h>
@@ -172,10 +173,7 @@ AnsiString ResText(ResourceId id);
 template <class E, class... A>
 [[noreturn]] void ErrRes(ResourceId id, const A&... args)
 {
-    if constexpr (sizeof...(A) == 0)
-        throw E(ResText(id));
-    else
-        throw E(AnsiString::_Format(ResText(id).c_str(), args...));
+    RaiseText<E>(ResText(id), args...);
 }
 
 } // namespace Vcl::Private

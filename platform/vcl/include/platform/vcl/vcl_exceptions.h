@@ -177,4 +177,15 @@ AnsiString SysErrorMessage(std::uint32_t code);
 [[noreturn]] void RaiseLastOSError();
 [[noreturn]] void RaiseLastOSError(std::uint32_t code);
 
+// Raises E with `text` (a string-table text in the current language), formatted with
+// the arguments when there are any: what every library's ErrRes does with its own table.
+template <class E, class... A>
+[[noreturn]] void RaiseText(const AnsiString& text, const A&... args)
+{
+    if constexpr (sizeof...(A) == 0)
+        throw E(text);
+    else
+        throw E(AnsiString::_Format(text.c_str(), args...));
+}
+
 } // namespace Vcl
