@@ -104,8 +104,10 @@ public:
     void BeginReadSaveDocumentRequest(const Vexbind::COMID& id, const NetClientTokenPtr& token,
                                       SaveDocumentType type);
 
-    // Ends the read as a success (the abort of the runtime).
-    [[noreturn]] void EndReadRequest();
+    // Ends the read as a success: the parse stops at the next event. Nothing is
+    // thrown: a throw through the parser per request costs more than the parse of a
+    // small body.
+    void EndReadRequest();
     [[noreturn]] void ErrUnauthorizedRequest(const Textura::LightStringT<char16_t>& type) const;
     [[noreturn]] void ErrUnrecognizedRequest(const Textura::LightStringT<char16_t>& type) const;
 

@@ -345,7 +345,7 @@ void XMLRequestReader::BeginReadSaveDocumentRequest(const Vexbind::COMID& id, co
 
 void XMLRequestReader::EndReadRequest()
 {
-    Faulter::Abort();
+    HandleAbort();
 }
 
 void XMLRequestReader::ErrUnauthorizedRequest(const Textura::LightStringT<char16_t>& type) const
