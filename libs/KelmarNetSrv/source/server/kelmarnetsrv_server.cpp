@@ -95,6 +95,18 @@ thread_local bool t_InServerTimer = false;
 // dynamic request's work thread, which the request events bind alike); empty elsewhere.
 thread_local Textura::StringT<char16_t> t_ClientAddress;
 
+// The client token the calling thread serves for one server, bound by the request
+// events around each request: every request looks it up several times, and a look in
+// a table of all threads took a lock that every request thread shared. A thread bound
+// for a second server meanwhile keeps that binding in the server's table.
+struct BoundClient
+{
+    const void* server = nullptr;
+    NetClientTokenPtr token;
+};
+
+thread_local BoundClient t_BoundClient;
+
 struct ServerTimerScope
 {
     ServerTimerScope() { t_InServerTimer = true; }
@@ -1619,8 +1631,11 @@ int Server::GetClientTokenCount() const
 
 Server::ClientTokenPtr Server::GetCurrentThreadClientToken() const
 {
+    const BoundClient& bound = t_BoundClient;
+    if (bound.server == this)
+        return bound.token;
     ClientTokenPtr token;
-    {
+    if (m_nTableBindings.load(std::memory_order_acquire) > 0) {
         const std::lock_guard<std::mutex> lock(m_ThreadTokenLock);
         if (m_ThreadClientTokens.Lookup(platform::GetCurrentThreadId(), token))
             return token;
@@ -1640,7 +1655,15 @@ bool Server::BindCurrentThreadClientToken(const String& sessionID)
         if (!m_ClientTokens.Lookup(sessionID, token))
             return false;
     }
+    BoundClient& bound = t_BoundClient;
+    if (!bound.server || bound.server == this) {
+        bound.server = this;
+        bound.token = token;
+        return true;
+    }
     const std::lock_guard<std::mutex> lock(m_ThreadTokenLock);
+    if (!m_ThreadClientTokens.Contains(platform::GetCurrentThreadId()))
+        m_nTableBindings.fetch_add(1, std::memory_order_release);
     m_ThreadClientTokens.Set(platform::GetCurrentThreadId(), token);
     return true;
 }
@@ -1648,9 +1671,19 @@ bool Server::BindCurrentThreadClientToken(const String& sessionID)
 void Server::UnbindCurrentThreadClientToken()
 {
     ClientTokenPtr released; // let go after the lock
+    BoundClient& bound = t_BoundClient;
+    if (bound.server == this) {
+        released = std::move(bound.token);
+        bound.server = nullptr;
+        return;
+    }
+    if (m_nTableBindings.load(std::memory_order_acquire) == 0)
+        return;
     const std::lock_guard<std::mutex> lock(m_ThreadTokenLock);
-    m_ThreadClientTokens.Lookup(platform::GetCurrentThreadId(), released);
-    m_ThreadClientTokens.Remove(platform::GetCurrentThreadId());
+    if (m_ThreadClientTokens.Lookup(platform::GetCurrentThreadId(), released)) {
+        m_ThreadClientTokens.Remove(platform::GetCurrentThreadId());
+        m_nTableBindings.fetch_sub(1, std::memory_order_release);
+    }
 }
 
 void Server::GetOtherClientsDocKeys(const KelmarDoc::KeyRange& range, KelmarDoc::DocumentClientType type,
