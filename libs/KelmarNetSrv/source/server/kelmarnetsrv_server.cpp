@@ -1177,6 +1177,12 @@ bool Server::IsOwnThread(std::uint32_t threadID) const
         return true;
     if (t_InServerTimer && threadID == platform::GetCurrentThreadId())
         return true;
+    // A thread bound to a client of this server serves a request: the request events
+    // alone bind, and never on the recovery or the indexer thread. Every request asks
+    // for its client's user through here, and the two looks below take locks that all
+    // request threads share.
+    if (t_BoundClient.server == this && threadID == platform::GetCurrentThreadId())
+        return false;
     if (threadID == GetIndexRecoveryThreadId())
         return true;
     if (m_pSession) {
