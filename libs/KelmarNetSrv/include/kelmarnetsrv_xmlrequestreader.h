@@ -127,7 +127,9 @@ private:
     // The read from the record, as above; false when the request is to be parsed.
     bool ReadRecorded_(const void* data, int size, Markwell::XMLEncoding encoding);
 
-    std::vector<Textura::StringT<char16_t>> m_OpenElements;
+    // The envelope is the one element this reader opens itself (the body's go to its
+    // reader), and it must be the root.
+    bool m_bEnvelopeOpen = false;
     Server* m_pServer;
     Holdwell::AutoPtr<Response> m_pResponse;
     Holdwell::AutoPtr<RequestReaderImplBase> m_pImplSlot;
