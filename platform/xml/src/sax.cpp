@@ -745,6 +745,8 @@ struct SaxReader::Impl
     // of the largest input it held.
     xmlParserInputBufferPtr keptInput = nullptr;
     bool inputLent = false;
+    // The lent buffer was taken off the document's input when the parse stopped (Stop).
+    bool inputTakenBack = false;
 
     // Takes over the context the last reader of this thread left, before this reader's
     // first parse.
@@ -773,10 +775,13 @@ struct SaxReader::Impl
     {
         if (std::exchange(inputLent, false)) {
             xmlParserInputPtr document = kept->inputNr > 0 ? kept->inputTab[0] : nullptr;
-            if (document && document->buf == keptInput && !keptInput->encoder && !keptInput->raw)
+            if (std::exchange(inputTakenBack, false)) {
+                // off the input already
+            } else if (document && document->buf == keptInput && !keptInput->encoder && !keptInput->raw) {
                 document->buf = nullptr;
-            else
+            } else {
                 keptInput = nullptr;
+            }
         }
         xmlCtxtReset(kept);
         kept->options = keptOptions;
@@ -1012,9 +1017,19 @@ struct SaxReader::Impl
         // error report in the middle of libxml2's code does not. Outside a content
         // callback only the document's context is known to be alive (the context
         // that reported an error has halted itself already).
-        if (current && !inError)
+        if (current && !inError) {
+            // Its input buffer freed too, the document's lent buffer would be made again
+            // by the next parse: a reader that stops at the end of what it wants (a
+            // request's body) stops every parse. It is taken off the input first, as
+            // xmlStopParser leaves the input without one.
+            xmlParserInputPtr document =
+                current == kept && inputLent && kept->inputNr > 0 ? kept->inputTab[0] : nullptr;
+            if (document && document->buf == keptInput && !keptInput->encoder && !keptInput->raw) {
+                document->buf = nullptr;
+                inputTakenBack = true;
+            }
             xmlStopParser(current);
-        else
+        } else
             detail::Halt(current);
         if (ctxt != current)
             detail::Halt(ctxt); // entity text has a context of its own; the document's stops too
