@@ -467,6 +467,8 @@ private:
     StringA m_ProductVersion;
     bool m_bVersionLoaded = false;
     Holdwell::ThreadMutex m_VersionLock;
+    // This server's name in the bindings that threads keep of their clients.
+    const std::uint64_t m_nBindingID;
     Holdwell::CoPtr<Wirely::IHttpServer> m_pHttpServer;
     Holdwell::CoPtr<KelmarDef::IDefinitionSet> m_pDefinitionSet;
     Holdwell::AutoPtr<ServerSession> m_pSession;

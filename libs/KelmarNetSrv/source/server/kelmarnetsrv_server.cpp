@@ -98,14 +98,18 @@ thread_local Textura::StringT<char16_t> t_ClientAddress;
 // The client token the calling thread serves for one server, bound by the request
 // events around each request: every request looks it up several times, and a look in
 // a table of all threads took a lock that every request thread shared. A thread bound
-// for a second server meanwhile keeps that binding in the server's table.
+// for a second server meanwhile keeps that binding in the server's table. The server
+// is named by a number of its own, never given again, so that a binding left behind by
+// a server that is gone cannot pass for one of a new server at the same address.
 struct BoundClient
 {
-    const void* server = nullptr;
+    std::uint64_t server = 0;
     NetClientTokenPtr token;
 };
 
 thread_local BoundClient t_BoundClient;
+
+std::atomic<std::uint64_t> g_NextBindingID{1};
 
 struct ServerTimerScope
 {
@@ -532,7 +536,8 @@ Wirely::HttpServerLimits DefaultHttpLimits()
 // The handler of framework requests, the client task manager and the events part come
 // with the request reader and the client tasks; their places are kept in the order.
 Server::Server(bool allowMultipleLogons)
-    : m_pHttpServer(Wirely::CreateHttpServer(DefaultHttpLimits())),
+    : m_nBindingID(g_NextBindingID.fetch_add(1)),
+      m_pHttpServer(Wirely::CreateHttpServer(DefaultHttpLimits())),
       m_pDefinitionSet(KelmarDef::CreateDefinitionSet(true)), m_bAllowMultipleLogons(allowMultipleLogons),
       m_pClientTaskManager(new ServerImpl::ClientTaskManager(this), &ServerImpl::Delete_ClientTaskManager)
 {
@@ -1181,7 +1186,7 @@ bool Server::IsOwnThread(std::uint32_t threadID) const
     // alone bind, and never on the recovery or the indexer thread. Every request asks
     // for its client's user through here, and the two looks below take locks that all
     // request threads share.
-    if (t_BoundClient.server == this && threadID == platform::GetCurrentThreadId())
+    if (t_BoundClient.server == m_nBindingID && threadID == platform::GetCurrentThreadId())
         return false;
     if (threadID == GetIndexRecoveryThreadId())
         return true;
@@ -1638,7 +1643,7 @@ int Server::GetClientTokenCount() const
 Server::ClientTokenPtr Server::GetCurrentThreadClientToken() const
 {
     const BoundClient& bound = t_BoundClient;
-    if (bound.server == this)
+    if (bound.server == m_nBindingID)
         return bound.token;
     ClientTokenPtr token;
     if (m_nTableBindings.load(std::memory_order_acquire) > 0) {
@@ -1662,8 +1667,8 @@ bool Server::BindCurrentThreadClientToken(const String& sessionID)
             return false;
     }
     BoundClient& bound = t_BoundClient;
-    if (!bound.server || bound.server == this) {
-        bound.server = this;
+    if (bound.server == 0 || bound.server == m_nBindingID) {
+        bound.server = m_nBindingID;
         bound.token = token;
         return true;
     }
@@ -1678,9 +1683,9 @@ void Server::UnbindCurrentThreadClientToken()
 {
     ClientTokenPtr released; // let go after the lock
     BoundClient& bound = t_BoundClient;
-    if (bound.server == this) {
+    if (bound.server == m_nBindingID) {
         released = std::move(bound.token);
-        bound.server = nullptr;
+        bound.server = 0;
         return;
     }
     if (m_nTableBindings.load(std::memory_order_acquire) == 0)
