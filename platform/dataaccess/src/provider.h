@@ -135,6 +135,9 @@ using SessionPtr = std::shared_ptr<Session>;
 // SQLite for a new file (created exclusively, mode 0600).
 HRESULT OpenSqliteSession(const ConnectionString& text, bool create, const ErrorListPtr& errors,
                           SessionPtr& session);
+// Whether a connection of this process holds the writer gate of the SQLite file at
+// `path` (see sqlite_provider.cpp): for the tests of when it is left.
+bool SqliteWriterGateTaken(const std::string& path);
 HRESULT OpenOdbcSession(const ConnectionString& text, const ErrorListPtr& errors, SessionPtr& session);
 HRESULT OpenScriptedSession(std::u16string_view connectionString, const ErrorListPtr& errors,
                             SessionPtr& session);
