@@ -8,9 +8,11 @@
 #include "types.h"
 #include "value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::dataaccess {
@@ -126,6 +128,14 @@ public:
         (void)table;
         columns.clear();
         return S_OK;
+    }
+    // The pause of a caller that tries a write again after the database refused it as
+    // locked (see AwaitADOWriterTurn): a provider that knows the writer may let the next
+    // write wait its turn up to `turn` instead; this one pauses.
+    virtual void AwaitWriterTurn(std::chrono::milliseconds pause, std::chrono::milliseconds turn)
+    {
+        (void)turn;
+        std::this_thread::sleep_for(pause);
     }
 };
 

@@ -41,8 +41,10 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // One copy of a function for every caller: gcc would otherwise make clones of it for
@@ -165,6 +167,27 @@ public:
         return m_taken;
     }
 
+    // Takes the gate when it is free, without waiting; `leaves` receives the count of
+    // times it was left so far, for AwaitLeave.
+    bool TryEnter(std::uint64_t& leaves)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        leaves = m_leaves;
+        if (m_taken)
+            return false;
+        m_taken = true;
+        return true;
+    }
+
+    // Whether a writer of this process holds the gate, or has left it since it was
+    // left `leaves` times: either way the lock a writer met was most likely that
+    // writer's, not another process's.
+    bool TakenOrLeftSince(std::uint64_t leaves)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return m_taken || m_leaves != leaves;
+    }
+
     // False when the gate stayed taken until the deadline.
     bool Enter(Clock::time_point deadline)
     {
@@ -180,6 +203,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             m_taken = false;
+            ++m_leaves;
         }
         m_free.notify_one();
     }
@@ -188,6 +212,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_free;
     bool m_taken = false;
+    std::uint64_t m_leaves = 0;
 };
 
 using WriterGatePtr = std::shared_ptr<WriterGate>;
@@ -1104,6 +1129,7 @@ public:
         // A cursor owns its statement while it lives; the shelf has it afterwards.
         if (!cursor)
             return WithKept_(sql, stamp, [&](sqlite3_stmt* stmt, int* stepFailure) {
+                const GateTurn turn(*this, stmt);
                 return Run(sql, stmt, true, values, timeout, cursor, affected, stepFailure);
             });
         return ExecuteForCursor_(sql, values, timeout, cursor, affected);
@@ -1285,6 +1311,45 @@ private:
         LeaveGateIfEnded_();
         return hr;
     }
+
+    // A writer of this process held the lock: the pause is spent in the queue at the
+    // gate by the next write, which then runs as soon as the writers before it are
+    // done. Another process's lock is waited out.
+    void AwaitWriterTurn(std::chrono::milliseconds pause, std::chrono::milliseconds turn) override
+    {
+        if (m_gate && m_gate->TakenOrLeftSince(m_leavesSeen))
+            m_turnWait = turn;
+        else
+            std::this_thread::sleep_for(pause);
+    }
+
+    // A statement that writes outside a transaction holds the gate while it runs. It
+    // takes the gate only when it is free, and fails at once on another's lock, unless
+    // it is the write tried again after AwaitWriterTurn, which waits its turn there.
+    class GateTurn
+    {
+    public:
+        GateTurn(SqliteSession& session, sqlite3_stmt* stmt)
+        {
+            const std::chrono::milliseconds wait = std::exchange(session.m_turnWait, {});
+            if (!session.m_gate || session.m_inGate || sqlite3_stmt_readonly(stmt) ||
+                !sqlite3_get_autocommit(session.m_db->Get()))
+                return;
+            if (session.m_gate->TryEnter(session.m_leavesSeen) ||
+                (wait.count() > 0 && session.m_gate->Enter(WriterGate::Clock::now() + wait)))
+                m_gate = session.m_gate.get();
+        }
+        ~GateTurn()
+        {
+            if (m_gate)
+                m_gate->Leave();
+        }
+        GateTurn(const GateTurn&) = delete;
+        GateTurn& operator=(const GateTurn&) = delete;
+
+    private:
+        WriterGate* m_gate = nullptr;
+    };
 
     // The gate is left as soon as the session is out of its transaction: ended by its
     // commit or rollback, by SQLite after an error, or never begun.
@@ -1647,8 +1712,10 @@ private:
     ErrorListPtr m_errors;
     WriterGatePtr m_gate; // null for a database in memory
     bool m_inGate = false;
-    sqlite3_stmt* m_endSteps[3] = {}; // BEGIN, COMMIT, ROLLBACK once prepared (EndStep_)
-    std::vector<Prepared> m_prepared; // the kept statements' slots, in no order
+    std::uint64_t m_leavesSeen = 0;         // the gate's count of leaves when a write last began
+    std::chrono::milliseconds m_turnWait{}; // that the next write waits at the gate (AwaitWriterTurn)
+    sqlite3_stmt* m_endSteps[3] = {};       // BEGIN, COMMIT, ROLLBACK once prepared (EndStep_)
+    std::vector<Prepared> m_prepared;       // the kept statements' slots, in no order
     // The stamp of each slot's text, kNoStamp where none is known (see TakePrepared);
     // apart from the slots, so that a look along them reads one cache line.
     std::array<TextStamp, kKeptStatements> m_stamps{};

@@ -319,6 +319,24 @@ TEST(SqliteFileTest, TheWriterGateIsHeldExactlyWhileATransactionIs)
     ASSERT_EQ(second->CommitTrans(), S_OK);
     EXPECT_FALSE(platform::dataaccess::SqliteWriterGateTaken(alias));
 
+    // A write outside a transaction holds the gate only while it runs; one refused by
+    // another's transaction, tried again after its pause, waits its turn at the gate
+    // and comes in when that transaction ends.
+    ASSERT_EQ(Exec(second.Get(), u"INSERT INTO t VALUES (0)"), S_OK);
+    EXPECT_FALSE(platform::dataaccess::SqliteWriterGateTaken(path));
+    ASSERT_EQ(first->BeginTrans(nullptr), S_OK);
+    ASSERT_EQ(Exec(first.Get(), u"DELETE FROM t"), S_OK);
+    EXPECT_EQ(Exec(second.Get(), u"INSERT INTO t VALUES (0)"), E_FAIL);
+    std::atomic<bool> committed{false};
+    std::thread turn([&] {
+        EXPECT_EQ(AwaitADOWriterTurn(second.Get(), 60'000, 60'000), S_OK);
+        EXPECT_EQ(Exec(second.Get(), u"INSERT INTO t VALUES (0)"), S_OK);
+        EXPECT_TRUE(committed);
+    });
+    committed = true;
+    ASSERT_EQ(first->CommitTrans(), S_OK);
+    turn.join();
+
     // A writer waiting at the gate begins once the transaction before it rolled back.
     ASSERT_EQ(first->BeginTrans(nullptr), S_OK);
     std::atomic<bool> begun{false};
@@ -340,7 +358,10 @@ TEST(SqliteFileTest, TheWriterGateIsHeldExactlyWhileATransactionIs)
     EXPECT_FALSE(platform::dataaccess::SqliteWriterGateTaken(path));
     Ptr<ADORecordset> rows;
     ASSERT_EQ(Query(first.Get(), u"SELECT n FROM t", rows), S_OK);
-    EXPECT_EQ(Column(rows.Get(), u"n"), std::vector<LONG>{3});
+    EXPECT_EQ(Column(rows.Get(), u"n"), (std::vector<LONG>{0, 3}));
+    // Neither a closed nor a foreign connection waits.
+    EXPECT_EQ(AwaitADOWriterTurn(second.Get(), 0, 0), ADO_E_OBJECTCLOSED);
+    EXPECT_EQ(AwaitADOWriterTurn(nullptr, 0, 0), ADO_E_INVALIDARGUMENT);
 }
 
 TEST(SqliteFileTest, CreateMakesAPrivateNewFileOnly)
