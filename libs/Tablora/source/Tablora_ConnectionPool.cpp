@@ -495,8 +495,10 @@ void ConnectionPool::Freed_()
     m_freed.fetch_add(1, std::memory_order_release);
     if (m_queued == 0)
         return;
+    // One connection or place for one waiter: the one woken takes it (a waiter in line
+    // takes what is free before it looks at the time), and each freeing wakes another.
     const std::lock_guard<std::mutex> guard(m_freeMutex);
-    m_freeCame.notify_all();
+    m_freeCame.notify_one();
 }
 
 ConnectionPtr ConnectionPool::ObtainConnection()
