@@ -23,6 +23,23 @@ int PlatformCompare(LCID locale, std::uint32_t flags, const char* a, int n, cons
     return platform::CompareStringA(locale, flags, a, n, b, m);
 }
 
+// Short narrow texts of ASCII alone are widened here: every ANSI code page a locale
+// names is ASCII below 0x80, so they decode to these units, and the wide compare gives
+// what the platform's narrow one would, without its decoding copies and its look-up of
+// the locale's code page (the header values the server compares on every request).
+constexpr int kWidenedRoom = 64;
+
+bool WidenAscii(const char* s, int n, char16_t* out)
+{
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80)
+            return false;
+        out[i] = c;
+    }
+    return true;
+}
+
 // A null pointer or a negative count is an empty text.
 template <class T>
 int CountOf(const T* p, int n)
@@ -77,6 +94,13 @@ int CompareEx(LCID locale, std::uint32_t flags, const T* a, int n, const T* b, i
         return platform::CompareText(locale, flags, std::u16string_view(a, static_cast<std::size_t>(n)),
                                      std::u16string_view(b, static_cast<std::size_t>(m)));
     } else {
+        if (n <= kWidenedRoom && m <= kWidenedRoom) {
+            char16_t wa[kWidenedRoom], wb[kWidenedRoom];
+            if (WidenAscii(a, n, wa) && WidenAscii(b, m, wb))
+                return platform::CompareText(locale, flags,
+                                             std::u16string_view(wa, static_cast<std::size_t>(n)),
+                                             std::u16string_view(wb, static_cast<std::size_t>(m)));
+        }
         switch (PlatformCompare(locale, flags, a, n, b, m)) {
         case platform::CSTR_LESS_THAN:
             return -1;

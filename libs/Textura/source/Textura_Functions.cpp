@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace Textura {
 namespace {
@@ -211,12 +212,45 @@ int CheckedLength(std::size_t length)
     return static_cast<int>(length);
 }
 
+// Code pages that are ASCII below 0x80, byte for character: a text of ASCII alone is
+// converted by widening or narrowing each unit, as the platform would convert it,
+// without its look-ups (the session ids, header values and names the server converts
+// on every request are ASCII).
+bool IsAsciiCompatible(unsigned cp)
+{
+    return cp == platform::kCpUtf8 || cp == platform::kCp1252 || cp == platform::kCpLatin1 ||
+           cp == platform::kCpAscii || cp == platform::kCp850;
+}
+
+template <class T>
+bool IsAscii(const T* src, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (static_cast<std::make_unsigned_t<T>>(src[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// The whole conversion's length, the first `room` units written to dst.
+template <class To, class From>
+std::size_t ConvertAscii(const From* src, int n, To* dst, std::size_t room)
+{
+    const std::size_t kept = std::min(room, static_cast<std::size_t>(n));
+    for (std::size_t i = 0; dst && i < kept; ++i)
+        dst[i] = static_cast<To>(src[i]);
+    return static_cast<std::size_t>(n);
+}
+
 std::size_t Convert(unsigned cp, const char* src, int n, char16_t* dst, std::size_t room)
 {
+    if (IsAsciiCompatible(cp) && IsAscii(src, n))
+        return ConvertAscii(src, n, dst, room);
     return platform::DecodeText(cp, src, static_cast<std::size_t>(n), dst, room);
 }
 std::size_t Convert(unsigned cp, const char16_t* src, int n, char* dst, std::size_t room)
 {
+    if (IsAsciiCompatible(cp) && IsAscii(src, n))
+        return ConvertAscii(src, n, dst, room);
     return platform::EncodeText(cp, src, static_cast<std::size_t>(n), dst, room);
 }
 

@@ -2,12 +2,16 @@
 
 #include "Textura_Compare.h"
 
+#include <platform/collate.h>
+#include <platform/locale.h>
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +73,36 @@ TEST(StrCompare, LinguisticOrderAndCase)
         EXPECT_EQ(c.ignoringCase, CompareIC(c.a, c.b));
     }
     EXPECT_EQ(0, StrCompareIC("Gr\xDC\xDF", 4, "gr\xFC\xDF", 4)); // narrow text in Windows-1252
+}
+
+// Narrow text compares as the platform's narrow compare in the locale's code page,
+// whether it is short ASCII (widened in place), longer, or beyond ASCII.
+TEST(StrCompare, NarrowTextAsThePlatformComparesIt)
+{
+    const std::string longer(70, 'x');
+    const std::pair<std::string, std::string> pairs[] = {
+        {"utf-8", "UTF-8"},     {"utf-8", "utf-16"},
+        {"co-op", "coop"},      {"a b", "ab"},
+        {"Zeta", "alpha"},      {"abc", "abcd"},
+        {"1a", "A1"},           {"x_y", "x-y"},
+        {longer, longer + "Y"}, {longer + "a", longer + "A"},
+        {"caf\xE9", "CAF\xC9"}, {"ab", "a\xE4"},
+    };
+    for (platform::LCID lcid : {platform::kLcidGermanGermany, platform::kLcidEnglishUS}) {
+        PinnedLocale pinned(lcid);
+        for (const auto& [a, b] : pairs) {
+            SCOPED_TRACE(a + " / " + b);
+            const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+            for (const std::uint32_t flags : {SORT_STRINGSORT, SORT_STRINGSORT | NORM_IGNORECASE}) {
+                const int platform = platform::CompareStringA(platform::GetUserDefaultLCID(), flags, a.data(),
+                                                              n, b.data(), m) -
+                                     platform::CSTR_EQUAL;
+                const int ours = (flags & NORM_IGNORECASE) ? StrCompareIC(a.data(), n, b.data(), m)
+                                                           : StrCompare(a.data(), n, b.data(), m);
+                EXPECT_EQ(platform, ours);
+            }
+        }
+    }
 }
 
 TEST(StrCompare, UnknownLocaleStillOrders)

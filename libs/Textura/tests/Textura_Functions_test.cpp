@@ -182,6 +182,33 @@ TEST(CodePages, LengthsAndCopies)
     EXPECT_EQ(0, cp);
 }
 
+// ASCII text converts in every code page as the platform converts it, byte for
+// character, whole or cut by the room, and a text with one byte or unit beyond ASCII
+// still goes the platform's way.
+TEST(CodePages, AsciiConvertsAsThePlatformDoes)
+{
+    const std::string texts[] = {"",      "session-7f3a", std::string("a\0b", 3),
+                                 "\x7F~", "caf\xC3\xA9",  "abc\x80"};
+    for (const unsigned cp :
+         {platform::kCpUtf8, platform::kCp1252, platform::kCpLatin1, platform::kCpAscii, platform::kCp850}) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::to_string(cp) + " '" + text + "'");
+            const std::u16string expected = platform::Decode(cp, text);
+            char16_t wide[16] = {};
+            const int n = static_cast<int>(text.size());
+            ASSERT_EQ(N(expected), StrMemCopyCP(cp, wide, text.data(), n));
+            EXPECT_EQ(expected, std::u16string(wide, expected.size()));
+            char16_t cut[8] = {};
+            const int kept = StrCopyCP(cp, cut, 4, text.data(), n);
+            EXPECT_EQ(expected.substr(0, 3), std::u16string(cut, static_cast<std::size_t>(kept)));
+            const std::string back = platform::Encode(cp, expected);
+            char narrow[16] = {};
+            ASSERT_EQ(static_cast<int>(back.size()), StrMemCopyCP(cp, narrow, expected.data(), N(expected)));
+            EXPECT_EQ(back, std::string(narrow, back.size()));
+        }
+    }
+}
+
 TEST(CodePages, BadArgumentsRaise)
 {
     EXPECT_EQ(TexturaTest::AssertionText("n >= 0", "textura_functions2", 97),
