@@ -105,7 +105,8 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> docDef;
     if (!set->FindDocumentDef(type, docDef))
         return true;
-    const Holdwell::CoPtr<ISecurityService> security = environment->GetService<ISecurityService>();
+    // Every request's check: the services are used as the environment lends them.
+    const vosk::UsedService<ISecurityService> security = environment->UseService<ISecurityService>();
     KelmarUser::UserID owner;
     if (!isNew) {
         owner = security->GetDocumentOwner(key);
@@ -115,11 +116,14 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
             return false;
         }
     }
-    const KelmarUser::UserServicePtrC users(environment->GetService<KelmarUser::IUserService>());
-    // The user is looked up once for what UserIsAdmin and UserIDToName would ask of it.
+    const vosk::UsedService<KelmarUser::IUserService> users =
+        environment->UseService<KelmarUser::IUserService>();
+    // The user is looked up once for what UserIsAdmin and UserIDToName would ask of it,
+    // and its administrator's flag with it.
     Holdwell::CoPtr<KelmarUser::IUser> found;
-    users->FindUserByID(user, found);
-    if (found && found->IsAdmin())
+    bool admin = false;
+    users->FindUserByIDWithAdmin(user, found, &admin);
+    if (admin)
         return true;
     if (!found) {
         Explain(info, Private::IDS_USER_NOT_FOUND, "IDS_USER_NOT_FOUND", Quoted(user.Get()));
@@ -130,7 +134,8 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
     if (KelmarUser::CompareIDs(user, owner) == 0)
         return true;
     const OperationEnum op = OperationFor(access);
-    switch (DACL_QueryOperation(security->GetDocumentDACL(key), users, user, op)) {
+    switch (DACL_QueryOperation(security->GetDocumentDACL(key),
+                                KelmarUser::UserServicePtrC(users.Get(), true), user, op)) {
     case 1:
         return true;
     case 0: {

@@ -283,6 +283,7 @@ public:
     bool FindGroupByID(const GroupID& id, Holdwell::CoPtr<IGroup>& group) const override;
     bool FindGroupByName(const StringW& name, Holdwell::CoPtr<IGroup>& group) const override;
     bool FindUserByID(const UserID& id, Holdwell::CoPtr<IUser>& user) const override;
+    bool FindUserByIDWithAdmin(const UserID& id, Holdwell::CoPtr<IUser>& user, bool* isAdmin) const override;
     bool FindUserByName(const StringW& name, Holdwell::CoPtr<IUser>& user) const override;
     Holdwell::CoPtr<IUser> GetCurrentUser() const override;
     vosk::IteratorT_<Holdwell::CoPtr<IGroup>> GetGroups() const override;

@@ -402,6 +402,17 @@ bool UserService::FindUserByID(const UserID& id, Holdwell::CoPtr<IUser>& user) c
     return found != nullptr;
 }
 
+// Under the one lock the user's own IsAdmin would take again.
+bool UserService::FindUserByIDWithAdmin(const UserID& id, Holdwell::CoPtr<IUser>& user, bool* isAdmin) const
+{
+    SERVICE_LOCK;
+    Self()->Load_();
+    User* found = FindUser_(id.Get());
+    user = Holdwell::CoPtr<IUser>(found, true);
+    *isAdmin = found && found->IsAdmin_();
+    return found != nullptr;
+}
+
 bool UserService::VisitActingUser_(const UserID& id, IActingUserVisitor& visitor) const
 {
     // The same look-ups as GetRepresentedUser, UserExists, UserIsAdmin and

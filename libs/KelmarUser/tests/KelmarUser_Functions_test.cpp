@@ -156,6 +156,10 @@ public:
     {
         return m_Inner->FindUserByID(id, user);
     }
+    bool FindUserByIDWithAdmin(const UserID& id, Holdwell::CoPtr<IUser>& user, bool* isAdmin) const override
+    {
+        return m_Inner->FindUserByIDWithAdmin(id, user, isAdmin);
+    }
     bool FindUserByName(const StringW& name, Holdwell::CoPtr<IUser>& user) const override
     {
         return m_Inner->FindUserByName(name, user);

@@ -295,6 +295,31 @@ TEST_F(AdministeringUserServiceTest, SettersRecordOnlyRealChanges)
     tx->RollbackTransaction();
 }
 
+// The look-up with the administrator's flag answers as FindUserByID and the user's
+// IsAdmin would, a change of groups included.
+TEST_F(AdministeringUserServiceTest, FindUserWithAdminAgreesWithTheUser)
+{
+    const auto lookUp = [&](const char16_t* id) {
+        Holdwell::CoPtr<IUser> user;
+        bool admin = true;
+        const bool found = service_->FindUserByIDWithAdmin(UserID(StringW(id)), user, &admin);
+        EXPECT_EQ(found, !user.IsNull());
+        if (user) {
+            EXPECT_EQ(admin, user->IsAdmin());
+        }
+        return std::string(found ? "found" : "none") + (admin ? " admin" : "");
+    };
+    EXPECT_EQ(lookUp(u"u2"), "found");
+    EXPECT_EQ(lookUp(u"nobody"), "none");
+    auto tx = TransactionsPtr();
+    tx->BeginTransaction();
+    Group(u"g2")->AddUser(User(u"u2"));
+    EXPECT_EQ(lookUp(u"u2"), "found admin");
+    Group(u"g2")->RemoveUser(User(u"u2"));
+    EXPECT_EQ(lookUp(u"u2"), "found");
+    tx->RollbackTransaction();
+}
+
 TEST_F(UserServiceTest, TrustsAndTheDirtyLock)
 {
     store_->trusts = {MakeRow({{u"USERID", u"u1"}, {u"TRUSTED_USERID", u"u2"}})};

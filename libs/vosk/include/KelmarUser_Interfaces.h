@@ -163,6 +163,10 @@ struct IUserService : public IUnknown
     virtual bool FindGroupByID(const GroupID& id, Holdwell::CoPtr<IGroup>& group) const = 0;
     virtual bool FindGroupByName(const StringW& name, Holdwell::CoPtr<IGroup>& group) const = 0;
     virtual bool FindUserByID(const UserID& id, Holdwell::CoPtr<IUser>& user) const = 0;
+    // FindUserByID and the found user's IsAdmin in one look-up; *isAdmin false when
+    // no user has the id.
+    virtual bool FindUserByIDWithAdmin(const UserID& id, Holdwell::CoPtr<IUser>& user,
+                                       bool* isAdmin) const = 0;
     virtual bool FindUserByName(const StringW& name, Holdwell::CoPtr<IUser>& user) const = 0;
     virtual Holdwell::CoPtr<IUser> GetCurrentUser() const = 0;
     // The enumerations keep the service locked until their last copy is released.

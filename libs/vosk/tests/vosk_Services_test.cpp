@@ -84,7 +84,7 @@ protected:
     }
 };
 
-// Offers one Alpha and one Beta.
+// Offers one Alpha and one Beta; lends the Alpha.
 class Environment : public Holdwell::UnknownImplBase, public vosk::IServiceEnvironment
 {
 public:
@@ -100,6 +100,11 @@ public:
             return S_OK;
         *service = nullptr;
         return E_NOINTERFACE;
+    }
+
+    void* LendService(REFIID iid) override
+    {
+        return IsEqualGUID(iid, uuidT<IAlpha>::uuid()) ? static_cast<IAlpha*>(m_pAlpha.Get()) : nullptr;
     }
 
     Holdwell::CoPtr<IAlpha> m_pAlpha;
@@ -146,6 +151,32 @@ TEST(ServiceEnvironment, AnswersItsServicesAndRefusesOthers)
     }
     EXPECT_EQ(alphaCount, RefCount(env->m_pAlpha.Get()));
     EXPECT_EQ(betaCount, RefCount(env->m_pBeta.Get()));
+}
+
+// A lent service is used without a reference; one the environment does not lend is
+// held for the use and let go after it; a missing one raises as GetService does.
+TEST(ServiceEnvironment, UsesLentServicesWithoutAReference)
+{
+    Holdwell::CoPtr<Holdwell::UnknownImplT<Environment>> env(new Holdwell::UnknownImplT<Environment>);
+    const vosk::IServiceEnvironment* typed = env.Get();
+    const int alphaCount = RefCount(env->m_pAlpha.Get());
+    const int betaCount = RefCount(env->m_pBeta.Get());
+    {
+        const vosk::UsedService<IAlpha> alpha = typed->UseService<IAlpha>();
+        const vosk::UsedService<IBeta> beta = typed->UseService<IBeta>();
+        ASSERT_EQ(static_cast<IAlpha*>(env->m_pAlpha.Get()), alpha.Get());
+        ASSERT_EQ(static_cast<IBeta*>(env->m_pBeta.Get()), beta.Get());
+        EXPECT_EQ(1, alpha->Alpha());
+        EXPECT_EQ(2, beta->Beta());
+        EXPECT_EQ(alphaCount, RefCount(env->m_pAlpha.Get()));
+        EXPECT_EQ(betaCount + 1, RefCount(env->m_pBeta.Get()));
+        EXPECT_EQ("Service 'Holdwell::CoPtr<voskServicesTest::IGamma>' is not supported.",
+                  RaisedText([&] { typed->UseService<IGamma>(); }));
+    }
+    EXPECT_EQ(betaCount, RefCount(env->m_pBeta.Get()));
+    // An environment that lends nothing answers through GetService.
+    void* none = env->vosk::IServiceEnvironment::LendService(uuidT<IAlpha>::uuid());
+    EXPECT_EQ(nullptr, none);
 }
 
 // A listener that records its calls and may unregister listeners while called.

@@ -127,6 +127,9 @@ public:
 
     // ---- vosk::IServiceEnvironment
     HRESULT GetService(REFIID iid, void** service) override;
+    // The environment's own interfaces and the services it makes with itself, each
+    // kept until its end; the definition set, which a logon may replace, is not lent.
+    void* LendService(REFIID iid) override;
 
     // ---- Tablora::IConnectionProvider: the thread's connection of the pool; a client
     // with an open transaction works on its transaction connection on whichever
@@ -354,6 +357,67 @@ HRESULT ServiceEnvironment::GetService(REFIID iid, void** service)
         return result;
     }
     return E_NOINTERFACE;
+}
+
+// The interface I of p for iid, no reference added; null for another iid.
+template <class I, class C>
+void* LendAs(REFIID iid, C* p)
+{
+    return IsEqualGUID(iid, uuidT<I>::uuid()) ? static_cast<void*>(static_cast<I*>(p)) : nullptr;
+}
+
+// The environment's own interfaces first: every request asks for them.
+void* ServiceEnvironment::LendService(REFIID iid)
+{
+    if (void* lent = LendAs<Tablora::IConnectionProvider>(iid, this))
+        return lent;
+    if (void* lent = LendAs<KelmarUser::IClientAgent>(iid, this))
+        return lent;
+    if (void* lent = LendAs<vosk::IServiceEnvironment>(iid, this))
+        return lent;
+    if (void* lent = LendAs<Tablora::IDynamicRequestConnectionProvider>(iid, this))
+        return lent;
+    if (void* lent = LendAs<KelmarDB::IClientRequestOrigin>(iid, this))
+        return lent;
+    if (void* lent = LendAs<KelmarUser::IClientAddress>(iid, this))
+        return lent;
+    if (void* lent = LendAs<KelmarDB::IClientDocumentRights>(iid, this))
+        return lent;
+    if (void* lent = LendAs<KelmarDoc::IBackendAgent>(iid, this))
+        return lent;
+    if (void* lent = LendAs<KelmarDoc::ISession>(iid, this))
+        return lent;
+    if (void* lent = LendAs<IServerSession>(iid, this))
+        return lent;
+    if (void* lent = LendAs<IServerLog>(iid, this))
+        return lent;
+    // Each member under its own interface only: its other interfaces go through its
+    // QueryInterface, which GetService asks.
+    if (void* lent = LendAs<KelmarSecurity::ISecurityService>(iid, m_pSecurityService.Get()))
+        return lent;
+    if (void* lent = LendAs<KelmarUser::IUserService>(iid, m_pUserService.Get()))
+        return lent;
+    if (void* lent = LendAs<KelmarDoc::IDataLogService>(iid, m_pDataLogService.Get()))
+        return lent;
+    if (void* lent = LendAs<Askwell::IDynamicRequestService>(iid, m_pDynamicRequestService.Get()))
+        return lent;
+    if (void* lent = LendAs<KelmarDoc::ITransactionService>(iid, m_pTransactionService.Get()))
+        return lent;
+    if (void* lent = LendAs<KelmarDoc::ILocalKeyService>(iid, m_pLocalKeyService.Get()))
+        return lent;
+    if (void* lent = LendAs<KelmarDoc::IKeyService>(iid, m_pKeyService.Get()))
+        return lent;
+    if (void* lent = LendAs<KelmarDoc::IIndexService>(iid, m_pIndexService.Get()))
+        return lent;
+    if (void* lent = LendAs<KelmarThes::IThesService>(iid, m_pThesService.Get()))
+        return lent;
+    if (void* lent = LendAs<KelmarDoc::IDocumentLookupService>(iid, m_pDocumentLookupService.Get()))
+        return lent;
+    if (void* lent = LendAs<KelmarDoc::IDocumentReferenceService>(iid, m_pDocumentReferenceService.Get()))
+        return lent;
+    if (void* lent = LendAs<KelmarDoc::ITemplateService>(iid, m_pTemplateService.Get()))
+        return lent;
+    return nullptr;
 }
 
 // The environment's own identity answers the service environment and the logon
