@@ -299,6 +299,9 @@ public:
     // here before (empty: no version).
     void SetProductVersion_(const StringA& version);
     StringA GetProductVersion_();
+    // The version as this thread last saw it, loaded once from the program's file
+    // unless given; read again after every change.
+    const StringA& SeenProductVersion_();
     // A logged-on client has the session id (the text of "X-Kelmar-Session-ID").
     bool HasClientOfSession_(const StringA& sessionID) const;
 
@@ -464,8 +467,9 @@ private:
     Holdwell::CoPtr<Wirely::IHttpServerRequestHandler> m_pRequestHandler;
     ServerImpl::HttpServerRequestHandlerEvents m_HandlerEvents{this};
     RequestTable m_RequestTable;
+    // The version and its number (0 before it is loaded), changed under the lock.
     StringA m_ProductVersion;
-    bool m_bVersionLoaded = false;
+    std::atomic<std::uint64_t> m_nVersionNumber{0};
     Holdwell::ThreadMutex m_VersionLock;
     // This server's name in the bindings that threads keep of their clients.
     const std::uint64_t m_nBindingID;

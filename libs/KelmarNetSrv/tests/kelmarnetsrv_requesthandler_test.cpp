@@ -228,6 +228,27 @@ TEST_F(RequestHandlerTest, TheClientsVersionMustEqualTheServersExactly)
     EXPECT_EQ(answer.Header("X-ServerVersion"), "1.0.0-A");
 }
 
+// Every request thread keeps the version it last read: a version given while the
+// server runs is what the next requests compare and answer, on whichever thread.
+TEST_F(RequestHandlerTest, AVersionGivenWhileServingIsTheNextRequestsVersion)
+{
+    server->SetProductVersion_("1.0.0");
+    Start();
+    const auto ask = [&](const char* client) {
+        Headers headers = Framework();
+        headers.emplace_back("X-ClientVersion", client);
+        const Answer answer = Post(port, "", headers, Envelope("KeepAlive", "", " ID=\"R1\""));
+        return std::to_string(answer.status) + " " + answer.Header("X-ServerVersion");
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ask("1.0.0"), "200 1.0.0");
+    server->SetProductVersion_("2.0.0");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(ask("1.0.0"), "500 ");
+        EXPECT_EQ(ask("2.0.0"), "200 2.0.0");
+    }
+}
+
 // ---- answers ------------------------------------------------------------------------------
 
 TEST_F(RequestHandlerTest, AKeepAliveAnswersTheEmptyEnvelopeWithoutIndentation)

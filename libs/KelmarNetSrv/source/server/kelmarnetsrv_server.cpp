@@ -111,6 +111,22 @@ thread_local BoundClient t_BoundClient;
 
 std::atomic<std::uint64_t> g_NextBindingID{1};
 
+// The product version a thread last read of a server, with the version's number: the
+// server numbers each version it loads or is given from this counter, never giving a
+// number twice, so that a thread's copy is good exactly while the server's number is
+// the copy's. The copy is the thread's own block: the version every request compares
+// and writes is read without the server's lock and without a count that all request
+// threads would share.
+struct SeenVersion
+{
+    std::uint64_t number = 0;
+    Textura::StringT<char> version;
+};
+
+thread_local SeenVersion t_SeenVersion;
+
+std::atomic<std::uint64_t> g_NextVersionNumber{1};
+
 struct ServerTimerScope
 {
     ServerTimerScope() { t_InServerTimer = true; }
@@ -419,28 +435,17 @@ void HttpServerRequestHandlerEvents::BeforeHandleRequest(Wirely::HttpRequest& re
     // First, so that the after-event clears it whatever fails here.
     const Textura::StringT<char> peer = request.GetPeerAddress();
     t_ClientAddress.Copy(peer.c_str(), peer.Length());
-    Textura::StringT<char> version;
-    {
-        const Holdwell::ThreadMutexLock lock(&server.m_VersionLock, kFile, __LINE__);
-        if (!server.m_bVersionLoaded) {
-            const std::u16string module = platform::ModuleFileName(nullptr);
-            Textura::StringT<char> fileName;
-            fileName.CopyCP(1252, module.c_str(), static_cast<int>(module.size()));
-            Textura::LoadVersionStringFromFile(fileName, "ProductVersion", server.m_ProductVersion);
-            server.m_bVersionLoaded = true;
-        }
-        version = server.m_ProductVersion;
-        if (!version.IsEmpty()) {
-            Textura::StringT<char> client;
-            if (!request.FindHeader(kClientVersion, client))
-                Faulter::ThrowException("Client application is outdated and not compatible with server");
-            if (client != version) {
-                const Textura::StringT<char16_t> text = Private::LoadStringW(
-                    Private::IDS_INCOMPATIBLE_SERVER_CLIENT, "IDS_INCOMPATIBLE_SERVER_CLIENT");
-                Textura::StringT<char> format;
-                format.CopyCP(65001, text.c_str(), text.Length());
-                Faulter::ThrowException(format.c_str(), version.SQuote(), client.SQuote());
-            }
+    const Textura::StringT<char> version = server.SeenProductVersion_();
+    if (!version.IsEmpty()) {
+        Textura::StringT<char> client;
+        if (!request.FindHeader(kClientVersion, client))
+            Faulter::ThrowException("Client application is outdated and not compatible with server");
+        if (client != version) {
+            const Textura::StringT<char16_t> text = Private::LoadStringW(
+                Private::IDS_INCOMPATIBLE_SERVER_CLIENT, "IDS_INCOMPATIBLE_SERVER_CLIENT");
+            Textura::StringT<char> format;
+            format.CopyCP(65001, text.c_str(), text.Length());
+            Faulter::ThrowException(format.c_str(), version.SQuote(), client.SQuote());
         }
     }
     // A request that reaches the server while it stops is refused as the stop's new
@@ -663,7 +668,26 @@ void Server::SetProductVersion_(const StringA& version)
 {
     const Holdwell::ThreadMutexLock lock(&m_VersionLock, kFile, __LINE__);
     m_ProductVersion = version;
-    m_bVersionLoaded = true;
+    m_nVersionNumber.store(g_NextVersionNumber.fetch_add(1), std::memory_order_release);
+}
+
+const Server::StringA& Server::SeenProductVersion_()
+{
+    SeenVersion& seen = t_SeenVersion;
+    const std::uint64_t number = m_nVersionNumber.load(std::memory_order_acquire);
+    if (number != 0 && seen.number == number)
+        return seen.version;
+    const Holdwell::ThreadMutexLock lock(&m_VersionLock, kFile, __LINE__);
+    if (m_nVersionNumber.load(std::memory_order_relaxed) == 0) {
+        const std::u16string module = platform::ModuleFileName(nullptr);
+        Textura::StringT<char> fileName;
+        fileName.CopyCP(1252, module.c_str(), static_cast<int>(module.size()));
+        Textura::LoadVersionStringFromFile(fileName, "ProductVersion", m_ProductVersion);
+        m_nVersionNumber.store(g_NextVersionNumber.fetch_add(1), std::memory_order_release);
+    }
+    seen.number = m_nVersionNumber.load(std::memory_order_relaxed);
+    seen.version = m_ProductVersion.Copy(); // a block of the thread's own
+    return seen.version;
 }
 
 Server::StringA Server::GetProductVersion_()
