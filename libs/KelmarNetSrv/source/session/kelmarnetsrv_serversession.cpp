@@ -359,64 +359,46 @@ HRESULT ServiceEnvironment::GetService(REFIID iid, void** service)
     return E_NOINTERFACE;
 }
 
-// The interface I of p for iid, no reference added; null for another iid.
+// The interface I of p, no reference added, beside the interface's id.
 template <class I, class C>
-void* LendAs(REFIID iid, C* p)
+std::pair<const GUID*, void*> Lent(C* p)
 {
-    return IsEqualGUID(iid, uuidT<I>::uuid()) ? static_cast<void*>(static_cast<I*>(p)) : nullptr;
+    return {&uuidT<I>::uuid(), static_cast<void*>(static_cast<I*>(p))};
 }
 
-// The environment's own interfaces first: every request asks for them.
 void* ServiceEnvironment::LendService(REFIID iid)
 {
-    if (void* lent = LendAs<Tablora::IConnectionProvider>(iid, this))
-        return lent;
-    if (void* lent = LendAs<KelmarUser::IClientAgent>(iid, this))
-        return lent;
-    if (void* lent = LendAs<vosk::IServiceEnvironment>(iid, this))
-        return lent;
-    if (void* lent = LendAs<Tablora::IDynamicRequestConnectionProvider>(iid, this))
-        return lent;
-    if (void* lent = LendAs<KelmarDB::IClientRequestOrigin>(iid, this))
-        return lent;
-    if (void* lent = LendAs<KelmarUser::IClientAddress>(iid, this))
-        return lent;
-    if (void* lent = LendAs<KelmarDB::IClientDocumentRights>(iid, this))
-        return lent;
-    if (void* lent = LendAs<KelmarDoc::IBackendAgent>(iid, this))
-        return lent;
-    if (void* lent = LendAs<KelmarDoc::ISession>(iid, this))
-        return lent;
-    if (void* lent = LendAs<IServerSession>(iid, this))
-        return lent;
-    if (void* lent = LendAs<IServerLog>(iid, this))
-        return lent;
-    // Each member under its own interface only: its other interfaces go through its
+    // The environment's own interfaces first: every request asks for them. Each member
+    // under its own interface only: its other interfaces go through its
     // QueryInterface, which GetService asks.
-    if (void* lent = LendAs<KelmarSecurity::ISecurityService>(iid, m_pSecurityService.Get()))
-        return lent;
-    if (void* lent = LendAs<KelmarUser::IUserService>(iid, m_pUserService.Get()))
-        return lent;
-    if (void* lent = LendAs<KelmarDoc::IDataLogService>(iid, m_pDataLogService.Get()))
-        return lent;
-    if (void* lent = LendAs<Askwell::IDynamicRequestService>(iid, m_pDynamicRequestService.Get()))
-        return lent;
-    if (void* lent = LendAs<KelmarDoc::ITransactionService>(iid, m_pTransactionService.Get()))
-        return lent;
-    if (void* lent = LendAs<KelmarDoc::ILocalKeyService>(iid, m_pLocalKeyService.Get()))
-        return lent;
-    if (void* lent = LendAs<KelmarDoc::IKeyService>(iid, m_pKeyService.Get()))
-        return lent;
-    if (void* lent = LendAs<KelmarDoc::IIndexService>(iid, m_pIndexService.Get()))
-        return lent;
-    if (void* lent = LendAs<KelmarThes::IThesService>(iid, m_pThesService.Get()))
-        return lent;
-    if (void* lent = LendAs<KelmarDoc::IDocumentLookupService>(iid, m_pDocumentLookupService.Get()))
-        return lent;
-    if (void* lent = LendAs<KelmarDoc::IDocumentReferenceService>(iid, m_pDocumentReferenceService.Get()))
-        return lent;
-    if (void* lent = LendAs<KelmarDoc::ITemplateService>(iid, m_pTemplateService.Get()))
-        return lent;
+    const std::pair<const GUID*, void*> lent[] = {
+        Lent<Tablora::IConnectionProvider>(this),
+        Lent<KelmarUser::IClientAgent>(this),
+        Lent<vosk::IServiceEnvironment>(this),
+        Lent<Tablora::IDynamicRequestConnectionProvider>(this),
+        Lent<KelmarDB::IClientRequestOrigin>(this),
+        Lent<KelmarUser::IClientAddress>(this),
+        Lent<KelmarDB::IClientDocumentRights>(this),
+        Lent<KelmarDoc::IBackendAgent>(this),
+        Lent<KelmarDoc::ISession>(this),
+        Lent<IServerSession>(this),
+        Lent<IServerLog>(this),
+        Lent<KelmarSecurity::ISecurityService>(m_pSecurityService.Get()),
+        Lent<KelmarUser::IUserService>(m_pUserService.Get()),
+        Lent<KelmarDoc::IDataLogService>(m_pDataLogService.Get()),
+        Lent<Askwell::IDynamicRequestService>(m_pDynamicRequestService.Get()),
+        Lent<KelmarDoc::ITransactionService>(m_pTransactionService.Get()),
+        Lent<KelmarDoc::ILocalKeyService>(m_pLocalKeyService.Get()),
+        Lent<KelmarDoc::IKeyService>(m_pKeyService.Get()),
+        Lent<KelmarDoc::IIndexService>(m_pIndexService.Get()),
+        Lent<KelmarThes::IThesService>(m_pThesService.Get()),
+        Lent<KelmarDoc::IDocumentLookupService>(m_pDocumentLookupService.Get()),
+        Lent<KelmarDoc::IDocumentReferenceService>(m_pDocumentReferenceService.Get()),
+        Lent<KelmarDoc::ITemplateService>(m_pTemplateService.Get()),
+    };
+    for (const auto& [id, service] : lent)
+        if (IsEqualGUID(iid, *id))
+            return service;
     return nullptr;
 }
 
