@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -222,10 +223,20 @@ bool IsAsciiCompatible(unsigned cp)
            cp == platform::kCpAscii || cp == platform::kCp850;
 }
 
+// Narrow text eight bytes at a time.
 template <class T>
 bool IsAscii(const T* src, int n)
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    if constexpr (sizeof(T) == 1) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, src + i, sizeof word);
+            if (word & 0x8080808080808080u)
+                return false;
+        }
+    }
+    for (; i < n; ++i)
         if (static_cast<std::make_unsigned_t<T>>(src[i]) >= 0x80)
             return false;
     return true;

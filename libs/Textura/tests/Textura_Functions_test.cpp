@@ -187,8 +187,15 @@ TEST(CodePages, LengthsAndCopies)
 // still goes the platform's way.
 TEST(CodePages, AsciiConvertsAsThePlatformDoes)
 {
-    const std::string texts[] = {"",      "session-7f3a", std::string("a\0b", 3),
-                                 "\x7F~", "caf\xC3\xA9",  "abc\x80"};
+    const std::string texts[] = {"",
+                                 "session-7f3a",
+                                 std::string("a\0b", 3),
+                                 "\x7F~",
+                                 "caf\xC3\xA9",
+                                 "abc\x80",
+                                 "abcdefgh\xC3\xA9ij",
+                                 "\xC3\xA9"
+                                 "cdefghij"};
     for (const unsigned cp :
          {platform::kCpUtf8, platform::kCp1252, platform::kCpLatin1, platform::kCpAscii, platform::kCp850}) {
         for (const std::string& text : texts) {

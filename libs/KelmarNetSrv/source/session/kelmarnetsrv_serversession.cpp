@@ -203,6 +203,26 @@ protected:
 private:
     using Event = void (KelmarDef::ILogonEvents::*)();
 
+    // A lent service: its interface's id, and the interface of the environment or of
+    // the member that answers it, no reference added. A member is lent under its own
+    // interface only: its other interfaces go through its QueryInterface, which
+    // GetService asks.
+    struct LentEntry_
+    {
+        const GUID& (*id)();
+        void* (*lend)(ServiceEnvironment&);
+    };
+    template <class I>
+    static constexpr LentEntry_ Own_()
+    {
+        return {&uuidT<I>::uuid, [](ServiceEnvironment& self) -> void* { return static_cast<I*>(&self); }};
+    }
+    template <class I, Holdwell::CoPtr<I> ServiceEnvironment::*member>
+    static constexpr LentEntry_ Member_()
+    {
+        return {&uuidT<I>::uuid, [](ServiceEnvironment& self) -> void* { return (self.*member).Get(); }};
+    }
+
     // The outermost reservation of a thread and its release: the client's transaction
     // connection or one of the pool.
     void ReserveOnPool_();
@@ -359,46 +379,37 @@ HRESULT ServiceEnvironment::GetService(REFIID iid, void** service)
     return E_NOINTERFACE;
 }
 
-// The interface I of p, no reference added, beside the interface's id.
-template <class I, class C>
-std::pair<const GUID*, void*> Lent(C* p)
-{
-    return {&uuidT<I>::uuid(), static_cast<void*>(static_cast<I*>(p))};
-}
-
 void* ServiceEnvironment::LendService(REFIID iid)
 {
-    // The environment's own interfaces first: every request asks for them. Each member
-    // under its own interface only: its other interfaces go through its
-    // QueryInterface, which GetService asks.
-    const std::pair<const GUID*, void*> lent[] = {
-        Lent<Tablora::IConnectionProvider>(this),
-        Lent<KelmarUser::IClientAgent>(this),
-        Lent<vosk::IServiceEnvironment>(this),
-        Lent<Tablora::IDynamicRequestConnectionProvider>(this),
-        Lent<KelmarDB::IClientRequestOrigin>(this),
-        Lent<KelmarUser::IClientAddress>(this),
-        Lent<KelmarDB::IClientDocumentRights>(this),
-        Lent<KelmarDoc::IBackendAgent>(this),
-        Lent<KelmarDoc::ISession>(this),
-        Lent<IServerSession>(this),
-        Lent<IServerLog>(this),
-        Lent<KelmarSecurity::ISecurityService>(m_pSecurityService.Get()),
-        Lent<KelmarUser::IUserService>(m_pUserService.Get()),
-        Lent<KelmarDoc::IDataLogService>(m_pDataLogService.Get()),
-        Lent<Askwell::IDynamicRequestService>(m_pDynamicRequestService.Get()),
-        Lent<KelmarDoc::ITransactionService>(m_pTransactionService.Get()),
-        Lent<KelmarDoc::ILocalKeyService>(m_pLocalKeyService.Get()),
-        Lent<KelmarDoc::IKeyService>(m_pKeyService.Get()),
-        Lent<KelmarDoc::IIndexService>(m_pIndexService.Get()),
-        Lent<KelmarThes::IThesService>(m_pThesService.Get()),
-        Lent<KelmarDoc::IDocumentLookupService>(m_pDocumentLookupService.Get()),
-        Lent<KelmarDoc::IDocumentReferenceService>(m_pDocumentReferenceService.Get()),
-        Lent<KelmarDoc::ITemplateService>(m_pTemplateService.Get()),
+    // The services every request asks for first.
+    static constexpr LentEntry_ kLent[] = {
+        Member_<KelmarSecurity::ISecurityService, &ServiceEnvironment::m_pSecurityService>(),
+        Member_<KelmarUser::IUserService, &ServiceEnvironment::m_pUserService>(),
+        Own_<Tablora::IConnectionProvider>(),
+        Own_<KelmarUser::IClientAgent>(),
+        Own_<vosk::IServiceEnvironment>(),
+        Own_<Tablora::IDynamicRequestConnectionProvider>(),
+        Own_<KelmarDB::IClientRequestOrigin>(),
+        Own_<KelmarUser::IClientAddress>(),
+        Own_<KelmarDB::IClientDocumentRights>(),
+        Own_<KelmarDoc::IBackendAgent>(),
+        Own_<KelmarDoc::ISession>(),
+        Own_<IServerSession>(),
+        Own_<IServerLog>(),
+        Member_<KelmarDoc::IDataLogService, &ServiceEnvironment::m_pDataLogService>(),
+        Member_<Askwell::IDynamicRequestService, &ServiceEnvironment::m_pDynamicRequestService>(),
+        Member_<KelmarDoc::ITransactionService, &ServiceEnvironment::m_pTransactionService>(),
+        Member_<KelmarDoc::ILocalKeyService, &ServiceEnvironment::m_pLocalKeyService>(),
+        Member_<KelmarDoc::IKeyService, &ServiceEnvironment::m_pKeyService>(),
+        Member_<KelmarDoc::IIndexService, &ServiceEnvironment::m_pIndexService>(),
+        Member_<KelmarThes::IThesService, &ServiceEnvironment::m_pThesService>(),
+        Member_<KelmarDoc::IDocumentLookupService, &ServiceEnvironment::m_pDocumentLookupService>(),
+        Member_<KelmarDoc::IDocumentReferenceService, &ServiceEnvironment::m_pDocumentReferenceService>(),
+        Member_<KelmarDoc::ITemplateService, &ServiceEnvironment::m_pTemplateService>(),
     };
-    for (const auto& [id, service] : lent)
-        if (IsEqualGUID(iid, *id))
-            return service;
+    for (const LentEntry_& entry : kLent)
+        if (IsEqualGUID(iid, entry.id()))
+            return entry.lend(*this);
     return nullptr;
 }
 
