@@ -51,20 +51,17 @@ constexpr int kIdleSliceMs = 100;
 // A response thread of the pool waits this long for a connection before it ends: a
 // server under load makes no thread per connection, and an idle one keeps none for long.
 constexpr int kPoolIdleMs = 5000;
-// One thread of the pool at a time looks this long for the next connection before it
-// sleeps: a connection handed to it costs no wake-up, which on a busy server cost more
-// than the rest of the hand-over.
-constexpr auto kPoolSpin = std::chrono::microseconds(40);
-// After this many looks in a row that found nothing, one in 16.
-constexpr unsigned kPoolLookMisses = 4;
 // At most this many idle threads of the pool wait in accept on the listening socket, and
 // serve what they take there themselves: the system wakes one of them for each
 // connection, and no thread of the server wakes another. They wait without end (a
 // thread waiting in accept costs nothing until a connection comes); the others idle as
-// kPoolIdleMs says. Few: the system wakes the one that has waited longest, so that
-// many would take turns and each come cold to its connection, and beside the looking
-// thread (see AcceptInPool_) a second one covers the moments when it serves.
-constexpr int kPoolAcceptors = 2;
+// kPoolIdleMs says. Enough that a thread done with its connection nearly always finds
+// a place and goes back to accept by itself: when the last one in accept takes a
+// connection an idle thread is woken for its place, and that wake-up cost the server
+// more than the rest of the accept path (with two places it came for nearly every
+// connection of eight clients). Not many more: the system wakes the one that has waited longest,
+// so that many would take turns and each come cold to its connection.
+constexpr int kPoolAcceptors = 8;
 // How long a thread that accepted a connection waits for the first bytes of its head.
 constexpr int kHeadMomentMs = 1;
 // A connection that finds the server full waits this long for a place before it gets
@@ -241,6 +238,16 @@ private:
     // listening socket, without the lock, and sets up what it takes; true when the
     // thread is to serve it. Returns under the lock.
     bool AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mutex>& pool);
+    // EnsureAcceptor's two steps: under the pool lock what it takes (an idle thread
+    // woken, a thread started, or nothing), and then, without the lock, the step.
+    enum AcceptorStepEnum
+    {
+        asNone,
+        asWake,
+        asStart,
+    };
+    AcceptorStepEnum AcceptorStep_() const;
+    void TakeAcceptorStep_(AcceptorStepEnum step);
 
     void Enter_(const ResponseThreadPtr& thread);
     void Refuse_(PendingHead& head);
@@ -288,16 +295,14 @@ private:
     std::mutex m_PoolLock;
     std::condition_variable m_ConnectionCame; // for the idle threads of the pool
     std::deque<Handed> m_Handed;
-    int m_nServed = 0;          // connections handed over and not yet answered: MaxConnections bounds them
-    int m_nIdle = 0;            // pool threads waiting for a connection
-    int m_nSpinning = 0;        // the pool thread looking for one before it waits (0 or 1)
-    unsigned m_nLookMisses = 0; // looks in a row that found no connection
-    std::atomic<std::size_t> m_nHanded{0}; // m_Handed's size, for the looking thread
-    int m_nAnswered = 0;                   // pool threads closing an answered connection, back in a moment
+    int m_nServed = 0;   // connections handed over and not yet answered: MaxConnections bounds them
+    int m_nIdle = 0;     // pool threads waiting for a connection
+    int m_nAnswered = 0; // pool threads closing an answered connection, back in a moment
     // While the server listens: the listening socket, on which up to kPoolAcceptors
     // threads of the pool wait in accept (m_nAcceptors).
     Holdwell::CoPtr<INetServerSocket> m_pListenSocket;
-    int m_nAcceptors = 0;
+    // Changed under the pool lock; read without it where a moment's count will do.
+    std::atomic<int> m_nAcceptors{0};
     int m_nStarting = 0;      // threads made to accept that have not yet come to the pool
     int m_nBusy = 0;          // connections handed over and not yet let go of, and the refusal thread
     bool m_bPoolOpen = false; // a copy of PoolOpenChanged_'s condition
@@ -486,10 +491,11 @@ bool ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* sel
     // A pool thread that accepts may come before the client's head, which the client
     // sends right after it connects: the thread waits a moment for its first bytes
     // rather than hand it to the reader, whose hand-over back to a thread costs more.
-    // Not while other connections wait to be accepted: clients that connect and stay
-    // silent then cost no more than they did.
+    // Not while other connections wait to be accepted and no other thread waits in
+    // accept to take them: clients that connect and stay silent then cost no more than
+    // they did.
     if (self && listening && state == hsWaiting && head.received.empty() &&
-        !listening->IsConnectionPending()) {
+        (m_nAcceptors.load(std::memory_order_relaxed) > 0 || !listening->IsConnectionPending())) {
         pollfd ready{head.handle, POLLIN, 0};
         if (::poll(&ready, 1, kHeadMomentMs) > 0)
             state = ReadPendingHead(head);
@@ -587,11 +593,9 @@ bool ServerCore::Admit(PendingHead& head, bool refuse, ResponseThread* self)
     {
         const std::lock_guard<std::mutex> pool(m_PoolLock);
         m_Handed.push_back(Handed{connection, limits});
-        m_nHanded.store(m_Handed.size(), std::memory_order_release);
-        // A thread comes for each: one looking, one waiting, or one closing its last
-        // connection. The looking one takes the first without a wake-up.
-        grow = m_Handed.size() > static_cast<std::size_t>(m_nIdle + m_nAnswered + m_nSpinning);
-        wake = m_nIdle > 0 && m_Handed.size() > static_cast<std::size_t>(m_nSpinning);
+        // A thread comes for each: one waiting, or one closing its last connection.
+        grow = m_Handed.size() > static_cast<std::size_t>(m_nIdle + m_nAnswered);
+        wake = m_nIdle > 0;
     }
     // Woken outside the lock, the thread does not wait for it again at once.
     if (wake)
@@ -609,7 +613,6 @@ bool ServerCore::Admit(PendingHead& head, bool refuse, ResponseThread* self)
                 if (it->connection == connection) {
                     dropped = std::move(it->connection);
                     m_Handed.erase(it);
-                    m_nHanded.store(m_Handed.size(), std::memory_order_release);
                     --m_nServed;
                     Busy_(-1);
                     break;
@@ -740,9 +743,9 @@ bool ServerCore::NextConnection(ResponseThread& thread, bool served)
         --m_nAnswered;
         Busy_(-1);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPoolIdleMs);
+    // Set at the first wait: a thread that goes to accept at once reads no clock.
+    std::chrono::steady_clock::time_point deadline{};
     const std::uint64_t closings = m_nPoolClosings;
-    bool looked = false;
     for (;;) {
         if (thread.TerminateRequested())
             return false;
@@ -751,7 +754,6 @@ bool ServerCore::NextConnection(ResponseThread& thread, bool served)
         if (!m_Handed.empty()) {
             Handed next = std::move(m_Handed.front());
             m_Handed.pop_front();
-            m_nHanded.store(m_Handed.size(), std::memory_order_release);
             thread.Take(std::move(next.connection), *next.limits);
             return true;
         }
@@ -764,33 +766,8 @@ bool ServerCore::NextConnection(ResponseThread& thread, bool served)
         }
         if (!m_bPoolOpen || m_nPoolClosings != closings)
             return false;
-        // A server whose connections come further apart than the look lasts looks only
-        // now and then, whether they come closer again.
-        if (!looked && m_nSpinning == 0 && (m_nLookMisses < kPoolLookMisses || m_nLookMisses % 16 == 0)) {
-            // Without the lock, so that the hand-over does not wait for it; whatever
-            // came meanwhile is looked at under the lock again.
-            looked = true;
-            ++m_nSpinning;
-            pool.unlock();
-            const auto until = std::chrono::steady_clock::now() + kPoolSpin;
-            bool came = false;
-            while (!(came = m_nHanded.load(std::memory_order_acquire) > 0) && !thread.TerminateRequested() &&
-                   std::chrono::steady_clock::now() < until) {
-                // A thread of another that waits for this processor goes first: on a
-                // machine with more threads to run than processors, the look must not
-                // hold up the hand-over it looks for.
-                std::this_thread::yield();
-            }
-            pool.lock();
-            --m_nSpinning;
-            m_nLookMisses = came ? 0 : m_nLookMisses + 1;
-            continue;
-        }
-        if (!looked) {
-            looked = true;
-            if (m_nSpinning == 0)
-                ++m_nLookMisses; // a look left out counts as one that found nothing
-        }
+        if (deadline == std::chrono::steady_clock::time_point{})
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPoolIdleMs);
         ++m_nIdle;
         const std::cv_status status = m_ConnectionCame.wait_until(pool, deadline);
         --m_nIdle;
@@ -803,34 +780,10 @@ bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mut
 {
     const Holdwell::CoPtr<INetServerSocket> listening = m_pListenSocket;
     ++m_nAcceptors;
-    // One thread at a time looks a moment for the next connection before it sleeps in
-    // accept, as for a hand-over (see NextConnection): on a busy server the next one
-    // comes sooner than a sleeping thread is woken.
-    const bool look = m_nSpinning == 0 && (m_nLookMisses < kPoolLookMisses || m_nLookMisses % 16 == 0);
-    if (look)
-        ++m_nSpinning;
-    else
-        ++m_nLookMisses;
+    // Straight into accept, with no look for the next connection before: a thread that
+    // waits in accept is woken by the system for its connection, which costs the server
+    // nothing, while every look cost system calls on each connection.
     pool.unlock();
-    if (look) {
-        // The looking thread is the one a hand-over counts on to come without a wake-up
-        // (see Admit): one ends the look, and the thread takes it instead of accepting.
-        const auto until = std::chrono::steady_clock::now() + kPoolSpin;
-        bool came = false;
-        bool handed = false;
-        while (!(came = listening->IsConnectionPending()) &&
-               !(handed = m_nHanded.load(std::memory_order_acquire) > 0) && !thread.TerminateRequested() &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        pool.lock();
-        --m_nSpinning;
-        m_nLookMisses = came || handed ? 0 : m_nLookMisses + 1;
-        if (handed || thread.TerminateRequested()) {
-            --m_nAcceptors;
-            return false;
-        }
-        pool.unlock();
-    }
     Holdwell::CoPtr<INetSocket> accepted;
     Faulter::ExceptionInfoPtr failed;
     Faulter::SafeExecuteCall([&] { accepted = listening->Accept(); }, failed);
@@ -847,8 +800,10 @@ bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mut
         }
         return false;
     }
+    // In the same step as the count: no second turn through the lock a connection.
+    const AcceptorStepEnum step = AcceptorStep_();
     pool.unlock();
-    EnsureAcceptor();
+    TakeAcceptorStep_(step);
     // A thread asked to end still sets the connection up, for another thread to serve.
     const bool taken =
         OnAccept_(std::move(accepted), thread.TerminateRequested() ? nullptr : &thread, listening.Get());
@@ -858,17 +813,28 @@ bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mut
 
 void ServerCore::EnsureAcceptor()
 {
-    bool wake = false;
+    AcceptorStepEnum step = asNone;
     {
         const std::lock_guard<std::mutex> pool(m_PoolLock);
-        // A thread on its way counts: a thread takes some time to start, and the
-        // connections meanwhile would each make one more.
-        if (!m_pListenSocket || m_nAcceptors > 0 || m_nStarting > 0)
-            return;
-        // An idle thread comes; a looking one comes anyway.
-        wake = m_nIdle > 0 || m_nSpinning > 0;
+        step = AcceptorStep_();
     }
-    if (wake) {
+    TakeAcceptorStep_(step);
+}
+
+ServerCore::AcceptorStepEnum ServerCore::AcceptorStep_() const
+{
+    // A thread on its way counts: a thread takes some time to start, and the
+    // connections meanwhile would each make one more.
+    if (!m_pListenSocket || m_nAcceptors > 0 || m_nStarting > 0)
+        return asNone;
+    return m_nIdle > 0 ? asWake : asStart;
+}
+
+void ServerCore::TakeAcceptorStep_(AcceptorStepEnum step)
+{
+    if (step == asNone)
+        return;
+    if (step == asWake) {
         m_ConnectionCame.notify_one();
         return;
     }
@@ -1039,7 +1005,6 @@ std::deque<ServerCore::Handed> ServerCore::DropHanded_()
 {
     std::deque<Handed> dropped;
     dropped.swap(m_Handed);
-    m_nHanded.store(0, std::memory_order_release);
     m_nServed -= static_cast<int>(dropped.size());
     Busy_(-static_cast<int>(dropped.size()));
     return dropped;
