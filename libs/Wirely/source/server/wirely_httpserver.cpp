@@ -416,6 +416,9 @@ private:
     BodyReservation m_Reservation; // what the body of m_Request holds of the server's budget
     // The chain that judges m_Request's body and then serves it; its storage is kept.
     std::vector<HandlerPtr> m_Chain;
+    // The request reader's storage for the bytes it holds (at most its receive step),
+    // kept from request to request.
+    std::string m_ReadRoom;
     bool m_bRefusal = false;
     bool m_bStarting = false; // see MakeStarting
 };
@@ -1157,7 +1160,7 @@ bool ResponseThread::ReadRequest_(bool busy)
     ForgetRequest_();
     m_pConnection->BeginRequest();
     const HttpMessageLimits messageLimits;
-    HttpRequestReader reader(Holdwell::CoPtr<INetSocket>(m_pConnection), messageLimits);
+    HttpRequestReader reader(Holdwell::CoPtr<INetSocket>(m_pConnection), messageLimits, &m_ReadRoom);
     if (!reader.ReadHead(m_Request))
         return false;
     m_Request.SetPeerAddress(m_pConnection->GetPeerAddress());
@@ -1282,14 +1285,24 @@ void ResponseThread::SendBusyAnswer_()
 
 void ResponseThread::Send_(HttpResponse& response)
 {
-    if (!response.ContainsHeader("X-Content-Kind"))
-        response.SetHeader("X-Content-Kind", "Response");
-    if (!response.ContainsHeader("Content-Type"))
-        response.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
-    response.SetHeader("Accept-Encoding", "identity;deflate");
-    response.SetHeader("X-Accept-Encoding", "identity;deflate");
+    // Made once a thread, with their hashes: no string is made for each answer, and
+    // none is shared between threads, whose counts of it would bounce between them.
+    thread_local const Str kKind("X-Content-Kind");
+    thread_local const Str kResponse("Response");
+    thread_local const Str kType("Content-Type");
+    thread_local const Str kXml("text/xml; charset=\"utf-8\"");
+    thread_local const Str kAccept("Accept-Encoding");
+    thread_local const Str kXAccept("X-Accept-Encoding");
+    thread_local const Str kEncodings("identity;deflate");
+    if (!response.ContainsHeader(kKind))
+        response.SetHeader(kKind, kResponse);
+    if (!response.ContainsHeader(kType))
+        response.SetHeader(kType, kXml);
+    response.SetHeader(kAccept, kEncodings);
+    response.SetHeader(kXAccept, kEncodings);
     m_pCore->Deliver([&response](IHttpServerEvents& listener) { listener.OnResponseWrite(response); });
-    const Str accepted = m_Request.GetHeader("X-Accept-Encoding");
+    Str accepted;
+    m_Request.FindHeader(kXAccept, accepted);
     if (!accepted.IsEmpty() && Textura::ContainsIC(accepted.c_str(), accepted.Length(), "deflate", 7) &&
         (m_Limits.DeflateForLoopbackPeers || !m_pConnection->IsLoopbackPeer()))
         response.CompressBody();
