@@ -611,33 +611,38 @@ TEST(WirelyHttpMessages, AResponseGoesOutAsItsTextWhateverItsBodysLength)
         {65537, 404, "Not Found", "HTTP/1.0"},
         {3 << 20, 0, "", "HTTP/1.1"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.size);
-        std::string body(static_cast<std::size_t>(c.size), '\0');
-        for (int i = 0; i < c.size; ++i)
-            body[static_cast<std::size_t>(i)] = static_cast<char>(i * 13);
-        HttpResponse response;
-        response.SetHeader("X-Content-Kind", "Dynamic-Response");
-        response.SetBody(Str(body.c_str(), c.size));
-        response.SetHeader("Content-Type", "text/xml"); // after "Content-Length"
-        response.SetStatusCode(c.code);
-        response.SetStatusExplanation(c.explanation);
-        response.SetProtocolVersion(c.version);
-        auto [writer, reader] = MakeSocketPair();
-        std::string received;
-        std::thread peer([&, r = reader] {
-            char buffer[65536];
-            int count;
-            while ((count = r->Receive(buffer, sizeof buffer, 0)) > 0)
-                received.append(buffer, static_cast<std::size_t>(count));
-        });
-        reader = nullptr;
-        WriteHttpResponseToSocket(response, writer);
-        writer->Close();
-        peer.join();
-        EXPECT_TRUE(received == Text(response.ToString()));
-        EXPECT_EQ(static_cast<std::size_t>(c.size), received.size() - received.find("\r\n\r\n") - 4);
-    }
+    // Also as the server writes an answer its connection closes after.
+    for (const bool beforeClose : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.size) + (beforeClose ? " before the close" : ""));
+            std::string body(static_cast<std::size_t>(c.size), '\0');
+            for (int i = 0; i < c.size; ++i)
+                body[static_cast<std::size_t>(i)] = static_cast<char>(i * 13);
+            HttpResponse response;
+            response.SetHeader("X-Content-Kind", "Dynamic-Response");
+            response.SetBody(Str(body.c_str(), c.size));
+            response.SetHeader("Content-Type", "text/xml"); // after "Content-Length"
+            response.SetStatusCode(c.code);
+            response.SetStatusExplanation(c.explanation);
+            response.SetProtocolVersion(c.version);
+            auto [writer, reader] = MakeSocketPair();
+            std::string received;
+            std::thread peer([&, r = reader] {
+                char buffer[65536];
+                int count;
+                while ((count = r->Receive(buffer, sizeof buffer, 0)) > 0)
+                    received.append(buffer, static_cast<std::size_t>(count));
+            });
+            reader = nullptr;
+            if (beforeClose)
+                WriteHttpResponseBeforeClose(response, *writer);
+            else
+                WriteHttpResponseToSocket(response, writer);
+            writer->Close();
+            peer.join();
+            EXPECT_TRUE(received == Text(response.ToString()));
+            EXPECT_EQ(static_cast<std::size_t>(c.size), received.size() - received.find("\r\n\r\n") - 4);
+        }
 }
 
 TEST(WirelyHttpMessages, WriterRaisesTimedOutWhenAPeerStopsReading)

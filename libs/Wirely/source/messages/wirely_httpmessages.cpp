@@ -35,8 +35,10 @@ constexpr int kDeflateLevel = 3;
 constexpr int kMaxDeflatedBody = 1048576;
 // A response body this long goes out after its head, not copied behind it first.
 constexpr int kBodySentApart = 65536;
-// The room made for a response's head before it is written (it grows if need be).
+// The room made for a response's head before it is written (it grows if need be), and
+// the most a thread keeps for the next answer's text.
 constexpr std::size_t kHeadRoom = 512;
+constexpr std::size_t kKeptTextRoom = 16 * 1024;
 
 bool StartsWithIC(const std::string& s, const char* prefix)
 {
@@ -559,6 +561,39 @@ void WriteText(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream, c
     stream->Write(text.c_str(), text.Length());
 }
 
+// `lastFlags`: of the send that ends the answer.
+void WriteResponse(const Wirely::HttpResponse& response, INetSocket& socket, int lastFlags)
+{
+    const Str body = response.GetBody();
+    const bool apart = body.Length() >= kBodySentApart;
+    // The thread's room for the text, kept from answer to answer: an answer of about a
+    // KiB was an allocation large enough to make the allocator sort its free lists.
+    thread_local std::string room;
+    struct Kept
+    {
+        std::string& text;
+        ~Kept()
+        {
+            text.clear();
+            if (text.capacity() > kKeptTextRoom)
+                std::string().swap(text);
+        }
+    } kept{room};
+    std::string& text = kept.text;
+    text.clear();
+    text.reserve(kHeadRoom + (apart ? 0 : static_cast<std::size_t>(body.Length())));
+    AppendResponseHead(text, response);
+    if (!apart) {
+        AppendStr(text, body);
+        SendAll(socket, text.data(), static_cast<int>(text.size()), lastFlags);
+        return;
+    }
+    // The same bytes without the copy of the body behind its head: the head waits in
+    // the socket (MSG_MORE) for the body's first bytes.
+    SendAll(socket, text.data(), static_cast<int>(text.size()), MSG_MORE);
+    SendAll(socket, body, lastFlags);
+}
+
 } // namespace Wirely_HttpMessages_Impl
 
 namespace Wirely {
@@ -867,20 +902,12 @@ void WriteHttpRequestToSocket(const HttpRequest& request, Holdwell::CoPtr<INetSo
 
 void WriteHttpResponseToSocket(const HttpResponse& response, Holdwell::CoPtr<INetSocket> socket)
 {
-    const Str body = response.GetBody();
-    const bool apart = body.Length() >= kBodySentApart;
-    std::string text;
-    text.reserve(kHeadRoom + (apart ? 0 : static_cast<std::size_t>(body.Length())));
-    AppendResponseHead(text, response);
-    if (!apart) {
-        AppendStr(text, body);
-        SendAll(*socket, text.data(), static_cast<int>(text.size()));
-        return;
-    }
-    // The same bytes without the copy of the body behind its head: the head waits in
-    // the socket (MSG_MORE) for the body's first bytes.
-    SendAll(*socket, text.data(), static_cast<int>(text.size()), MSG_MORE);
-    SendAll(*socket, body);
+    WriteResponse(response, *socket, 0);
+}
+
+void WriteHttpResponseBeforeClose(const HttpResponse& response, INetSocket& socket)
+{
+    WriteResponse(response, socket, MSG_MORE);
 }
 
 } // namespace Wirely

@@ -15,6 +15,12 @@ class HttpMessageReader;
 
 namespace Wirely {
 
+// As WriteHttpResponseToSocket, for a connection closed right after the answer: its
+// last bytes wait in the socket (MSG_MORE) for the close, whose end of stream then goes
+// out in the same segment, so that the peer is reached once, not twice. The close must
+// follow at once; the system sends the bytes held after a fraction of a second anyway.
+void WriteHttpResponseBeforeClose(const HttpResponse& response, INetSocket& socket);
+
 class HttpRequestReader
 {
 public:

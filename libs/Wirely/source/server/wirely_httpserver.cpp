@@ -404,7 +404,9 @@ private:
     InflateResultEnum Inflate_(std::int64_t bound);
     // The previous request and the body bytes it holds go.
     void ForgetRequest_();
-    void Send_(HttpResponse& response);
+    // `closing`: the connection closes right after the answer (every answer but one to
+    // a request of a repeated connection), whose end of stream then goes out with it.
+    void Send_(HttpResponse& response, bool closing);
     void SendErrorAnswer_(int status, const char* explanation);
     void SendBusyAnswer_();
     void SendExceptionAnswer_(Faulter::ExceptionInfoPtr info);
@@ -1114,7 +1116,7 @@ void ResponseThread::ServeRefused_()
                     FillHttpResponseException(response, refused.code, refused.message);
                 else
                     FillHttpResponseBusy(response);
-                Send_(response);
+                Send_(response, true);
             },
             info);
         m_pConnection->Close();
@@ -1136,7 +1138,7 @@ void ResponseThread::RequestLoop_()
         m_Chain.clear(); // no handler is held while the connection waits
         if (result == httpNotHandled)
             Faulter::ThrowException("Request not handled");
-        Send_(response);
+        Send_(response, result != httpHandledRepeat);
         if (result == httpHandled)
             return;
         FAULTER_ASSERT(result == httpHandledRepeat, kUnit, __LINE__);
@@ -1273,17 +1275,17 @@ void ResponseThread::SendErrorAnswer_(int status, const char* explanation)
     error.SetStatusExplanation(explanation);
     error.SetHeader("X-Content-Kind", "Http-Error-Response");
     error.SetBody(Str());
-    Send_(error);
+    Send_(error, true);
 }
 
 void ResponseThread::SendBusyAnswer_()
 {
     HttpResponse response;
     FillHttpResponseBusy(response);
-    Send_(response);
+    Send_(response, true);
 }
 
-void ResponseThread::Send_(HttpResponse& response)
+void ResponseThread::Send_(HttpResponse& response, bool closing)
 {
     // Made once a thread, with their hashes: no string is made for each answer, and
     // none is shared between threads, whose counts of it would bounce between them.
@@ -1306,7 +1308,10 @@ void ResponseThread::Send_(HttpResponse& response)
     if (!accepted.IsEmpty() && Textura::ContainsIC(accepted.c_str(), accepted.Length(), "deflate", 7) &&
         (m_Limits.DeflateForLoopbackPeers || !m_pConnection->IsLoopbackPeer()))
         response.CompressBody();
-    WriteHttpResponseToSocket(response, Holdwell::CoPtr<INetSocket>(m_pConnection));
+    if (closing)
+        WriteHttpResponseBeforeClose(response, *m_pConnection);
+    else
+        WriteHttpResponseToSocket(response, Holdwell::CoPtr<INetSocket>(m_pConnection));
 }
 
 void ResponseThread::SendExceptionAnswer_(Faulter::ExceptionInfoPtr info)
@@ -1316,7 +1321,7 @@ void ResponseThread::SendExceptionAnswer_(Faulter::ExceptionInfoPtr info)
         code = coded->GetErrorCode();
     HttpResponse response;
     FillHttpResponseException(response, code, Str(info->GetMessage(), info->GetMessageLength()));
-    Send_(response);
+    Send_(response, true);
 }
 
 // ---- the server -----------------------------------------------------------------------
