@@ -62,6 +62,12 @@ constexpr int kPoolIdleMs = 5000;
 // connection of eight clients). Not many more: the system wakes the one that has waited longest,
 // so that many would take turns and each come cold to its connection.
 constexpr int kPoolAcceptors = 8;
+// How long a server with no other connection in service looks for the next one before
+// its thread sleeps in accept (see AcceptInPool_); after this many looks in a row that
+// found nothing, one in 16: a server whose connections come further apart than the look
+// lasts looks only now and then, whether they come closer again.
+constexpr auto kPoolLook = std::chrono::microseconds(40);
+constexpr unsigned kPoolLookMisses = 4;
 // How long a thread that accepted a connection waits for the first bytes of its head.
 constexpr int kHeadMomentMs = 1;
 // A connection that finds the server full waits this long for a place before it gets
@@ -295,9 +301,11 @@ private:
     std::mutex m_PoolLock;
     std::condition_variable m_ConnectionCame; // for the idle threads of the pool
     std::deque<Handed> m_Handed;
-    int m_nServed = 0;   // connections handed over and not yet answered: MaxConnections bounds them
-    int m_nIdle = 0;     // pool threads waiting for a connection
-    int m_nAnswered = 0; // pool threads closing an answered connection, back in a moment
+    int m_nServed = 0;          // connections handed over and not yet answered: MaxConnections bounds them
+    int m_nIdle = 0;            // pool threads waiting for a connection
+    bool m_bLooking = false;    // a thread of the pool looks for the next connection (AcceptInPool_)
+    unsigned m_nLookMisses = 0; // looks in a row that found no connection
+    int m_nAnswered = 0;        // pool threads closing an answered connection, back in a moment
     // While the server listens: the listening socket, on which up to kPoolAcceptors
     // threads of the pool wait in accept (m_nAcceptors).
     Holdwell::CoPtr<INetServerSocket> m_pListenSocket;
@@ -785,10 +793,38 @@ bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mut
 {
     const Holdwell::CoPtr<INetServerSocket> listening = m_pListenSocket;
     ++m_nAcceptors;
-    // Straight into accept, with no look for the next connection before: a thread that
-    // waits in accept is woken by the system for its connection, which costs the server
-    // nothing, while every look cost system calls on each connection.
+    // A thread that waits in accept is woken by the system for its connection, which
+    // costs the server no more than the sleep; a look for the next connection costs
+    // system calls for each. So only a server with no other connection in service
+    // looks a moment before it sleeps (one thread at a time): its one client's next
+    // connection then comes without the wait for a wake-up. With more clients the
+    // look found connections, but cost more than the wake-ups it saved.
+    const bool idle = m_nServed == 0 && !m_bLooking;
+    const bool look = idle && (m_nLookMisses < kPoolLookMisses || m_nLookMisses % 16 == 0);
+    if (look)
+        m_bLooking = true;
+    else if (idle)
+        ++m_nLookMisses; // a look left out counts as one that found nothing
     pool.unlock();
+    if (look) {
+        const auto until = std::chrono::steady_clock::now() + kPoolLook;
+        bool came = false;
+        while (!(came = listening->IsConnectionPending()) && !thread.TerminateRequested() &&
+               std::chrono::steady_clock::now() < until) {
+            // A thread of another that waits for this processor goes first: on a
+            // machine with more threads to run than processors, the look must not hold
+            // up the connection it looks for.
+            std::this_thread::yield();
+        }
+        pool.lock();
+        m_bLooking = false;
+        m_nLookMisses = came ? 0 : m_nLookMisses + 1;
+        if (thread.TerminateRequested()) {
+            --m_nAcceptors;
+            return false;
+        }
+        pool.unlock();
+    }
     Holdwell::CoPtr<INetSocket> accepted;
     Faulter::ExceptionInfoPtr failed;
     Faulter::SafeExecuteCall([&] { accepted = listening->Accept(); }, failed);
