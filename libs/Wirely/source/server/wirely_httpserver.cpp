@@ -59,17 +59,24 @@ constexpr int kPoolIdleMs = 5000;
 // a place and goes back to accept by itself: when the last one in accept takes a
 // connection an idle thread is woken for its place, and that wake-up cost the server
 // more than the rest of the accept path (with two places it came for nearly every
-// connection of eight clients). Not many more: the system wakes the one that has waited longest,
-// so that many would take turns and each come cold to its connection.
+// connection of eight clients). Not more than needed: the system wakes the one that
+// has waited longest, so that many would take turns and each come cold to its
+// connection; the places are two more than the connections in service (see
+// AcceptPlaces_), up to this many.
 constexpr int kPoolAcceptors = 8;
-// How long a server with no other connection in service looks for the next one before
-// its thread sleeps in accept (see AcceptInPool_); after this many looks in a row that
-// found nothing, one in 16: a server whose connections come further apart than the look
-// lasts looks only now and then, whether they come closer again.
+// How long a server with at most kPoolLookServed other connections in service looks for
+// the next one before its thread sleeps in accept (see AcceptInPool_): one client's
+// next connection may be in service on another thread already when this one comes
+// back. After kPoolLookMisses looks in a row that found nothing, one in 16: a server
+// whose connections come further apart than the look lasts looks only now and then,
+// whether they come closer again.
 constexpr auto kPoolLook = std::chrono::microseconds(40);
+constexpr int kPoolLookServed = 1;
 constexpr unsigned kPoolLookMisses = 4;
-// How long a thread that accepted a connection waits for the first bytes of its head.
+// How long a thread that accepted a connection waits for the first bytes of its head;
+// while other connections wait to be accepted, at most this many threads at once.
 constexpr int kHeadMomentMs = 1;
+constexpr int kHeadMomentsWhilePending = 2;
 // A connection that finds the server full waits this long for a place before it gets
 // the busy answer: a client that has read its answer may connect again before the
 // thread that served it has left, and is no client beyond the cap.
@@ -253,6 +260,8 @@ private:
         asStart,
     };
     AcceptorStepEnum AcceptorStep_() const;
+    // Under the pool lock: how many threads may wait in accept now.
+    int AcceptPlaces_() const { return std::clamp(m_nServed + 2, 2, kPoolAcceptors); }
     void TakeAcceptorStep_(AcceptorStepEnum step);
 
     void Enter_(const ResponseThreadPtr& thread);
@@ -311,6 +320,8 @@ private:
     Holdwell::CoPtr<INetServerSocket> m_pListenSocket;
     // Changed under the pool lock; read without it where a moment's count will do.
     std::atomic<int> m_nAcceptors{0};
+    // Threads waiting their moment for a head (Accept_) while connections were pending.
+    std::atomic<int> m_nHeadMoments{0};
     int m_nStarting = 0;      // threads made to accept that have not yet come to the pool
     int m_nBusy = 0;          // connections handed over and not yet let go of, and the refusal thread
     bool m_bPoolOpen = false; // a copy of PoolOpenChanged_'s condition
@@ -504,14 +515,23 @@ bool ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* sel
     // A pool thread that accepts may come before the client's head, which the client
     // sends right after it connects: the thread waits a moment for its first bytes
     // rather than hand it to the reader, whose hand-over back to a thread costs more.
-    // Not while other connections wait to be accepted and no other thread waits in
-    // accept to take them: clients that connect and stay silent then cost no more than
-    // they did.
-    if (self && listening && state == hsWaiting && head.received.empty() &&
-        (m_nAcceptors.load(std::memory_order_relaxed) > 0 || !listening->IsConnectionPending())) {
-        pollfd ready{head.handle, POLLIN, 0};
-        if (::poll(&ready, 1, kHeadMomentMs) > 0)
-            state = ReadPendingHead(head);
+    // While other connections wait to be accepted, only when another thread waits in
+    // accept to take them, and by few threads at once: clients that connect and stay
+    // silent then cost no more than they did.
+    if (self && listening && state == hsWaiting && head.received.empty()) {
+        bool wait = !listening->IsConnectionPending();
+        bool counted = false; // in m_nHeadMoments while it waits
+        if (!wait && m_nAcceptors.load(std::memory_order_relaxed) > 0) {
+            counted = true;
+            wait = m_nHeadMoments.fetch_add(1, std::memory_order_relaxed) < kHeadMomentsWhilePending;
+        }
+        if (wait) {
+            pollfd ready{head.handle, POLLIN, 0};
+            if (::poll(&ready, 1, kHeadMomentMs) > 0)
+                state = ReadPendingHead(head);
+        }
+        if (counted)
+            m_nHeadMoments.fetch_sub(1, std::memory_order_relaxed);
     }
     if (state == hsGone)
         return false;
@@ -772,7 +792,7 @@ bool ServerCore::NextConnection(ResponseThread& thread, bool served)
         }
         // While the server listens its connections are taken, also when it takes no
         // requests (they get the refusal).
-        if (m_pListenSocket && m_nAcceptors < kPoolAcceptors) {
+        if (m_pListenSocket && m_nAcceptors < AcceptPlaces_()) {
             if (AcceptInPool_(thread, pool))
                 return true;
             continue;
@@ -795,11 +815,11 @@ bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mut
     ++m_nAcceptors;
     // A thread that waits in accept is woken by the system for its connection, which
     // costs the server no more than the sleep; a look for the next connection costs
-    // system calls for each. So only a server with no other connection in service
+    // system calls for each. So only a server with hardly another connection in service
     // looks a moment before it sleeps (one thread at a time): its one client's next
     // connection then comes without the wait for a wake-up. With more clients the
     // look found connections, but cost more than the wake-ups it saved.
-    const bool idle = m_nServed == 0 && !m_bLooking;
+    const bool idle = m_nServed <= kPoolLookServed && !m_bLooking;
     const bool look = idle && (m_nLookMisses < kPoolLookMisses || m_nLookMisses % 16 == 0);
     if (look)
         m_bLooking = true;
