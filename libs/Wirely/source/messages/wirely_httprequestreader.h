@@ -15,10 +15,11 @@ class HttpMessageReader;
 
 namespace Wirely {
 
-// As WriteHttpResponseToSocket, for a connection closed right after the answer: its
-// last bytes wait in the socket (MSG_MORE) for the close, whose end of stream then goes
-// out in the same segment, so that the peer is reached once, not twice. The close must
-// follow at once; the system sends the bytes held after a fraction of a second anyway.
+// As WriteHttpResponseToSocket, for a connection whose sending ends right after the
+// answer: its last bytes wait in the socket (MSG_MORE) for the end of stream, which then
+// goes out in the same segment, so that the peer is reached once, not twice. The caller
+// shuts the sending direction next (a close alone is not enough: one that finds bytes
+// of the peer unread resets the connection, and bytes still held are lost).
 void WriteHttpResponseBeforeClose(const HttpResponse& response, INetSocket& socket);
 
 class HttpRequestReader

@@ -1364,10 +1364,12 @@ void ResponseThread::Send_(HttpResponse& response, bool closing)
     if (!accepted.IsEmpty() && Textura::ContainsIC(accepted.c_str(), accepted.Length(), "deflate", 7) &&
         (m_Limits.DeflateForLoopbackPeers || !m_pConnection->IsLoopbackPeer()))
         response.CompressBody();
-    if (closing)
-        WriteHttpResponseBeforeClose(response, *m_pConnection);
-    else
+    if (!closing) {
         WriteHttpResponseToSocket(response, Holdwell::CoPtr<INetSocket>(m_pConnection));
+        return;
+    }
+    WriteHttpResponseBeforeClose(response, *m_pConnection);
+    m_pConnection->EndSending();
 }
 
 void ResponseThread::SendExceptionAnswer_(Faulter::ExceptionInfoPtr info)
