@@ -249,7 +249,7 @@ private:
     bool Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self, INetServerSocket* listening);
     // Under the pool lock `pool`, on the pool thread `thread`: waits in accept on the
     // listening socket, without the lock, and sets up what it takes; true when the
-    // thread is to serve it. Returns under the lock.
+    // thread is to serve it. Returns under the lock, but true without it.
     bool AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mutex>& pool);
     // EnsureAcceptor's two steps: under the pool lock what it takes (an idle thread
     // woken, a thread started, or nothing), and then, without the lock, the step.
@@ -868,7 +868,9 @@ bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mut
     // A thread asked to end still sets the connection up, for another thread to serve.
     const bool taken =
         OnAccept_(std::move(accepted), thread.TerminateRequested() ? nullptr : &thread, listening.Get());
-    pool.lock();
+    // The thread serves what it took without another turn through the lock.
+    if (!taken)
+        pool.lock();
     return taken;
 }
 
