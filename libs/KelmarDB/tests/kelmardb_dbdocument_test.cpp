@@ -223,9 +223,10 @@ TEST_F(DocStore, LoadsTheBlobAndTheColumnsBesideIt)
 }
 
 // A master row is read alike from the record set's row, whose columns of the types
-// read go straight from it, and from a copy of it as a property set, whose columns
-// all go through the property reads: also where the row holds values of other types
-// (a date as a number, a status as text, an id as a number) or NULL.
+// read go straight from it, from a copy of it as a property set, whose columns all go
+// through the property reads, and by the load by its key, which reads the row
+// without a record set: also where the row holds values of other types (a date as a
+// number, a status as text, an id as a number) or NULL.
 TEST_F(DocStore, ARowReadsAlikeFromTheRecordSetAndFromACopyOfIt)
 {
     const struct
@@ -260,13 +261,14 @@ TEST_F(DocStore, ARowReadsAlikeFromTheRecordSetAndFromACopyOfIt)
             String(u"SELECT * FROM KDBDOC_DEEDS"), adOpenStatic, adLockReadOnly, adUseClient);
         const ZEPT::IPropertiesPtrC row(rows->GetFields());
         const ZEPT::IPropertiesPtrC copy(ZEPT::CopyProperties(row));
-        std::string read[2];
-        for (int road = 0; road < 2; ++road) {
+        std::string read[3];
+        for (int road = 0; road < 3; ++road) {
             const KelmarDB::DBDocumentPtr document(Service().CreateDocument());
             const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = Service().CreateXMLDocReader();
             reader->SetWorkWithPoolAllowed(false);
-            ASSERT_TRUE(
-                document->ReadFromFields(road == 0 ? row : copy, reader, Def(u"DOC")->GetDefinitionSet()))
+            ASSERT_TRUE(road == 2 ? document->LoadByKey(Def(u"DOC"), source->GetKey(), {})
+                                  : document->ReadFromFields(road == 0 ? row : copy, reader,
+                                                             Def(u"DOC")->GetDefinitionSet()))
                 << c.what;
             read[road] = Xml(*document) + "|" + std::to_string(document->GetCreationDate().GetValue()) + "|" +
                          std::to_string(document->GetChangeDate().GetValue()) + "|" +
@@ -275,6 +277,7 @@ TEST_F(DocStore, ARowReadsAlikeFromTheRecordSetAndFromACopyOfIt)
                          std::to_string(document->GetDocumentStatus());
         }
         EXPECT_EQ(read[0], read[1]) << c.what;
+        EXPECT_EQ(read[0], read[2]) << c.what;
         EXPECT_NE(read[0].find("Deed one"), std::string::npos) << c.what;
     }
 }

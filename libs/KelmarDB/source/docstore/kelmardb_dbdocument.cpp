@@ -175,27 +175,45 @@ bool DBDocument::LoadByKey(const DocumentDefPtrC& documentDef, const DocKey& key
     const Holdwell::AutoPtr<DBDocumentServiceBase> service = GetDocumentService();
     const Holdwell::CoPtr<Tablora::IConnection> connection =
         GetSession_()->GetService<Tablora::IConnectionProvider>()->GetConnection();
+    const String table = documentDef->GetSqlDest();
+    // The row by its key, read without a record set where the catalogue knows the
+    // table's columns; else through one.
+    KelmarDoc::DocumentLockInfo lockInfo;
+    Private::DocumentRow read;
+    switch (service->ReadDocumentRow_(Holdwell::CoPtrC<Tablora::IConnection>(connection), table, key, read,
+                                      lockInfo)) {
+    case DBDocumentServiceBase::DocumentRowRead::kNoRow:
+        return false;
+    case DBDocumentServiceBase::DocumentRowRead::kRead:
+        return LoadRow_(*service, lockInfo, read.Master(), documentDef, messages);
+    case DBDocumentServiceBase::DocumentRowRead::kUnread:
+        break;
+    }
     const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
-    command->SetTemplateCommandText(u"SELECT * FROM {" + documentDef->GetSqlDest() + u"} WHERE DOCKEY=?");
+    command->SetTemplateCommandText(u"SELECT * FROM {" + table + u"} WHERE DOCKEY=?");
     command->GetParams_()->CreateParam_(u"DOCKEY", Tablora::IParameters::Value(key.GetText()));
     const Holdwell::CoPtr<Tablora::IRecordset> rows =
         command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
     if (rows.IsNull() || rows->IsEmpty())
         return false;
-
-    KelmarDoc::DocumentLockInfo lockInfo;
     service->FindDocumentLockInfoInDatabase(rows, lockInfo);
+    const ZEPT::IPropertiesPtrC fields(rows->GetFields());
+    return LoadRow_(*service, lockInfo, Private::MasterRow(fields), documentDef, messages);
+}
+
+bool DBDocument::LoadRow_(DBDocumentServiceBase& service, const KelmarDoc::DocumentLockInfo& lockInfo,
+                          const Private::MasterRow& row, const DocumentDefPtrC& documentDef,
+                          const Holdwell::RefDataPtr<StringArray>& messages)
+{
     if (lockInfo.GetLockState() == KelmarDoc::lsNoReadWrite) {
         const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
         if (!KelmarDoc::OwnsLock(session->GetServices().Get(), lockInfo, session->GetClientUserID()))
             return false;
     }
-
-    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = service->CreateXMLDocReader();
+    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = service.CreateXMLDocReader();
     reader->SetWorkWithPoolAllowed(false);
     reader->m_bThrowErrors = messages.IsNull();
-    return ReadFromFields(ZEPT::IPropertiesPtrC(rows->GetFields()), reader, documentDef->GetDefinitionSet(),
-                          messages);
+    return ReadFromRow(row, reader, documentDef->GetDefinitionSet(), messages, true);
 }
 
 bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
