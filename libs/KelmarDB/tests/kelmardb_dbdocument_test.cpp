@@ -328,6 +328,35 @@ TEST_F(DocStore, ABlobReadAfterALargerOneHoldsOnlyItsOwnText)
     EXPECT_EQ(loaded[0], loaded[2]);
 }
 
+// A thread keeps the blob it inflated last with its text: the row's blob changed in
+// place, to one of the same length, deflated or plain, is what the next load reads.
+TEST_F(DocStore, ABlobChangedInItsRowLoadsAsChanged)
+{
+    const PersistentDocumentPtr one = Unpooled(u"DOC", u"DOC     00000001", u"Deed one");
+    const PersistentDocumentPtr two = Unpooled(u"DOC", u"DOC     00000001", u"Deed two");
+    const struct
+    {
+        const PersistentDocumentPtr* source;
+        bool compress;
+        const char* title;
+    } steps[] = {{&one, true, "Deed one"},  {&two, true, "Deed two"}, {&two, true, "Deed two"},
+                 {&one, false, "Deed one"}, {&one, true, "Deed one"}, {&two, false, "Deed two"}};
+    for (const auto& step : steps) {
+        connection->ExecuteCommand(String(u"DELETE FROM KDBDOC_DEEDS"));
+        InsertRow(*connection, u"KDBDOC_DEEDS",
+                  {{u"DOCKEY", ZEPT::VariantValue((*step.source)->GetKey().GetText())},
+                   {u"LOCKSTATE", ZEPT::VariantValue(0)},
+                   {u"BLOBENCODING", ZEPT::VariantValue(1)},
+                   {u"BLOB", Blob(**step.source, Markwell::XMLUTF8, step.compress)}});
+        const KelmarDB::DBDocumentPtr document(Service().CreateDocument());
+        ASSERT_TRUE(document->LoadByKey(Def(u"DOC"), one->GetKey(), {}));
+        const std::string xml = Xml(*document);
+        EXPECT_NE(xml.find(std::string("<kx:Field Type=\"TITLE\" Value=\"") + step.title + "\"/>"),
+                  std::string::npos)
+            << xml;
+    }
+}
+
 TEST_F(DocStore, LoadingRefusesWhatItCannotOrMayNotRead)
 {
     const PersistentDocumentPtr stored = Make(u"DOC", u"DOC     00000001", u"Locked");

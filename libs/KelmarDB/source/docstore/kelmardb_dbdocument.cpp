@@ -20,6 +20,7 @@
 #include <ZEPT_Value.h>
 
 #include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -37,25 +38,59 @@ KelmarUser::UserID UserID(const String& id)
     return KelmarUser::UserID(id.Length() == 1 && id[0] == u' ' ? String() : id);
 }
 
-// The bytes a thread inflates its blobs into, kept from one document to the next so
-// that a blob is inflated into room already made. A read takes them for its time, so
-// a read nested in it (from a handler) inflates into bytes of its own; room beyond
-// that of a large document is not kept.
-thread_local std::vector<unsigned char> t_InflatedXML;
+// The bytes a thread inflated its latest blob into, with a copy of that blob, kept from
+// one document to the next: a blob is inflated into room already made, and the same
+// blob read again (a server answers for one stored document again and again) is not
+// inflated again. The blob is compared whole, so one changed in the least is inflated
+// anew. A read takes them for its time, so that a read nested in it (from a handler)
+// inflates into bytes of its own; room beyond that of a large document is not kept.
+struct InflatedXML
+{
+    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> blob;
+    int length = 0;
+    bool known = false; // `bytes` hold `blob` inflated, `length` of them
+};
+thread_local InflatedXML t_InflatedXML;
 constexpr std::size_t kKeptInflateBytes = std::size_t(1) << 20;
 
-struct InflateBuffer
+class InflateBuffer
 {
-    InflateBuffer() : bytes(std::move(t_InflatedXML)) {}
+public:
+    InflateBuffer() : m_Kept(std::move(t_InflatedXML)) { t_InflatedXML.known = false; }
     ~InflateBuffer()
     {
-        if (bytes.size() <= kKeptInflateBytes)
-            t_InflatedXML = std::move(bytes);
+        if (m_Kept.bytes.size() <= kKeptInflateBytes && m_Kept.blob.size() <= kKeptInflateBytes)
+            t_InflatedXML = std::move(m_Kept);
     }
     InflateBuffer(const InflateBuffer&) = delete;
     InflateBuffer& operator=(const InflateBuffer&) = delete;
 
-    std::vector<unsigned char> bytes;
+    // The blob inflated within the document-XML limit, into Data(); false when it does
+    // not inflate, which leaves it the XML as it stands.
+    bool Inflate(const unsigned char* data, int count, int& length)
+    {
+        const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 0;
+        if (m_Kept.known && m_Kept.blob.size() == size &&
+            (size == 0 || std::memcmp(m_Kept.blob.data(), data, size) == 0)) {
+            length = m_Kept.length;
+            return true;
+        }
+        m_Kept.known = false;
+        if (!Squeezel::Compressor().Decompress(data, count, m_Kept.bytes, length,
+                                               KelmarDoc::kMaxDocumentXMLBytes))
+            return false;
+        if (size <= kKeptInflateBytes) {
+            m_Kept.blob.assign(data, data + size);
+            m_Kept.length = length;
+            m_Kept.known = true;
+        }
+        return true;
+    }
+    const unsigned char* Data() const { return m_Kept.bytes.data(); }
+
+private:
+    InflatedXML m_Kept;
 };
 
 // The bytes of a "BLOB" value that is no byte array lent by a record set's row,
@@ -253,9 +288,8 @@ bool DBDocument::ReadFromRow(const Private::MasterRow& row,
     if (messages.IsNull()) [[likely]] {
         InflateBuffer inflated;
         int length = 0;
-        read = Squeezel::Compressor().Decompress(data, count, inflated.bytes, length,
-                                                 KelmarDoc::kMaxDocumentXMLBytes)
-                   ? reader->ReadSingleDocumentFromByteArray(inflated.bytes.data(), length, definitions,
+        read = inflated.Inflate(data, count, length)
+                   ? reader->ReadSingleDocumentFromByteArray(inflated.Data(), length, definitions,
                                                              Document::Self(), encoding)
                    : reader->ReadSingleDocumentFromByteArray(data, count, definitions, Document::Self(),
                                                              encoding);
