@@ -53,6 +53,9 @@ struct InflatedXML
 };
 thread_local InflatedXML t_InflatedXML;
 constexpr std::size_t kKeptInflateBytes = std::size_t(1) << 20;
+// A blob is kept for comparison up to this size: every thread that loads keeps one,
+// and a server runs a thread for each connection it serves at once.
+constexpr std::size_t kKeptBlobBytes = std::size_t(1) << 18;
 
 class InflateBuffer
 {
@@ -60,7 +63,7 @@ public:
     InflateBuffer() : m_Kept(std::move(t_InflatedXML)) { t_InflatedXML.known = false; }
     ~InflateBuffer()
     {
-        if (m_Kept.bytes.size() <= kKeptInflateBytes && m_Kept.blob.size() <= kKeptInflateBytes)
+        if (m_Kept.bytes.size() <= kKeptInflateBytes && m_Kept.blob.size() <= kKeptBlobBytes)
             t_InflatedXML = std::move(m_Kept);
     }
     InflateBuffer(const InflateBuffer&) = delete;
@@ -80,7 +83,7 @@ public:
         if (!Squeezel::Compressor().Decompress(data, count, m_Kept.bytes, length,
                                                KelmarDoc::kMaxDocumentXMLBytes))
             return false;
-        if (size <= kKeptInflateBytes) {
+        if (size <= kKeptBlobBytes) {
             m_Kept.blob.assign(data, data + size);
             m_Kept.length = length;
             m_Kept.known = true;

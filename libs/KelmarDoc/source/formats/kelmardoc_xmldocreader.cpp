@@ -66,7 +66,9 @@ KeptRecording& ThreadKeptRecording()
     thread_local KeptRecording kept;
     return kept;
 }
-constexpr std::size_t kKeptTextBytes = std::size_t(1) << 20;
+// Every thread that reads keeps one, and a server runs a thread for each connection
+// it serves at once: the texts kept are those of small documents.
+constexpr std::size_t kKeptTextBytes = std::size_t(1) << 18;
 
 class TakenRecording
 {
