@@ -251,7 +251,8 @@ bool DBDocument::LoadRow_(DBDocumentServiceBase& service, const KelmarDoc::Docum
     const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = service.CreateXMLDocReader();
     reader->SetWorkWithPoolAllowed(false);
     reader->m_bThrowErrors = messages.IsNull();
-    return ReadFromRow(row, reader, documentDef->GetDefinitionSet(), messages, true);
+    // LoadByKey emptied the document under the lock it still holds.
+    return ReadFromRow(row, reader, documentDef->GetDefinitionSet(), messages, false);
 }
 
 bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
