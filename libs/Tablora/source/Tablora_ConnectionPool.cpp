@@ -682,8 +682,9 @@ void ConnectionPool::ReserveConnectionForThread(const ConnectionPtr& connection)
         if (!connection) {
             const ConnectionPtr reserved = TakeFree_(false);
             if (reserved && reserved->IsOpen()) {
-                m_reservations.Set(thread,
-                                   AdapterPtr(new Holdwell::UnknownImplT<ConnectionAdapter>(reserved, true)));
+                const AdapterPtr adapter(new Holdwell::UnknownImplT<ConnectionAdapter>(reserved, true));
+                m_reservations.Set(thread, adapter);
+                Remember_(adapter);
                 return;
             }
             if (reserved)
