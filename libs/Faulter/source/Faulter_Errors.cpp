@@ -1,5 +1,6 @@
 #include "Faulter_Errors.h"
 
+#include "Faulter_Borrowed.h"
 #include "Faulter_Resources.h"
 
 #include <platform/assert.h>
@@ -59,8 +60,11 @@ private:
 template <class Call>
 [[noreturn]] void Raise(const Call& call)
 {
-    if (ExceptionFactoryPtr factory = GetExceptionFactory())
-        call(*factory);
+    {
+        const Private::Borrowed<IExceptionFactory> factory;
+        if (factory.Get())
+            call(*factory.Get());
+    }
     call(Private::BuiltinExceptionFactory());
     std::abort(); // the built-in factory never returns
 }
@@ -236,8 +240,9 @@ void SilentAssert(const char* condition, const char* file, int line)
 
 void SafeExecute_(const zunt::IFunctor* functor, void* parameter, ExceptionInfoPtr& info)
 {
-    if (ExceptionGuardPtr guard = GetExceptionGuard())
-        guard->SafeExecute(functor, parameter, info);
+    const Private::Borrowed<IExceptionGuard> guard;
+    if (guard.Get())
+        guard.Get()->SafeExecute(functor, parameter, info);
     else
         Private::BuiltinExceptionGuard().SafeExecute(functor, parameter, info);
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -246,6 +248,102 @@ TEST(DefaultGuard, TurnsEachKindOfExceptionIntoInformation)
     SafeExecute_(&thrower, &fine, shared);
     EXPECT_TRUE(shared.IsNull()); // emptied although it held something
     EXPECT_TRUE(logger->exceptions.empty());
+}
+
+// The standard guard, writing its name to a record at each call and at its end.
+class NamedGuard : public StdExceptionGuard
+{
+public:
+    NamedGuard(std::string name, std::vector<std::string>& record) : m_name(std::move(name)), m_record(record)
+    {}
+    ~NamedGuard() override { m_record.push_back(m_name + " ended"); }
+    void SafeExecute(const zunt::IFunctor* functor, void* parameter, ExceptionInfoPtr& info) override
+    {
+        m_record.push_back(m_name);
+        StdExceptionGuard::SafeExecute(functor, parameter, info);
+    }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_record;
+};
+
+std::ptrdiff_t Place(const std::vector<std::string>& record, const std::string& entry)
+{
+    return std::find(record.begin(), record.end(), entry) - record.begin();
+}
+
+// A guard replaced inside its own call lives until that call has ended, however
+// deeply the call goes on to guard more work; that work, and every call after, runs
+// through the new guard.
+TEST_F(FactoryRestorer, AGuardReplacedInsideItsOwnCallLivesOnUntilTheCallHasEnded)
+{
+    std::vector<std::string> record;
+    SetExceptionGuard(ExceptionGuardPtr(new NamedGuard("first", record)));
+    const Thrower thrower;
+    std::function<void()> nothing = [] {};
+    std::function<void()> inner = [&] {
+        ExceptionInfoPtr info;
+        SafeExecute_(&thrower, &nothing, info);
+        EXPECT_TRUE(info.IsNull());
+    };
+    std::function<void()> outer = [&] {
+        // The slot held the only other reference to "first".
+        SetExceptionGuard(ExceptionGuardPtr(new NamedGuard("second", record)));
+        ExceptionInfoPtr info;
+        SafeExecute_(&thrower, &inner, info);
+        EXPECT_TRUE(info.IsNull());
+        record.push_back("outer ends");
+    };
+    ExceptionInfoPtr info;
+    SafeExecute_(&thrower, &outer, info);
+    EXPECT_TRUE(info.IsNull());
+    SafeExecute_(&thrower, &nothing, info);
+    SetExceptionGuard(g_pStdExceptionGuard);
+    SafeExecute_(&thrower, &nothing, info);
+    // Two guarded calls inside the outer one, and the one after it, through "second".
+    ASSERT_EQ(std::count(record.begin(), record.end(), "second"), 3) << testing::PrintToString(record);
+    EXPECT_EQ(record.front(), "first");
+    EXPECT_GT(Place(record, "first ended"), Place(record, "outer ends")) << testing::PrintToString(record);
+    EXPECT_LT(Place(record, "second ended"), static_cast<std::ptrdiff_t>(record.size()))
+        << "let go once replaced and no call holds it";
+}
+
+// A replacement on one thread reaches every other thread at its next guarded call and
+// raised error.
+TEST_F(FactoryRestorer, ConcurrencyASlotReplacedOnOneThreadServesTheOthersAtTheirNextCall)
+{
+    std::vector<std::string> record;
+    const Thrower thrower;
+    std::function<void()> nothing = [] {};
+    std::atomic<int> step{0};
+    std::string secondRaise;
+    std::thread other([&] {
+        ExceptionInfoPtr info;
+        SafeExecute_(&thrower, &nothing, info); // the thread's copy of the default guard
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        SafeExecute_(&thrower, &nothing, info);
+        try {
+            ThrowException("raised");
+        } catch (const std::runtime_error& e) {
+            secondRaise = e.what();
+        } catch (const InformativeException&) {
+            secondRaise = "the default factory";
+        }
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    // Written by the other thread alone, and read after it ended.
+    SetExceptionGuard(ExceptionGuardPtr(new NamedGuard("second", record)));
+    SetExceptionFactory(ExceptionFactoryPtr(new MarkingFactory));
+    step = 2;
+    other.join();
+    SetExceptionGuard(g_pStdExceptionGuard);
+    SetExceptionFactory(g_pStdExceptionFactory);
+    EXPECT_EQ(record, (std::vector<std::string>{"second", "second ended"}));
+    EXPECT_EQ(secondRaise, "marked");
 }
 
 TEST_F(FactoryRestorer, WithoutAGuardTheBuiltInOneStillRuns)

@@ -467,6 +467,8 @@ private:
     StringA m_ProductVersion;
     bool m_bVersionLoaded = false;
     Holdwell::ThreadMutex m_VersionLock;
+    // This server's name in the bindings that threads keep of their clients.
+    const std::uint64_t m_nBindingID;
     Holdwell::CoPtr<Wirely::IHttpServer> m_pHttpServer;
     Holdwell::CoPtr<KelmarDef::IDefinitionSet> m_pDefinitionSet;
     Holdwell::AutoPtr<ServerSession> m_pSession;
@@ -528,11 +530,12 @@ private:
     String UserDescription_(const KelmarUser::UserID& userID) const;
     vosk::ArrayT<KelmarUser::UserID> m_ConnectedUserIDs;
     vosk::HashTableT<ClientTokenPtr, ClientTokenTraits> m_ClientTokens;
-    // The client each thread serves, under a lock of its own: every request looks it up
-    // several times, and under the registry lock those looks queued behind each other
-    // and behind logons.
+    // The client each thread serves is kept by the thread itself; this table holds
+    // only the bindings of threads bound for another server at the same time, under a
+    // lock of its own, and the count lets the threads without one pass the lock by.
     vosk::HashMapT<std::uint32_t, ClientTokenPtr> m_ThreadClientTokens;
     mutable std::mutex m_ThreadTokenLock;
+    std::atomic<int> m_nTableBindings{0};
     // The logons whose rows are being written: session id and user id.
     std::vector<std::pair<String, KelmarUser::UserID>> m_PendingLogons;
     mutable Holdwell::ThreadMutex m_TokenLock;

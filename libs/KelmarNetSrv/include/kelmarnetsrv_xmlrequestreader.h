@@ -104,8 +104,10 @@ public:
     void BeginReadSaveDocumentRequest(const Vexbind::COMID& id, const NetClientTokenPtr& token,
                                       SaveDocumentType type);
 
-    // Ends the read as a success (the abort of the runtime).
-    [[noreturn]] void EndReadRequest();
+    // Ends the read as a success: the parse stops at the next event. Nothing is
+    // thrown: a throw through the parser per request costs more than the parse of a
+    // small body.
+    void EndReadRequest();
     [[noreturn]] void ErrUnauthorizedRequest(const Textura::LightStringT<char16_t>& type) const;
     [[noreturn]] void ErrUnrecognizedRequest(const Textura::LightStringT<char16_t>& type) const;
 
@@ -125,7 +127,9 @@ private:
     // The read from the record, as above; false when the request is to be parsed.
     bool ReadRecorded_(const void* data, int size, Markwell::XMLEncoding encoding);
 
-    std::vector<Textura::StringT<char16_t>> m_OpenElements;
+    // The envelope is the one element this reader opens itself (the body's go to its
+    // reader), and it must be the root.
+    bool m_bEnvelopeOpen = false;
     Server* m_pServer;
     Holdwell::AutoPtr<Response> m_pResponse;
     Holdwell::AutoPtr<RequestReaderImplBase> m_pImplSlot;

@@ -275,6 +275,46 @@ TEST_F(RegistryTest, TheCallingThreadsClientComesFromItsBindingAndTheServersOwnT
     EXPECT_TRUE(server->DocumentHasAnotherClient(Key(20), KelmarDoc::dctEdit, kimID));
 }
 
+// A thread that serves a client of one server and meanwhile one of another (a server
+// inside a request of the other) finds each server's client at that server, in either
+// order of binding and unbinding, and no client once both bindings are gone.
+TEST_F(RegistryTest, AThreadBoundForTwoServersAtOnceFindsEachServersOwnClient)
+{
+    Start();
+    const Holdwell::CoPtr<Server> other = Server::CreateServer(true);
+    other->Start(0, LogonDef());
+    const NetClientTokenPtr kim = Token();
+    server->AddClientToken(kim);
+    const NetClientTokenPtr clerk(new NetClientToken(other->GetSession()->GetServices().Get(),
+                                                     KelmarUser::UserID(String(u"U-CLERK")),
+                                                     Vexbind::COMID::Generate().GetString()));
+    other->AddClientToken(clerk);
+    for (const bool firstBoundEndsFirst : {true, false}) {
+        SCOPED_TRACE(firstBoundEndsFirst ? "first bound ends first" : "last bound ends first");
+        std::thread([&] {
+            ASSERT_TRUE(server->BindCurrentThreadClientToken(kim->GetSessionID()));
+            ASSERT_TRUE(other->BindCurrentThreadClientToken(clerk->GetSessionID()));
+            EXPECT_EQ(server->GetCurrentThreadClientToken().Get(), kim.Get());
+            EXPECT_EQ(other->GetCurrentThreadClientToken().Get(), clerk.Get());
+            Server& first = firstBoundEndsFirst ? *server : *other;
+            Server& second = firstBoundEndsFirst ? *other : *server;
+            first.UnbindCurrentThreadClientToken();
+            EXPECT_TRUE(first.GetCurrentThreadClientToken().IsNull());
+            EXPECT_EQ(second.GetCurrentThreadClientToken().Get(), (firstBoundEndsFirst ? clerk : kim).Get());
+            // Bound again while the other binding holds.
+            ASSERT_TRUE(
+                first.BindCurrentThreadClientToken((firstBoundEndsFirst ? kim : clerk)->GetSessionID()));
+            EXPECT_EQ(first.GetCurrentThreadClientToken().Get(), (firstBoundEndsFirst ? kim : clerk).Get());
+            first.UnbindCurrentThreadClientToken();
+            second.UnbindCurrentThreadClientToken();
+            EXPECT_TRUE(server->GetCurrentThreadClientToken().IsNull());
+            EXPECT_TRUE(other->GetCurrentThreadClientToken().IsNull());
+        }).join();
+    }
+    other->RemoveClientToken(clerk, false);
+    other->Stop();
+}
+
 TEST_F(RegistryTest, ConcurrencyLogonsAndLogoffsFromManyThreadsLeaveNoClientAndNoRow)
 {
     Start();

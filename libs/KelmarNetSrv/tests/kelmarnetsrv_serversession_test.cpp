@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace KelmarNetSrvTest {
@@ -179,6 +180,70 @@ TEST_F(ServerSessionTest, EveryNamedServiceHasAHandler)
     }
     EXPECT_EQ(answer(u"Kelmar/IndexService"),
               "Could not handle request 'NoSuchRequest' in the context of URI='Kelmar/IndexService'");
+    server->Stop();
+}
+
+// A thread's reservations nest, made again through the environment or the pool: the
+// thread works on its one connection until the last of them ends, in whichever order
+// they end, and another thread meanwhile has none until it reserves its own, another.
+TEST_F(ServerSessionTest, AThreadsReservationsNestOnOneConnectionUntilTheLastEnds)
+{
+    using Connection = Holdwell::CoPtr<Tablora::IConnection>;
+    server->Start(0, LogonDef());
+    const Holdwell::CoPtr<Tablora::IConnectionProvider> provider =
+        Services()->GetService<Tablora::IConnectionProvider>();
+    const Holdwell::CoPtr<Tablora::IConnectionPool> pool =
+        server->GetSession_()->GetConnectionService_()->GetConnectionPool();
+    const auto reserved = [&] {
+        Connection connection;
+        return pool->FindReservedConnection(connection) ? connection : Connection();
+    };
+    const struct
+    {
+        const char* name;
+        bool throughPool; // the inner reservation: the pool's own, else the environment's
+        bool innerEndsFirst;
+    } cases[] = {
+        {"environment, inner first", false, true},
+        {"environment, outer first", false, false},
+        {"pool, inner first", true, true},
+        {"pool, outer first", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Tablora::ReserveConnectionForThread> outer(std::in_place, provider);
+        const Connection connection = reserved();
+        ASSERT_FALSE(connection.IsNull());
+        std::optional<Tablora::ReserveConnectionForThread> inner;
+        if (c.throughPool)
+            pool->ReserveConnectionForThread(Connection());
+        else
+            inner.emplace(provider);
+        EXPECT_EQ(reserved().Get(), connection.Get());
+        EXPECT_EQ(provider->GetConnection().Get(), connection.Get());
+        std::thread([&] {
+            EXPECT_TRUE(reserved().IsNull());
+            const Tablora::ReserveConnectionForThread own(provider);
+            EXPECT_FALSE(reserved().IsNull());
+            EXPECT_NE(reserved().Get(), connection.Get());
+        }).join();
+        const auto endInner = [&] {
+            if (c.throughPool)
+                pool->ReleaseConnectionForThread(Connection());
+            else
+                inner.reset();
+        };
+        if (c.innerEndsFirst)
+            endInner();
+        else
+            outer.reset();
+        EXPECT_EQ(reserved().Get(), connection.Get());
+        if (c.innerEndsFirst)
+            outer.reset();
+        else
+            endInner();
+        EXPECT_TRUE(reserved().IsNull());
+    }
     server->Stop();
 }
 

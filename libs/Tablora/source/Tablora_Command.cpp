@@ -393,7 +393,17 @@ void DBCommand::ExecuteWhileLocked_(HRESULT hr, const Bound_* bound)
         if (!IsLockedMessage(message) || db->LockWaitsCancelled_() ||
             std::chrono::steady_clock::now() + interval > deadline)
             Faulter::ThrowExceptionWithCode_(hr, message.c_str(), message.Length());
-        std::this_thread::sleep_for(interval);
+        // Where the lock was a writer's of this process, the next try waits its turn
+        // behind the process's writers instead, as long as the longest pause: a wait
+        // that can be cancelled between tries and ends at the time-out as the pauses do.
+        const auto Milliseconds = [](std::chrono::steady_clock::duration d) {
+            return static_cast<LONG>(std::chrono::ceil<std::chrono::milliseconds>(d).count());
+        };
+        const auto turn = std::min<std::chrono::steady_clock::duration>(
+            kLongestLockedRetryInterval, deadline - std::chrono::steady_clock::now());
+        if (FAILED(
+                AwaitADOWriterTurn(db->ADOConnection_().Get(), Milliseconds(interval), Milliseconds(turn))))
+            std::this_thread::sleep_for(interval);
         interval = std::min<std::chrono::steady_clock::duration>(2 * interval, kLongestLockedRetryInterval);
         hr = RunOnce_(bound);
         if (SUCCEEDED(hr))

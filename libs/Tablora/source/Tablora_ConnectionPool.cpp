@@ -15,6 +15,7 @@
 #include <vosk_Stacks.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -37,6 +38,23 @@ constexpr std::uint32_t kDefaultRestoreTimeLimit = 60000;
 
 using ConnectionPtr = Holdwell::CoPtr<IConnection>;
 using AdapterPtr = Holdwell::CoPtr<ConnectionAdapter>;
+
+// The calling thread's reservation as a pool last made or used it, so that the
+// thread's look-ups, nested reservations and inner releases take no pool lock: a
+// pool's entry for a thread is only ever added and removed by that thread, and the
+// adapter's count only changed by it. A Logoff, which drops every entry, gives the
+// pool a new stamp; stamps are never given twice, so the copy of another pool, or of
+// this one before its Logoff, never matches. The copy holds its adapter, which stays
+// alive until the thread's next reservation even if a Logoff dropped it meanwhile.
+std::atomic<std::uint64_t> g_nextPoolStamp{1};
+
+struct ThreadReservation
+{
+    const void* pool = nullptr; // compared, never followed: the pool may be gone
+    std::uint64_t stamp = 0;    // the pool's stamp when the copy was made; 0 for none
+    AdapterPtr adapter;
+};
+thread_local ThreadReservation t_reservation;
 
 // Runs `step`; what it raises goes to the error logger. For the steps that must not
 // stop a close (rolling back, closing).
@@ -130,8 +148,12 @@ private:
     // Opens the connection with the pool's string and settings; what fails raises.
     void Prepare_(const ConnectionPtr& connection);
     ConnectionPtr OpenConnection_();
-    // The top of the free stack, or empty; under the pool lock.
-    ConnectionPtr PopFree_();
+    // The top of the free stack for a thread that may take it (none waits in line, or
+    // it is one of those waiting), or empty; under the pool lock.
+    ConnectionPtr TakeFree_(bool waiting);
+    // A connection went back to the free stack or a place came free; under the pool
+    // lock. Wakes the obtainers waiting in line, if any.
+    void Freed_();
     bool Contains_(const ConnectionPtr& connection) const;
     // Removes a connection from the set; under the pool lock.
     void Dropped_(const ConnectionPtr& connection);
@@ -160,8 +182,16 @@ private:
     bool m_loggingEnabled = false;
     bool m_logParamValues = false;
     String m_effectiveLogFileName;
-    Loomer::Event m_freeEvent{false, false};
-    Holdwell::ThreadMutex m_handOutLock{true};
+    // Obtainers that found neither a free connection nor room wait in line: a thread
+    // coming meanwhile queues behind them, so that none waits out its time while others
+    // come and go. Each freeing moves m_freed; a waiter sleeps only while the count it
+    // read in line has not moved. The counts of the line are under the pool lock, the
+    // sleep under m_freeMutex (always taken after the pool lock, never before it).
+    int m_queued = 0;
+    int m_opening = 0; // connections being opened for obtainers, outside the lock
+    std::atomic<std::uint64_t> m_freed{0};
+    std::mutex m_freeMutex;
+    std::condition_variable m_freeCame;
     const std::uint32_t m_waitMilliseconds;
     vosk::ArrayT<String> m_sessionCommands;
     Holdwell::CoPtr<Ledgerly::IEventLogFile> m_logFile;
@@ -170,6 +200,31 @@ private:
     int m_restoring = 0;
     bool m_lockWaitsCancelled = false; // until the next Logon
     std::atomic<std::uint32_t> m_restoreTimeLimit{kDefaultRestoreTimeLimit};
+    // Names the pool's reservations until its next Logoff (see ThreadReservation).
+    std::atomic<std::uint64_t> m_stamp{g_nextPoolStamp.fetch_add(1)};
+    // The calling thread's adapter where its copy is this pool's; null otherwise.
+    ConnectionAdapter* Reserved_() const
+    {
+        ThreadReservation& kept = t_reservation;
+        if (kept.pool != this)
+            return nullptr;
+        if (kept.stamp == m_stamp.load(std::memory_order_acquire))
+            return kept.adapter.Get();
+        kept = ThreadReservation(); // of this pool before a Logoff, or of one gone from here
+        return nullptr;
+    }
+    // The thread's copy of its entry, under the pool lock.
+    void Remember_(const AdapterPtr& adapter) const
+    {
+        t_reservation.pool = this;
+        t_reservation.stamp = m_stamp.load(std::memory_order_relaxed);
+        t_reservation.adapter = adapter;
+    }
+    void Forget_() const
+    {
+        if (t_reservation.pool == this)
+            t_reservation = ThreadReservation();
+    }
     // Counts the Logoffs, so that a restore's pause ends at one.
     unsigned m_logoffs = 0;
     std::mutex m_pauseMutex;
@@ -444,8 +499,8 @@ void ConnectionPool::Logoff()
         const Lock lock(this, kFile, __LINE__);
         ForEachConnection_([&](const ConnectionPtr& c) { closing.Add(c); });
         m_free.Empty();
-        m_freeEvent.Reset();
         m_reservations.RemoveAll();
+        m_stamp.store(g_nextPoolStamp.fetch_add(1), std::memory_order_release);
         m_connections.RemoveAll();
         m_connectionString = Lexmoor::ConnectionString();
         m_ownerName.Empty();
@@ -468,51 +523,80 @@ void ConnectionPool::Logoff()
 
 // ---- handing out -------------------------------------------------------------------
 
-ConnectionPtr ConnectionPool::PopFree_()
+ConnectionPtr ConnectionPool::TakeFree_(bool waiting)
 {
-    const Lock lock(this, kFile, __LINE__);
-    if (m_free.IsEmpty())
+    if (m_free.IsEmpty() || (m_queued > 0 && !waiting))
         return ConnectionPtr();
     const ConnectionPtr connection = m_free.Pop();
-    if (!m_free.IsEmpty())
-        m_freeEvent.Set();
     if (connection->InTransaction())
         Faulter::ThrowAssertException("!pConnection->InTransaction()", kFile, __LINE__);
     return connection;
 }
 
+void ConnectionPool::Freed_()
+{
+    m_freed.fetch_add(1, std::memory_order_release);
+    if (m_queued == 0)
+        return;
+    // One connection or place for one waiter: the one woken takes it (a waiter in line
+    // takes what is free before it looks at the time), and each freeing wakes another.
+    const std::lock_guard<std::mutex> guard(m_freeMutex);
+    m_freeCame.notify_one();
+}
+
 ConnectionPtr ConnectionPool::ObtainConnection()
 {
-    const Loomtrace::DbgThreadMutexLock handOut(&m_handOutLock, kFile, __LINE__);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_waitMilliseconds);
-    ConnectionPtr connection;
-    // A zero wait consumes the signal; PopFree_ signals again while more are free.
-    if (m_freeEvent.WaitFor(0))
-        connection = PopFree_();
-    while (!connection) {
-        bool room = false;
+    bool waiting = false;
+    for (;;) {
+        std::uint64_t seen = 0;
         {
             const Lock lock(this, kFile, __LINE__);
-            // A connection being restored keeps its place, or it would come back
-            // beyond the maximum.
-            room = m_connections.GetCount() + m_restoring < m_maximum;
+            ConnectionPtr connection = TakeFree_(waiting);
+            // A connection being restored or opened keeps its place, or it would come
+            // back beyond the maximum.
+            const bool room = !connection && (m_queued == 0 || waiting) &&
+                              m_connections.GetCount() + m_restoring + m_opening < m_maximum;
+            if (connection || room) {
+                if (waiting)
+                    --m_queued;
+                if (connection)
+                    return connection;
+                ++m_opening;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                if (waiting)
+                    --m_queued;
+                Faulter::ThrowInformativeException(
+                    Faulter::ExceptionInfoPtr(new DBExceptionInfo(Private::LoadStringA(
+                        Private::IDS_MAX_CONNECTIONS_REACHED, "IDS_MAX_CONNECTIONS_REACHED"))));
+            }
+            if (!waiting)
+                ++m_queued;
+            waiting = true;
+            seen = m_freed.load(std::memory_order_acquire);
         }
-        if (room) {
-            connection = OpenConnection_();
-            const Lock lock(this, kFile, __LINE__);
-            m_connections.Add(connection);
-            break;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline || !m_freeEvent.WaitFor(static_cast<std::uint32_t>(
-                                   std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count())))
-            break;
-        // A returned connection, or a place that a dropped one left.
-        connection = PopFree_();
+        // A freeing after the look above moved the count (it happened under the pool
+        // lock, after the look), so the wait ends at once or is woken.
+        std::unique_lock<std::mutex> guard(m_freeMutex);
+        m_freeCame.wait_until(guard, deadline,
+                              [&] { return m_freed.load(std::memory_order_acquire) != seen; });
     }
-    if (!connection)
-        Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(
-            Private::LoadStringA(Private::IDS_MAX_CONNECTIONS_REACHED, "IDS_MAX_CONNECTIONS_REACHED"))));
+    // Opened without the lock: opening may take long. Its place is held by m_opening
+    // until it is in the set, and comes free again if opening fails.
+    ConnectionPtr connection;
+    try {
+        connection = OpenConnection_();
+    } catch (...) {
+        const Lock lock(this, kFile, __LINE__);
+        --m_opening;
+        Freed_();
+        throw;
+    }
+    const Lock lock(this, kFile, __LINE__);
+    --m_opening;
+    m_connections.Add(connection);
     return connection;
 }
 
@@ -520,7 +604,7 @@ ConnectionPtr ConnectionPool::ObtainConnection()
 void ConnectionPool::Dropped_(const ConnectionPtr& connection)
 {
     if (m_connections.Remove(connection))
-        m_freeEvent.Set();
+        Freed_();
 }
 
 void ConnectionPool::ReturnConnection(const ConnectionPtr& connection)
@@ -541,7 +625,7 @@ void ConnectionPool::ReturnConnection(const ConnectionPtr& connection)
     if (connection->InTransaction())
         Faulter::ThrowAssertException("!pConnection->InTransaction()", kFile, __LINE__);
     m_free.Push(connection);
-    m_freeEvent.Set();
+    Freed_();
 }
 
 bool ConnectionPool::FindReservedConnection(ConnectionPtr& connection) const
@@ -558,29 +642,54 @@ bool ConnectionPool::FindReservedConnection(ConnectionPtr& connection) const
 
 ConnectionPtr ConnectionPool::GetConnection() const
 {
+    if (const ConnectionAdapter* reserved = Reserved_())
+        return reserved->GetConnection();
     const std::uint32_t thread = Loomer::_GetCurrentThreadId();
     {
         const Lock lock(this, kFile, __LINE__);
         AdapterPtr adapter;
-        if (m_reservations.Lookup(thread, adapter))
+        if (m_reservations.Lookup(thread, adapter)) {
+            Remember_(adapter);
             return adapter->GetConnection();
+        }
     }
     ThrowException_NoReservedConnection(thread, "Cannot find reserved connection.");
 }
 
 void ConnectionPool::ReserveConnectionForThread(const ConnectionPtr& connection)
 {
+    const auto deepen = [&connection](ConnectionAdapter& adapter) {
+        if (!adapter.GetConnection())
+            Faulter::ThrowAssertException("pAdapter->m_pConnection != NULL", kFile, __LINE__);
+        if (connection && connection != adapter.GetConnection())
+            Faulter::ThrowAssertException("pConnection == pAdapter->m_pConnection", kFile, __LINE__);
+        adapter.AddReservation();
+    };
+    if (ConnectionAdapter* reserved = Reserved_()) {
+        deepen(*reserved);
+        return;
+    }
     const std::uint32_t thread = Loomer::_GetCurrentThreadId();
     {
         const Lock lock(this, kFile, __LINE__);
         AdapterPtr adapter;
         if (m_reservations.Lookup(thread, adapter)) {
-            if (!adapter->GetConnection())
-                Faulter::ThrowAssertException("pAdapter->m_pConnection != NULL", kFile, __LINE__);
-            if (connection && connection != adapter->GetConnection())
-                Faulter::ThrowAssertException("pConnection == pAdapter->m_pConnection", kFile, __LINE__);
-            adapter->AddReservation();
+            Remember_(adapter);
+            deepen(*adapter);
             return;
+        }
+        // Most reservations find a free connection: taken in the same step.
+        if (!connection) {
+            const ConnectionPtr reserved = TakeFree_(false);
+            if (reserved && reserved->IsOpen()) {
+                const AdapterPtr adapter(new Holdwell::UnknownImplT<ConnectionAdapter>(reserved, true));
+                m_reservations.Set(thread, adapter);
+                Remember_(adapter);
+                return;
+            }
+            if (reserved)
+                Faulter::ThrowAssertException("pConnection->IsOpen() && !pConnection->InTransaction()", kFile,
+                                              __LINE__);
         }
     }
     // Obtained without the pool lock, so that others may return connections meanwhile.
@@ -593,19 +702,29 @@ void ConnectionPool::ReserveConnectionForThread(const ConnectionPtr& connection)
                                           __LINE__);
     }
     const Lock lock(this, kFile, __LINE__);
-    m_reservations.Set(thread, AdapterPtr(new Holdwell::UnknownImplT<ConnectionAdapter>(reserved, owned)));
+    const AdapterPtr adapter(new Holdwell::UnknownImplT<ConnectionAdapter>(reserved, owned));
+    m_reservations.Set(thread, adapter);
+    Remember_(adapter);
 }
 
 void ConnectionPool::ReleaseConnectionForThread(const ConnectionPtr& connection)
 {
+    // An inner level ends without the lock; the last one goes the locked way.
+    if (ConnectionAdapter* reserved = Reserved_(); reserved && reserved->GetReservationCount() > 1) {
+        reserved->RemoveReservation();
+        return;
+    }
     const Lock lock(this, kFile, __LINE__);
     const std::uint32_t thread = Loomer::_GetCurrentThreadId();
     AdapterPtr adapter;
-    if (!m_reservations.Lookup(thread, adapter))
+    if (!m_reservations.Lookup(thread, adapter)) {
+        Forget_();
         return;
+    }
     if (adapter->RemoveReservation() > 0)
         return;
     m_reservations.Remove(thread);
+    Forget_();
     const ConnectionPtr reserved = adapter->GetConnection();
     if (!connection) {
         if (reserved->InTransaction())
@@ -671,7 +790,7 @@ void ConnectionPool::OnConnectionError_(const IConnection* failed, Faulter::Exce
     const Lock lock(this, kFile, __LINE__);
     --m_restoring;
     if (!restored)
-        m_freeEvent.Set(); // its place is free again
+        Freed_(); // its place is free again
 }
 
 bool ConnectionPool::Restore_(const ConnectionPtr& connection)

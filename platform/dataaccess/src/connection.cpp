@@ -1,5 +1,7 @@
 #include "objects.h"
 
+#include <algorithm>
+
 namespace platform::dataaccess {
 
 namespace {
@@ -118,6 +120,14 @@ HRESULT ConnectionObject::Close()
     // Open record sets keep the provider's session alive until they go.
     m_session.reset();
     m_level = 0;
+    return S_OK;
+}
+
+HRESULT ConnectionObject::AwaitWriterTurn(std::chrono::milliseconds pause, std::chrono::milliseconds turn)
+{
+    if (!m_session)
+        return ADO_E_OBJECTCLOSED;
+    m_session->AwaitWriterTurn(pause, turn);
     return S_OK;
 }
 
@@ -315,4 +325,14 @@ HRESULT PromptDataSource(BSTR initial, BSTR* result)
         hook = g_prompt;
     }
     return hook ? hook(initial, result) : DB_E_CANCELED;
+}
+
+HRESULT AwaitADOWriterTurn(ADOConnection* connection, LONG pause, LONG turn)
+{
+    platform::dataaccess::ConnectionObject* ours =
+        connection ? platform::dataaccess::AsOurs(connection) : nullptr;
+    if (!ours)
+        return ADO_E_INVALIDARGUMENT;
+    return ours->AwaitWriterTurn(std::chrono::milliseconds(std::max<LONG>(pause, 0)),
+                                 std::chrono::milliseconds(std::max<LONG>(turn, 0)));
 }

@@ -5,6 +5,7 @@
 #include "provider.h"
 #include "rowstore.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     const ErrorListPtr& Errors() const { return m_errors; }
     // Null while closed (then ADO_E_OBJECTCLOSED is recorded).
     Session* RequireSession();
+    // See AwaitADOWriterTurn; records no error.
+    HRESULT AwaitWriterTurn(std::chrono::milliseconds pause, std::chrono::milliseconds turn);
     LONG CommandTimeout() const { return m_timeout; }
 
 private:

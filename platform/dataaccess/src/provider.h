@@ -8,9 +8,11 @@
 #include "types.h"
 #include "value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::dataaccess {
@@ -127,6 +129,14 @@ public:
         columns.clear();
         return S_OK;
     }
+    // The pause of a caller that tries a write again after the database refused it as
+    // locked (see AwaitADOWriterTurn): a provider that knows the writer may let the next
+    // write wait its turn up to `turn` instead; this one pauses.
+    virtual void AwaitWriterTurn(std::chrono::milliseconds pause, std::chrono::milliseconds turn)
+    {
+        (void)turn;
+        std::this_thread::sleep_for(pause);
+    }
 };
 
 using SessionPtr = std::shared_ptr<Session>;
@@ -135,6 +145,9 @@ using SessionPtr = std::shared_ptr<Session>;
 // SQLite for a new file (created exclusively, mode 0600).
 HRESULT OpenSqliteSession(const ConnectionString& text, bool create, const ErrorListPtr& errors,
                           SessionPtr& session);
+// Whether a connection of this process holds the writer gate of the SQLite file at
+// `path` (see sqlite_provider.cpp): for the tests of when it is left.
+bool SqliteWriterGateTaken(const std::string& path);
 HRESULT OpenOdbcSession(const ConnectionString& text, const ErrorListPtr& errors, SessionPtr& session);
 HRESULT OpenScriptedSession(std::u16string_view connectionString, const ErrorListPtr& errors,
                             SessionPtr& session);

@@ -10,6 +10,13 @@
 // well, until the command time-out gives up the work of a save. Nothing is done yet
 // while a transaction waits to begin, so that wait is safe. The command time-out
 // interrupts a statement from SQLite's progress callback.
+//
+// The connections of this process that write one database file queue at its writer
+// gate before they ask SQLite for the write lock, and leave it when their transaction
+// ends: SQLite's busy handler waits by sleeping in steps of up to 100 ms, so that two
+// writers of one process met with a sleep of several milliseconds each time; at the
+// gate the next writer is woken the moment the one before ends. Other processes still
+// meet the file's lock and SQLite's wait.
 #include "newfile.h"
 #include "provider.h"
 #include "rowstore.h"
@@ -23,16 +30,21 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // One copy of a function for every caller: gcc would otherwise make clones of it for
@@ -118,6 +130,92 @@ using DatabasePtr = std::shared_ptr<Database>;
 // How long a transaction waits to begin while another connection's holds the write
 // lock: the command time-out a command has by default.
 constexpr int kBeginWaitMilliseconds = 30'000;
+
+// The writer gate of one database file (see the top of the file). A connection holds
+// it from the moment it may begin its transaction until SQLite's write lock is free
+// again, so that it guards no more than the lock itself does.
+class WriterGate
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The gate of the file at `path`, shared by the connections of the process that
+    // opened that file under any name; null where the file cannot be told.
+    static std::shared_ptr<WriterGate> Of(const std::string& path)
+    {
+        struct stat info = {};
+        if (::stat(path.c_str(), &info) != 0)
+            return nullptr;
+        static std::mutex gatesLock;
+        static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<WriterGate>> gates;
+        const std::lock_guard<std::mutex> lock(gatesLock);
+        // The gates of closed files go as others are opened.
+        for (auto it = gates.begin(); it != gates.end();)
+            it = it->second.expired() ? gates.erase(it) : std::next(it);
+        std::weak_ptr<WriterGate>& slot = gates[{info.st_dev, info.st_ino}];
+        std::shared_ptr<WriterGate> gate = slot.lock();
+        if (!gate) {
+            gate = std::make_shared<WriterGate>();
+            slot = gate;
+        }
+        return gate;
+    }
+
+    bool IsTaken()
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return m_taken;
+    }
+
+    // Takes the gate when it is free, without waiting; `leaves` receives the count of
+    // times it was left so far, for AwaitLeave.
+    bool TryEnter(std::uint64_t& leaves)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        leaves = m_leaves;
+        if (m_taken)
+            return false;
+        m_taken = true;
+        return true;
+    }
+
+    // Whether a writer of this process holds the gate, or has left it since it was
+    // left `leaves` times: either way the lock a writer met was most likely that
+    // writer's, not another process's.
+    bool TakenOrLeftSince(std::uint64_t leaves)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return m_taken || m_leaves != leaves;
+    }
+
+    // False when the gate stayed taken until the deadline.
+    bool Enter(Clock::time_point deadline)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_free.wait_until(lock, deadline, [this] { return !m_taken; }))
+            return false;
+        m_taken = true;
+        return true;
+    }
+
+    void Leave()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_taken = false;
+            ++m_leaves;
+        }
+        m_free.notify_one();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_free;
+    bool m_taken = false;
+    std::uint64_t m_leaves = 0;
+};
+
+using WriterGatePtr = std::shared_ptr<WriterGate>;
 
 std::u16string Message(sqlite3* db)
 {
@@ -1009,9 +1107,13 @@ bool OnlyBlanks(const char16_t* tail)
 class SqliteSession : public Session
 {
 public:
-    SqliteSession(DatabasePtr db, ErrorListPtr errors) : m_db(std::move(db)), m_errors(std::move(errors)) {}
+    SqliteSession(DatabasePtr db, ErrorListPtr errors, WriterGatePtr gate)
+        : m_db(std::move(db)), m_errors(std::move(errors)), m_gate(std::move(gate))
+    {}
     ~SqliteSession() override
     {
+        if (m_inGate)
+            m_gate->Leave();
         for (const Prepared& kept : m_prepared)
             sqlite3_finalize(kept.stmt);
         for (sqlite3_stmt* step : m_endSteps)
@@ -1027,6 +1129,7 @@ public:
         // A cursor owns its statement while it lives; the shelf has it afterwards.
         if (!cursor)
             return WithKept_(sql, stamp, [&](sqlite3_stmt* stmt, int* stepFailure) {
+                const GateTurn turn(*this, stmt);
                 return Run(sql, stmt, true, values, timeout, cursor, affected, stepFailure);
             });
         return ExecuteForCursor_(sql, values, timeout, cursor, affected);
@@ -1184,17 +1287,78 @@ private:
             if (const HRESULT hr = PrepareEndStep_(which, stmt); FAILED(hr))
                 return hr;
         m_db->Arm(0);
-        // Only the begin waits for the lock; SQLite's own busy handler does the
-        // waiting, no statement of this session running meanwhile.
+        // Only the begin waits for the lock: first at the file's writer gate for the
+        // other connections of the process, then in SQLite's own busy handler for
+        // those of other processes, for what is left of the wait; no statement of
+        // this session runs meanwhile.
         const bool begin = step == TransactionStep::Begin;
-        if (begin)
-            sqlite3_busy_timeout(m_db->Get(), kBeginWaitMilliseconds);
+        LeaveGateIfEnded_();
+        if (begin) {
+            const auto deadline =
+                WriterGate::Clock::now() + std::chrono::milliseconds(kBeginWaitMilliseconds);
+            // A session that is in a transaction already gets SQLite's refusal.
+            if (m_gate && !m_inGate && sqlite3_get_autocommit(m_db->Get()))
+                m_inGate = m_gate->Enter(deadline);
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - WriterGate::Clock::now()).count();
+            sqlite3_busy_timeout(m_db->Get(), static_cast<int>(std::max<decltype(left)>(left, 0)));
+        }
         const int rc = sqlite3_step(stmt);
         if (begin)
             sqlite3_busy_timeout(m_db->Get(), 0);
         const HRESULT hr = rc == SQLITE_DONE ? S_OK : RecordFailure(m_errors, m_db.get(), rc, false);
         sqlite3_reset(stmt);
+        LeaveGateIfEnded_();
         return hr;
+    }
+
+    // A writer of this process held the lock: the pause is spent in the queue at the
+    // gate by the next write, which then runs as soon as the writers before it are
+    // done. Another process's lock is waited out.
+    void AwaitWriterTurn(std::chrono::milliseconds pause, std::chrono::milliseconds turn) override
+    {
+        if (m_gate && m_gate->TakenOrLeftSince(m_leavesSeen))
+            m_turnWait = turn;
+        else
+            std::this_thread::sleep_for(pause);
+    }
+
+    // A statement that writes outside a transaction holds the gate while it runs. It
+    // takes the gate only when it is free, and fails at once on another's lock, unless
+    // it is the write tried again after AwaitWriterTurn, which waits its turn there.
+    class GateTurn
+    {
+    public:
+        GateTurn(SqliteSession& session, sqlite3_stmt* stmt)
+        {
+            const std::chrono::milliseconds wait = std::exchange(session.m_turnWait, {});
+            if (!session.m_gate || session.m_inGate || sqlite3_stmt_readonly(stmt) ||
+                !sqlite3_get_autocommit(session.m_db->Get()))
+                return;
+            if (session.m_gate->TryEnter(session.m_leavesSeen) ||
+                (wait.count() > 0 && session.m_gate->Enter(WriterGate::Clock::now() + wait)))
+                m_gate = session.m_gate.get();
+        }
+        ~GateTurn()
+        {
+            if (m_gate)
+                m_gate->Leave();
+        }
+        GateTurn(const GateTurn&) = delete;
+        GateTurn& operator=(const GateTurn&) = delete;
+
+    private:
+        WriterGate* m_gate = nullptr;
+    };
+
+    // The gate is left as soon as the session is out of its transaction: ended by its
+    // commit or rollback, by SQLite after an error, or never begun.
+    void LeaveGateIfEnded_()
+    {
+        if (m_inGate && sqlite3_get_autocommit(m_db->Get())) {
+            m_gate->Leave();
+            m_inGate = false;
+        }
     }
 
     [[gnu::noinline]] HRESULT PrepareEndStep_(std::size_t which, sqlite3_stmt*& stmt)
@@ -1546,8 +1710,12 @@ private:
 
     DatabasePtr m_db;
     ErrorListPtr m_errors;
-    sqlite3_stmt* m_endSteps[3] = {}; // BEGIN, COMMIT, ROLLBACK once prepared (EndStep_)
-    std::vector<Prepared> m_prepared; // the kept statements' slots, in no order
+    WriterGatePtr m_gate; // null for a database in memory
+    bool m_inGate = false;
+    std::uint64_t m_leavesSeen = 0;         // the gate's count of leaves when a write last began
+    std::chrono::milliseconds m_turnWait{}; // that the next write waits at the gate (AwaitWriterTurn)
+    sqlite3_stmt* m_endSteps[3] = {};       // BEGIN, COMMIT, ROLLBACK once prepared (EndStep_)
+    std::vector<Prepared> m_prepared;       // the kept statements' slots, in no order
     // The stamp of each slot's text, kNoStamp where none is known (see TakePrepared);
     // apart from the slots, so that a look along them reads one cache line.
     std::array<TextStamp, kKeptStatements> m_stamps{};
@@ -1629,7 +1797,7 @@ HRESULT OpenSqliteSession(const ConnectionString& text, bool create, const Error
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 0);
-    auto opened = std::make_shared<SqliteSession>(db, errors);
+    auto opened = std::make_shared<SqliteSession>(db, errors, memory ? nullptr : WriterGate::Of(path));
     std::unique_ptr<Cursor> mode;
     HRESULT hr = opened->Execute(u"PRAGMA journal_mode=WAL", kNoStamp, {}, 0, &mode, nullptr);
     if (FAILED(hr))
@@ -1639,6 +1807,12 @@ HRESULT OpenSqliteSession(const ConnectionString& text, bool create, const Error
         mode->Fetch(ignored);
     session = std::move(opened);
     return S_OK;
+}
+
+bool SqliteWriterGateTaken(const std::string& path)
+{
+    const WriterGatePtr gate = WriterGate::Of(path);
+    return gate && gate->IsTaken();
 }
 
 } // namespace platform::dataaccess

@@ -1,4 +1,5 @@
 #include "helpers.h"
+#include "provider.h"
 #include "table_case.h"
 
 #include <kelmar/testing/Files.h>
@@ -287,6 +288,80 @@ TEST(SqliteFileConcurrencyTest, TransactionsThatReadThenWriteTakeTurns)
     std::vector<LONG> expected(2 * kRounds);
     std::iota(expected.begin(), expected.end(), 1);
     EXPECT_EQ(Column(rows.Get(), u"n"), expected);
+}
+
+// The connections of the process that write one file take turns at its writer gate,
+// held from the outermost begin to the end of the transaction however it ends, and
+// shared under every name of the file: a gate left taken would hold every other
+// writer of the process up for the whole wait.
+TEST(SqliteFileTest, TheWriterGateIsHeldExactlyWhileATransactionIs)
+{
+    KelmarTest::TemporaryFolder folder("dataaccess");
+    const std::string path = folder.Path("gate.db").string();
+    const std::string alias = folder.Path("alias.db").string();
+    const auto TextOf = [](const std::string& file) {
+        return u"Provider=SQLite;Data Source=" + std::u16string(file.begin(), file.end());
+    };
+    Ptr<ADOConnection> first, second;
+    ASSERT_EQ(ADOXCatalogCreate(Bstr(TextOf(path)), first.Out()), S_OK);
+    ASSERT_EQ(::symlink(path.c_str(), alias.c_str()), 0);
+    ASSERT_EQ(OpenConnection(TextOf(alias), second), S_OK);
+    ASSERT_EQ(Exec(first.Get(), u"CREATE TABLE t (n INTEGER)"), S_OK);
+    EXPECT_FALSE(platform::dataaccess::SqliteWriterGateTaken(path));
+
+    LONG level = 0;
+    ASSERT_EQ(second->BeginTrans(&level), S_OK);
+    EXPECT_TRUE(platform::dataaccess::SqliteWriterGateTaken(path));
+    ASSERT_EQ(second->BeginTrans(&level), S_OK);
+    EXPECT_EQ(level, 2);
+    ASSERT_EQ(second->CommitTrans(), S_OK);
+    EXPECT_TRUE(platform::dataaccess::SqliteWriterGateTaken(path)) << "a nested commit ends no transaction";
+    ASSERT_EQ(second->CommitTrans(), S_OK);
+    EXPECT_FALSE(platform::dataaccess::SqliteWriterGateTaken(alias));
+
+    // A write outside a transaction holds the gate only while it runs; one refused by
+    // another's transaction, tried again after its pause, waits its turn at the gate
+    // and comes in when that transaction ends.
+    ASSERT_EQ(Exec(second.Get(), u"INSERT INTO t VALUES (0)"), S_OK);
+    EXPECT_FALSE(platform::dataaccess::SqliteWriterGateTaken(path));
+    ASSERT_EQ(first->BeginTrans(nullptr), S_OK);
+    ASSERT_EQ(Exec(first.Get(), u"DELETE FROM t"), S_OK);
+    EXPECT_EQ(Exec(second.Get(), u"INSERT INTO t VALUES (0)"), E_FAIL);
+    std::atomic<bool> committed{false};
+    std::thread turn([&] {
+        EXPECT_EQ(AwaitADOWriterTurn(second.Get(), 60'000, 60'000), S_OK);
+        EXPECT_EQ(Exec(second.Get(), u"INSERT INTO t VALUES (0)"), S_OK);
+        EXPECT_TRUE(committed);
+    });
+    committed = true;
+    ASSERT_EQ(first->CommitTrans(), S_OK);
+    turn.join();
+
+    // A writer waiting at the gate begins once the transaction before it rolled back.
+    ASSERT_EQ(first->BeginTrans(nullptr), S_OK);
+    std::atomic<bool> begun{false};
+    std::thread waiting([&] {
+        begun = second->BeginTrans(nullptr) == S_OK;
+        Exec(second.Get(), u"INSERT INTO t VALUES (2)");
+    });
+    ASSERT_EQ(Exec(first.Get(), u"INSERT INTO t VALUES (1)"), S_OK);
+    ASSERT_EQ(first->RollbackTrans(), S_OK);
+    waiting.join();
+    ASSERT_TRUE(begun);
+    EXPECT_TRUE(platform::dataaccess::SqliteWriterGateTaken(path));
+    // Closed in its transaction, a connection leaves the gate with its lock.
+    ASSERT_EQ(second->Close(), S_OK);
+    EXPECT_FALSE(platform::dataaccess::SqliteWriterGateTaken(path));
+    ASSERT_EQ(first->BeginTrans(nullptr), S_OK);
+    ASSERT_EQ(Exec(first.Get(), u"INSERT INTO t VALUES (3)"), S_OK);
+    ASSERT_EQ(first->CommitTrans(), S_OK);
+    EXPECT_FALSE(platform::dataaccess::SqliteWriterGateTaken(path));
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(first.Get(), u"SELECT n FROM t", rows), S_OK);
+    EXPECT_EQ(Column(rows.Get(), u"n"), (std::vector<LONG>{0, 3}));
+    // Neither a closed nor a foreign connection waits.
+    EXPECT_EQ(AwaitADOWriterTurn(second.Get(), 0, 0), ADO_E_OBJECTCLOSED);
+    EXPECT_EQ(AwaitADOWriterTurn(nullptr, 0, 0), ADO_E_INVALIDARGUMENT);
 }
 
 TEST(SqliteFileTest, CreateMakesAPrivateNewFileOnly)

@@ -244,7 +244,7 @@ public:
     // every name when the parse uses another dictionary than the last one.
     void Reset(const void* dictionary)
     {
-        if (!m_scratch.empty()) [[unlikely]]
+        if (m_scratch && !m_scratch->empty()) [[unlikely]]
             ClearScratch();
         if (dictionary == m_dictionary && dictionary)
             return;
@@ -253,8 +253,26 @@ public:
         std::fill(std::begin(m_last), std::end(m_last), Slot{});
         std::fill(std::begin(m_before), std::end(m_before), Slot{});
         m_end = Slot{};
-        m_entries.clear();
+        if (m_entries)
+            m_entries->clear();
         m_used = 0;
+    }
+
+    // Exchanges the whole of two caches without making or freeing anything: a reader
+    // takes over the cache of the thread's spare context and hands it back, and a
+    // reader is made for every request and every document loaded.
+    void Swap(NameCache& other) noexcept
+    {
+        std::swap(m_dictionary, other.m_dictionary);
+        std::swap(m_cached, other.m_cached);
+        m_slots.swap(other.m_slots);
+        std::swap(m_last, other.m_last);
+        std::swap(m_before, other.m_before);
+        std::swap(m_end, other.m_end);
+        m_entries.swap(other.m_entries);
+        m_scratch.swap(other.m_scratch);
+        m_scratchNames.swap(other.m_scratchNames);
+        std::swap(m_used, other.m_used);
     }
 
 private:
@@ -262,7 +280,7 @@ private:
     [[gnu::noinline]] void ClearScratch()
     {
         m_scratchNames.clear();
-        m_scratch.clear();
+        m_scratch->clear();
     }
 
     struct Entry
@@ -405,17 +423,17 @@ private:
     {
         if (!m_cached) {
             // A name of another dictionary, found by its text: the one made first stays.
-            Entry& e = m_scratch.emplace_back();
+            Entry& e = Made(m_scratch).emplace_back();
             make(e);
             std::string key = e.qName8;
             key += '\0';
             key += e.uri8;
             const auto [found, added] = m_scratchNames.try_emplace(std::move(key), &e.name);
             if (!added)
-                m_scratch.pop_back();
+                m_scratch->pop_back();
             return *found->second;
         }
-        Entry& e = m_entries.emplace_back();
+        Entry& e = Made(m_entries).emplace_back();
         make(e);
         if (++m_used * 2 > m_slots.size())
             Grow();
@@ -444,11 +462,20 @@ private:
     const void* m_dictionary = nullptr;
     bool m_cached = false;
     std::vector<Slot> m_slots;
-    Slot m_last[kRemembered];    // by position; an empty one has no local name
-    Slot m_before[kRemembered];  // by position, the name before the last one
-    Slot m_end;                  // the last end tag not of the element last started
-    std::deque<Entry> m_entries; // stable addresses
-    std::deque<Entry> m_scratch; // stable addresses
+    Slot m_last[kRemembered];   // by position; an empty one has no local name
+    Slot m_before[kRemembered]; // by position, the name before the last one
+    Slot m_end;                 // the last end tag not of the element last started
+    // Stable addresses; made at the first name, since an empty deque allocates and a
+    // reader's own cache is mostly swapped for its thread's before it holds any.
+    using Entries = std::unique_ptr<std::deque<Entry>>;
+    static std::deque<Entry>& Made(Entries& entries)
+    {
+        if (!entries)
+            entries = std::make_unique<std::deque<Entry>>();
+        return *entries;
+    }
+    Entries m_entries;
+    Entries m_scratch;
     // The names of m_scratch by "qName\0namespace", in UTF-8.
     std::unordered_map<std::string, const QualifiedName*> m_scratchNames;
     std::size_t m_used = 0;
@@ -555,14 +582,14 @@ public:
 
     bool Empty() const { return m_ctxt == nullptr; }
     void Keep(xmlParserCtxtPtr ctxt, int options, xmlParserInputBufferPtr input, xmlDictPtr dict,
-              NameCache&& names)
+              NameCache& names)
     {
         Gate(); // its exit handler is registered while the process runs
         m_ctxt = ctxt;
         m_options = options;
         m_input = input;
         m_dict = dict;
-        m_names = std::move(names);
+        m_names.Swap(names);
     }
     void Take(xmlParserCtxtPtr& ctxt, int& options, xmlParserInputBufferPtr& input, xmlDictPtr& dict,
               NameCache& names)
@@ -571,7 +598,7 @@ public:
         options = m_options;
         input = std::exchange(m_input, nullptr);
         dict = std::exchange(m_dict, nullptr);
-        names = std::exchange(m_names, NameCache());
+        names.Swap(m_names);
     }
     // The context holds its own reference to the dictionary.
     static void Free(xmlParserCtxtPtr ctxt, xmlParserInputBufferPtr input, xmlDictPtr dict)
@@ -665,7 +692,7 @@ struct SaxReader::Impl
         // go rather than kept for the thread's whole life.
         SpareContext* const spare = kept ? FreeSpare() : nullptr;
         if (spare && shared && kept->dict == shared && xmlDictSize(shared) <= kSpareDictLimit) {
-            spare->Keep(kept, keptOptions, keptInput, shared, std::move(names));
+            spare->Keep(kept, keptOptions, keptInput, shared, names);
             return;
         }
         SpareContext::Free(kept, keptInput, shared);
@@ -718,6 +745,8 @@ struct SaxReader::Impl
     // of the largest input it held.
     xmlParserInputBufferPtr keptInput = nullptr;
     bool inputLent = false;
+    // The lent buffer was taken off the document's input when the parse stopped (Stop).
+    bool inputTakenBack = false;
 
     // Takes over the context the last reader of this thread left, before this reader's
     // first parse.
@@ -746,10 +775,13 @@ struct SaxReader::Impl
     {
         if (std::exchange(inputLent, false)) {
             xmlParserInputPtr document = kept->inputNr > 0 ? kept->inputTab[0] : nullptr;
-            if (document && document->buf == keptInput && !keptInput->encoder && !keptInput->raw)
+            if (std::exchange(inputTakenBack, false)) {
+                // off the input already
+            } else if (document && document->buf == keptInput && !keptInput->encoder && !keptInput->raw) {
                 document->buf = nullptr;
-            else
+            } else {
                 keptInput = nullptr;
+            }
         }
         xmlCtxtReset(kept);
         kept->options = keptOptions;
@@ -985,9 +1017,19 @@ struct SaxReader::Impl
         // error report in the middle of libxml2's code does not. Outside a content
         // callback only the document's context is known to be alive (the context
         // that reported an error has halted itself already).
-        if (current && !inError)
+        if (current && !inError) {
+            // Its input buffer freed too, the document's lent buffer would be made again
+            // by the next parse: a reader that stops at the end of what it wants (a
+            // request's body) stops every parse. It is taken off the input first, as
+            // xmlStopParser leaves the input without one.
+            xmlParserInputPtr document =
+                current == kept && inputLent && kept->inputNr > 0 ? kept->inputTab[0] : nullptr;
+            if (document && document->buf == keptInput && !keptInput->encoder && !keptInput->raw) {
+                document->buf = nullptr;
+                inputTakenBack = true;
+            }
             xmlStopParser(current);
-        else
+        } else
             detail::Halt(current);
         if (ctxt != current)
             detail::Halt(ctxt); // entity text has a context of its own; the document's stops too

@@ -273,6 +273,8 @@ TEST(SaxReader, AParseTakesNothingFromTheOneBefore)
          [](SaxReader& s) { s.ParseMemory("<a xmlns:p='urn:p'><p:b x='1' x='2'/></a>"); }, "<p:b/>"},
         {"an abort inside a namespace",
          [](SaxReader& s) { s.ParseMemory("<a xmlns:p='urn:p'><p:stop/><p:c/></a>"); }, "<p:b/>"},
+        {"an abort in a short text, the second longer",
+         [](SaxReader& s) { s.ParseMemory("<a xmlns:p='urn:p'><p:stop/></a>"); }, lines},
         {"a handler exception inside a namespace",
          [](SaxReader& s) { EXPECT_THROW(s.ParseMemory("<a xmlns:p='urn:p'><bad/></a>"), HandlerException); },
          "<p:b/>"},

@@ -200,7 +200,7 @@ void XMLRequestReader::DoStartElement(const Markwell::XMLView& namespaceURI,
     }
     if (!Is(qName, RC::XML_ELEM_W_REQUEST))
         Markwell::ErrInvalidRootElement(qName);
-    if (!m_OpenElements.empty())
+    if (m_bEnvelopeOpen)
         Markwell::ErrMustBeRootElement(RC::XML_ELEM_W_REQUEST);
     Markwell::XMLView id;
     Markwell::XMLView type;
@@ -212,7 +212,7 @@ void XMLRequestReader::DoStartElement(const Markwell::XMLView& namespaceURI,
         SetReaderImpl(std::exchange(m_pPreparedImpl, nullptr)); // set up by the record given up
     else
         DoBeginReadRequest(id, type);
-    m_OpenElements.emplace_back(RC::XML_ELEM_W_REQUEST);
+    m_bEnvelopeOpen = true;
 }
 
 bool XMLRequestReader::ReadRecorded_(const void* data, int size, Markwell::XMLEncoding encoding)
@@ -260,7 +260,7 @@ bool XMLRequestReader::ReadRecorded_(const void* data, int size, Markwell::XMLEn
         return false;
     }
     // Where the parse stops: at the body's end, the envelope still open.
-    m_OpenElements.emplace_back(RC::XML_ELEM_W_REQUEST);
+    m_bEnvelopeOpen = true;
     return true;
 }
 
@@ -277,12 +277,11 @@ void XMLRequestReader::DoEndElement(const Markwell::XMLView& namespaceURI, const
         }
         return;
     }
-    if (m_OpenElements.empty())
+    if (!m_bEnvelopeOpen)
         Markwell::ErrElementNotOpen(qName);
-    const Textura::StringT<char16_t>& top = m_OpenElements.back();
-    if (!Is(top, qName))
-        Markwell::ErrElementNotClosed(top);
-    m_OpenElements.pop_back();
+    if (!Is(RC::XML_ELEM_W_REQUEST, qName))
+        Markwell::ErrElementNotClosed(RC::XML_ELEM_W_REQUEST);
+    m_bEnvelopeOpen = false;
 }
 
 void XMLRequestReader::DoBeginReadRequest(const Textura::LightStringT<char16_t>& idText,
@@ -345,7 +344,7 @@ void XMLRequestReader::BeginReadSaveDocumentRequest(const Vexbind::COMID& id, co
 
 void XMLRequestReader::EndReadRequest()
 {
-    Faulter::Abort();
+    HandleAbort();
 }
 
 void XMLRequestReader::ErrUnauthorizedRequest(const Textura::LightStringT<char16_t>& type) const

@@ -95,6 +95,22 @@ thread_local bool t_InServerTimer = false;
 // dynamic request's work thread, which the request events bind alike); empty elsewhere.
 thread_local Textura::StringT<char16_t> t_ClientAddress;
 
+// The client token the calling thread serves for one server, bound by the request
+// events around each request: every request looks it up several times, and a look in
+// a table of all threads took a lock that every request thread shared. A thread bound
+// for a second server meanwhile keeps that binding in the server's table. The server
+// is named by a number of its own, never given again, so that a binding left behind by
+// a server that is gone cannot pass for one of a new server at the same address.
+struct BoundClient
+{
+    std::uint64_t server = 0;
+    NetClientTokenPtr token;
+};
+
+thread_local BoundClient t_BoundClient;
+
+std::atomic<std::uint64_t> g_NextBindingID{1};
+
 struct ServerTimerScope
 {
     ServerTimerScope() { t_InServerTimer = true; }
@@ -520,7 +536,8 @@ Wirely::HttpServerLimits DefaultHttpLimits()
 // The handler of framework requests, the client task manager and the events part come
 // with the request reader and the client tasks; their places are kept in the order.
 Server::Server(bool allowMultipleLogons)
-    : m_pHttpServer(Wirely::CreateHttpServer(DefaultHttpLimits())),
+    : m_nBindingID(g_NextBindingID.fetch_add(1)),
+      m_pHttpServer(Wirely::CreateHttpServer(DefaultHttpLimits())),
       m_pDefinitionSet(KelmarDef::CreateDefinitionSet(true)), m_bAllowMultipleLogons(allowMultipleLogons),
       m_pClientTaskManager(new ServerImpl::ClientTaskManager(this), &ServerImpl::Delete_ClientTaskManager)
 {
@@ -1165,6 +1182,12 @@ bool Server::IsOwnThread(std::uint32_t threadID) const
         return true;
     if (t_InServerTimer && threadID == platform::GetCurrentThreadId())
         return true;
+    // A thread bound to a client of this server serves a request: the request events
+    // alone bind, and never on the recovery or the indexer thread. Every request asks
+    // for its client's user through here, and the two looks below take locks that all
+    // request threads share.
+    if (t_BoundClient.server == m_nBindingID && threadID == platform::GetCurrentThreadId())
+        return false;
     if (threadID == GetIndexRecoveryThreadId())
         return true;
     if (m_pSession) {
@@ -1619,8 +1642,11 @@ int Server::GetClientTokenCount() const
 
 Server::ClientTokenPtr Server::GetCurrentThreadClientToken() const
 {
+    const BoundClient& bound = t_BoundClient;
+    if (bound.server == m_nBindingID)
+        return bound.token;
     ClientTokenPtr token;
-    {
+    if (m_nTableBindings.load(std::memory_order_acquire) > 0) {
         const std::lock_guard<std::mutex> lock(m_ThreadTokenLock);
         if (m_ThreadClientTokens.Lookup(platform::GetCurrentThreadId(), token))
             return token;
@@ -1640,7 +1666,15 @@ bool Server::BindCurrentThreadClientToken(const String& sessionID)
         if (!m_ClientTokens.Lookup(sessionID, token))
             return false;
     }
+    BoundClient& bound = t_BoundClient;
+    if (bound.server == 0 || bound.server == m_nBindingID) {
+        bound.server = m_nBindingID;
+        bound.token = token;
+        return true;
+    }
     const std::lock_guard<std::mutex> lock(m_ThreadTokenLock);
+    if (!m_ThreadClientTokens.Contains(platform::GetCurrentThreadId()))
+        m_nTableBindings.fetch_add(1, std::memory_order_release);
     m_ThreadClientTokens.Set(platform::GetCurrentThreadId(), token);
     return true;
 }
@@ -1648,9 +1682,19 @@ bool Server::BindCurrentThreadClientToken(const String& sessionID)
 void Server::UnbindCurrentThreadClientToken()
 {
     ClientTokenPtr released; // let go after the lock
+    BoundClient& bound = t_BoundClient;
+    if (bound.server == m_nBindingID) {
+        released = std::move(bound.token);
+        bound.server = 0;
+        return;
+    }
+    if (m_nTableBindings.load(std::memory_order_acquire) == 0)
+        return;
     const std::lock_guard<std::mutex> lock(m_ThreadTokenLock);
-    m_ThreadClientTokens.Lookup(platform::GetCurrentThreadId(), released);
-    m_ThreadClientTokens.Remove(platform::GetCurrentThreadId());
+    if (m_ThreadClientTokens.Lookup(platform::GetCurrentThreadId(), released)) {
+        m_ThreadClientTokens.Remove(platform::GetCurrentThreadId());
+        m_nTableBindings.fetch_sub(1, std::memory_order_release);
+    }
 }
 
 void Server::GetOtherClientsDocKeys(const KelmarDoc::KeyRange& range, KelmarDoc::DocumentClientType type,

@@ -56,6 +56,8 @@
 #include <platform/thread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +84,22 @@ Holdwell::CoPtr<KelmarDef::ILogonEvents> LogonEventsOf(const Holdwell::CoPtr<T>&
 {
     return Holdwell::CoPtr<KelmarDef::ILogonEvents>(Holdwell::CoPtr<IUnknown>(service));
 }
+
+// The reservation a thread holds through one environment, counted: a request reserves
+// its thread's connection in the handler and again in the steps it runs, and only the
+// outermost reservation goes to the token and the pool. One environment a thread is
+// counted for; a thread that reserves through a second one meanwhile goes to that
+// one's pool every time, as the pool counts its reservations itself. The environment
+// is named by a number of its own, never given again.
+struct ThreadReservation
+{
+    std::uint64_t environment = 0;
+    int count = 0;
+};
+
+thread_local ThreadReservation t_reservation;
+
+std::atomic<std::uint64_t> g_NextReservationID{1};
 
 // Every service of the server session is made against this object and finds the
 // others through its service query. The services keep a plain pointer to it; it keeps
@@ -181,6 +199,13 @@ protected:
 
 private:
     using Event = void (KelmarDef::ILogonEvents::*)();
+
+    // The outermost reservation of a thread and its release: the client's transaction
+    // connection or one of the pool.
+    void ReserveOnPool_();
+    void ReleaseOnPool_();
+
+    const std::uint64_t m_nReservationID = g_NextReservationID.fetch_add(1);
 
     Holdwell::AutoPtr<ServerConnectionService> Connections_() const
     {
@@ -353,6 +378,29 @@ HRESULT ServiceEnvironment::QueryInterface_(REFIID iid, void** object)
 // transaction only between the client's requests.
 void ServiceEnvironment::ReserveConnectionForThread()
 {
+    ThreadReservation& held = t_reservation;
+    if (held.environment == m_nReservationID) {
+        ++held.count;
+        return;
+    }
+    ReserveOnPool_();
+    if (held.environment == 0)
+        held = ThreadReservation{m_nReservationID, 1};
+}
+
+void ServiceEnvironment::ReleaseConnectionForThread()
+{
+    ThreadReservation& held = t_reservation;
+    if (held.environment == m_nReservationID) {
+        if (--held.count > 0)
+            return;
+        held = ThreadReservation();
+    }
+    ReleaseOnPool_();
+}
+
+void ServiceEnvironment::ReserveOnPool_()
+{
     ServerConnectionService& connections = m_pSession->ConnectionService_();
     const NetClientTokenPtr client = m_pSession->Server_().GetCurrentThreadClientToken();
     const Connection connection = client ? client->UseTransactionedConnection() : Connection();
@@ -368,7 +416,7 @@ void ServiceEnvironment::ReserveConnectionForThread()
     }
 }
 
-void ServiceEnvironment::ReleaseConnectionForThread()
+void ServiceEnvironment::ReleaseOnPool_()
 {
     ServerConnectionService& connections = m_pSession->ConnectionService_();
     const NetClientTokenPtr client = m_pSession->Server_().GetCurrentThreadClientToken();

@@ -480,6 +480,14 @@ HRESULT ExecuteADOCommandFirstRowWith(ADOCommand* command, LONG boundCount, cons
                                       const DataTypeEnum* boundTypes, LONG count, VARIANT* values,
                                       DataTypeEnum* types, VARIANT_BOOL* found);
 
+// The pause of a caller that tries a write again after `connection`'s database
+// refused it as locked: `pause` milliseconds long. Where the lock was a writer's of
+// this process (SQLite), there is no pause: the write tried next waits its turn behind
+// the writers of the process, up to `turn` milliseconds, and runs as soon as they are
+// done. Records no error. A closed connection is ADO_E_OBJECTCLOSED, a foreign one
+// ADO_E_INVALIDARGUMENT; neither waits.
+HRESULT AwaitADOWriterTurn(ADOConnection* connection, LONG pause, LONG turn);
+
 // Runs `command` as Execute(nullptr, adExecuteNoRecords, nullptr) runs it, with the
 // `count` values at `values`, of the types at `types` (adEmpty: the value's own),
 // bound to its markers in their order in place of its parameters, which stay as
