@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,22 @@ struct Answer
 {
     int status = 0;
     std::string_view body;
+    std::string_view raw; // all that came
+    int error = 0;        // errno of the step that failed; ETIMEDOUT for no answer in time
 };
+
+// The first few wrong answers of the program go to standard error, so that a failed
+// request in a table can be told from the others.
+void ReportWrong(const char* what, const Answer& answer)
+{
+    static std::atomic<int> reported{0};
+    if (reported.fetch_add(1) >= 5)
+        return;
+    const std::string_view head = answer.raw.substr(0, 300);
+    std::fprintf(stderr, "wrong answer to %s: status %d, error %d (%s), %zu bytes: %.*s\n", what,
+                 answer.status, answer.error, answer.error ? std::strerror(answer.error) : "none",
+                 answer.raw.size(), static_cast<int>(head.size()), head.data());
+}
 
 // A client's connection per request. The buffer is the client's own and kept from one
 // answer to the next, so that the client costs the machine little beside the server.
@@ -71,8 +87,10 @@ public:
     {
         Answer answer;
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
+        if (fd < 0) {
+            answer.error = errno;
             return answer;
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(m_nPort));
@@ -86,16 +104,24 @@ public:
                 if (m_Buffer.size() - used < 4096)
                     m_Buffer.resize(m_Buffer.size() * 2);
                 pollfd wait{fd, POLLIN, 0};
-                if (::poll(&wait, 1, 10000) <= 0)
+                const int ready = ::poll(&wait, 1, 10000);
+                if (ready <= 0) {
+                    answer.error = ready == 0 ? ETIMEDOUT : errno;
                     break;
+                }
                 const ssize_t n = ::recv(fd, m_Buffer.data() + used, m_Buffer.size() - used, 0);
-                if (n <= 0)
+                if (n <= 0) {
+                    answer.error = n < 0 ? errno : 0;
                     break;
+                }
                 used += static_cast<std::size_t>(n);
             }
+        } else {
+            answer.error = errno;
         }
         ::close(fd);
         const std::string_view raw(m_Buffer.data(), used);
+        answer.raw = raw;
         const std::size_t end = raw.find("\r\n\r\n");
         if (end == std::string_view::npos || raw.size() < 12)
             return answer;
@@ -367,13 +393,18 @@ Client GetDocumentClient(const Setting& setting)
     auto request = std::make_shared<std::string>();
     Client client;
     client.setup = [&setting, session, request](Exchanger& exchanger) {
-        *session = SessionOf(exchanger.Exchange(LogonRequest(setting.logon)));
+        const Answer logon = exchanger.Exchange(LogonRequest(setting.logon));
+        *session = SessionOf(logon);
+        if (session->empty())
+            ReportWrong("Logon", logon);
         *request = GetDocumentRequest(*session, setting.key);
         return !session->empty();
     };
     client.loop = [&setting, request](Exchanger& exchanger, long& failed) {
         const Answer answer = exchanger.Exchange(*request);
         const bool right = answer.status == 200 && answer.body == setting.expected;
+        if (!right)
+            ReportWrong("GetDocument", answer);
         failed += right ? 0 : 1;
         return right;
     };
@@ -386,16 +417,21 @@ Client CycleClient(const Setting& setting)
     const std::string logon = LogonRequest(setting.logon);
     Client client;
     client.loop = [&setting, logon](Exchanger& exchanger, long& failed) {
-        const std::string session = SessionOf(exchanger.Exchange(logon));
+        const Answer logonAnswer = exchanger.Exchange(logon);
+        const std::string session = SessionOf(logonAnswer);
         if (session.empty()) {
+            ReportWrong("Logon", logonAnswer);
             ++failed;
             return false;
         }
         const Answer document = exchanger.Exchange(GetDocumentRequest(session, setting.key));
         bool right = document.status == 200 && document.body == setting.expected;
+        if (!right)
+            ReportWrong("GetDocument", document);
         failed += right ? 0 : 1;
         const Answer logoff = exchanger.Exchange(Post(session, "Logoff", ""));
         if (logoff.status != 200 || logoff.body.find("Exception") != std::string_view::npos) {
+            ReportWrong("Logoff", logoff);
             ++failed;
             right = false;
         }
@@ -411,6 +447,8 @@ Client StaticClient(const std::string& expected)
     client.loop = [expected, request](Exchanger& exchanger, long& failed) {
         const Answer answer = exchanger.Exchange(request);
         const bool right = answer.status == 200 && answer.body == expected;
+        if (!right)
+            ReportWrong("the static file", answer);
         failed += right ? 0 : 1;
         return right;
     };

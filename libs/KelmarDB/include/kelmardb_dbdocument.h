@@ -25,8 +25,9 @@
 #include <ZEPT_Properties.h>
 
 namespace KelmarDoc {
+class DocumentLockInfo;
 class XMLDocReader;
-}
+} // namespace KelmarDoc
 
 namespace KelmarDB {
 
@@ -97,6 +98,10 @@ protected:
     void DoUnsafeCopy(KelmarDoc::Document* source) override;
 
 private:
+    // LoadByKey's read of the row it found, with the row's lock.
+    bool LoadRow_(DBDocumentServiceBase& service, const KelmarDoc::DocumentLockInfo& lockInfo,
+                  const Private::MasterRow& row, const DocumentDefPtrC& documentDef,
+                  const Holdwell::RefDataPtr<StringArray>& messages);
     // ReadFromFields into a list of messages, of the blob's bytes.
     bool ReadWithMessages_(const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
                            const unsigned char* data, int count, const DefinitionSetPtrC& definitions,

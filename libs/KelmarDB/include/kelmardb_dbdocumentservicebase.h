@@ -55,6 +55,9 @@ namespace KelmarDB {
 class DBSessionBase;
 class MasterCommandCache;
 class MasterTableSaveStatement;
+namespace Private {
+struct DocumentRow;
+}
 
 // What a selection of proxies fills once and hands to GetDocument_ for every row.
 struct ReadDocumentProxy_Params
@@ -121,6 +124,19 @@ public:
     // The same from the current row of an open record set; false at its end.
     bool FindDocumentLockInfoInDatabase(const Holdwell::CoPtr<Tablora::IRecordset>& rows,
                                         DocumentLockInfo& info) const;
+    // A document's load by its key reads its master row into `row` on `connection`
+    // with one kept statement and no record set, the lock columns with it, and fills
+    // `info` from them (emptied without a row). kUnread where the catalogue lacks the
+    // table: the columns to read are not known, and the load opens a record set.
+    enum class DocumentRowRead
+    {
+        kRead,
+        kNoRow,
+        kUnread
+    };
+    DocumentRowRead ReadDocumentRow_(const Holdwell::CoPtrC<Tablora::IConnection>& connection,
+                                     const String& table, const DocKey& key, Private::DocumentRow& row,
+                                     DocumentLockInfo& info) const;
     // Writes the new lock state with the change date and the changer (the user the
     // client user represents). Raises, writing nothing, when the row is missing or
     // another user holds the lock and the client user does not own it. A pooled

@@ -223,9 +223,10 @@ TEST_F(DocStore, LoadsTheBlobAndTheColumnsBesideIt)
 }
 
 // A master row is read alike from the record set's row, whose columns of the types
-// read go straight from it, and from a copy of it as a property set, whose columns
-// all go through the property reads: also where the row holds values of other types
-// (a date as a number, a status as text, an id as a number) or NULL.
+// read go straight from it, from a copy of it as a property set, whose columns all go
+// through the property reads, and by the load by its key, which reads the row
+// without a record set: also where the row holds values of other types (a date as a
+// number, a status as text, an id as a number) or NULL.
 TEST_F(DocStore, ARowReadsAlikeFromTheRecordSetAndFromACopyOfIt)
 {
     const struct
@@ -260,13 +261,14 @@ TEST_F(DocStore, ARowReadsAlikeFromTheRecordSetAndFromACopyOfIt)
             String(u"SELECT * FROM KDBDOC_DEEDS"), adOpenStatic, adLockReadOnly, adUseClient);
         const ZEPT::IPropertiesPtrC row(rows->GetFields());
         const ZEPT::IPropertiesPtrC copy(ZEPT::CopyProperties(row));
-        std::string read[2];
-        for (int road = 0; road < 2; ++road) {
+        std::string read[3];
+        for (int road = 0; road < 3; ++road) {
             const KelmarDB::DBDocumentPtr document(Service().CreateDocument());
             const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = Service().CreateXMLDocReader();
             reader->SetWorkWithPoolAllowed(false);
-            ASSERT_TRUE(
-                document->ReadFromFields(road == 0 ? row : copy, reader, Def(u"DOC")->GetDefinitionSet()))
+            ASSERT_TRUE(road == 2 ? document->LoadByKey(Def(u"DOC"), source->GetKey(), {})
+                                  : document->ReadFromFields(road == 0 ? row : copy, reader,
+                                                             Def(u"DOC")->GetDefinitionSet()))
                 << c.what;
             read[road] = Xml(*document) + "|" + std::to_string(document->GetCreationDate().GetValue()) + "|" +
                          std::to_string(document->GetChangeDate().GetValue()) + "|" +
@@ -275,6 +277,7 @@ TEST_F(DocStore, ARowReadsAlikeFromTheRecordSetAndFromACopyOfIt)
                          std::to_string(document->GetDocumentStatus());
         }
         EXPECT_EQ(read[0], read[1]) << c.what;
+        EXPECT_EQ(read[0], read[2]) << c.what;
         EXPECT_NE(read[0].find("Deed one"), std::string::npos) << c.what;
     }
 }
@@ -323,6 +326,35 @@ TEST_F(DocStore, ABlobReadAfterALargerOneHoldsOnlyItsOwnText)
     EXPECT_NE(loaded[1].find("<kx:Field Type=\"TITLE\" Value=\"Short\"/>"), std::string::npos) << loaded[1];
     EXPECT_EQ(loaded[1].find("xxxx"), std::string::npos);
     EXPECT_EQ(loaded[0], loaded[2]);
+}
+
+// A thread keeps the blob it inflated last with its text: the row's blob changed in
+// place, to one of the same length, deflated or plain, is what the next load reads.
+TEST_F(DocStore, ABlobChangedInItsRowLoadsAsChanged)
+{
+    const PersistentDocumentPtr one = Unpooled(u"DOC", u"DOC     00000001", u"Deed one");
+    const PersistentDocumentPtr two = Unpooled(u"DOC", u"DOC     00000001", u"Deed two");
+    const struct
+    {
+        const PersistentDocumentPtr* source;
+        bool compress;
+        const char* title;
+    } steps[] = {{&one, true, "Deed one"},  {&two, true, "Deed two"}, {&two, true, "Deed two"},
+                 {&one, false, "Deed one"}, {&one, true, "Deed one"}, {&two, false, "Deed two"}};
+    for (const auto& step : steps) {
+        connection->ExecuteCommand(String(u"DELETE FROM KDBDOC_DEEDS"));
+        InsertRow(*connection, u"KDBDOC_DEEDS",
+                  {{u"DOCKEY", ZEPT::VariantValue((*step.source)->GetKey().GetText())},
+                   {u"LOCKSTATE", ZEPT::VariantValue(0)},
+                   {u"BLOBENCODING", ZEPT::VariantValue(1)},
+                   {u"BLOB", Blob(**step.source, Markwell::XMLUTF8, step.compress)}});
+        const KelmarDB::DBDocumentPtr document(Service().CreateDocument());
+        ASSERT_TRUE(document->LoadByKey(Def(u"DOC"), one->GetKey(), {}));
+        const std::string xml = Xml(*document);
+        EXPECT_NE(xml.find(std::string("<kx:Field Type=\"TITLE\" Value=\"") + step.title + "\"/>"),
+                  std::string::npos)
+            << xml;
+    }
 }
 
 TEST_F(DocStore, LoadingRefusesWhatItCannotOrMayNotRead)

@@ -125,8 +125,8 @@ protected:
         seen = calls.size();
         return out;
     }
-    // A stored row of the page: its key, a free lock, its content as the store
-    // writes it, its title and the synchronisation flag.
+    // A stored row of the page as a load by its key reads it: its key, a free lock,
+    // no encoding and its content as the store writes it.
     std::vector<OwnedVariant> StoredPage(const char16_t* key, const char16_t* title) const
     {
         const PersistentDocumentPtr document = store->Service().CreateDocument();
@@ -138,10 +138,8 @@ protected:
         row.push_back(OwnedVariant::Text(key));
         row.push_back(OwnedVariant::I4(0));
         row.push_back(OwnedVariant::Text(u" "));
-        row.push_back(Binary(Blob(*document, Markwell::XMLUTF16, true)));
         row.push_back(OwnedVariant::Null());
-        row.push_back(OwnedVariant::Text(u"stale"));
-        row.push_back(OwnedVariant::I4(1));
+        row.push_back(Binary(Blob(*document, Markwell::XMLUTF16, true)));
         return row;
     }
 
@@ -172,12 +170,13 @@ TEST_F(SqlServerRoad, EveryStatementIsWrittenInSqlServersSpelling)
                                              OwnedVariant::Null(), OwnedVariant::Null()},
                                             {OwnedVariant::Text(u"PAGE    00000002"), OwnedVariant::I4(1),
                                              OwnedVariant::Null(), OwnedVariant::Null()}}));
-    const std::vector<std::pair<const char16_t*, DataTypeEnum>> stored = {
-        {u"DOCKEY", adVarWChar},    {u"LOCKSTATE", adInteger},    {u"LOCKSESSIONID", adVarWChar},
-        {u"BLOB", adLongVarBinary}, {u"BLOBENCODING", adInteger}, {u"DOCTITLE", adVarWChar},
-        {u"SYNC", adInteger}};
-    db.Answer(u"SELECT * FROM", Rows(stored, {StoredPage(u"PAGE    00000001", u"Alpha")}), 1);
-    db.Answer(u"SELECT * FROM", Rows(stored, {StoredPage(u"PAGE    00000002", u"Beta")}), 1);
+    const std::vector<std::pair<const char16_t*, DataTypeEnum>> stored = {{u"DOCKEY", adVarWChar},
+                                                                          {u"LOCKSTATE", adInteger},
+                                                                          {u"LOCKSESSIONID", adVarWChar},
+                                                                          {u"BLOBENCODING", adInteger},
+                                                                          {u"BLOB", adLongVarBinary}};
+    db.Answer(u"SELECT DOCKEY, LOCKSTATE", Rows(stored, {StoredPage(u"PAGE    00000001", u"Alpha")}), 1);
+    db.Answer(u"SELECT DOCKEY, LOCKSTATE", Rows(stored, {StoredPage(u"PAGE    00000002", u"Beta")}), 1);
 
     const Holdwell::CoPtr<KelmarTest::RecordingProgress> progress(
         new Holdwell::UnknownImplT<KelmarTest::RecordingProgress>);
@@ -228,15 +227,21 @@ TEST_F(SqlServerRoad, EveryStatementIsWrittenInSqlServersSpelling)
           "DOCTITLE=? "
           "AND DOCKEY<?)) |integer |text |text |text"}},
         {"the refresh of SQL destinations: the keys (with the synchronisation columns of a type with "
-         "destinations), then each document loaded by its key and its row updated in a transaction",
+         "destinations), then each document loaded by its key (the columns of its lock and its "
+         "content) and its row updated in a transaction",
          [&] {
              store->Service().UpdateSqlDests(store->Def(u"PAGE"), Holdwell::CoPtr<vosk::IProgress>(progress));
          },
          {"SELECT COUNT(*) FROM [ARCHIVE].[dbo].[KDBQ_PAGES]",
           "SELECT DOCKEY, SYNC, BLOBENCODING, BLOB FROM [ARCHIVE].[dbo].[KDBQ_PAGES]",
-          "SELECT * FROM [ARCHIVE].[dbo].[KDBQ_PAGES] WHERE DOCKEY=? |text", "-- BEGIN",
+          "SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID, BLOBENCODING, BLOB FROM [ARCHIVE].[dbo].[KDBQ_PAGES] "
+          "WHERE DOCKEY=? |text",
+          "-- BEGIN",
           "UPDATE [ARCHIVE].[dbo].[KDBQ_PAGES] SET [N]=?, [DOCTITLE]=? WHERE DOCKEY=? |integer |text |text",
-          "-- COMMIT", "SELECT * FROM [ARCHIVE].[dbo].[KDBQ_PAGES] WHERE DOCKEY=? |text", "-- BEGIN",
+          "-- COMMIT",
+          "SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID, BLOBENCODING, BLOB FROM [ARCHIVE].[dbo].[KDBQ_PAGES] "
+          "WHERE DOCKEY=? |text",
+          "-- BEGIN",
           "UPDATE [ARCHIVE].[dbo].[KDBQ_PAGES] SET [N]=?, [DOCTITLE]=? WHERE DOCKEY=? |integer |text |text",
           "-- COMMIT"}},
     };

@@ -330,6 +330,42 @@ TEST_F(XMLDocReaderSession, ReadsOneDocumentFromBytesAsFromTheSameText)
     }
 }
 
+// A thread keeps the record of the bytes it read last: the same bytes read again are
+// built from it, and bytes that differ in a single one, of the same length, are parsed
+// anew, whatever came between; a read given up for the parse reads so again.
+TEST_F(XMLDocReaderSession, BytesReadAgainReadAsTheSameTextAndOneChangedByteIsNoOldRead)
+{
+    const std::string key = "<kx:Field Type=\"KEY\" Value=\"1\"/>";
+    const auto fonds = [&](const std::string& title, const std::string& more = "") {
+        return "<kx:Document " + Namespace() + " DocKey=\"BESTAND 00000001\">\n<kx:Block Type=\"BESTAND\">" +
+               key + "<kx:Field Type=\"TITEL\" Value=\"" + title + "\"/>" + more +
+               "</kx:Block>\n</kx:Document>";
+    };
+    const std::string old = fonds("old"), changed = fonds("odd"),
+                      warned = fonds("old", "<kx:Field Type=\"ZZ\"/>"),
+                      broken = fonds("old", "<kx:Field Type=\"TITEL\">");
+    ASSERT_EQ(old.size(), changed.size());
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> reads;
+        bool stored = false;
+    } cases[] = {
+        {"the same bytes again", {old, old, old}},
+        {"one byte changed, and back", {old, changed, old, changed}},
+        {"into the stored document", {old, changed, changed}, true},
+        {"a read given up for the parse, between and again", {old, warned, old, warned, warned}},
+        {"bytes that do not parse, between and again", {old, broken, old, broken}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t i = 0; i < c.reads.size(); ++i)
+            EXPECT_EQ(ReadOne(definitions, c.reads[i], true, c.stored),
+                      ReadOne(definitions, c.reads[i], false, c.stored))
+                << c.name << ", read " << i;
+    }
+}
+
 // ---- files ---------------------------------------------------------------------------------
 
 class XMLDocReaderFiles : public XMLDocReaderSession

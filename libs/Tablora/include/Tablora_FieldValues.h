@@ -5,6 +5,7 @@
 // does.
 #pragma once
 
+#include "Tablora_Fields.h"
 #include "Tablora_Interfaces.h"
 
 #include <Chronel_DateTime.h>
@@ -63,6 +64,17 @@ public:
     DataTypeEnum* Types_() { return m_types.data(); }
     // The value of the column at `index` as DBFields::PeekVariant_ gives it.
     const VARIANT& PeekVariant_(int index, std::optional<Vexbind::ComVariant>& scratch) const;
+    // DBFields' typed reads in place, of the column at `index`; the bytes are lent as
+    // long as the row holds its values.
+    DBFields::Peeked PeekText(int index, String& value) const;
+    DBFields::Peeked PeekKnownText(int index, String& value, const String& known) const;
+    DBFields::Peeked PeekInt(int index, int& value) const;
+    DBFields::Peeked PeekDateTime(int index, Chronel::DateTime& value) const;
+    DBFields::Peeked PeekBytes(int index, const unsigned char*& data, int& count) const;
+    // The column's value as DBFields::GetValue gives it.
+    void GetValue(int index, ZEPT::VariantValue& value) const;
+    // Every value cleared: a kept row holds no blob while it waits.
+    void Clear();
 
 private:
     std::vector<VARIANT> m_values; // cleared by the destructor

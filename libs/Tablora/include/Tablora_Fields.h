@@ -126,6 +126,14 @@ public:
     // as long as PeekVariant_'s value does: until the cursor moves, the row changes or
     // the record set closes. Whoever keeps them longer copies them.
     Peeked PeekBytes(int index, const unsigned char*& data, int& count) const;
+    // The same typed reads of a value as PeekVariant_ gives it (DBRow's reads of a row
+    // read without a record set), and GetValue's conversion of such a value.
+    static Peeked PeekedText_(const VARIANT& peeked, String& value);
+    static Peeked PeekedKnownText_(const VARIANT& peeked, String& value, const String& known);
+    static Peeked PeekedInt_(const VARIANT& peeked, int& value);
+    static Peeked PeekedDateTime_(const VARIANT& peeked, Chronel::DateTime& value);
+    static Peeked PeekedBytes_(const VARIANT& peeked, const unsigned char*& data, int& count);
+    static void ConvertPeeked_(const VARIANT& peeked, Value& value);
 
 private:
     void Put_(const FieldSpec& field, const VARIANT& value);

@@ -39,6 +39,23 @@ constexpr std::uint32_t kDefaultRestoreTimeLimit = 60000;
 using ConnectionPtr = Holdwell::CoPtr<IConnection>;
 using AdapterPtr = Holdwell::CoPtr<ConnectionAdapter>;
 
+// The calling thread's reservation as a pool last made or used it, so that the
+// thread's look-ups, nested reservations and inner releases take no pool lock: a
+// pool's entry for a thread is only ever added and removed by that thread, and the
+// adapter's count only changed by it. A Logoff, which drops every entry, gives the
+// pool a new stamp; stamps are never given twice, so the copy of another pool, or of
+// this one before its Logoff, never matches. The copy holds its adapter, which stays
+// alive until the thread's next reservation even if a Logoff dropped it meanwhile.
+std::atomic<std::uint64_t> g_nextPoolStamp{1};
+
+struct ThreadReservation
+{
+    const void* pool = nullptr; // compared, never followed: the pool may be gone
+    std::uint64_t stamp = 0;    // the pool's stamp when the copy was made; 0 for none
+    AdapterPtr adapter;
+};
+thread_local ThreadReservation t_reservation;
+
 // Runs `step`; what it raises goes to the error logger. For the steps that must not
 // stop a close (rolling back, closing).
 template <class F>
@@ -183,6 +200,31 @@ private:
     int m_restoring = 0;
     bool m_lockWaitsCancelled = false; // until the next Logon
     std::atomic<std::uint32_t> m_restoreTimeLimit{kDefaultRestoreTimeLimit};
+    // Names the pool's reservations until its next Logoff (see ThreadReservation).
+    std::atomic<std::uint64_t> m_stamp{g_nextPoolStamp.fetch_add(1)};
+    // The calling thread's adapter where its copy is this pool's; null otherwise.
+    ConnectionAdapter* Reserved_() const
+    {
+        ThreadReservation& kept = t_reservation;
+        if (kept.pool != this)
+            return nullptr;
+        if (kept.stamp == m_stamp.load(std::memory_order_acquire))
+            return kept.adapter.Get();
+        kept = ThreadReservation(); // of this pool before a Logoff, or of one gone from here
+        return nullptr;
+    }
+    // The thread's copy of its entry, under the pool lock.
+    void Remember_(const AdapterPtr& adapter) const
+    {
+        t_reservation.pool = this;
+        t_reservation.stamp = m_stamp.load(std::memory_order_relaxed);
+        t_reservation.adapter = adapter;
+    }
+    void Forget_() const
+    {
+        if (t_reservation.pool == this)
+            t_reservation = ThreadReservation();
+    }
     // Counts the Logoffs, so that a restore's pause ends at one.
     unsigned m_logoffs = 0;
     std::mutex m_pauseMutex;
@@ -458,6 +500,7 @@ void ConnectionPool::Logoff()
         ForEachConnection_([&](const ConnectionPtr& c) { closing.Add(c); });
         m_free.Empty();
         m_reservations.RemoveAll();
+        m_stamp.store(g_nextPoolStamp.fetch_add(1), std::memory_order_release);
         m_connections.RemoveAll();
         m_connectionString = Lexmoor::ConnectionString();
         m_ownerName.Empty();
@@ -599,36 +642,49 @@ bool ConnectionPool::FindReservedConnection(ConnectionPtr& connection) const
 
 ConnectionPtr ConnectionPool::GetConnection() const
 {
+    if (const ConnectionAdapter* reserved = Reserved_())
+        return reserved->GetConnection();
     const std::uint32_t thread = Loomer::_GetCurrentThreadId();
     {
         const Lock lock(this, kFile, __LINE__);
         AdapterPtr adapter;
-        if (m_reservations.Lookup(thread, adapter))
+        if (m_reservations.Lookup(thread, adapter)) {
+            Remember_(adapter);
             return adapter->GetConnection();
+        }
     }
     ThrowException_NoReservedConnection(thread, "Cannot find reserved connection.");
 }
 
 void ConnectionPool::ReserveConnectionForThread(const ConnectionPtr& connection)
 {
+    const auto deepen = [&connection](ConnectionAdapter& adapter) {
+        if (!adapter.GetConnection())
+            Faulter::ThrowAssertException("pAdapter->m_pConnection != NULL", kFile, __LINE__);
+        if (connection && connection != adapter.GetConnection())
+            Faulter::ThrowAssertException("pConnection == pAdapter->m_pConnection", kFile, __LINE__);
+        adapter.AddReservation();
+    };
+    if (ConnectionAdapter* reserved = Reserved_()) {
+        deepen(*reserved);
+        return;
+    }
     const std::uint32_t thread = Loomer::_GetCurrentThreadId();
     {
         const Lock lock(this, kFile, __LINE__);
         AdapterPtr adapter;
         if (m_reservations.Lookup(thread, adapter)) {
-            if (!adapter->GetConnection())
-                Faulter::ThrowAssertException("pAdapter->m_pConnection != NULL", kFile, __LINE__);
-            if (connection && connection != adapter->GetConnection())
-                Faulter::ThrowAssertException("pConnection == pAdapter->m_pConnection", kFile, __LINE__);
-            adapter->AddReservation();
+            Remember_(adapter);
+            deepen(*adapter);
             return;
         }
         // Most reservations find a free connection: taken in the same step.
         if (!connection) {
             const ConnectionPtr reserved = TakeFree_(false);
             if (reserved && reserved->IsOpen()) {
-                m_reservations.Set(thread,
-                                   AdapterPtr(new Holdwell::UnknownImplT<ConnectionAdapter>(reserved, true)));
+                const AdapterPtr adapter(new Holdwell::UnknownImplT<ConnectionAdapter>(reserved, true));
+                m_reservations.Set(thread, adapter);
+                Remember_(adapter);
                 return;
             }
             if (reserved)
@@ -646,19 +702,29 @@ void ConnectionPool::ReserveConnectionForThread(const ConnectionPtr& connection)
                                           __LINE__);
     }
     const Lock lock(this, kFile, __LINE__);
-    m_reservations.Set(thread, AdapterPtr(new Holdwell::UnknownImplT<ConnectionAdapter>(reserved, owned)));
+    const AdapterPtr adapter(new Holdwell::UnknownImplT<ConnectionAdapter>(reserved, owned));
+    m_reservations.Set(thread, adapter);
+    Remember_(adapter);
 }
 
 void ConnectionPool::ReleaseConnectionForThread(const ConnectionPtr& connection)
 {
+    // An inner level ends without the lock; the last one goes the locked way.
+    if (ConnectionAdapter* reserved = Reserved_(); reserved && reserved->GetReservationCount() > 1) {
+        reserved->RemoveReservation();
+        return;
+    }
     const Lock lock(this, kFile, __LINE__);
     const std::uint32_t thread = Loomer::_GetCurrentThreadId();
     AdapterPtr adapter;
-    if (!m_reservations.Lookup(thread, adapter))
+    if (!m_reservations.Lookup(thread, adapter)) {
+        Forget_();
         return;
+    }
     if (adapter->RemoveReservation() > 0)
         return;
     m_reservations.Remove(thread);
+    Forget_();
     const ConnectionPtr reserved = adapter->GetConnection();
     if (!connection) {
         if (reserved->InTransaction())

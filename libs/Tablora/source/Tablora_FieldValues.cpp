@@ -257,6 +257,51 @@ const VARIANT& DBRow::PeekVariant_(int index, std::optional<Vexbind::ComVariant>
     return DBFields::ColumnVariant_(m_values.at(at), m_types.at(at), scratch);
 }
 
+DBFields::Peeked DBRow::PeekText(int index, String& value) const
+{
+    std::optional<Vexbind::ComVariant> scratch;
+    return DBFields::PeekedText_(PeekVariant_(index, scratch), value);
+}
+
+DBFields::Peeked DBRow::PeekKnownText(int index, String& value, const String& known) const
+{
+    std::optional<Vexbind::ComVariant> scratch;
+    return DBFields::PeekedKnownText_(PeekVariant_(index, scratch), value, known);
+}
+
+DBFields::Peeked DBRow::PeekInt(int index, int& value) const
+{
+    std::optional<Vexbind::ComVariant> scratch;
+    return DBFields::PeekedInt_(PeekVariant_(index, scratch), value);
+}
+
+DBFields::Peeked DBRow::PeekDateTime(int index, Chronel::DateTime& value) const
+{
+    std::optional<Vexbind::ComVariant> scratch;
+    return DBFields::PeekedDateTime_(PeekVariant_(index, scratch), value);
+}
+
+DBFields::Peeked DBRow::PeekBytes(int index, const unsigned char*& data, int& count) const
+{
+    // A byte array is never a NUMERIC column's: the row's own value, not a scratch one.
+    std::optional<Vexbind::ComVariant> scratch;
+    return DBFields::PeekedBytes_(PeekVariant_(index, scratch), data, count);
+}
+
+void DBRow::GetValue(int index, ZEPT::VariantValue& value) const
+{
+    std::optional<Vexbind::ComVariant> scratch;
+    DBFields::ConvertPeeked_(PeekVariant_(index, scratch), value);
+}
+
+void DBRow::Clear()
+{
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        VariantClear(&m_values[i]);
+        m_types[i] = adEmpty;
+    }
+}
+
 Chronel::DateTime GetDateTimeValue(const DBRow& row, int index)
 {
     return Read<Chronel::DateTime>(row, index);

@@ -392,7 +392,11 @@ const VARIANT& DBFields::ColumnVariant_(const VARIANT& value, DataTypeEnum type,
 void DBFields::GetValue(const FieldSpec& field, Value& value) const
 {
     std::optional<Vexbind::ComVariant> scratch;
-    const VARIANT& peeked = PeekVariant_(field, scratch);
+    ConvertPeeked_(PeekVariant_(field, scratch), value);
+}
+
+void DBFields::ConvertPeeked_(const VARIANT& peeked, Value& value)
+{
     // The conversion copies what it keeps, so it reads the row's variant itself
     // rather than a copy (a blob would be copied twice): `lent` holds the row's
     // bits and gives them back untouched, on every path, instead of freeing them.
@@ -454,14 +458,7 @@ DBFields::Peeked DBFields::PeekText(int index, String& value) const
 DBFields::Peeked DBFields::PeekKnownText(int index, String& value, const String& known) const
 {
     std::optional<Vexbind::ComVariant> scratch;
-    const VARIANT& peeked = PeekAt_(index, scratch);
-    if (peeked.vt == VT_BSTR && !known.IsEmpty() &&
-        SysStringLen(peeked.bstrVal) == static_cast<UINT>(known.Length()) &&
-        std::memcmp(peeked.bstrVal, known.c_str(), known.Length() * sizeof(char16_t)) == 0) {
-        value = String(known); // shared: an assignment would copy into the block `value` holds
-        return Peeked::kRead;
-    }
-    return ReadPeeked(peeked, VT_BSTR, value);
+    return PeekedKnownText_(PeekAt_(index, scratch), value, known);
 }
 
 DBFields::Peeked DBFields::PeekInt(int index, int& value) const
@@ -477,7 +474,37 @@ DBFields::Peeked DBFields::PeekDateTime(int index, Chronel::DateTime& value) con
 DBFields::Peeked DBFields::PeekBytes(int index, const unsigned char*& data, int& count) const
 {
     std::optional<Vexbind::ComVariant> scratch;
-    const VARIANT& peeked = PeekAt_(index, scratch);
+    return PeekedBytes_(PeekAt_(index, scratch), data, count);
+}
+
+DBFields::Peeked DBFields::PeekedText_(const VARIANT& peeked, String& value)
+{
+    return ReadPeeked(peeked, VT_BSTR, value);
+}
+
+DBFields::Peeked DBFields::PeekedKnownText_(const VARIANT& peeked, String& value, const String& known)
+{
+    if (peeked.vt == VT_BSTR && !known.IsEmpty() &&
+        SysStringLen(peeked.bstrVal) == static_cast<UINT>(known.Length()) &&
+        std::memcmp(peeked.bstrVal, known.c_str(), known.Length() * sizeof(char16_t)) == 0) {
+        value = String(known); // shared: an assignment would copy into the block `value` holds
+        return Peeked::kRead;
+    }
+    return ReadPeeked(peeked, VT_BSTR, value);
+}
+
+DBFields::Peeked DBFields::PeekedInt_(const VARIANT& peeked, int& value)
+{
+    return ReadPeeked(peeked, VT_I4, value);
+}
+
+DBFields::Peeked DBFields::PeekedDateTime_(const VARIANT& peeked, Chronel::DateTime& value)
+{
+    return ReadPeeked(peeked, VT_DATE, value);
+}
+
+DBFields::Peeked DBFields::PeekedBytes_(const VARIANT& peeked, const unsigned char*& data, int& count)
+{
     if (peeked.vt == VT_EMPTY || peeked.vt == VT_NULL)
         return Peeked::kNone;
     if (peeked.vt != (VT_UI1 | VT_ARRAY))

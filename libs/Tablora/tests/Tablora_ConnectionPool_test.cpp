@@ -255,6 +255,39 @@ TEST(ConnectionPool, LogoffRollsBackClosesAndForgetsEverything)
     EXPECT_ANY_THROW(obtained->ExecuteCommand(String(u"SELECT 1")));
 }
 
+// A thread's reservation is of its pool alone and ends with the pool's Logoff: the
+// thread's nested reservations and look-ups do not outlive it, nor reach another pool.
+TEST(ConnectionPool, AThreadsReservationIsOfItsPoolAndEndsWithItsLogoff)
+{
+    const auto pool = LoggedOn(3, 1000);
+    const auto other = LoggedOn(3, 1000);
+    pool->ReserveConnectionForThread(ConnectionPtr());
+    pool->ReserveConnectionForThread(ConnectionPtr());
+    const ConnectionPtr reserved = pool->GetConnection();
+    EXPECT_FALSE(KelmarTest::RaisedText([&] { other->GetConnection(); }).empty());
+    other->ReleaseConnectionForThread(ConnectionPtr()); // none there: nothing happens
+    EXPECT_EQ(pool->GetConnection(), reserved);
+
+    pool->Logoff();
+    EXPECT_FALSE(KelmarTest::RaisedText([&] { pool->GetConnection(); }).empty());
+    pool->ReleaseConnectionForThread(ConnectionPtr());
+    pool->Logon(kMemory, {});
+    EXPECT_FALSE(KelmarTest::RaisedText([&] { pool->GetConnection(); }).empty());
+    {
+        const Tablora::ReserveConnectionForThread outer(Provider(pool));
+        const ConnectionPtr fresh = pool->GetConnection();
+        EXPECT_NE(fresh, reserved);
+        EXPECT_TRUE(fresh->IsOpen());
+        {
+            const Tablora::ReserveConnectionForThread inner(Provider(pool));
+            EXPECT_EQ(pool->GetConnection(), fresh);
+        }
+        EXPECT_EQ(Reserved(pool), fresh);
+    }
+    EXPECT_TRUE(Reserved(pool).IsNull());
+    EXPECT_EQ(pool->GetConnectionCount(), 1);
+}
+
 // Threads reserve, run a statement and release on a pool smaller than their number,
 // over one database file; the pool never opens more than its maximum.
 TEST(ConnectionPool, ConcurrencyReservationsShareTheBoundedConnections)

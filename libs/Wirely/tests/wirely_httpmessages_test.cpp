@@ -1,5 +1,6 @@
 #include "wirely_TestSupport.h"
 
+#include "messages/wirely_httprequestreader.h"
 #include "wirely_httpmessages.h"
 
 #include <Squeezel_Compressor.h>
@@ -352,6 +353,51 @@ TEST(WirelyHttpMessages, ReadingIsBoundedBeforeBytesAreKept)
     });
 }
 
+// The reader takes at most 2,048 bytes a receive, so a head longer than that is read in
+// pieces: wherever the boundary falls (in a name, at its colon, in a value, between CR
+// and LF, at the empty line), each header reads the same: its name lowered, name and
+// value without the blanks around them, a line without a colon a name without a value.
+TEST(WirelyHttpMessages, HeaderLinesReadTheSameWhereverTheReceivesSplitThem)
+{
+    const std::string lines = "X-Name :  Value  \r\nNoColon\r\nX-Tab:\tv\t\r\nX-\xC4rger: \xE4\r\n"
+                              "Empty:\r\nMIXED-case: A:b\r\n\r\n";
+    const std::string expected = "x-name=Value;nocolon=;x-tab=\tv\t;" + Text(Str("X-\xC4rger").LowerCase()) +
+                                 "=\xE4;empty=;mixed-case=A:b;Content-Length=0;";
+    const std::string start = "POST / HTTP/1.0\r\nX-Pad: ";
+    const std::size_t before = start.size() + 2; // the pad's line end
+    for (std::size_t at = 0; at <= lines.size(); ++at) {
+        SCOPED_TRACE(at);
+        // The pad ends `at` bytes before the first receive's end.
+        const std::string pad(2048 - before - at, 'p');
+        OverPair(start + pad + "\r\n" + lines, [&](auto socket) {
+            HttpRequest r;
+            ASSERT_TRUE(ReadHttpRequestFromSocket(r, socket));
+            EXPECT_EQ("x-pad=" + pad + ";" + expected, HeaderNames(r));
+        });
+    }
+}
+
+// The server reads the head in place; a head that fails part way leaves no header of
+// it behind (the exception answer must not follow a header the head broke off after).
+TEST(WirelyHttpMessages, AHeadThatRaisesPartWayLeavesAnEmptyRequest)
+{
+    const std::string heads[] = {
+        "POST / HTTP/1.0\r\nX-Accept-Encoding: deflate\r\nX: " + std::string(8193, 'a') + "\r\n\r\n",
+        "PUT / HTTP/1.0\r\nX-Accept-Encoding: deflate\r\n\r\n",
+    };
+    for (const std::string& head : heads) {
+        OverPair(head, [&](auto socket) {
+            HttpRequest r;
+            r.SetMethod("GET");
+            r.SetHeader("X-Earlier", "1");
+            HttpRequestReader reader(socket, HttpMessageLimits());
+            RaisedMessage([&] { reader.ReadHead(r); });
+            EXPECT_TRUE(r.GetMethod().IsEmpty());
+            EXPECT_EQ("", HeaderNames(r));
+        });
+    }
+}
+
 TEST(WirelyHttpMessages, BodiesThatCannotBeDelimitedByOneLengthRaiseInBothReaders)
 {
     const std::string lengths = "Http message has two different Content-Length headers";
@@ -565,33 +611,38 @@ TEST(WirelyHttpMessages, AResponseGoesOutAsItsTextWhateverItsBodysLength)
         {65537, 404, "Not Found", "HTTP/1.0"},
         {3 << 20, 0, "", "HTTP/1.1"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.size);
-        std::string body(static_cast<std::size_t>(c.size), '\0');
-        for (int i = 0; i < c.size; ++i)
-            body[static_cast<std::size_t>(i)] = static_cast<char>(i * 13);
-        HttpResponse response;
-        response.SetHeader("X-Content-Kind", "Dynamic-Response");
-        response.SetBody(Str(body.c_str(), c.size));
-        response.SetHeader("Content-Type", "text/xml"); // after "Content-Length"
-        response.SetStatusCode(c.code);
-        response.SetStatusExplanation(c.explanation);
-        response.SetProtocolVersion(c.version);
-        auto [writer, reader] = MakeSocketPair();
-        std::string received;
-        std::thread peer([&, r = reader] {
-            char buffer[65536];
-            int count;
-            while ((count = r->Receive(buffer, sizeof buffer, 0)) > 0)
-                received.append(buffer, static_cast<std::size_t>(count));
-        });
-        reader = nullptr;
-        WriteHttpResponseToSocket(response, writer);
-        writer->Close();
-        peer.join();
-        EXPECT_TRUE(received == Text(response.ToString()));
-        EXPECT_EQ(static_cast<std::size_t>(c.size), received.size() - received.find("\r\n\r\n") - 4);
-    }
+    // Also as the server writes an answer its connection closes after.
+    for (const bool beforeClose : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.size) + (beforeClose ? " before the close" : ""));
+            std::string body(static_cast<std::size_t>(c.size), '\0');
+            for (int i = 0; i < c.size; ++i)
+                body[static_cast<std::size_t>(i)] = static_cast<char>(i * 13);
+            HttpResponse response;
+            response.SetHeader("X-Content-Kind", "Dynamic-Response");
+            response.SetBody(Str(body.c_str(), c.size));
+            response.SetHeader("Content-Type", "text/xml"); // after "Content-Length"
+            response.SetStatusCode(c.code);
+            response.SetStatusExplanation(c.explanation);
+            response.SetProtocolVersion(c.version);
+            auto [writer, reader] = MakeSocketPair();
+            std::string received;
+            std::thread peer([&, r = reader] {
+                char buffer[65536];
+                int count;
+                while ((count = r->Receive(buffer, sizeof buffer, 0)) > 0)
+                    received.append(buffer, static_cast<std::size_t>(count));
+            });
+            reader = nullptr;
+            if (beforeClose)
+                WriteHttpResponseBeforeClose(response, *writer);
+            else
+                WriteHttpResponseToSocket(response, writer);
+            writer->Close();
+            peer.join();
+            EXPECT_TRUE(received == Text(response.ToString()));
+            EXPECT_EQ(static_cast<std::size_t>(c.size), received.size() - received.find("\r\n\r\n") - 4);
+        }
 }
 
 TEST(WirelyHttpMessages, WriterRaisesTimedOutWhenAPeerStopsReading)

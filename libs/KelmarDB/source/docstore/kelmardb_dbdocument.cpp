@@ -20,6 +20,7 @@
 #include <ZEPT_Value.h>
 
 #include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -37,25 +38,62 @@ KelmarUser::UserID UserID(const String& id)
     return KelmarUser::UserID(id.Length() == 1 && id[0] == u' ' ? String() : id);
 }
 
-// The bytes a thread inflates its blobs into, kept from one document to the next so
-// that a blob is inflated into room already made. A read takes them for its time, so
-// a read nested in it (from a handler) inflates into bytes of its own; room beyond
-// that of a large document is not kept.
-thread_local std::vector<unsigned char> t_InflatedXML;
-constexpr std::size_t kKeptInflateBytes = std::size_t(1) << 20;
-
-struct InflateBuffer
+// The bytes a thread inflated its latest blob into, with a copy of that blob, kept from
+// one document to the next: a blob is inflated into room already made, and the same
+// blob read again (a server answers for one stored document again and again) is not
+// inflated again. The blob is compared whole, so one changed in the least is inflated
+// anew. A read takes them for its time, so that a read nested in it (from a handler)
+// inflates into bytes of its own; room beyond that of a large document is not kept.
+struct InflatedXML
 {
-    InflateBuffer() : bytes(std::move(t_InflatedXML)) {}
+    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> blob;
+    int length = 0;
+    bool known = false; // `bytes` hold `blob` inflated, `length` of them
+};
+thread_local InflatedXML t_InflatedXML;
+constexpr std::size_t kKeptInflateBytes = std::size_t(1) << 20;
+// A blob is kept for comparison up to this size: every thread that loads keeps one,
+// and a server runs a thread for each connection it serves at once.
+constexpr std::size_t kKeptBlobBytes = std::size_t(1) << 18;
+
+class InflateBuffer
+{
+public:
+    InflateBuffer() : m_Kept(std::move(t_InflatedXML)) { t_InflatedXML.known = false; }
     ~InflateBuffer()
     {
-        if (bytes.size() <= kKeptInflateBytes)
-            t_InflatedXML = std::move(bytes);
+        if (m_Kept.bytes.size() <= kKeptInflateBytes && m_Kept.blob.size() <= kKeptBlobBytes)
+            t_InflatedXML = std::move(m_Kept);
     }
     InflateBuffer(const InflateBuffer&) = delete;
     InflateBuffer& operator=(const InflateBuffer&) = delete;
 
-    std::vector<unsigned char> bytes;
+    // The blob inflated within the document-XML limit, into Data(); false when it does
+    // not inflate, which leaves it the XML as it stands.
+    bool Inflate(const unsigned char* data, int count, int& length)
+    {
+        const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 0;
+        if (m_Kept.known && m_Kept.blob.size() == size &&
+            (size == 0 || std::memcmp(m_Kept.blob.data(), data, size) == 0)) {
+            length = m_Kept.length;
+            return true;
+        }
+        m_Kept.known = false;
+        if (!Squeezel::Compressor().Decompress(data, count, m_Kept.bytes, length,
+                                               KelmarDoc::kMaxDocumentXMLBytes))
+            return false;
+        if (size <= kKeptBlobBytes) {
+            m_Kept.blob.assign(data, data + size);
+            m_Kept.length = length;
+            m_Kept.known = true;
+        }
+        return true;
+    }
+    const unsigned char* Data() const { return m_Kept.bytes.data(); }
+
+private:
+    InflatedXML m_Kept;
 };
 
 // The bytes of a "BLOB" value that is no byte array lent by a record set's row,
@@ -175,27 +213,46 @@ bool DBDocument::LoadByKey(const DocumentDefPtrC& documentDef, const DocKey& key
     const Holdwell::AutoPtr<DBDocumentServiceBase> service = GetDocumentService();
     const Holdwell::CoPtr<Tablora::IConnection> connection =
         GetSession_()->GetService<Tablora::IConnectionProvider>()->GetConnection();
+    const String table = documentDef->GetSqlDest();
+    // The row by its key, read without a record set where the catalogue knows the
+    // table's columns; else through one.
+    KelmarDoc::DocumentLockInfo lockInfo;
+    Private::DocumentRow read;
+    switch (service->ReadDocumentRow_(Holdwell::CoPtrC<Tablora::IConnection>(connection), table, key, read,
+                                      lockInfo)) {
+    case DBDocumentServiceBase::DocumentRowRead::kNoRow:
+        return false;
+    case DBDocumentServiceBase::DocumentRowRead::kRead:
+        return LoadRow_(*service, lockInfo, read.Master(), documentDef, messages);
+    case DBDocumentServiceBase::DocumentRowRead::kUnread:
+        break;
+    }
     const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
-    command->SetTemplateCommandText(u"SELECT * FROM {" + documentDef->GetSqlDest() + u"} WHERE DOCKEY=?");
+    command->SetTemplateCommandText(u"SELECT * FROM {" + table + u"} WHERE DOCKEY=?");
     command->GetParams_()->CreateParam_(u"DOCKEY", Tablora::IParameters::Value(key.GetText()));
     const Holdwell::CoPtr<Tablora::IRecordset> rows =
         command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
     if (rows.IsNull() || rows->IsEmpty())
         return false;
-
-    KelmarDoc::DocumentLockInfo lockInfo;
     service->FindDocumentLockInfoInDatabase(rows, lockInfo);
+    const ZEPT::IPropertiesPtrC fields(rows->GetFields());
+    return LoadRow_(*service, lockInfo, Private::MasterRow(fields), documentDef, messages);
+}
+
+bool DBDocument::LoadRow_(DBDocumentServiceBase& service, const KelmarDoc::DocumentLockInfo& lockInfo,
+                          const Private::MasterRow& row, const DocumentDefPtrC& documentDef,
+                          const Holdwell::RefDataPtr<StringArray>& messages)
+{
     if (lockInfo.GetLockState() == KelmarDoc::lsNoReadWrite) {
         const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
         if (!KelmarDoc::OwnsLock(session->GetServices().Get(), lockInfo, session->GetClientUserID()))
             return false;
     }
-
-    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = service->CreateXMLDocReader();
+    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = service.CreateXMLDocReader();
     reader->SetWorkWithPoolAllowed(false);
     reader->m_bThrowErrors = messages.IsNull();
-    return ReadFromFields(ZEPT::IPropertiesPtrC(rows->GetFields()), reader, documentDef->GetDefinitionSet(),
-                          messages);
+    // LoadByKey emptied the document under the lock it still holds.
+    return ReadFromRow(row, reader, documentDef->GetDefinitionSet(), messages, false);
 }
 
 bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
@@ -235,9 +292,8 @@ bool DBDocument::ReadFromRow(const Private::MasterRow& row,
     if (messages.IsNull()) [[likely]] {
         InflateBuffer inflated;
         int length = 0;
-        read = Squeezel::Compressor().Decompress(data, count, inflated.bytes, length,
-                                                 KelmarDoc::kMaxDocumentXMLBytes)
-                   ? reader->ReadSingleDocumentFromByteArray(inflated.bytes.data(), length, definitions,
+        read = inflated.Inflate(data, count, length)
+                   ? reader->ReadSingleDocumentFromByteArray(inflated.Data(), length, definitions,
                                                              Document::Self(), encoding)
                    : reader->ReadSingleDocumentFromByteArray(data, count, definitions, Document::Self(),
                                                              encoding);

@@ -219,7 +219,10 @@ Holdwell::AutoPtrC<DBDocumentServiceBase> DBDocumentServiceBase::Self() const
 //   read   SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID[, LOCKDATE] FROM {T} WHERE DOCKEY=?
 //   write  UPDATE {T} SET LOCKSTATE=?, LOCKSESSIONID=?[, LOCKDATE=?], CHDATE=?[, CHANGERID=?]
 //          WHERE DOCKEY=?
-// The optional columns join where the catalogue reports them in the table.
+//   load   SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID[, LOCKDATE], BLOB[, BLOBENCODING, ...] FROM {T}
+//          WHERE DOCKEY=?
+// The optional columns join where the catalogue reports them in the table; a load
+// reads the columns of Private::MasterRow after those of the lock.
 
 bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const String& table, const DocKey& key,
                                                            DocumentLockInfo& info) const
@@ -229,61 +232,81 @@ bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const String& table, 
 
 namespace {
 
-// The lock read of a table as the catalogue has it; `withLength` asks for BLOBLEN too
-// where the table has it. The columns' positions in the row are kLockKeyAt.. and
-// lockDateAt, lengthAt (-1 where the read has no such column).
+// The lock read of a table as the catalogue has it; kLockWithLength asks for BLOBLEN
+// too where the table has it, kLoad for the columns of a document's load. The
+// columns' positions in the row are kLockKeyAt.. and lockDateAt, lengthAt (-1 where
+// the read has no such column), and for a load those of `load`.
 constexpr int kLockKeyAt = 0;
 constexpr int kLockStateAt = 1;
 constexpr int kLockSessionAt = 2;
+
+enum class RowRead
+{
+    kLock,
+    kLockWithLength,
+    kLoad
+};
 
 struct LockReadText
 {
     Holdwell::CoPtrC<Tablora::ITableDef> def; // null: the catalogue has no such table
     String table;                             // as the caller spelled it
-    bool askedLength = false;
+    RowRead asked = RowRead::kLock;
     bool withLength = false;
     String text;
     int columns = kLockSessionAt + 1;
     int lockDateAt = -1;
     int lengthAt = -1;
+    // Of a load: MasterRow's columns by position, and the names of all columns.
+    int load[Private::MasterRow::kColumns] = {};
+    const char16_t* names[Private::DocumentRow::kMaxColumns] = {u"DOCKEY", u"LOCKSTATE", u"LOCKSESSIONID"};
 };
 
 LockReadText MakeLockReadText(const Holdwell::CoPtrC<Tablora::ITableDef>& def, const String& table,
-                              bool askedLength)
+                              RowRead asked)
 {
-    LockReadText read{def, table, askedLength, false, u"SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID"};
-    if (def && def->ColumnExists(u"LOCKDATE")) {
-        read.text += u", LOCKDATE";
-        read.lockDateAt = read.columns++;
-    }
-    read.withLength = askedLength && def && def->ColumnExists(u"BLOBLEN");
-    if (read.withLength) {
-        read.text += u", BLOBLEN";
-        read.lengthAt = read.columns++;
-    }
+    LockReadText read{def, table, asked, false, u"SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID"};
+    const auto add = [&read](const char16_t* column) {
+        read.text += u", ";
+        read.text += column;
+        read.names[read.columns] = column;
+        return read.columns++;
+    };
+    if (def && def->ColumnExists(u"LOCKDATE"))
+        read.lockDateAt = add(u"LOCKDATE");
+    read.withLength = asked == RowRead::kLockWithLength && def && def->ColumnExists(u"BLOBLEN");
+    if (read.withLength)
+        read.lengthAt = add(u"BLOBLEN");
+    if (asked == RowRead::kLoad)
+        for (int column = 0; column < Private::MasterRow::kColumns; ++column) {
+            const char16_t* name = Private::MasterRow::kNames[column];
+            // The blob is read in any case: a table without it fails as the load would.
+            read.load[column] =
+                column == Private::MasterRow::kBlob || def->ColumnExists(name) ? add(name) : -1;
+        }
     read.text += u" FROM {";
     read.text += table;
     read.text += u"} WHERE DOCKEY=?";
     return read;
 }
 
-// Every save of a stored document reads its lock: a thread keeps the texts of the
-// latest tables it read from, each with the definition it was made from, which is
-// held, so that a catalogue read again gets texts of its own. The one text serves
-// the kept command's look-up as well.
+// Every save of a stored document reads its lock, and every load its row: a thread
+// keeps the texts of the latest tables it read from, each with the definition it was
+// made from, which is held, so that a catalogue read again gets texts of its own. The
+// one text serves the kept command's look-up as well.
 const LockReadText& KeptLockReadText(const Holdwell::CoPtrC<Tablora::ITableDef>& def, const String& table,
-                                     bool askedLength)
+                                     RowRead asked)
 {
     constexpr std::size_t kKept = 8;
     thread_local std::vector<LockReadText> kept;
     for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        if (it->def.Get() == def.Get() && it->askedLength == askedLength &&
+        if (it->def.Get() == def.Get() && it->asked == asked &&
             Textura::StrCompareBinary(it->table.c_str(), it->table.Length(), table.c_str(), table.Length()) ==
                 0)
             return *it;
     if (kept.size() == kKept)
         kept.erase(kept.begin());
-    kept.push_back(MakeLockReadText(def, table, askedLength));
+    kept.push_back(MakeLockReadText(def, table, asked));
     return kept.back();
 }
 
@@ -314,56 +337,8 @@ struct LockFieldsReader
     }
 };
 
-// The row a thread's lock reads go into, kept with its room from one read to the next
-// (the read clears each value before it writes it); a read while another one holds
-// it, or of another column count, has a row of its own.
-class LockRow
-{
-public:
-    explicit LockRow(int columns) : m_Kept(Thread())
-    {
-        if (m_Kept && !m_Kept->busy && m_Kept->row && m_Kept->row->GetCount() == columns) {
-            m_Kept->busy = true;
-            m_pRow = m_Kept->row.get();
-            return;
-        }
-        m_Kept = nullptr;
-        m_Own = std::make_unique<Tablora::DBRow>(columns);
-        m_pRow = m_Own.get();
-    }
-    ~LockRow()
-    {
-        if (m_Kept) {
-            m_Kept->busy = false;
-            return;
-        }
-        // A thread keeps the row of its first read, and another once the columns change.
-        if (Kept* kept = Thread(); kept && !kept->busy)
-            kept->row.swap(m_Own);
-    }
-    LockRow(const LockRow&) = delete;
-    LockRow& operator=(const LockRow&) = delete;
-
-    Tablora::DBRow& operator*() { return *m_pRow; }
-
-private:
-    struct Kept
-    {
-        std::unique_ptr<Tablora::DBRow> row;
-        bool busy = false;
-        ~Kept() { gone = true; }
-        static inline thread_local bool gone = false;
-    };
-    static Kept* Thread()
-    {
-        thread_local Kept kept;
-        return Kept::gone ? nullptr : &kept;
-    }
-
-    Kept* m_Kept;
-    std::unique_ptr<Tablora::DBRow> m_Own;
-    Tablora::DBRow* m_pRow = nullptr;
-};
+struct LockRowTag;
+using LockRow = Private::KeptRow<LockRowTag>;
 
 struct LockRowReader
 {
@@ -390,7 +365,8 @@ bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key,
     if (!defs->FindTableDef(table, def))
         def = nullptr;
     // Copies: a nested save may drop the kept entry while this one runs.
-    const LockReadText& kept = KeptLockReadText(def, table, stored != nullptr);
+    const LockReadText& kept =
+        KeptLockReadText(def, table, stored != nullptr ? RowRead::kLockWithLength : RowRead::kLock);
     const String text = kept.text;
     const bool withLength = kept.withLength;
     const int columns = kept.columns;
@@ -413,6 +389,35 @@ bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key,
     }
     command.Keep();
     return found;
+}
+
+DBDocumentServiceBase::DocumentRowRead
+DBDocumentServiceBase::ReadDocumentRow_(const Holdwell::CoPtrC<Tablora::IConnection>& connection,
+                                        const String& table, const DocKey& key, Private::DocumentRow& row,
+                                        DocumentLockInfo& info) const
+{
+    Holdwell::CoPtrC<Tablora::ITableDef> def;
+    if (!connection->GetTableDefs()->FindTableDef(table, def) || def.IsNull())
+        return DocumentRowRead::kUnread; // the catalogue cannot say which columns to read
+    // Copies: a nested load may drop the kept entry while this one runs.
+    const LockReadText& kept = KeptLockReadText(def, table, RowRead::kLoad);
+    const String text = kept.text;
+    row.count = kept.columns;
+    row.lockDateAt = kept.lockDateAt;
+    std::copy(std::begin(kept.load), std::end(kept.load), row.at);
+    std::copy(std::begin(kept.names), std::end(kept.names), row.names);
+    MasterCommandCache::Lease command = m_pMasterCommands->TakeStatement(connection, text);
+    if (command->GetBoundValues_().Count() != 1)
+        command->GetBoundValues_().Resize(1);
+    command->Bind(0, u"DOCKEY", Value(key.GetText()));
+    row.row.emplace(row.count);
+    const bool found = command->ReadFirstRowBound(**row.row);
+    command.Keep();
+    info.Empty();
+    if (!found)
+        return DocumentRowRead::kNoRow;
+    FillLockInfo(LockRowReader{**row.row, row.lockDateAt}, info);
+    return DocumentRowRead::kRead;
 }
 
 bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const Holdwell::CoPtr<Tablora::IRecordset>& rows,

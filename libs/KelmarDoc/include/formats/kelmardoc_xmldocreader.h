@@ -188,7 +188,6 @@ private:
     std::string m_Buffer;
     bool m_bErrorReported = false;
     bool m_bInvalidAnnounced = false;
-    std::unique_ptr<Private::XMLRecording> m_pRecording; // made at the first recorded read
 };
 
 } // namespace KelmarDoc

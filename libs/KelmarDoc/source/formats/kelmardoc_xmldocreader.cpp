@@ -13,6 +13,11 @@
 #include <Squeezel_Compressor.h>
 #include <Streams_FileTypedStreams.h>
 
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 namespace KelmarDoc {
 
 namespace {
@@ -34,6 +39,85 @@ bool IsKzip(const Textura::LightStringT<char16_t>& name)
     }
     return true;
 }
+
+// The recording of the latest text that a thread read by a recording, with a copy of
+// that text: the same bytes read again (a server answers for one stored document again
+// and again) are built from it without a parse. The bytes are compared whole, so a
+// text changed in the least is parsed anew, and the record depends on nothing but the
+// bytes and their encoding. A read takes it for its time, so that a read nested in it
+// (from a handler) records into one of its own; a text beyond the limit is recorded
+// once and not kept.
+//
+// The recording's parser hands its context to the thread's spare contexts when it is
+// destroyed, so the kept one must go before those when the thread ends: the thread's
+// kept recording is first made after a parse on the thread has made them (thread
+// objects end in the reverse order of their making), and t_HasKeptRecording, which
+// needs no making, tells whether it is there.
+struct KeptRecording
+{
+    std::vector<unsigned char> text;
+    Markwell::XMLEncoding encoding{};
+    bool valid = false; // the recording is that of `text`
+    std::unique_ptr<Private::XMLRecording> recording;
+};
+thread_local bool t_HasKeptRecording = false;
+KeptRecording& ThreadKeptRecording()
+{
+    thread_local KeptRecording kept;
+    return kept;
+}
+// Every thread that reads keeps one, and a server runs a thread for each connection
+// it serves at once: the texts kept are those of small documents.
+constexpr std::size_t kKeptTextBytes = std::size_t(1) << 18;
+
+class TakenRecording
+{
+public:
+    TakenRecording()
+    {
+        if (t_HasKeptRecording) {
+            m_Kept = std::move(ThreadKeptRecording());
+            ThreadKeptRecording().valid = false;
+        }
+    }
+    // Only a recording that parsed is kept: its parse made the spare contexts.
+    ~TakenRecording()
+    {
+        if (!m_Kept.valid)
+            return;
+        ThreadKeptRecording() = std::move(m_Kept);
+        t_HasKeptRecording = true;
+    }
+    TakenRecording(const TakenRecording&) = delete;
+    TakenRecording& operator=(const TakenRecording&) = delete;
+
+    // The recording of the bytes, made unless kept; null when they do not parse.
+    Private::XMLRecording* Of(const void* data, int length, Markwell::XMLEncoding encoding)
+    {
+        const auto bytes = static_cast<const unsigned char*>(data);
+        const std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
+        if (m_Kept.valid && m_Kept.encoding == encoding && m_Kept.text.size() == count &&
+            (count == 0 || std::memcmp(m_Kept.text.data(), bytes, count) == 0))
+            return m_Kept.recording.get();
+        std::unique_ptr<Private::XMLRecording>& target = count <= kKeptTextBytes ? m_Kept.recording : m_Once;
+        if (count <= kKeptTextBytes)
+            m_Kept.valid = false;
+        if (!target)
+            target = std::make_unique<Private::XMLRecording>();
+        if (!target->Record(data, length, encoding))
+            return nullptr;
+        if (count <= kKeptTextBytes) {
+            m_Kept.text.assign(bytes, bytes + count);
+            m_Kept.encoding = encoding;
+            m_Kept.valid = true;
+        }
+        return target.get();
+    }
+
+private:
+    KeptRecording m_Kept;
+    std::unique_ptr<Private::XMLRecording> m_Once; // that of a text beyond the limit
+};
 
 // The start text of a document in a set and its end text, and the start that the
 // text cut out of a set is given, declaring the prefix.
@@ -245,13 +329,13 @@ bool XMLDocReader::ReadRecorded_(const void* data, int length, Markwell::XMLEnco
     if (!OnStartDocument.IsEmpty() || !OnProgress.IsEmpty() || !OnBegin.IsEmpty() || !OnEnd.IsEmpty() ||
         !m_bThrowErrors)
         return false;
-    if (!m_pRecording)
-        m_pRecording = std::make_unique<Private::XMLRecording>();
-    if (!m_pRecording->Record(data, length, encoding))
+    TakenRecording taken;
+    Private::XMLRecording* recording = taken.Of(data, length, encoding);
+    if (!recording)
         return false;
     ResetErrorInfo();
     DoBegin();
-    if (!Impl_()->BuildFromRecording(*m_pRecording))
+    if (!Impl_()->BuildFromRecording(*recording))
         return false;
     // As the parse ends after the first document: stopped there, which is no error.
     HandleAbort();

@@ -8,7 +8,9 @@
 #include <Textura_Functions.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -33,6 +35,10 @@ constexpr int kDeflateLevel = 3;
 constexpr int kMaxDeflatedBody = 1048576;
 // A response body this long goes out after its head, not copied behind it first.
 constexpr int kBodySentApart = 65536;
+// The room made for a response's head before it is written (it grows if need be), and
+// the most a thread keeps for the next answer's text.
+constexpr std::size_t kHeadRoom = 512;
+constexpr std::size_t kKeptTextRoom = 16 * 1024;
 
 bool StartsWithIC(const std::string& s, const char* prefix)
 {
@@ -41,7 +47,7 @@ bool StartsWithIC(const std::string& s, const char* prefix)
 }
 
 // A header name against a lower-case ASCII one, as cheaply as a header line allows.
-bool IsAsciiIC(const std::string& s, std::string_view lower)
+bool IsAsciiIC(std::string_view s, std::string_view lower)
 {
     if (s.size() != lower.size())
         return false;
@@ -117,11 +123,23 @@ private:
 class HttpMessageReader
 {
 public:
-    HttpMessageReader(Holdwell::CoPtr<INetSocket> socket, const HttpMessageLimits& limits)
-        : m_pSocket(std::move(socket)), m_Limits(limits)
-    {}
+    // `room`: storage for the bytes held, lent for the reader's life (its bytes are
+    // dropped), so that a reader made for each message allocates none.
+    HttpMessageReader(Holdwell::CoPtr<INetSocket> socket, const HttpMessageLimits& limits,
+                      std::string* room = nullptr)
+        : m_pSocket(std::move(socket)), m_Limits(limits), m_pRoom(room)
+    {
+        if (m_pRoom) {
+            m_Buffer.swap(*m_pRoom);
+            m_Buffer.clear();
+        }
+    }
     ~HttpMessageReader()
     {
+        if (m_pRoom) {
+            m_Buffer.clear();
+            m_Buffer.swap(*m_pRoom);
+        }
         // A receive time-out lowered to meet a deadline goes back to the caller's.
         if (m_nLoweredTimeout >= 0 && m_pSocket->IsConnected()) {
             try {
@@ -156,26 +174,14 @@ public:
                     copied += count;
                     continue;
                 }
-                m_Buffer.resize(
-                    static_cast<std::size_t>(std::min(std::max(wanted, kMinReceive), kMaxReceive)));
-                const int count = ReceiveSome_(m_Buffer.data(), static_cast<int>(m_Buffer.size()));
-                m_Buffer.resize(static_cast<std::size_t>(count));
-                if (count == 0)
+                if (!Fill_(wanted))
                     break;
-                if (!m_bStarted) {
-                    m_bStarted = true;
-                    StartDeadline_(m_Limits.headTimeout);
-                }
                 continue;
             }
             const int take = std::min(n - copied, static_cast<int>(m_Buffer.size()) - m_nBufPos);
             std::copy_n(m_Buffer.data() + m_nBufPos, take, destination + copied);
             copied += take;
-            m_nBufPos += take;
-            if (m_nBufPos == static_cast<int>(m_Buffer.size())) {
-                m_Buffer.clear();
-                m_nBufPos = 0;
-            }
+            Consume_(take);
         }
         return copied;
     }
@@ -184,21 +190,31 @@ public:
     std::string ReadLine()
     {
         std::string line;
-        line.reserve(256);
-        char c;
-        while (CanRead() && Read(&c, 1) == 1) {
-            if (c == '\n')
-                break;
-            line += c;
+        ReadLine(line);
+        return line;
+    }
+    // The same into `line`, whose storage serves line after line. The bytes held are
+    // taken up to the line end at once; no more than a line's bound is kept.
+    void ReadLine(std::string& line)
+    {
+        line.clear();
+        while (!m_Buffer.empty() || (CanRead() && Fill_(1))) {
+            const char* from = m_Buffer.data() + m_nBufPos;
+            const std::size_t held = m_Buffer.size() - static_cast<std::size_t>(m_nBufPos);
+            const auto* end = static_cast<const char*>(std::memchr(from, '\n', held));
+            const std::size_t take = end ? static_cast<std::size_t>(end - from) : held;
             // One byte beyond the limit may still be the CR of the line end.
-            if (static_cast<int>(line.size()) > m_Limits.maxLineBytes + 1)
+            if (line.size() + take > static_cast<std::size_t>(m_Limits.maxLineBytes) + 1)
                 LineTooLong();
+            line.append(from, take);
+            Consume_(static_cast<int>(end ? take + 1 : take));
+            if (end)
+                break;
         }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (static_cast<int>(line.size()) > m_Limits.maxLineBytes)
             LineTooLong();
-        return line;
     }
 
     void ReadHeaders(Wirely::HttpMessageBase& message)
@@ -207,8 +223,9 @@ public:
         inserter.Empty();
         int count = 0;
         long long bytes = 0;
+        std::string line;
         while (CanRead()) {
-            const std::string line = ReadLine();
+            ReadLine(line);
             if (line.empty())
                 break;
             bytes += static_cast<long long>(line.size());
@@ -219,12 +236,12 @@ public:
                 Faulter::ThrowException("Http message has more than %s headers",
                                         std::to_string(m_Limits.maxHeaders).c_str());
             const std::size_t colon = line.find(':');
-            std::string name = colon == std::string::npos ? line : line.substr(0, colon);
-            std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-            TrimBlanks(name);
-            TrimBlanks(value);
-            const Str storedName = Str(name.c_str(), static_cast<int>(name.size())).LowerCase();
-            const Str storedValue(value.c_str(), static_cast<int>(value.size()));
+            const std::string_view all(line);
+            const std::string_view name = TrimBlanks(colon == std::string::npos ? all : all.substr(0, colon));
+            const std::string_view value =
+                TrimBlanks(colon == std::string::npos ? std::string_view() : all.substr(colon + 1));
+            const Str storedName = LowerName(name);
+            const Str storedValue(value.data(), static_cast<int>(value.size()));
             // The map keeps one value a name; a second length that differs would leave
             // the body's end to whichever reader of the bytes takes which one.
             Str earlier;
@@ -232,7 +249,7 @@ public:
                 earlier != storedValue)
                 m_bLengthsDiffer = true;
             if (IsAsciiIC(name, "transfer-encoding"))
-                m_TransferCoding = value;
+                m_TransferCoding = std::string(value);
             inserter.Add(Wirely::HttpHeaderPair(storedName, storedValue));
         }
     }
@@ -352,14 +369,54 @@ private:
             m_nLoweredTimeout = m_pSocket->SetReceiveTimeout(wanted);
     }
 
-    static void TrimBlanks(std::string& s)
+    static std::string_view TrimBlanks(std::string_view s)
     {
         const std::size_t first = s.find_first_not_of(' ');
-        if (first == std::string::npos) {
-            s.clear();
-            return;
+        if (first == std::string_view::npos)
+            return {};
+        return s.substr(first, s.find_last_not_of(' ') - first + 1);
+    }
+    // The name as the map keeps it, in lower case: ASCII lowered in the one copy made,
+    // any other byte as the string's own lowering has it.
+    static Str LowerName(std::string_view name)
+    {
+        Str lowered(name.data(), static_cast<int>(name.size()));
+        if (name.empty())
+            return lowered;
+        for (const char c : name)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return lowered.LowerCase();
+        char* out = lowered.str();
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (out[i] >= 'A' && out[i] <= 'Z')
+                out[i] = static_cast<char>(out[i] - 'A' + 'a');
+        return lowered;
+    }
+    // With nothing held: the next bytes into the buffer, at least for `wanted` of them
+    // (within the receive bounds); false at the end of the stream.
+    bool Fill_(int wanted)
+    {
+        FAULTER_ASSERT(m_Buffer.empty() && m_nBufPos == 0, kUnit, __LINE__);
+        FAULTER_ASSERT(m_pSocket->IsReceiveDirectionOpen(), kUnit, __LINE__);
+        m_Buffer.resize(static_cast<std::size_t>(std::min(std::max(wanted, kMinReceive), kMaxReceive)));
+        const int count = ReceiveSome_(m_Buffer.data(), static_cast<int>(m_Buffer.size()));
+        m_Buffer.resize(static_cast<std::size_t>(count));
+        if (count == 0)
+            return false;
+        if (!m_bStarted) {
+            m_bStarted = true;
+            StartDeadline_(m_Limits.headTimeout);
         }
-        s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+        return true;
+    }
+    // `count` bytes of those held are taken.
+    void Consume_(int count)
+    {
+        m_nBufPos += count;
+        if (m_nBufPos == static_cast<int>(m_Buffer.size())) {
+            m_Buffer.clear();
+            m_nBufPos = 0;
+        }
     }
     [[noreturn]] void LineTooLong() const
     {
@@ -379,6 +436,7 @@ private:
     Clock::time_point m_Deadline;
     int m_nCallersTimeout = 0;
     int m_nLoweredTimeout = -1; // -1: the caller's receive time-out stands
+    std::string* const m_pRoom;
 };
 
 void ReadHeadersAndBody(HttpMessageReader& reader, Wirely::HttpMessageBase& message)
@@ -421,10 +479,8 @@ bool ReadRequestLine(HttpMessageReader& reader, Wirely::HttpRequest& read)
 }
 
 // Hands the whole text to the socket; each send may take part of it.
-void SendAll(INetSocket& socket, const Str& text, int flags = 0)
+void SendAll(INetSocket& socket, const char* data, int left, int flags = 0)
 {
-    const char* data = text.c_str();
-    int left = text.Length();
     while (left > 0) {
         const int sent = socket.Send(data, left, flags);
         if (sent <= 0)
@@ -432,6 +488,11 @@ void SendAll(INetSocket& socket, const Str& text, int flags = 0)
         data += sent;
         left -= sent;
     }
+}
+
+void SendAll(INetSocket& socket, const Str& text, int flags = 0)
+{
+    SendAll(socket, text.c_str(), text.Length(), flags);
 }
 
 bool IsUnsafeUriByte(unsigned char c)
@@ -460,10 +521,9 @@ void AppendStr(std::string& text, const Str& s)
     text.append(s.c_str(), static_cast<std::size_t>(s.Length()));
 }
 
-// The header lines and the empty line after them.
-std::string HeaderLines(const Wirely::HttpHeaderMap& headers)
+// The header lines and the empty line after them, appended to `lines`.
+void AppendHeaderLines(std::string& lines, const Wirely::HttpHeaderMap& headers)
 {
-    std::string lines;
     for (auto it = headers.GetFirst(); it.IsValid(); ++it) {
         AppendStr(lines, it.cref_At().first);
         lines += ": ";
@@ -471,28 +531,67 @@ std::string HeaderLines(const Wirely::HttpHeaderMap& headers)
         lines += "\r\n";
     }
     lines += "\r\n";
-    return lines;
 }
 
-// A response's first line with its line end.
-Str StatusLine(const Wirely::HttpResponse& response)
+// A response's first line with its line end, then its header lines and the empty line:
+// written into one string, with no string made for each piece.
+void AppendResponseHead(std::string& text, const Wirely::HttpResponse& response)
 {
     const Str version = response.GetProtocolVersion();
-    Str line = version.IsEmpty() ? Str("HTTP/1.0") : version;
+    if (version.IsEmpty())
+        text += "HTTP/1.0";
+    else
+        AppendStr(text, version);
     if (response.GetStatusCode() == 0) {
-        line += " 200 OK";
+        text += " 200 OK";
     } else {
-        Str code;
-        code.FromInt(response.GetStatusCode());
-        line += " " + code + " " + response.GetStatusExplanation();
+        char digits[16];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, response.GetStatusCode()).ptr;
+        text += ' ';
+        text.append(digits, static_cast<std::size_t>(end - digits));
+        text += ' ';
+        AppendStr(text, response.GetStatusExplanation());
     }
-    line += "\r\n";
-    return line;
+    text += "\r\n";
+    AppendHeaderLines(text, response.GetHeaders());
 }
 
 void WriteText(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream, const Str& text)
 {
     stream->Write(text.c_str(), text.Length());
+}
+
+// `lastFlags`: of the send that ends the answer.
+void WriteResponse(const Wirely::HttpResponse& response, INetSocket& socket, int lastFlags)
+{
+    const Str body = response.GetBody();
+    const bool apart = body.Length() >= kBodySentApart;
+    // The thread's room for the text, kept from answer to answer: an answer of about a
+    // KiB was an allocation large enough to make the allocator sort its free lists.
+    thread_local std::string room;
+    struct Kept
+    {
+        std::string& text;
+        ~Kept()
+        {
+            text.clear();
+            if (text.capacity() > kKeptTextRoom)
+                std::string().swap(text);
+        }
+    } kept{room};
+    std::string& text = kept.text;
+    text.clear();
+    text.reserve(kHeadRoom + (apart ? 0 : static_cast<std::size_t>(body.Length())));
+    AppendResponseHead(text, response);
+    if (!apart) {
+        AppendStr(text, body);
+        SendAll(socket, text.data(), static_cast<int>(text.size()), lastFlags);
+        return;
+    }
+    // The same bytes without the copy of the body behind its head: the head waits in
+    // the socket (MSG_MORE) for the body's first bytes.
+    SendAll(socket, text.data(), static_cast<int>(text.size()), MSG_MORE);
+    SendAll(socket, body, lastFlags);
 }
 
 } // namespace Wirely_HttpMessages_Impl
@@ -676,7 +775,8 @@ Markwell::XMLEncoding HttpMessageBase::GetXMLEncodingFromContentType() const
 
 void HttpMessageBase::AppendRest_(Str& text) const
 {
-    const std::string head = HeaderLines(m_Headers);
+    std::string head;
+    AppendHeaderLines(head, m_Headers);
     // The body is copied once, into room made for all of it.
     text.PreAlloc(text.Length() + static_cast<int>(head.size()) + m_sBody.Length());
     text += Textura::LightStringT<char>(head.c_str(), static_cast<int>(head.size()));
@@ -719,10 +819,12 @@ void HttpRequest::Swap(HttpRequest& other)
 
 Str HttpResponse::ToString() const
 {
+    std::string head;
+    AppendResponseHead(head, *this);
     Str text;
-    text.PreAlloc(m_sBody.Length() + 256);
-    text += StatusLine(*this);
-    AppendRest_(text);
+    text.PreAlloc(static_cast<int>(head.size()) + m_sBody.Length());
+    text += Textura::LightStringT<char>(head.c_str(), static_cast<int>(head.size()));
+    text += m_sBody;
     return text;
 }
 
@@ -800,36 +902,36 @@ void WriteHttpRequestToSocket(const HttpRequest& request, Holdwell::CoPtr<INetSo
 
 void WriteHttpResponseToSocket(const HttpResponse& response, Holdwell::CoPtr<INetSocket> socket)
 {
-    const Str body = response.GetBody();
-    if (body.Length() < kBodySentApart) {
-        SendAll(*socket, response.ToString());
-        return;
-    }
-    // The same bytes without the copy of the body behind its head: the head waits in
-    // the socket (MSG_MORE) for the body's first bytes.
-    const std::string lines = HeaderLines(response.GetHeaders());
-    Str head = StatusLine(response);
-    head += Textura::LightStringT<char>(lines.c_str(), static_cast<int>(lines.size()));
-    SendAll(*socket, head, MSG_MORE);
-    SendAll(*socket, body);
+    WriteResponse(response, *socket, 0);
+}
+
+void WriteHttpResponseBeforeClose(const HttpResponse& response, INetSocket& socket)
+{
+    WriteResponse(response, socket, MSG_MORE);
 }
 
 } // namespace Wirely
 
 namespace Wirely {
 
-HttpRequestReader::HttpRequestReader(Holdwell::CoPtr<INetSocket> socket, const HttpMessageLimits& limits)
-    : m_pReader(std::make_unique<HttpMessageReader>(std::move(socket), limits))
+HttpRequestReader::HttpRequestReader(Holdwell::CoPtr<INetSocket> socket, const HttpMessageLimits& limits,
+                                     std::string* room)
+    : m_pReader(std::make_unique<HttpMessageReader>(std::move(socket), limits, room))
 {}
 
 HttpRequestReader::~HttpRequestReader() = default;
 
 bool HttpRequestReader::ReadHead(HttpRequest& request)
 {
-    HttpRequest read;
-    if (ReadRequestLine(*m_pReader, read))
-        m_pReader->ReadHeaders(read);
-    request.Swap(read);
+    // In place: a swap would copy the header map (which has no move) three times.
+    request = HttpRequest();
+    try {
+        if (ReadRequestLine(*m_pReader, request))
+            m_pReader->ReadHeaders(request);
+    } catch (...) {
+        request = HttpRequest();
+        throw;
+    }
     return !request.GetMethod().IsEmpty();
 }
 

@@ -17,7 +17,7 @@ namespace Wirely {
 
 namespace {
 
-// Most heads come in one segment; a larger one grows the buffer step by step.
+// Most heads come in one segment; a larger one comes in reads of at most this much.
 constexpr int kReceiveStep = 4096;
 constexpr int kEventsAtOnce = 64;
 
@@ -30,28 +30,29 @@ constexpr int kEventsAtOnce = 64;
 
 HeadStateEnum ReadPendingHead(PendingHead& head)
 {
+    // Received on the stack and kept at the length that came: a head of a few hundred
+    // bytes costs a small allocation, not a buffer of the whole step for each
+    // connection (whose large allocations made the allocator sort its free lists).
+    char chunk[kReceiveStep];
     for (;;) {
         const std::size_t had = head.received.size();
         const int room = std::min(kReceiveStep, kMaxHeadBytes - static_cast<int>(had));
         if (room <= 0)
             return hsComplete;
-        head.received.resize(had + static_cast<std::size_t>(room));
         // On the descriptor itself, without waiting: the socket stays in the blocking
         // mode its response thread uses, and sees the end of stream itself when its
         // reads come to it.
         ssize_t count = 0;
         do {
-            count =
-                ::recv(head.handle, head.received.data() + had, static_cast<std::size_t>(room), MSG_DONTWAIT);
+            count = ::recv(head.handle, chunk, static_cast<std::size_t>(room), MSG_DONTWAIT);
         } while (count < 0 && errno == EINTR);
-        const int lastErrno = errno;
-        head.received.resize(had + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
         if (count < 0)
-            return lastErrno == EAGAIN || lastErrno == EWOULDBLOCK ? hsWaiting : hsGone;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? hsWaiting : hsGone;
         if (count == 0)
             return had == 0 ? hsGone : hsComplete;
+        head.received.append(chunk, static_cast<std::size_t>(count));
         int scanned = static_cast<int>(count);
-        if (head.scanner.Scan(head.received.data() + had, scanned))
+        if (head.scanner.Scan(chunk, scanned))
             return hsComplete;
     }
 }

@@ -51,22 +51,32 @@ constexpr int kIdleSliceMs = 100;
 // A response thread of the pool waits this long for a connection before it ends: a
 // server under load makes no thread per connection, and an idle one keeps none for long.
 constexpr int kPoolIdleMs = 5000;
-// One thread of the pool at a time looks this long for the next connection before it
-// sleeps: a connection handed to it costs no wake-up, which on a busy server cost more
-// than the rest of the hand-over.
-constexpr auto kPoolSpin = std::chrono::microseconds(40);
-// After this many looks in a row that found nothing, one in 16.
-constexpr unsigned kPoolLookMisses = 4;
 // At most this many idle threads of the pool wait in accept on the listening socket, and
 // serve what they take there themselves: the system wakes one of them for each
 // connection, and no thread of the server wakes another. They wait without end (a
 // thread waiting in accept costs nothing until a connection comes); the others idle as
-// kPoolIdleMs says. Few: the system wakes the one that has waited longest, so that
-// many would take turns and each come cold to its connection, and beside the looking
-// thread (see AcceptInPool_) a second one covers the moments when it serves.
-constexpr int kPoolAcceptors = 2;
-// How long a thread that accepted a connection waits for the first bytes of its head.
+// kPoolIdleMs says. Enough that a thread done with its connection nearly always finds
+// a place and goes back to accept by itself: when the last one in accept takes a
+// connection an idle thread is woken for its place, and that wake-up cost the server
+// more than the rest of the accept path (with two places it came for nearly every
+// connection of eight clients). Not more than needed: the system wakes the one that
+// has waited longest, so that many would take turns and each come cold to its
+// connection; the places are two more than the connections in service (see
+// AcceptPlaces_), up to this many.
+constexpr int kPoolAcceptors = 8;
+// How long a server with at most kPoolLookServed other connections in service looks for
+// the next one before its thread sleeps in accept (see AcceptInPool_): one client's
+// next connection may be in service on another thread already when this one comes
+// back. After kPoolLookMisses looks in a row that found nothing, one in 16: a server
+// whose connections come further apart than the look lasts looks only now and then,
+// whether they come closer again.
+constexpr auto kPoolLook = std::chrono::microseconds(40);
+constexpr int kPoolLookServed = 1;
+constexpr unsigned kPoolLookMisses = 4;
+// How long a thread that accepted a connection waits for the first bytes of its head;
+// while other connections wait to be accepted, at most this many threads at once.
 constexpr int kHeadMomentMs = 1;
+constexpr int kHeadMomentsWhilePending = 2;
 // A connection that finds the server full waits this long for a place before it gets
 // the busy answer: a client that has read its answer may connect again before the
 // thread that served it has left, and is no client beyond the cap.
@@ -239,8 +249,20 @@ private:
     bool Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* self, INetServerSocket* listening);
     // Under the pool lock `pool`, on the pool thread `thread`: waits in accept on the
     // listening socket, without the lock, and sets up what it takes; true when the
-    // thread is to serve it. Returns under the lock.
+    // thread is to serve it. Returns under the lock, but true without it.
     bool AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mutex>& pool);
+    // EnsureAcceptor's two steps: under the pool lock what it takes (an idle thread
+    // woken, a thread started, or nothing), and then, without the lock, the step.
+    enum AcceptorStepEnum
+    {
+        asNone,
+        asWake,
+        asStart,
+    };
+    AcceptorStepEnum AcceptorStep_() const;
+    // Under the pool lock: how many threads may wait in accept now.
+    int AcceptPlaces_() const { return std::clamp(m_nServed + 2, 2, kPoolAcceptors); }
+    void TakeAcceptorStep_(AcceptorStepEnum step);
 
     void Enter_(const ResponseThreadPtr& thread);
     void Refuse_(PendingHead& head);
@@ -290,14 +312,16 @@ private:
     std::deque<Handed> m_Handed;
     int m_nServed = 0;          // connections handed over and not yet answered: MaxConnections bounds them
     int m_nIdle = 0;            // pool threads waiting for a connection
-    int m_nSpinning = 0;        // the pool thread looking for one before it waits (0 or 1)
+    bool m_bLooking = false;    // a thread of the pool looks for the next connection (AcceptInPool_)
     unsigned m_nLookMisses = 0; // looks in a row that found no connection
-    std::atomic<std::size_t> m_nHanded{0}; // m_Handed's size, for the looking thread
-    int m_nAnswered = 0;                   // pool threads closing an answered connection, back in a moment
+    int m_nAnswered = 0;        // pool threads closing an answered connection, back in a moment
     // While the server listens: the listening socket, on which up to kPoolAcceptors
     // threads of the pool wait in accept (m_nAcceptors).
     Holdwell::CoPtr<INetServerSocket> m_pListenSocket;
-    int m_nAcceptors = 0;
+    // Changed under the pool lock; read without it where a moment's count will do.
+    std::atomic<int> m_nAcceptors{0};
+    // Threads waiting their moment for a head (Accept_) while connections were pending.
+    std::atomic<int> m_nHeadMoments{0};
     int m_nStarting = 0;      // threads made to accept that have not yet come to the pool
     int m_nBusy = 0;          // connections handed over and not yet let go of, and the refusal thread
     bool m_bPoolOpen = false; // a copy of PoolOpenChanged_'s condition
@@ -399,7 +423,9 @@ private:
     InflateResultEnum Inflate_(std::int64_t bound);
     // The previous request and the body bytes it holds go.
     void ForgetRequest_();
-    void Send_(HttpResponse& response);
+    // `closing`: the connection closes right after the answer (every answer but one to
+    // a request of a repeated connection), whose end of stream then goes out with it.
+    void Send_(HttpResponse& response, bool closing);
     void SendErrorAnswer_(int status, const char* explanation);
     void SendBusyAnswer_();
     void SendExceptionAnswer_(Faulter::ExceptionInfoPtr info);
@@ -411,6 +437,9 @@ private:
     BodyReservation m_Reservation; // what the body of m_Request holds of the server's budget
     // The chain that judges m_Request's body and then serves it; its storage is kept.
     std::vector<HandlerPtr> m_Chain;
+    // The request reader's storage for the bytes it holds (at most its receive step),
+    // kept from request to request.
+    std::string m_ReadRoom;
     bool m_bRefusal = false;
     bool m_bStarting = false; // see MakeStarting
 };
@@ -486,13 +515,23 @@ bool ServerCore::Accept_(Holdwell::CoPtr<INetSocket> socket, ResponseThread* sel
     // A pool thread that accepts may come before the client's head, which the client
     // sends right after it connects: the thread waits a moment for its first bytes
     // rather than hand it to the reader, whose hand-over back to a thread costs more.
-    // Not while other connections wait to be accepted: clients that connect and stay
+    // While other connections wait to be accepted, only when another thread waits in
+    // accept to take them, and by few threads at once: clients that connect and stay
     // silent then cost no more than they did.
-    if (self && listening && state == hsWaiting && head.received.empty() &&
-        !listening->IsConnectionPending()) {
-        pollfd ready{head.handle, POLLIN, 0};
-        if (::poll(&ready, 1, kHeadMomentMs) > 0)
-            state = ReadPendingHead(head);
+    if (self && listening && state == hsWaiting && head.received.empty()) {
+        bool wait = !listening->IsConnectionPending();
+        bool counted = false; // in m_nHeadMoments while it waits
+        if (!wait && m_nAcceptors.load(std::memory_order_relaxed) > 0) {
+            counted = true;
+            wait = m_nHeadMoments.fetch_add(1, std::memory_order_relaxed) < kHeadMomentsWhilePending;
+        }
+        if (wait) {
+            pollfd ready{head.handle, POLLIN, 0};
+            if (::poll(&ready, 1, kHeadMomentMs) > 0)
+                state = ReadPendingHead(head);
+        }
+        if (counted)
+            m_nHeadMoments.fetch_sub(1, std::memory_order_relaxed);
     }
     if (state == hsGone)
         return false;
@@ -587,11 +626,9 @@ bool ServerCore::Admit(PendingHead& head, bool refuse, ResponseThread* self)
     {
         const std::lock_guard<std::mutex> pool(m_PoolLock);
         m_Handed.push_back(Handed{connection, limits});
-        m_nHanded.store(m_Handed.size(), std::memory_order_release);
-        // A thread comes for each: one looking, one waiting, or one closing its last
-        // connection. The looking one takes the first without a wake-up.
-        grow = m_Handed.size() > static_cast<std::size_t>(m_nIdle + m_nAnswered + m_nSpinning);
-        wake = m_nIdle > 0 && m_Handed.size() > static_cast<std::size_t>(m_nSpinning);
+        // A thread comes for each: one waiting, or one closing its last connection.
+        grow = m_Handed.size() > static_cast<std::size_t>(m_nIdle + m_nAnswered);
+        wake = m_nIdle > 0;
     }
     // Woken outside the lock, the thread does not wait for it again at once.
     if (wake)
@@ -609,7 +646,6 @@ bool ServerCore::Admit(PendingHead& head, bool refuse, ResponseThread* self)
                 if (it->connection == connection) {
                     dropped = std::move(it->connection);
                     m_Handed.erase(it);
-                    m_nHanded.store(m_Handed.size(), std::memory_order_release);
                     --m_nServed;
                     Busy_(-1);
                     break;
@@ -740,9 +776,9 @@ bool ServerCore::NextConnection(ResponseThread& thread, bool served)
         --m_nAnswered;
         Busy_(-1);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPoolIdleMs);
+    // Set at the first wait: a thread that goes to accept at once reads no clock.
+    std::chrono::steady_clock::time_point deadline{};
     const std::uint64_t closings = m_nPoolClosings;
-    bool looked = false;
     for (;;) {
         if (thread.TerminateRequested())
             return false;
@@ -751,46 +787,20 @@ bool ServerCore::NextConnection(ResponseThread& thread, bool served)
         if (!m_Handed.empty()) {
             Handed next = std::move(m_Handed.front());
             m_Handed.pop_front();
-            m_nHanded.store(m_Handed.size(), std::memory_order_release);
             thread.Take(std::move(next.connection), *next.limits);
             return true;
         }
         // While the server listens its connections are taken, also when it takes no
         // requests (they get the refusal).
-        if (m_pListenSocket && m_nAcceptors < kPoolAcceptors) {
+        if (m_pListenSocket && m_nAcceptors < AcceptPlaces_()) {
             if (AcceptInPool_(thread, pool))
                 return true;
             continue;
         }
         if (!m_bPoolOpen || m_nPoolClosings != closings)
             return false;
-        // A server whose connections come further apart than the look lasts looks only
-        // now and then, whether they come closer again.
-        if (!looked && m_nSpinning == 0 && (m_nLookMisses < kPoolLookMisses || m_nLookMisses % 16 == 0)) {
-            // Without the lock, so that the hand-over does not wait for it; whatever
-            // came meanwhile is looked at under the lock again.
-            looked = true;
-            ++m_nSpinning;
-            pool.unlock();
-            const auto until = std::chrono::steady_clock::now() + kPoolSpin;
-            bool came = false;
-            while (!(came = m_nHanded.load(std::memory_order_acquire) > 0) && !thread.TerminateRequested() &&
-                   std::chrono::steady_clock::now() < until) {
-                // A thread of another that waits for this processor goes first: on a
-                // machine with more threads to run than processors, the look must not
-                // hold up the hand-over it looks for.
-                std::this_thread::yield();
-            }
-            pool.lock();
-            --m_nSpinning;
-            m_nLookMisses = came ? 0 : m_nLookMisses + 1;
-            continue;
-        }
-        if (!looked) {
-            looked = true;
-            if (m_nSpinning == 0)
-                ++m_nLookMisses; // a look left out counts as one that found nothing
-        }
+        if (deadline == std::chrono::steady_clock::time_point{})
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPoolIdleMs);
         ++m_nIdle;
         const std::cv_status status = m_ConnectionCame.wait_until(pool, deadline);
         --m_nIdle;
@@ -803,29 +813,33 @@ bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mut
 {
     const Holdwell::CoPtr<INetServerSocket> listening = m_pListenSocket;
     ++m_nAcceptors;
-    // One thread at a time looks a moment for the next connection before it sleeps in
-    // accept, as for a hand-over (see NextConnection): on a busy server the next one
-    // comes sooner than a sleeping thread is woken.
-    const bool look = m_nSpinning == 0 && (m_nLookMisses < kPoolLookMisses || m_nLookMisses % 16 == 0);
+    // A thread that waits in accept is woken by the system for its connection, which
+    // costs the server no more than the sleep; a look for the next connection costs
+    // system calls for each. So only a server with hardly another connection in service
+    // looks a moment before it sleeps (one thread at a time): its one client's next
+    // connection then comes without the wait for a wake-up. With more clients the
+    // look found connections, but cost more than the wake-ups it saved.
+    const bool idle = m_nServed <= kPoolLookServed && !m_bLooking;
+    const bool look = idle && (m_nLookMisses < kPoolLookMisses || m_nLookMisses % 16 == 0);
     if (look)
-        ++m_nSpinning;
-    else
-        ++m_nLookMisses;
+        m_bLooking = true;
+    else if (idle)
+        ++m_nLookMisses; // a look left out counts as one that found nothing
     pool.unlock();
     if (look) {
-        // The looking thread is the one a hand-over counts on to come without a wake-up
-        // (see Admit): one ends the look, and the thread takes it instead of accepting.
-        const auto until = std::chrono::steady_clock::now() + kPoolSpin;
+        const auto until = std::chrono::steady_clock::now() + kPoolLook;
         bool came = false;
-        bool handed = false;
-        while (!(came = listening->IsConnectionPending()) &&
-               !(handed = m_nHanded.load(std::memory_order_acquire) > 0) && !thread.TerminateRequested() &&
-               std::chrono::steady_clock::now() < until)
+        while (!(came = listening->IsConnectionPending()) && !thread.TerminateRequested() &&
+               std::chrono::steady_clock::now() < until) {
+            // A thread of another that waits for this processor goes first: on a
+            // machine with more threads to run than processors, the look must not hold
+            // up the connection it looks for.
             std::this_thread::yield();
+        }
         pool.lock();
-        --m_nSpinning;
-        m_nLookMisses = came || handed ? 0 : m_nLookMisses + 1;
-        if (handed || thread.TerminateRequested()) {
+        m_bLooking = false;
+        m_nLookMisses = came ? 0 : m_nLookMisses + 1;
+        if (thread.TerminateRequested()) {
             --m_nAcceptors;
             return false;
         }
@@ -847,28 +861,43 @@ bool ServerCore::AcceptInPool_(ResponseThread& thread, std::unique_lock<std::mut
         }
         return false;
     }
+    // In the same step as the count: no second turn through the lock a connection.
+    const AcceptorStepEnum step = AcceptorStep_();
     pool.unlock();
-    EnsureAcceptor();
+    TakeAcceptorStep_(step);
     // A thread asked to end still sets the connection up, for another thread to serve.
     const bool taken =
         OnAccept_(std::move(accepted), thread.TerminateRequested() ? nullptr : &thread, listening.Get());
-    pool.lock();
+    // The thread serves what it took without another turn through the lock.
+    if (!taken)
+        pool.lock();
     return taken;
 }
 
 void ServerCore::EnsureAcceptor()
 {
-    bool wake = false;
+    AcceptorStepEnum step = asNone;
     {
         const std::lock_guard<std::mutex> pool(m_PoolLock);
-        // A thread on its way counts: a thread takes some time to start, and the
-        // connections meanwhile would each make one more.
-        if (!m_pListenSocket || m_nAcceptors > 0 || m_nStarting > 0)
-            return;
-        // An idle thread comes; a looking one comes anyway.
-        wake = m_nIdle > 0 || m_nSpinning > 0;
+        step = AcceptorStep_();
     }
-    if (wake) {
+    TakeAcceptorStep_(step);
+}
+
+ServerCore::AcceptorStepEnum ServerCore::AcceptorStep_() const
+{
+    // A thread on its way counts: a thread takes some time to start, and the
+    // connections meanwhile would each make one more.
+    if (!m_pListenSocket || m_nAcceptors > 0 || m_nStarting > 0)
+        return asNone;
+    return m_nIdle > 0 ? asWake : asStart;
+}
+
+void ServerCore::TakeAcceptorStep_(AcceptorStepEnum step)
+{
+    if (step == asNone)
+        return;
+    if (step == asWake) {
         m_ConnectionCame.notify_one();
         return;
     }
@@ -1039,7 +1068,6 @@ std::deque<ServerCore::Handed> ServerCore::DropHanded_()
 {
     std::deque<Handed> dropped;
     dropped.swap(m_Handed);
-    m_nHanded.store(0, std::memory_order_release);
     m_nServed -= static_cast<int>(dropped.size());
     Busy_(-static_cast<int>(dropped.size()));
     return dropped;
@@ -1146,7 +1174,7 @@ void ResponseThread::ServeRefused_()
                     FillHttpResponseException(response, refused.code, refused.message);
                 else
                     FillHttpResponseBusy(response);
-                Send_(response);
+                Send_(response, true);
             },
             info);
         m_pConnection->Close();
@@ -1168,7 +1196,7 @@ void ResponseThread::RequestLoop_()
         m_Chain.clear(); // no handler is held while the connection waits
         if (result == httpNotHandled)
             Faulter::ThrowException("Request not handled");
-        Send_(response);
+        Send_(response, result != httpHandledRepeat);
         if (result == httpHandled)
             return;
         FAULTER_ASSERT(result == httpHandledRepeat, kUnit, __LINE__);
@@ -1192,7 +1220,7 @@ bool ResponseThread::ReadRequest_(bool busy)
     ForgetRequest_();
     m_pConnection->BeginRequest();
     const HttpMessageLimits messageLimits;
-    HttpRequestReader reader(Holdwell::CoPtr<INetSocket>(m_pConnection), messageLimits);
+    HttpRequestReader reader(Holdwell::CoPtr<INetSocket>(m_pConnection), messageLimits, &m_ReadRoom);
     if (!reader.ReadHead(m_Request))
         return false;
     m_Request.SetPeerAddress(m_pConnection->GetPeerAddress());
@@ -1305,30 +1333,45 @@ void ResponseThread::SendErrorAnswer_(int status, const char* explanation)
     error.SetStatusExplanation(explanation);
     error.SetHeader("X-Content-Kind", "Http-Error-Response");
     error.SetBody(Str());
-    Send_(error);
+    Send_(error, true);
 }
 
 void ResponseThread::SendBusyAnswer_()
 {
     HttpResponse response;
     FillHttpResponseBusy(response);
-    Send_(response);
+    Send_(response, true);
 }
 
-void ResponseThread::Send_(HttpResponse& response)
+void ResponseThread::Send_(HttpResponse& response, bool closing)
 {
-    if (!response.ContainsHeader("X-Content-Kind"))
-        response.SetHeader("X-Content-Kind", "Response");
-    if (!response.ContainsHeader("Content-Type"))
-        response.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
-    response.SetHeader("Accept-Encoding", "identity;deflate");
-    response.SetHeader("X-Accept-Encoding", "identity;deflate");
+    // Made once a thread, with their hashes: no string is made for each answer, and
+    // none is shared between threads, whose counts of it would bounce between them.
+    thread_local const Str kKind("X-Content-Kind");
+    thread_local const Str kResponse("Response");
+    thread_local const Str kType("Content-Type");
+    thread_local const Str kXml("text/xml; charset=\"utf-8\"");
+    thread_local const Str kAccept("Accept-Encoding");
+    thread_local const Str kXAccept("X-Accept-Encoding");
+    thread_local const Str kEncodings("identity;deflate");
+    if (!response.ContainsHeader(kKind))
+        response.SetHeader(kKind, kResponse);
+    if (!response.ContainsHeader(kType))
+        response.SetHeader(kType, kXml);
+    response.SetHeader(kAccept, kEncodings);
+    response.SetHeader(kXAccept, kEncodings);
     m_pCore->Deliver([&response](IHttpServerEvents& listener) { listener.OnResponseWrite(response); });
-    const Str accepted = m_Request.GetHeader("X-Accept-Encoding");
+    Str accepted;
+    m_Request.FindHeader(kXAccept, accepted);
     if (!accepted.IsEmpty() && Textura::ContainsIC(accepted.c_str(), accepted.Length(), "deflate", 7) &&
         (m_Limits.DeflateForLoopbackPeers || !m_pConnection->IsLoopbackPeer()))
         response.CompressBody();
-    WriteHttpResponseToSocket(response, Holdwell::CoPtr<INetSocket>(m_pConnection));
+    if (!closing) {
+        WriteHttpResponseToSocket(response, Holdwell::CoPtr<INetSocket>(m_pConnection));
+        return;
+    }
+    WriteHttpResponseBeforeClose(response, *m_pConnection);
+    m_pConnection->EndSending();
 }
 
 void ResponseThread::SendExceptionAnswer_(Faulter::ExceptionInfoPtr info)
@@ -1338,7 +1381,7 @@ void ResponseThread::SendExceptionAnswer_(Faulter::ExceptionInfoPtr info)
         code = coded->GetErrorCode();
     HttpResponse response;
     FillHttpResponseException(response, code, Str(info->GetMessage(), info->GetMessageLength()));
-    Send_(response);
+    Send_(response, true);
 }
 
 // ---- the server -----------------------------------------------------------------------

@@ -119,6 +119,12 @@ void ServerConnection::Shut()
         m_pTcp->Shut(SHUT_RDWR);
 }
 
+void ServerConnection::EndSending()
+{
+    if (m_pTcp)
+        m_pTcp->Shut(SHUT_WR);
+}
+
 bool ServerConnection::IsShut()
 {
     const std::lock_guard<std::mutex> lock(m_ShutMutex);

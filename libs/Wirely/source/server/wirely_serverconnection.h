@@ -88,6 +88,9 @@ public:
     // answer instead of a reset.
     void LeaveBodyUnread() { m_bBodyUnread = true; }
     void Shut();
+    // The answer is complete: the end of stream goes out now, with any bytes of it the
+    // socket still holds (see WriteHttpResponseBeforeClose).
+    void EndSending();
     bool IsShut();
     // The peer's address is on the loopback interface (127.0.0.0/8, ::1); known from
     // Prepare on.
