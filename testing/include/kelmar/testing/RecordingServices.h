@@ -124,6 +124,11 @@ public:
     {
         return real->FindUserByID(id, user);
     }
+    bool FindUserByIDWithAdmin(const KelmarUser::UserID& id, Holdwell::CoPtr<KelmarUser::IUser>& user,
+                               bool* isAdmin) const override
+    {
+        return real->FindUserByIDWithAdmin(id, user, isAdmin);
+    }
     bool FindUserByName(const KelmarUser::StringW& name,
                         Holdwell::CoPtr<KelmarUser::IUser>& user) const override
     {
